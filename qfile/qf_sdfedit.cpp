@@ -1,0 +1,570 @@
+// The SDF writer: scans the named files, builds the directory tree, sorts both
+// by path hash, writes each file's data (compressed by its extension's method),
+// then the FAT, and patches the header.
+//
+// [SECTION] Set-up and rules
+// [SECTION] Scan and layout
+// [SECTION] Data blocks
+// [SECTION] FAT
+// [SECTION] Write
+#include "qfile/qf_sdfedit.h"
+
+#include "platform/os/os_savefile.h"
+#include "qcommon/qc_assert.h"
+#include "qfile/qf_file.h"
+#include "qfile/qf_sdf.h"
+#include "qfile/qf_sdf_local.h"
+#include "qpack/qp_pack.h"
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+int QF_SDFEditError = 0;
+char QF_SDFEditErrorText[256];
+
+namespace
+{
+const uint32_t locWritePieceSize = 1000000;
+
+unsigned char locUpper(unsigned char aChar)
+{
+    return (aChar >= 'a' && aChar <= 'z') ? (unsigned char)(aChar - 'a' + 'A') : aChar;
+}
+
+// aFirst's first aLength characters equal aSecond without regard to case, and
+// aFirst ends there.
+bool locEqualNoCase(const char* aFirst, const char* aSecond, int aLength)
+{
+    for (int i = 0; i < aLength; ++i)
+    {
+        if (locUpper((unsigned char)aFirst[i]) != locUpper((unsigned char)aSecond[i]))
+            return false;
+    }
+    return aFirst[aLength] == 0;
+}
+
+uint32_t locAlign4(uint64_t aValue)
+{
+    return (uint32_t)((aValue + 3) & ~(uint64_t)3);
+}
+
+// The buffer a block is compressed into: size x 1.05 (single precision,
+// truncated) + 17 bytes.
+uint64_t locBlockCapacity(uint32_t aSize)
+{
+    return (uint64_t)((float)aSize * 1.05f) + 17;
+}
+}
+
+//-----------------------------------------------------------------------------
+// [SECTION] Set-up and rules
+//-----------------------------------------------------------------------------
+
+QF_SDFEdit::QF_SDFEdit()
+    : myFileStats(NULL)
+    , myNumFileStats(0)
+    , myProgressCallback(NULL)
+    , myProgress()
+    , myDefaultMethod(QF_SDF_LZMA)
+    , myFatMethod(QF_SDF_LZMA)
+{
+    myDirs.Init(64, 64, false);
+    myExtensionRules.Init(8, 8, false);
+    myNames.Init(4096, 4096, false);
+}
+
+QF_SDFEdit::~QF_SDFEdit()
+{
+    free(myFileStats);
+    for (int i = 0; i < myNames.Count(); ++i)
+        free(myNames[i]);
+    myDirs.DeleteAll();
+}
+
+bool QF_SDFEdit::Fail(int aCode, const char* aFormat, ...)
+{
+    QF_SDFEditError = aCode;
+    if (aFormat)
+    {
+        va_list locArgs;
+        va_start(locArgs, aFormat);
+        vsnprintf(QF_SDFEditErrorText, sizeof(QF_SDFEditErrorText), aFormat, locArgs);
+        va_end(locArgs);
+    }
+    return false;
+}
+
+bool QF_SDFEdit::AddFile(const char* aName)
+{
+    if (aName[0] == '"')
+        ++aName;
+    char* locCopy = strdup(aName);
+    if (!locCopy)
+        return false;
+    for (char* locChar = locCopy; *locChar; ++locChar)
+    {
+        if (*locChar == '\\')
+            *locChar = '/';
+    }
+    if (!myNames.Add(locCopy))
+    {
+        free(locCopy);
+        return false;
+    }
+    return true;
+}
+
+bool QF_SDFEdit::SetCompression(const char* anExtension, uint32_t aMethod)
+{
+    ExtensionRule locRule;
+    memset(&locRule, 0, sizeof(locRule));
+    strncpy(locRule.myExtension, anExtension, sizeof(locRule.myExtension) - 1);
+    locRule.myMethod = aMethod;
+    for (int i = 0; i < myExtensionRules.Count(); ++i)
+    {
+        if (locEqualNoCase(myExtensionRules[i].myExtension, locRule.myExtension, (int)strlen(locRule.myExtension)))
+            return Fail(QF_SDFEDIT_RULE_EXISTS);
+    }
+    return myExtensionRules.Add(locRule);
+}
+
+void QF_SDFEdit::SetDefaultCompression(uint32_t aMethod)
+{
+    myDefaultMethod = aMethod;
+    myFatMethod = aMethod;
+}
+
+bool QF_SDFEdit::SetProgressCallback(QF_SDFEditProgressCallback aCallback)
+{
+    if (myProgressCallback)
+        return Fail(QF_SDFEDIT_CALLBACK_SET);
+    myProgressCallback = aCallback;
+    return true;
+}
+
+uint32_t QF_SDFEdit::GetCompression(const char* aLeafName)
+{
+    const char* locDot = strrchr(aLeafName, '.');
+    const char* locExtension = locDot ? locDot + 1 : aLeafName;
+    int locLength = (int)strlen(locExtension);
+    if (locLength == 3 && locEqualNoCase("sdf", locExtension, locLength))
+    {
+        Fail(QF_SDFEDIT_SDF_IN_SDF);
+        return (uint32_t)-1;
+    }
+    for (int i = 0; i < myExtensionRules.Count(); ++i)
+    {
+        if (locEqualNoCase(myExtensionRules[i].myExtension, locExtension, locLength))
+            return myExtensionRules[i].myMethod;
+    }
+    return myDefaultMethod;
+}
+
+//-----------------------------------------------------------------------------
+// [SECTION] Scan and layout
+//-----------------------------------------------------------------------------
+
+// The directory of that path (compared without case), created when missing.
+// -1 when memory runs out.
+int QF_SDFEdit::FindOrAddDirectory(const char* aPath, int aLength)
+{
+    char locPath[QF_SDF_MAX_PATH + 1];
+    memcpy(locPath, aPath, (size_t)aLength);
+    locPath[aLength] = 0;
+    char locNormalized[QF_SDF_MAX_PATH + 1];
+    uint32_t locHash = QF_SDF::HashName(locPath, locNormalized);
+
+    auto locRange = myDirIndex.equal_range(locHash);
+    for (auto locIt = locRange.first; locIt != locRange.second; ++locIt)
+    {
+        const QC_String& locDirPath = myDirs[locIt->second]->myPath;
+        if (locDirPath.GetLength() == aLength && locEqualNoCase(locDirPath.GetBuffer(), locPath, aLength))
+            return locIt->second;
+    }
+
+    Directory* locDir = new Directory;
+    locDir->myPath = locPath;
+    locDir->myHash = locHash;
+    locDir->myFileIndices.Init(16, 16, false);
+    locDir->mySubDirIndices.Init(8, 8, false);
+    locDir->myParent = NULL;
+    locDir->myDirectoryOffset = 0;
+    locDir->myLeafNameOffset = 0;
+    if (!myDirs.Add(locDir))
+    {
+        delete locDir;
+        return -1;
+    }
+    myDirIndex.emplace(locHash, myDirs.Count() - 1);
+    return myDirs.Count() - 1;
+}
+
+bool QF_SDFEdit::ScanFiles(uint64_t* aTotalBytes)
+{
+    myNumFileStats = myNames.Count();
+    myFileStats = (FileStats*)calloc((size_t)myNumFileStats, sizeof(FileStats));
+    if (!myFileStats)
+        return Fail(QF_SDFEDIT_NO_MEMORY, "%d bytes", (int)(myNumFileStats * sizeof(FileStats)));
+
+    *aTotalBytes = 0;
+    for (int i = 0; i < myNumFileStats; ++i)
+    {
+        char* locName = myNames[i];
+        FileStats& locStats = myFileStats[i];
+        size_t locLength = strlen(locName);
+        if (locLength > QF_SDF_MAX_PATH)
+            return Fail(QF_SDFEDIT_NOT_FOUND, "%s", locName);
+        const char* locSlash = strrchr(locName, '/');
+        int locLast = locSlash ? (int)(locSlash - locName) : 0;
+
+        char locNormalized[QF_SDF_MAX_PATH + 1];
+        locStats.myHash = QF_SDF::HashName(locName, locNormalized);
+        // Priority 1 archives, the disk, then priority 0 archives.
+        if (!QF_File::GetFileInfo(locName, &locStats.myTime, &locStats.mySize, NULL))
+            return Fail(QF_SDFEDIT_NOT_FOUND, "%s", locName);
+        if (locStats.mySize == 0)
+            return Fail(QF_SDFEDIT_EMPTY_FILE, "%s", locName);
+        locStats.myLeaf = locLast > 0 ? locName + locLast + 1 : locName;
+        *aTotalBytes += locStats.mySize;
+
+        // The name stays whole: on a disk that minds case, the file is read
+        // by the name it was added under, while the archive keeps the
+        // directory's first spelling.
+        locStats.myName = locName;
+        int locDir = FindOrAddDirectory(locName, locLast);
+        if (locDir < 0)
+            return Fail(QF_SDFEDIT_NO_MEMORY, "%d bytes", (int)sizeof(Directory));
+        locStats.myDirectoryIndex = locDir;
+    }
+    return true;
+}
+
+bool QF_SDFEdit::LayOut(uint64_t* aFatSize)
+{
+    std::stable_sort(myFileStats, myFileStats + myNumFileStats,
+                     [](const FileStats& aFirst, const FileStats& aSecond) { return aFirst.myHash < aSecond.myHash; });
+
+    // Every ancestor gets a record; directories added here are walked too.
+    for (int i = 0; i < myDirs.Count(); ++i)
+    {
+        Directory* locDir = myDirs[i];
+        if (locDir->myPath.IsEmpty())
+            continue;
+        int locSlash = locDir->myPath.ReverseFind('/');
+        int locParent;
+        if (locSlash >= 1)
+        {
+            locDir->myLeafNameOffset = (uint32_t)locSlash + 1;
+            locParent = FindOrAddDirectory(locDir->myPath.GetBuffer(), locSlash);
+        }
+        else
+        {
+            locDir->myLeafNameOffset = 0;
+            locParent = FindOrAddDirectory("", 0);
+        }
+        if (locParent < 0)
+            return Fail(QF_SDFEDIT_NO_MEMORY, "%d bytes", (int)sizeof(Directory));
+        myDirs[i]->myParent = myDirs[locParent];
+    }
+
+    uint64_t fileInfoOffset = 8 + 8 * ((uint64_t)myNumFileStats + (uint64_t)myDirs.Count());
+    for (int i = 0; i < myNumFileStats; ++i)
+    {
+        FileStats& locStats = myFileStats[i];
+        locStats.myFileInfoOffset = (uint32_t)fileInfoOffset;
+        fileInfoOffset += QF_SDF_FILE_RECORD_SIZE + locAlign4(strlen(locStats.myLeaf) + 1);
+        if (!myDirs[locStats.myDirectoryIndex]->myFileIndices.Add(i))
+            return Fail(QF_SDFEDIT_NO_MEMORY, "%d bytes", (int)sizeof(int));
+    }
+
+    std::stable_sort(myDirs.myItemList, myDirs.myItemList + myDirs.Count(),
+                     [](const Directory* aFirst, const Directory* aSecond) { return aFirst->myHash < aSecond->myHash; });
+    myDirIndex.clear();
+    for (int i = 0; i < myDirs.Count(); ++i)
+    {
+        Directory* locParent = myDirs[i]->myParent;
+        if (locParent && !locParent->mySubDirIndices.Add(i))
+            return Fail(QF_SDFEDIT_NO_MEMORY, "%d bytes", (int)sizeof(int));
+    }
+
+    for (int i = 0; i < myDirs.Count(); ++i)
+    {
+        Directory* locDir = myDirs[i];
+        QC_ASSERT((fileInfoOffset & 3) == 0);
+        locDir->myDirectoryOffset = (uint32_t)fileInfoOffset;
+        uint64_t locNames = fileInfoOffset + 8 + 4 * ((uint64_t)locDir->mySubDirIndices.Count() + locDir->myFileIndices.Count());
+        locDir->myLeafNameOffset = (uint32_t)(locNames + locDir->myLeafNameOffset);
+        fileInfoOffset = locNames + locAlign4((uint64_t)locDir->myPath.GetLength() + 1);
+        for (int j = 0; j < locDir->myFileIndices.Count(); ++j)
+            myFileStats[locDir->myFileIndices[j]].myDirectoryIndex = i;
+        if (fileInfoOffset > 0xFFFFFFFFu)
+            return Fail(QF_SDFEDIT_TOO_LARGE, "FAT");
+    }
+    *aFatSize = fileInfoOffset;
+    return true;
+}
+
+//-----------------------------------------------------------------------------
+// [SECTION] Data blocks
+//-----------------------------------------------------------------------------
+
+// Compresses one block by its method. *aBlock is a new buffer, or null when
+// the data goes out as it is (stored). The method may fall back to stored.
+bool QF_SDFEdit::CompressBlock(const uint8_t* aData, uint32_t aSize, uint32_t aMethod, const char* aName,
+                               uint8_t** aBlock, uint32_t* aStoredSize, uint32_t* aStoredMethod)
+{
+    *aBlock = NULL;
+    *aStoredSize = aSize;
+    *aStoredMethod = QF_SDF_STORED;
+    if (aMethod == QF_SDF_STORED)
+        return true;
+    if (aMethod != QF_SDF_ZLIB && aMethod != QF_SDF_LZMA)
+        return aName ? Fail(QF_SDFEDIT_NOT_COMPRESSED, "%s", aName) : Fail(QF_SDFEDIT_NOT_COMPRESSED);
+
+    uint8_t* locBlock = (uint8_t*)malloc((size_t)locBlockCapacity(aSize));
+    if (!locBlock)
+    {
+        return aName ? Fail(QF_SDFEDIT_NO_MEMORY, "%s: %d bytes", aName, (int)aSize)
+                     : Fail(QF_SDFEDIT_NO_MEMORY, "%d bytes", (int)aSize);
+    }
+    if (aMethod == QF_SDF_ZLIB)
+    {
+        int locPacked = QP_Pack::CompressZlib(aData, locBlock, aSize);
+        if (locPacked < 0)
+        {
+            // A failed compression is never written.
+            free(locBlock);
+            return aName ? Fail(QF_SDFEDIT_NOT_COMPRESSED, "%s", aName) : Fail(QF_SDFEDIT_NOT_COMPRESSED);
+        }
+        *aStoredSize = (uint32_t)locPacked;
+    }
+    else
+    {
+        uint32_t locPacked = QP_Pack::CompressLZMA(aData, locBlock, aSize);
+        if (locPacked == 0)
+        {
+            // Not smaller than the data: stored as it is.
+            free(locBlock);
+            return true;
+        }
+        *aStoredSize = locPacked;
+    }
+    *aBlock = locBlock;
+    *aStoredMethod = aMethod;
+    return true;
+}
+
+static bool locWritePieces(OS_SaveFile* anOutput, const uint8_t* aData, uint32_t aSize)
+{
+    while (aSize)
+    {
+        uint32_t locPiece = std::min(locWritePieceSize, aSize);
+        if (!anOutput->Write(aData, locPiece))
+            return false;
+        aData += locPiece;
+        aSize -= locPiece;
+    }
+    return true;
+}
+
+bool QF_SDFEdit::WriteFiles(OS_SaveFile* anOutput, uint64_t aTotalBytes, uint32_t* aDataOffset)
+{
+    uint64_t locDataOffset = QF_SDF_HEADER_SIZE;
+    uint64_t locBytesDone = 0;
+    for (int i = 0; i < myNumFileStats; ++i)
+    {
+        FileStats& locStats = myFileStats[i];
+        const char* locPath = locStats.myName;
+
+        if (myProgressCallback)
+        {
+            myProgress.myKind = 1;
+            myProgress.myFraction = aTotalBytes ? (float)((double)locBytesDone / (double)aTotalBytes) : 0.0f;
+            myProgress.myTotalBytes = (uint32_t)aTotalBytes;
+            myProgress.myUpdateBytes = 0;
+            myProgress.myFileIndex = i;
+            myProgress.myNumFiles = myNumFileStats;
+            myProgress.myReserved = 0.0f;
+            myProgress.myName = locStats.myLeaf;
+            if (!myProgressCallback(&myProgress))
+                return Fail(QF_SDFEDIT_CANCELLED);
+        }
+        locBytesDone += locStats.mySize;
+
+        uint32_t locMethod = GetCompression(locStats.myLeaf);
+        if (locMethod == (uint32_t)-1)
+            return Fail(QF_SDFEDIT_SDF_IN_SDF, "%s", locPath);
+
+        QF_File locFile;
+        if (!locFile.Open(locPath, OPEN_READ))
+            return Fail(QF_SDFEDIT_CANNOT_READ, "%s", locPath);
+        if (locFile.GetSize() != locStats.mySize)
+            return Fail(QF_SDFEDIT_SIZE_CHANGED, "%s", locPath);
+        // The whole contents are in the file's buffer; read them in place.
+        const uint8_t* locData = locFile.myBuffer;
+        if (!locData)
+            return Fail(QF_SDFEDIT_CANNOT_READ, "%s", locPath);
+
+        uint8_t* locBlock = NULL;
+        uint32_t locStoredSize = 0;
+        uint32_t locStoredMethod = 0;
+        if (!CompressBlock(locData, locStats.mySize, locMethod, locPath, &locBlock, &locStoredSize, &locStoredMethod))
+            return false;
+        if (locStoredSize > QF_SDF_STORED_SIZE_MASK || locDataOffset + locStoredSize > 0xFFFFFFFFu)
+        {
+            free(locBlock);
+            return Fail(QF_SDFEDIT_TOO_LARGE, "%s", locPath);
+        }
+        bool locWritten = locWritePieces(anOutput, locBlock ? locBlock : locData, locStoredSize);
+        free(locBlock);
+        if (!locWritten)
+            return Fail(QF_SDFEDIT_WRITE_FAILED);
+
+        locStats.myDataOffset = (uint32_t)locDataOffset;
+        locStats.myPackedWord = QF_SDFPackWord(locStoredSize, locStoredMethod);
+        locDataOffset += locStoredSize;
+    }
+    *aDataOffset = (uint32_t)locDataOffset;
+
+    if (myProgressCallback)
+    {
+        myProgress.myKind = 1;
+        myProgress.myFraction = 1.0f;
+        myProgress.myTotalBytes = 1;
+        myProgress.myUpdateBytes = 1;
+        myProgress.myFileIndex = myNumFileStats;
+        myProgress.myNumFiles = myNumFileStats;
+        myProgress.myReserved = 1.0f;
+        myProgress.myName = "";
+        if (!myProgressCallback(&myProgress))
+            return Fail(QF_SDFEDIT_CANCELLED);
+    }
+    return true;
+}
+
+//-----------------------------------------------------------------------------
+// [SECTION] FAT
+//-----------------------------------------------------------------------------
+
+bool QF_SDFEdit::WriteFat(OS_SaveFile* anOutput, uint32_t aFatSize)
+{
+    // Filler bytes stay zero.
+    uint8_t* locFat = (uint8_t*)calloc(aFatSize, 1);
+    if (!locFat)
+        return Fail(QF_SDFEDIT_NO_MEMORY, "%d bytes", (int)aFatSize);
+
+    uint8_t* fat = locFat;
+    uint8_t* fatDat = fat;
+    QF_SDFPutU32(fatDat, (uint32_t)myNumFileStats);
+    fatDat += 4;
+    for (int i = 0; i < myNumFileStats; ++i, fatDat += 8)
+    {
+        QF_SDFPutU32(fatDat, myFileStats[i].myHash);
+        QF_SDFPutU32(fatDat + 4, myFileStats[i].myFileInfoOffset);
+    }
+    QF_SDFPutU32(fatDat, (uint32_t)myDirs.Count());
+    fatDat += 4;
+    for (int i = 0; i < myDirs.Count(); ++i, fatDat += 8)
+    {
+        QF_SDFPutU32(fatDat, myDirs[i]->myHash);
+        QF_SDFPutU32(fatDat + 4, myDirs[i]->myDirectoryOffset);
+    }
+    for (int i = 0; i < myNumFileStats; ++i)
+    {
+        const FileStats& locStats = myFileStats[i];
+        const Directory* locDir = myDirs[locStats.myDirectoryIndex];
+        QC_ASSERT(((unsigned char*) fatDat) - fat == myFileStats[i].myFileInfoOffset);
+        QC_ASSERT((((uintptr_t) fatDat) & 3) == 0);
+        QF_SDFPutU32(fatDat + QF_SDF_FR_TIME, locStats.myTime);
+        QF_SDFPutU32(fatDat + QF_SDF_FR_SIZE, locStats.mySize);
+        QF_SDFPutU32(fatDat + QF_SDF_FR_PACKED, locStats.myPackedWord);
+        QF_SDFPutU32(fatDat + QF_SDF_FR_DATA_OFFSET, locStats.myDataOffset);
+        QF_SDFPutU32(fatDat + QF_SDF_FR_DIR_PATH,
+                     locDir->myDirectoryOffset + 8 + 4 * (locDir->mySubDirIndices.Count() + locDir->myFileIndices.Count()));
+        size_t locLeafLength = strlen(locStats.myLeaf);
+        memcpy(fatDat + QF_SDF_FR_NAME, locStats.myLeaf, locLeafLength + 1);
+        fatDat += QF_SDF_FILE_RECORD_SIZE + locAlign4(locLeafLength + 1);
+    }
+    for (int i = 0; i < myDirs.Count(); ++i)
+    {
+        const Directory* locDir = myDirs[i];
+        QC_ASSERT(((unsigned char*) fatDat) - fat == myDirs[i]->myDirectoryOffset);
+        QC_ASSERT((myDirs[i]->myDirectoryOffset & 3) == 0);
+        QF_SDFPutU32(fatDat, (uint32_t)locDir->mySubDirIndices.Count());
+        fatDat += 4;
+        for (int j = 0; j < locDir->mySubDirIndices.Count(); ++j, fatDat += 4)
+            QF_SDFPutU32(fatDat, myDirs[locDir->mySubDirIndices[j]]->myLeafNameOffset);
+        QF_SDFPutU32(fatDat, (uint32_t)locDir->myFileIndices.Count());
+        fatDat += 4;
+        for (int j = 0; j < locDir->myFileIndices.Count(); ++j, fatDat += 4)
+            QF_SDFPutU32(fatDat, myFileStats[locDir->myFileIndices[j]].myFileInfoOffset);
+        uint32_t locPathLength = (uint32_t)locDir->myPath.GetLength();
+        memcpy(fatDat, locDir->myPath.GetBuffer(), locPathLength + 1);
+        fatDat += locAlign4(locPathLength + 1);
+    }
+    uint32_t fileInfoOffset = aFatSize;
+    QC_ASSERT(((unsigned char*) fatDat) - fat == fileInfoOffset);
+
+    uint8_t* locBlock = NULL;
+    uint32_t locStoredSize = 0;
+    uint32_t locStoredMethod = 0;
+    bool locOk = CompressBlock(locFat, aFatSize, myFatMethod, NULL, &locBlock, &locStoredSize, &locStoredMethod);
+    if (locOk && locStoredSize > QF_SDF_STORED_SIZE_MASK)
+        locOk = Fail(QF_SDFEDIT_TOO_LARGE, "FAT");
+    if (locOk)
+    {
+        uint8_t locHeader[QF_SDF_FAT_HEADER_SIZE];
+        QF_SDFPutU32(locHeader, aFatSize);
+        QF_SDFPutU32(locHeader + 4, QF_SDFPackWord(locStoredSize, locStoredMethod));
+        if (!anOutput->Write(locHeader, sizeof(locHeader))
+            || !locWritePieces(anOutput, locBlock ? locBlock : locFat, locStoredSize))
+            locOk = Fail(QF_SDFEDIT_WRITE_FAILED);
+    }
+    free(locBlock);
+    free(locFat);
+    return locOk;
+}
+
+//-----------------------------------------------------------------------------
+// [SECTION] Write
+//-----------------------------------------------------------------------------
+
+bool QF_SDFEdit::Write(const char* anArchivePath)
+{
+    QC_ASSERT(myFileStats == NULL);
+    QF_SDFEditError = QF_SDFEDIT_OK;
+    if (myNames.Count() == 0)
+        return Fail(QF_SDFEDIT_NO_FILES);
+
+    uint64_t locTotalBytes = 0;
+    uint64_t locFatSize = 0;
+    if (!ScanFiles(&locTotalBytes) || !LayOut(&locFatSize))
+        return false;
+
+    OS_SaveFile locOutput;
+    if (!locOutput.Begin(anArchivePath))
+        return Fail(QF_SDFEDIT_CANNOT_CREATE);
+    uint8_t locHeader[QF_SDF_HEADER_SIZE];
+    QF_SDFPutU32(locHeader, QF_SDF_MAGIC);
+    QF_SDFPutU32(locHeader + 4, 0);
+    if (!locOutput.Write(locHeader, sizeof(locHeader)))
+        return Fail(QF_SDFEDIT_WRITE_FAILED);
+
+    uint32_t locFatOffset = 0;
+    if (!WriteFiles(&locOutput, locTotalBytes, &locFatOffset) || !WriteFat(&locOutput, (uint32_t)locFatSize))
+        return false;
+
+    // The FAT offset goes into the header last, before the file replaces the target.
+    OS_FileHandle locPatch = OS_OpenFile(locOutput.GetTempPath(), OS_OPEN_READ_WRITE);
+    if (locPatch == OS_INVALID_HANDLE)
+        return Fail(QF_SDFEDIT_WRITE_FAILED);
+    QF_SDFPutU32(locHeader + 4, locFatOffset);
+    bool locPatched = OS_WriteFileAt(locPatch, locHeader + 4, 4, 4) == 4;
+    OS_CloseFile(locPatch);
+    if (!locPatched || !locOutput.Commit())
+        return Fail(QF_SDFEDIT_WRITE_FAILED);
+    return true;
+}
