@@ -15,6 +15,8 @@ public:
     {
         MESSAGE_BOX,
         FILE_DIALOG,
+        COLOR_DIALOG,
+        FOLDER_DIALOG,
     };
 
     // One question as it was asked.
@@ -25,6 +27,8 @@ public:
         std::string myText;
         int myFlags = 0;
         UI_FileDialogRequest myRequest;
+        uint32_t myColor = 0;      // the colour a colour dialog started with
+        std::string myFolder;      // the folder a folder dialog started in
     };
 
     // Answers are used in order. A box without a scripted answer gets its
@@ -34,9 +38,16 @@ public:
     void AnswerFile(const std::string& aPath);
     void AnswerFiles(const std::string& aDirectory, const std::vector<std::string>& aNames);
     void AnswerCancel();
+    // The colour (0x00BBGGRR) and folder choosers; a chooser without its
+    // answer next is cancelled and counted as unscripted.
+    void AnswerColor(uint32_t aColor);
+    void AnswerFolder(const std::string& aFolder);
+    void AnswerChooserCancel(Kind aKind);
 
     int MessageBox(const char* aCaption, const char* aText, int aFlags) override;
     bool FileDialog(const UI_FileDialogRequest& aRequest, UI_FileDialogResult* aResult) override;
+    bool ChooseColor(const char* aTitle, uint32_t* aColor) override;
+    bool ChooseFolder(const char* aTitle, const char* aStatus, std::string* aFolder) override;
 
     // "caption|text" of every message box asked, in order.
     std::vector<std::string> GetBoxes() const;
@@ -52,6 +63,10 @@ private:
         int myResult = 0;
         bool myCancel = false;
         UI_FileDialogResult myFiles;
+        uint32_t myColor = 0;
+        std::string myFolder;
     };
+    // The next answer when it is of aKind (taken off), else null.
+    bool TakeAnswer(Kind aKind, Answer* anAnswer);
     std::deque<Answer> myAnswers;
 };
