@@ -240,7 +240,7 @@ void CBatchConversionDlg::ConvertFile(const std::string& aPath)
     {
         locLines.push_back("Conversion failed (couldn't load qre)");
         std::string locLog = LogPath();
-        if (FILE* f = locLog.empty() ? nullptr : fopen(locLog.c_str(), "ab"))
+        if (FILE* f = locLog.empty() ? nullptr : OS_OpenStream(locLog.c_str(), "ab"))
         {
             fprintf(f, "Failed to load %s\n", aPath.c_str());
             fclose(f);

@@ -2154,13 +2154,13 @@ TEST_F(OSSaveTest, EveryHandleASaveOpensMayBeTheFirst)
 namespace
 {
 // Runs aStep in a child process, as another user where aUser is not -1,
-// stopped (and failed) when it takes over 20 s; its exit status.
-int RunAs(uid_t aUser, const std::function<int()>& aStep)
+// stopped (and failed) when it takes over aSeconds; its exit status.
+int RunAs(uid_t aUser, const std::function<int()>& aStep, unsigned aSeconds = 20)
 {
     pid_t locChild = fork();
     if (locChild == 0)
     {
-        alarm(20);
+        alarm(aSeconds);
         if (aUser != uid_t(-1) && (setgid(aUser) != 0 || setuid(aUser) != 0))
             _exit(3);
         _exit(aStep());
@@ -2285,6 +2285,90 @@ TEST_F(OSSaveTest, FilesAnotherUserPlantsNeverMakeASaveOrAnOpenTouchAnythingElse
     });
     fs::remove(fs::path("/tmp") / "qsaveplant.forged");
     printf("planted files: %d attacks tried, %d left the victim's files whole\n", locTried, locIntact);
+}
+
+TEST_F(OSSaveTest, LinksAndFIFOsAnotherUserPlantsInASharedFolderAreRefusedAndNothingHangs)
+{
+    const uid_t locOther = OtherUser();
+    if (locOther == uid_t(-1))
+    {
+        printf("planted links and FIFOs: skipped, this test does not run as root\n");
+        return;
+    }
+    // The victim's root-only file, and a name in its private folder that a
+    // dangling link points at; the shared folder is sticky as /tmp, or a
+    // team's group-writable tree with the planter in its group.
+    ASSERT_EQ(chmod(myDir.c_str(), 0755), 0);
+    const fs::path locPrivate = myDir / "private", locSecret = locPrivate / "secret", locMissing = locPrivate / "made";
+    WriteDisk(locSecret, "the secret");
+    ASSERT_EQ(chmod(locSecret.c_str(), 0600), 0);
+    ASSERT_EQ(chmod(locPrivate.c_str(), 0700), 0);
+    enum Plant { LINK, DANGLING, OTHER_CASE, FIFO, FOLDER, OWN_LINK };
+    int locTried = 0, locIntact = 0;
+    for (const mode_t locMode : {mode_t(01777), mode_t(02775)})
+        for (const char* locName : {"level.tez", "level.loc", "korrinth.tfm", "korrinth_debug.txt", "tower2.qre",
+                                    "tower2.qrb", "pranvel.cfg", "pranvel_paths.txt", "states.txt", "pack.sdf"})
+            for (const Plant locPlant : {LINK, DANGLING, OTHER_CASE, FIFO, FOLDER, OWN_LINK})
+            {
+                SCOPED_TRACE(std::string(locName) + " planted as " + std::to_string(locPlant) + " in a folder of mode " +
+                             std::to_string(locMode));
+                const fs::path locShared = myDir / "shared", locFile = locShared / locName;
+                fs::remove_all(locShared);
+                fs::remove(locMissing);
+                fs::create_directories(locShared);
+                ASSERT_EQ(chown(locShared.c_str(), 0, locOther), 0);
+                ASSERT_EQ(chmod(locShared.c_str(), locMode), 0);
+                std::string locUpper = locName;
+                std::transform(locUpper.begin(), locUpper.end(), locUpper.begin(), ::toupper);
+                const auto locPlanting = [&] {
+                    if (locPlant == FIFO)
+                        return mkfifo(locFile.c_str(), 0666);
+                    if (locPlant == FOLDER)
+                        return mkdir(locFile.c_str(), 0777);
+                    return symlink((locPlant == DANGLING ? locMissing : locSecret).c_str(),
+                                   (locPlant == OTHER_CASE ? locShared / locUpper : locFile).c_str());
+                };
+                ++locTried;
+                EXPECT_EQ(RunAs(locPlant == OWN_LINK ? uid_t(-1) : locOther, locPlanting), 0);
+                // The victim saves the file, opens it every way the toolset does, and
+                // writes it as a debug log; the count of those that went through.
+                ::testing::internal::CaptureStderr();
+                const int locDone = RunAs(uid_t(-1), [&] {
+                    int locOpened = Save(locFile, "saved");
+                    for (OS_OpenMode locOpenMode : {OS_OPEN_READ, OS_OPEN_READ_WRITE, OS_OPEN_CREATE_ALWAYS, OS_OPEN_FOR_SAVE})
+                    {
+                        const OS_FileHandle locHandle = OS_OpenFile(locFile.c_str(), locOpenMode);
+                        locOpened += locHandle != OS_INVALID_HANDLE;
+                        OS_CloseFile(locHandle);
+                    }
+                    for (const char* locStreamMode : {"w", "a"})
+                        if (FILE* locLog = OS_OpenStream(locFile.c_str(), locStreamMode))
+                            locOpened += fputs("log", locLog) >= 0 && fclose(locLog) == 0;
+                    return locOpened;
+                }, 10);
+                const std::string locMessage = ::testing::internal::GetCapturedStderr();
+                // Only the victim's own link is followed: its file takes the writes.
+                const bool locOwn = locPlant == OWN_LINK;
+                EXPECT_EQ(locDone, locOwn ? 7 : 0) << locMessage;
+                const bool locLinked = locPlant == LINK || locPlant == OTHER_CASE || locPlant == DANGLING;
+                EXPECT_TRUE(!locLinked || locMessage.find("link of qsaveplant") != std::string::npos) << locMessage;
+                EXPECT_TRUE(locPlant != FIFO || locMessage.find("a FIFO, not a regular file") != std::string::npos)
+                    << locMessage;
+                struct stat locStat;
+                const bool locWhole = ReadDisk(locSecret) == (locOwn ? "log" + std::string("log") : "the secret") &&
+                                      !fs::exists(locMissing) && lstat(locShared.c_str(), &locStat) == 0 &&
+                                      (locPlant != FIFO || fs::is_fifo(locFile)) &&
+                                      (locPlant != FOLDER || fs::is_directory(locFile));
+                EXPECT_TRUE(locWhole) << locMessage;
+                locIntact += locWhole && locDone == (locOwn ? 7 : 0);
+                if (locOwn)
+                {
+                    WriteDisk(locSecret, "the secret");
+                    ASSERT_EQ(chmod(locSecret.c_str(), 0600), 0);
+                }
+            }
+    printf("planted links and FIFOs: %d plantings tried, %d left every file whole, refused and ended in time\n", locTried,
+           locIntact);
 }
 
 TEST_F(OSSaveTest, TwoInPlaceSavesOfOneFileTakeTurnsAndLeaveOneWholeVersion)
