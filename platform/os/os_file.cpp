@@ -1,4 +1,10 @@
 // Files, directories and paths over POSIX, with the Windows path habits mended.
+//
+// Index:
+// [SECTION] Paths and folder listings
+// [SECTION] Links and opens
+// [SECTION] Handles
+// [SECTION] Names on disk, the process and times
 #include "platform/os/os_file.h"
 #include "platform/os/os_file_local.h"
 #include "platform/os/os_savefile_local.h"
@@ -25,6 +31,8 @@
 #include <string>
 #include <unordered_map>
 #include <vector>
+
+// [SECTION] Paths and folder listings
 
 namespace
 {
@@ -525,6 +533,8 @@ FILE* OS_OpenStream(const char* aPath, const char* aMode)
     return locStream;
 }
 
+// [SECTION] Handles
+
 void OS_CloseFile(OS_FileHandle aHandle)
 {
     if (aHandle != OS_INVALID_HANDLE)
@@ -653,6 +663,8 @@ void OS_UnmapFile(const void* anAddress, uint64_t aSize)
     if (anAddress && aSize)
         munmap(const_cast<void*>(anAddress), static_cast<size_t>(aSize));
 }
+
+// [SECTION] Names on disk, the process and times
 
 bool OS_GetFileInfo(const char* aPath, OS_FileInfo* anInfo)
 {

@@ -2303,16 +2303,20 @@ TEST_F(OSSaveTest, LinksAndFIFOsAnotherUserPlantsInASharedFolderAreRefusedAndNot
     WriteDisk(locSecret, "the secret");
     ASSERT_EQ(chmod(locSecret.c_str(), 0600), 0);
     ASSERT_EQ(chmod(locPrivate.c_str(), 0700), 0);
-    enum Plant { LINK, DANGLING, OTHER_CASE, FIFO, FOLDER, OWN_LINK };
+    enum Plant { LINK, DANGLING, OTHER_CASE, FOLDER_LINK, FIFO, FOLDER, OWN_LINK };
     int locTried = 0, locIntact = 0;
     for (const mode_t locMode : {mode_t(01777), mode_t(02775)})
         for (const char* locName : {"level.tez", "level.loc", "korrinth.tfm", "korrinth_debug.txt", "tower2.qre",
                                     "tower2.qrb", "pranvel.cfg", "pranvel_paths.txt", "states.txt", "pack.sdf"})
-            for (const Plant locPlant : {LINK, DANGLING, OTHER_CASE, FIFO, FOLDER, OWN_LINK})
+            for (const Plant locPlant : {LINK, DANGLING, OTHER_CASE, FOLDER_LINK, FIFO, FOLDER, OWN_LINK})
             {
-                SCOPED_TRACE(std::string(locName) + " planted as " + std::to_string(locPlant) + " in a folder of mode " +
-                             std::to_string(locMode));
-                const fs::path locShared = myDir / "shared", locFile = locShared / locName;
+                const char* locKinds[] = {"a link",   "a dangling link", "a link in capitals", "a link to a folder",
+                                          "a FIFO",   "a folder",        "the victim's own link"};
+                SCOPED_TRACE(std::string(locName) + " planted as " + locKinds[locPlant] +
+                             (locMode == 01777 ? " in a sticky folder" : " in a group-writable folder"));
+                const fs::path locShared = myDir / "shared";
+                // A link to the private folder planted where the victim's path has a folder.
+                const fs::path locFile = locPlant == FOLDER_LINK ? locShared / locName / "secret" : locShared / locName;
                 fs::remove_all(locShared);
                 fs::remove(locMissing);
                 fs::create_directories(locShared);
@@ -2325,8 +2329,8 @@ TEST_F(OSSaveTest, LinksAndFIFOsAnotherUserPlantsInASharedFolderAreRefusedAndNot
                         return mkfifo(locFile.c_str(), 0666);
                     if (locPlant == FOLDER)
                         return mkdir(locFile.c_str(), 0777);
-                    return symlink((locPlant == DANGLING ? locMissing : locSecret).c_str(),
-                                   (locPlant == OTHER_CASE ? locShared / locUpper : locFile).c_str());
+                    const fs::path locTarget = locPlant == DANGLING ? locMissing : locPlant == FOLDER_LINK ? locPrivate : locSecret;
+                    return symlink(locTarget.c_str(), (locShared / (locPlant == OTHER_CASE ? locUpper : locName)).c_str());
                 };
                 ++locTried;
                 EXPECT_EQ(RunAs(locPlant == OWN_LINK ? uid_t(-1) : locOther, locPlanting), 0);
@@ -2350,7 +2354,7 @@ TEST_F(OSSaveTest, LinksAndFIFOsAnotherUserPlantsInASharedFolderAreRefusedAndNot
                 // Only the victim's own link is followed: its file takes the writes.
                 const bool locOwn = locPlant == OWN_LINK;
                 EXPECT_EQ(locDone, locOwn ? 7 : 0) << locMessage;
-                const bool locLinked = locPlant == LINK || locPlant == OTHER_CASE || locPlant == DANGLING;
+                const bool locLinked = locPlant < FIFO;
                 EXPECT_TRUE(!locLinked || locMessage.find("link of qsaveplant") != std::string::npos) << locMessage;
                 EXPECT_TRUE(locPlant != FIFO || locMessage.find("a FIFO, not a regular file") != std::string::npos)
                     << locMessage;
