@@ -4,7 +4,10 @@
 // in-place saves that overlap, and files another user plants to mislead it.
 #include <gtest/gtest.h>
 
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <sys/mount.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -13,6 +16,7 @@
 #include <algorithm>
 #include <atomic>
 #include <climits>
+#include <cstddef>
 #include <cstdarg>
 #include <csignal>
 #include <cstring>
@@ -2185,6 +2189,20 @@ uid_t OtherUser()
     return locFound ? uid_t(locUid) : uid_t(-1);
 }
 
+// The process and its children from here on without openat2, as on kernels
+// before 5.6 and in sandboxes that refuse it.
+bool WithoutOpenAt2()
+{
+    struct sock_filter locCode[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_openat2, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | ENOSYS),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    struct sock_fprog locProgram = {sizeof(locCode) / sizeof(locCode[0]), locCode};
+    return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &locProgram) == 0;
+}
+
 // Whole backup of a save of aOld -> aNew over the file aTarget, as a planter
 // would make one to have aOld written over it: the file already holds
 // aOld's first bytes and aNew's after, so the backup's proof holds.
@@ -2335,9 +2353,12 @@ TEST_F(OSSaveTest, LinksAndFIFOsAnotherUserPlantsInASharedFolderAreRefusedAndNot
                 ++locTried;
                 EXPECT_EQ(RunAs(locPlant == OWN_LINK ? uid_t(-1) : locOther, locPlanting), 0);
                 // The victim saves the file, opens it every way the toolset does, and
-                // writes it as a debug log; the count of those that went through.
+                // writes it as a debug log, with openat2 and without; the count of
+                // those that went through.
                 ::testing::internal::CaptureStderr();
                 const int locDone = RunAs(uid_t(-1), [&] {
+                    if (locTried % 2 == 0 && !WithoutOpenAt2())
+                        return 100;
                     int locOpened = Save(locFile, "saved");
                     for (OS_OpenMode locOpenMode : {OS_OPEN_READ, OS_OPEN_READ_WRITE, OS_OPEN_CREATE_ALWAYS, OS_OPEN_FOR_SAVE})
                     {
@@ -2371,6 +2392,14 @@ TEST_F(OSSaveTest, LinksAndFIFOsAnotherUserPlantsInASharedFolderAreRefusedAndNot
                     ASSERT_EQ(chmod(locSecret.c_str(), 0600), 0);
                 }
             }
+    // The victim's own link is followed also in a team's folder that another user owns.
+    fs::remove_all(myDir / "shared");
+    fs::create_directories(myDir / "shared");
+    ASSERT_EQ(chown((myDir / "shared").c_str(), locOther, locOther), 0);
+    ASSERT_EQ(chmod((myDir / "shared").c_str(), 02775), 0);
+    fs::create_symlink(locSecret, myDir / "shared" / "level.tez");
+    EXPECT_EQ(RunAs(uid_t(-1), [&] { return Save(myDir / "shared" / "level.tez", "saved") ? 0 : 1; }), 0);
+    EXPECT_EQ(ReadDisk(locSecret), "saved");
     printf("planted links and FIFOs: %d plantings tried, %d left every file whole, refused and ended in time\n", locTried,
            locIntact);
 }

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cfenv>
@@ -171,6 +172,7 @@ TEST_F(OSFileTest, LinksOnEveryPartOfAPathAreFollowedAsTheSystemFollowsThem)
     fs::create_symlink("../real", myDir / "base" / "folder");
     fs::create_symlink("../REAL/target.TXT", myDir / "base" / "upper");
     fs::create_symlink("rel", myDir / "base" / "chain");
+    fs::create_directories(myDir / "d");
     const std::string locBase = myDir.string();
     const struct
     {
@@ -190,6 +192,7 @@ TEST_F(OSFileTest, LinksOnEveryPartOfAPathAreFollowedAsTheSystemFollowsThem)
         {"base", "../base/rel", "../real/Target.txt"},
         {"base", "../../x", "../../x"},
         {"real", "Target.txt", "Target.txt"},
+        {"", "real/../d", "d"},
     };
     char locCurrent[4096];
     ASSERT_TRUE(OS_GetCurrentDirectory(locCurrent, sizeof(locCurrent)));
@@ -228,12 +231,21 @@ TEST_F(OSFileTest, OnlyRegularFilesOpenAndNoOpenWaits)
             EXPECT_EQ(OS_OpenStream(locFull.c_str(), "a"), nullptr);
         }
     EXPECT_TRUE(fs::is_fifo(myDir / "pipe"));
-    // A regular file opens as before, and its handle blocks as a plain one does.
+    // A regular file opens as before, with nothing else left open, and its
+    // handle blocks as a plain one does; also as handle 0 (no standard input).
     WriteDisk(myDir / "plain.txt", "text");
+    const size_t locOpenBefore = std::distance(fs::directory_iterator("/proc/self/fd"), {});
+    const int locInput = dup(0);
+    close(0);
     const OS_FileHandle locHandle = OS_OpenFile((myDir / "plain.txt").c_str(), OS_OPEN_READ);
-    ASSERT_NE(locHandle, OS_INVALID_HANDLE);
+    EXPECT_EQ(locHandle, 0);
+    char locText[8] = {};
+    EXPECT_EQ(OS_ReadFile(locHandle, locText, sizeof(locText)), 4);
     EXPECT_EQ(fcntl(locHandle, F_GETFL) & O_NONBLOCK, 0);
     OS_CloseFile(locHandle);
+    dup2(locInput, 0);
+    close(locInput);
+    EXPECT_EQ(std::distance(fs::directory_iterator("/proc/self/fd"), {}), locOpenBefore);
     FILE* locLog = OS_OpenStream((myDir / "plain.txt").c_str(), "a");
     ASSERT_NE(locLog, nullptr);
     fputs(" more", locLog);
