@@ -401,11 +401,11 @@ bool OS_FollowLinks(std::string* aPath, bool aQuietFlag)
             locDone += locPart == "." ? "" : locPart + "/";
             continue;
         }
+        // 40 links at most, as the kernel's own limit. The text needs no NUL: it is taken by its length.
         char locLink[PATH_MAX];
         const std::string locLinkPath = locDone + locPart;
-        const ssize_t locLength = ++locLinks > 40 ? -1 : readlink(locLinkPath.c_str(), locLink, sizeof(locLink) - 1);
-        if (locLinks > 40)
-            errno = ELOOP;
+        errno = ELOOP;
+        const ssize_t locLength = ++locLinks > 40 ? -1 : readlink(locLinkPath.c_str(), locLink, sizeof(locLink));
         if (locLength <= 0 || !locLinkAllowed(locLinkPath, locStat, locDone, aQuietFlag))
         {
             *aPath = locLinkPath;
