@@ -193,6 +193,7 @@ TEST_F(OSFileTest, LinksOnEveryPartOfAPathAreFollowedAsTheSystemFollowsThem)
         {"base", "../../x", "../../x"},
         {"real", "Target.txt", "Target.txt"},
         {"", "real/../d", "d"},
+        {"base", "../../../x", "../../../x"},
     };
     char locCurrent[4096];
     ASSERT_TRUE(OS_GetCurrentDirectory(locCurrent, sizeof(locCurrent)));
@@ -212,9 +213,11 @@ TEST_F(OSFileTest, LinksOnEveryPartOfAPathAreFollowedAsTheSystemFollowsThem)
         EXPECT_EQ(locNormal(locPath), locNormal(myDir / locCase.myFolder / locCase.myFound));
     }
     ASSERT_TRUE(OS_SetCurrentDirectory(locCurrent));
-    std::string locRoot = "/";
-    EXPECT_TRUE(OS_FollowLinks(&locRoot));
-    EXPECT_EQ(locRoot, "/");
+    for (std::string locRoot : {std::string("/"), "/" + (++myDir.begin())->string() + "/.."})
+    {
+        EXPECT_TRUE(OS_FollowLinks(&locRoot));
+        EXPECT_EQ(locRoot, "/");
+    }
 }
 
 TEST_F(OSFileTest, OnlyRegularFilesOpenAndNoOpenWaits)
@@ -246,6 +249,11 @@ TEST_F(OSFileTest, OnlyRegularFilesOpenAndNoOpenWaits)
     dup2(locInput, 0);
     close(locInput);
     EXPECT_EQ(std::distance(fs::directory_iterator("/proc/self/fd"), {}), locOpenBefore);
+    // A file made by an open takes the mode the user's mask leaves.
+    const mode_t locMask = umask(022);
+    OS_CloseFile(OS_OpenFile((myDir / "made.txt").c_str(), OS_OPEN_CREATE_ALWAYS));
+    umask(locMask);
+    EXPECT_EQ(fs::status(myDir / "made.txt").permissions(), fs::perms(0644));
     FILE* locLog = OS_OpenStream((myDir / "plain.txt").c_str(), "a");
     ASSERT_NE(locLog, nullptr);
     fputs(" more", locLog);
