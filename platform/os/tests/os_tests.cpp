@@ -224,6 +224,7 @@ TEST_F(OSFileTest, OnlyRegularFilesOpenAndNoOpenWaits)
 {
     ASSERT_EQ(mkfifo((myDir / "pipe").c_str(), 0600), 0);
     fs::create_directories(myDir / "folder");
+    const size_t locOpenBefore = std::distance(fs::directory_iterator("/proc/self/fd"), {});
     for (const char* locPath : {"pipe", "/dev/null", "folder"})
         for (OS_OpenMode locMode : {OS_OPEN_READ, OS_OPEN_READ_WRITE, OS_OPEN_CREATE_ALWAYS, OS_OPEN_FOR_SAVE})
         {
@@ -237,7 +238,6 @@ TEST_F(OSFileTest, OnlyRegularFilesOpenAndNoOpenWaits)
     // A regular file opens as before, with nothing else left open, and its
     // handle blocks as a plain one does; also as handle 0 (no standard input).
     WriteDisk(myDir / "plain.txt", "text");
-    const size_t locOpenBefore = std::distance(fs::directory_iterator("/proc/self/fd"), {});
     const int locInput = dup(0);
     close(0);
     const OS_FileHandle locHandle = OS_OpenFile((myDir / "plain.txt").c_str(), OS_OPEN_READ);
@@ -259,6 +259,13 @@ TEST_F(OSFileTest, OnlyRegularFilesOpenAndNoOpenWaits)
     fputs(" more", locLog);
     fclose(locLog);
     EXPECT_EQ(ReadDisk(myDir / "plain.txt"), "text more");
+    // "w" empties the file, "r" makes none.
+    locLog = OS_OpenStream((myDir / "plain.txt").c_str(), "w");
+    ASSERT_NE(locLog, nullptr);
+    fclose(locLog);
+    EXPECT_EQ(ReadDisk(myDir / "plain.txt"), "");
+    EXPECT_EQ(OS_OpenStream((myDir / "none.txt").c_str(), "r"), nullptr);
+    EXPECT_FALSE(fs::exists(myDir / "none.txt"));
 }
 
 TEST_F(OSFileTest, HandlesReadWriteAndMapWholeFiles)
