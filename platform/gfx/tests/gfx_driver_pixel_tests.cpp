@@ -1,0 +1,216 @@
+// Small scenes whose colours the Windows Direct3D 9 drivers agree on, drawn on llvmpipe and
+// read back from the middle of an A8R8G8B8 target: one table per area.
+//
+// [SECTION] Fixture
+// [SECTION] The default light
+#include "platform/gfx/gfx_device.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+// [SECTION] Fixture
+
+namespace
+{
+
+enum : uint32_t
+{
+    RHW = 1,    // pre-transformed positions in pixels, else -1..1 through identity transforms
+    NORMAL = 2, // (0, 0, -1): facing the viewer
+    COLOR = 4,
+    TEX2 = 8,
+    TEX3 = 16
+};
+
+class DriverPixel;
+
+struct Scene
+{
+    std::string myName;
+    uint32_t myLayout;
+    uint32_t myColor; // every vertex's colour
+    float myTex[3];   // every vertex's coordinates
+    std::function<void(DriverPixel&)> mySetUp;
+    uint32_t myExpected; // the middle pixel, 0xAARRGGBB, within one step per channel
+};
+
+class DriverPixel : public ::testing::Test
+{
+public:
+    GFX_Device* d = nullptr;
+
+    GFX_Texture* Texture(uint32_t aColor, GFX_Format aFormat = GFX_FORMAT_A8R8G8B8)
+    {
+        return Columns({aColor, aColor, aColor, aColor}, aFormat);
+    }
+
+    // 4 x 4 texels, one colour a column.
+    GFX_Texture* Columns(std::vector<uint32_t> aColumns, GFX_Format aFormat = GFX_FORMAT_A8R8G8B8)
+    {
+        GFX_TextureDesc locDesc;
+        locDesc.myWidth = locDesc.myHeight = 4;
+        locDesc.myFormat = aFormat;
+        GFX_Texture* t = d->CreateTexture(locDesc);
+        EXPECT_NE(t, nullptr);
+        GFX_LockedRect r;
+        EXPECT_TRUE(d->LockTexture(t, GFX_CUBEFACE_POSITIVE_X, 0, 0, &r));
+        const uint32_t locSize = aFormat == GFX_FORMAT_V8U8 ? 2 : 4;
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 4; ++x)
+                memcpy(static_cast<uint8_t*>(r.myBits) + y * r.myPitch + x * locSize, &aColumns[size_t(x)], locSize);
+        EXPECT_TRUE(d->UnlockTexture(t, GFX_CUBEFACE_POSITIVE_X, 0));
+        myTextures.push_back(t);
+        return t;
+    }
+
+    GFX_Shader* Shader(const std::string& aText)
+    {
+        GFX_Shader* s = d->CreateShader(aText.data(), uint32_t(aText.size()));
+        EXPECT_NE(s, nullptr) << aText << GFX_GetLastErrorDetail();
+        myShaders.push_back(s);
+        return s;
+    }
+
+    void Stage(uint32_t aStage, uint32_t aColorOp, uint32_t aColor1, uint32_t aColor2, uint32_t anAlphaOp,
+               uint32_t anAlpha1, uint32_t anAlpha2)
+    {
+        d->SetTextureStageState(aStage, GFX_TSS_COLOROP, aColorOp);
+        d->SetTextureStageState(aStage, GFX_TSS_COLORARG1, aColor1);
+        d->SetTextureStageState(aStage, GFX_TSS_COLORARG2, aColor2);
+        d->SetTextureStageState(aStage, GFX_TSS_ALPHAOP, anAlphaOp);
+        d->SetTextureStageState(aStage, GFX_TSS_ALPHAARG1, anAlpha1);
+        d->SetTextureStageState(aStage, GFX_TSS_ALPHAARG2, anAlpha2);
+    }
+
+    // A quad over the whole 16 x 16 target.
+    void Draw(const Scene& s)
+    {
+        struct V { float x, y, z, w, nx, ny, nz; uint32_t c; float t[3]; };
+        std::vector<GFX_VertexElement> e;
+        e.push_back({0, 0, (s.myLayout & RHW) ? GFX_DECLTYPE_FLOAT4 : GFX_DECLTYPE_FLOAT3,
+                     (s.myLayout & RHW) ? GFX_DECLUSAGE_POSITIONT : GFX_DECLUSAGE_POSITION, 0});
+        if (s.myLayout & NORMAL)
+            e.push_back({0, 16, GFX_DECLTYPE_FLOAT3, GFX_DECLUSAGE_NORMAL, 0});
+        if (s.myLayout & COLOR)
+            e.push_back({0, 28, GFX_DECLTYPE_COLOR, GFX_DECLUSAGE_COLOR, 0});
+        if (s.myLayout & (TEX2 | TEX3))
+            e.push_back({0, 32, (s.myLayout & TEX3) ? GFX_DECLTYPE_FLOAT3 : GFX_DECLTYPE_FLOAT2,
+                         GFX_DECLUSAGE_TEXCOORD, 0});
+        const float l = (s.myLayout & RHW) ? 0.0f : -1.0f, r = (s.myLayout & RHW) ? 16.0f : 1.0f;
+        const float t = (s.myLayout & RHW) ? 0.0f : 1.0f, b = (s.myLayout & RHW) ? 16.0f : -1.0f;
+        V v[4] = {{l, t, 0.5f, 1.0f, 0, 0, -1, s.myColor, {}}, {r, t, 0.5f, 1.0f, 0, 0, -1, s.myColor, {}},
+                  {l, b, 0.5f, 1.0f, 0, 0, -1, s.myColor, {}}, {r, b, 0.5f, 1.0f, 0, 0, -1, s.myColor, {}}};
+        for (V& x : v)
+            memcpy(x.t, s.myTex, sizeof(x.t));
+        GFX_VertexDecl* locDecl = d->CreateVertexDecl(e.data(), uint32_t(e.size()));
+        ASSERT_NE(locDecl, nullptr);
+        GFX_BufferDesc locBuffer;
+        locBuffer.mySize = sizeof(v);
+        GFX_Buffer* locVB = d->CreateBuffer(locBuffer);
+        void* p = nullptr;
+        ASSERT_TRUE(d->LockBuffer(locVB, 0, 0, 0, &p));
+        memcpy(p, v, sizeof(v));
+        d->UnlockBuffer(locVB);
+        d->SetVertexDecl(locDecl);
+        d->SetStreamSource(0, locVB, 0, sizeof(V));
+        EXPECT_TRUE(d->BeginScene());
+        EXPECT_TRUE(d->DrawPrimitive(GFX_PRIM_TRIANGLESTRIP, 0, 2)) << GFX_GetLastErrorDetail();
+        EXPECT_TRUE(d->EndScene());
+        d->ReleaseBuffer(locVB);
+        d->ReleaseVertexDecl(locDecl);
+    }
+
+    // Each scene on a new device cleared to transparent black.
+    void Run(const std::vector<Scene>& aScenes)
+    {
+        GFX_System* locSystem = GFX_CreateGLSystem();
+        ASSERT_NE(locSystem, nullptr) << GFX_GetLastErrorDetail();
+        for (const Scene& s : aScenes)
+        {
+            SCOPED_TRACE(s.myName);
+            GFX_DeviceDesc locDesc;
+            locDesc.myWidth = locDesc.myHeight = 16;
+            locDesc.myBackBufferFormat = GFX_FORMAT_A8R8G8B8;
+            d = locSystem->CreateDevice(locDesc);
+            ASSERT_NE(d, nullptr) << GFX_GetLastErrorDetail();
+            d->SetRenderState(GFX_RS_CULLMODE, GFX_CULL_NONE);
+            d->Clear(0, nullptr, GFX_CLEAR_TARGET | GFX_CLEAR_ZBUFFER, 0, 1.0f, 0);
+            if (s.mySetUp)
+                s.mySetUp(*this);
+            Draw(s);
+            uint32_t locPixels[16 * 16];
+            ASSERT_TRUE(d->ReadSurface(d->GetBackBuffer(), locPixels, 16 * 4));
+            const uint32_t locGot = locPixels[8 * 16 + 8];
+            int locDistance = 0;
+            for (int k = 0; k < 32; k += 8)
+                locDistance =
+                    std::max(locDistance, std::abs(int((locGot >> k) & 0xFF) - int((s.myExpected >> k) & 0xFF)));
+            EXPECT_LE(locDistance, 1) << std::hex << "got 0x" << locGot << ", expected 0x" << s.myExpected;
+            d->SetVertexShader(nullptr);
+            d->SetPixelShader(nullptr);
+            for (GFX_Shader* x : myShaders)
+                d->ReleaseShader(x);
+            for (GFX_Texture* x : myTextures)
+                d->ReleaseTexture(x);
+            myShaders.clear();
+            myTextures.clear();
+            EXPECT_EQ(d->GetLiveObjectCount(), 0u);
+            locSystem->DestroyDevice(d);
+            d = nullptr;
+        }
+        GFX_DestroySystem(locSystem);
+    }
+
+private:
+    std::vector<GFX_Texture*> myTextures;
+    std::vector<GFX_Shader*> myShaders;
+};
+
+using Set = std::function<void(DriverPixel&)>;
+
+const uint32_t RED = 0xFFFF0000, GREEN = 0xFF00FF00, BLUE = 0xFF0000FF, WHITE = 0xFFFFFFFF;
+
+} // namespace
+
+// [SECTION] The default light
+
+TEST_F(DriverPixel, ALightEnabledWithoutBeingSetIsWhiteAndDirectional)
+{
+    // A material of blue with alpha 0; the light shines along +z, onto the quad's front.
+    const Set locBlue = [](DriverPixel& x) {
+        GFX_Material m;
+        m.myDiffuse = {0.0f, 0.0f, 1.0f, 0.0f};
+        m.myAmbient = {0.0f, 0.0f, 0.0f, 0.0f};
+        x.d->SetMaterial(m);
+        x.d->SetRenderState(GFX_RS_AMBIENT, 0);
+        x.Stage(0, GFX_TOP_SELECTARG1, GFX_TA_DIFFUSE, GFX_TA_DIFFUSE, GFX_TOP_SELECTARG1, GFX_TA_DIFFUSE,
+                GFX_TA_DIFFUSE);
+    };
+    const std::vector<Scene> s = {
+        {"index 0", NORMAL, 0, {}, [=](DriverPixel& x) { locBlue(x), x.d->LightEnable(0, true); }, 0x000000FF},
+        {"index 5", NORMAL, 0, {}, [=](DriverPixel& x) { locBlue(x), x.d->LightEnable(5, true); }, 0x000000FF},
+        {"index 0 below a set one", NORMAL, 0, {},
+         [=](DriverPixel& x) {
+             locBlue(x);
+             GFX_Light l;
+             l.myDiffuse = {1.0f, 0.0f, 0.0f, 1.0f};
+             x.d->SetLight(2, l);
+             x.d->LightEnable(0, true);
+         },
+         0x000000FF},
+        {"a light set black", NORMAL, 0, {},
+         [=](DriverPixel& x) {
+             locBlue(x);
+             x.d->SetLight(0, GFX_Light());
+             x.d->LightEnable(0, true);
+         },
+         0x00000000},
+        {"no light", NORMAL, 0, {}, locBlue, 0x00000000},
+    };
+    Run(s);
+}
