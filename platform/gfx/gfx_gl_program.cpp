@@ -84,6 +84,17 @@ static void locTrimArgs(uint8_t anOp, uint8_t* anArgs)
         anArgs[0] = 0;
 }
 
+// A stage that would read a texture that is not there passes its input through, colour and
+// alpha each, as the drivers do: CURRENT, which is DIFFUSE at the first stage.
+static void locPassThroughWithoutTexture(uint8_t* anOp, uint8_t* anArgs)
+{
+    if (*anOp == GFX_TOP_DISABLE || !locReadsTexture(*anOp, anArgs))
+        return;
+    *anOp = GFX_TOP_SELECTARG1;
+    anArgs[0] = GFX_TA_CURRENT;
+    anArgs[1] = anArgs[2] = 0;
+}
+
 void GFX_GLBuildKey(const GFX_State& s, GFX_GLProgramKey* k)
 {
     memset(k, 0, sizeof(*k));
@@ -185,13 +196,18 @@ void GFX_GLBuildKey(const GFX_State& s, GFX_GLProgramKey* k)
         g.myAlphaArgs[2] = uint8_t(t[GFX_TSS_ALPHAARG0]);
         locTrimArgs(g.myColorOp, g.myColorArgs);
         locTrimArgs(g.myAlphaOp, g.myAlphaArgs);
+        const GFX_Texture* locTexture = s.myTextures[i];
+        if (!locTexture)
+        {
+            locPassThroughWithoutTexture(&g.myColorOp, g.myColorArgs);
+            locPassThroughWithoutTexture(&g.myAlphaOp, g.myAlphaArgs);
+        }
         g.myResultTemp = (t[GFX_TSS_RESULTARG] & GFX_TA_SELECTMASK) == GFX_TA_TEMP;
         const bool locAlphaUsed = g.myColorOp != GFX_TOP_DOTPRODUCT3 && g.myAlphaOp != GFX_TOP_DISABLE;
         const bool locPrevBump = i > 0 && (k->myStages[i - 1].myColorOp == GFX_TOP_BUMPENVMAP ||
                                            k->myStages[i - 1].myColorOp == GFX_TOP_BUMPENVMAPLUMINANCE);
         const bool locReads = locReadsTexture(g.myColorOp, g.myColorArgs) ||
                               (locAlphaUsed && locReadsTexture(g.myAlphaOp, g.myAlphaArgs)) || locPrevBump;
-        const GFX_Texture* locTexture = s.myTextures[i];
         if (locReads && locTexture)
         {
             g.myTexKind = locTexture->myDesc.myCubeFlag ? 2 : 1;
@@ -203,8 +219,6 @@ void GFX_GLBuildKey(const GFX_State& s, GFX_GLProgramKey* k)
             g.myTransformCount = uint8_t(locFlags & 7) > 4 ? 4 : uint8_t(locFlags & 7);
             g.myProjectedFlag = (locFlags & GFX_TTF_PROJECTED) != 0;
         }
-        else if (locReads)
-            g.myTexKind = 0;
         g.myCoordsFlag = g.myTexKind != 0;
         k->myNumStages = uint8_t(i + 1);
     }
@@ -722,8 +736,6 @@ static void locFragmentProgram(const GFX_GLProgramKey& k, std::string* f)
             if (locPrevBump && k.myStages[i - 1].myColorOp == GFX_TOP_BUMPENVMAPLUMINANCE)
                 f->append("    tex.rgb *= bumpLum;\n");
         }
-        else
-            f->append("    tex = vec4(1.0);\n");
         if (g.myColorOp == GFX_TOP_BUMPENVMAP || g.myColorOp == GFX_TOP_BUMPENVMAPLUMINANCE)
         {
             // uBumpMat: m00, m01, m10, m11 applied to (du, dv).

@@ -2,6 +2,7 @@
 // read back from the middle of an A8R8G8B8 target: one table per area.
 //
 // [SECTION] Fixture
+// [SECTION] Stages without a texture
 // [SECTION] The default light
 #include "platform/gfx/gfx_device.h"
 
@@ -176,6 +177,81 @@ using Set = std::function<void(DriverPixel&)>;
 const uint32_t RED = 0xFFFF0000, GREEN = 0xFF00FF00, BLUE = 0xFF0000FF, WHITE = 0xFFFFFFFF;
 
 } // namespace
+
+// [SECTION] Stages without a texture
+
+TEST_F(DriverPixel, AStageReadingAMissingTexturePassesItsInputThrough)
+{
+    const uint32_t c = 0x4000FF00; // the vertex colour
+    std::vector<Scene> s = {
+        {"stage 0 at its defaults", RHW | COLOR | TEX2, c, {}, nullptr, c},
+        {"select texture", RHW | COLOR | TEX2, c, {},
+         [](DriverPixel& x) { x.d->SetTextureStageState(0, GFX_TSS_COLOROP, GFX_TOP_SELECTARG1); }, c},
+        {"add texture", RHW | COLOR | TEX2, 0x40204060, {},
+         [](DriverPixel& x) { x.d->SetTextureStageState(0, GFX_TSS_COLOROP, GFX_TOP_ADD); }, 0x40204060},
+        {"blend by texture alpha", RHW | COLOR | TEX2, c, {},
+         [](DriverPixel& x) {
+             x.Stage(0, GFX_TOP_BLENDTEXTUREALPHA, GFX_TA_TFACTOR, GFX_TA_DIFFUSE, GFX_TOP_SELECTARG1, GFX_TA_DIFFUSE,
+                     GFX_TA_DIFFUSE);
+         },
+         c},
+        // Stage 1 takes CURRENT, not the diffuse colour: stage 0 added a blue texture.
+        {"later stage passes CURRENT", RHW | COLOR | TEX2, c, {},
+         [](DriverPixel& x) {
+             x.d->SetTexture(0, x.Texture(BLUE));
+             x.Stage(0, GFX_TOP_ADD, GFX_TA_TEXTURE, GFX_TA_DIFFUSE, GFX_TOP_SELECTARG1, GFX_TA_DIFFUSE,
+                     GFX_TA_DIFFUSE);
+             x.Stage(1, GFX_TOP_MODULATE, GFX_TA_TEXTURE, GFX_TA_CURRENT, GFX_TOP_SELECTARG1, GFX_TA_TEXTURE,
+                     GFX_TA_CURRENT);
+         },
+         0x4000FFFF},
+        {"source alpha blending", RHW | COLOR | TEX2, c, {},
+         [](DriverPixel& x) {
+             x.d->Clear(0, nullptr, GFX_CLEAR_TARGET, 0x000000FF, 1.0f, 0);
+             x.d->SetRenderState(GFX_RS_ALPHABLENDENABLE, 1);
+             x.d->SetRenderState(GFX_RS_SRCBLEND, GFX_BLEND_SRCALPHA);
+             x.d->SetRenderState(GFX_RS_DESTBLEND, GFX_BLEND_INVSRCALPHA);
+         },
+         0x100040BF},
+        // The first quad leaves its vertex alpha in the target; the second is scaled by it.
+        {"destination alpha blending", RHW | COLOR | TEX2, WHITE, {},
+         [](DriverPixel& x) {
+             x.Draw({"", RHW | COLOR | TEX2, 0x40FF0000, {}, nullptr, 0});
+             x.d->SetRenderState(GFX_RS_ALPHABLENDENABLE, 1);
+             x.d->SetRenderState(GFX_RS_SRCBLEND, GFX_BLEND_DESTALPHA);
+             x.d->SetRenderState(GFX_RS_DESTBLEND, GFX_BLEND_ZERO);
+         },
+         0x40404040},
+        // In a pixel shader a sampler without a texture reads opaque black.
+        {"tex without texture", RHW | COLOR | TEX2, c, {},
+         [](DriverPixel& x) { x.d->SetPixelShader(x.Shader("ps_1_1\ntex t0\nmov r0, t0\n")); }, 0xFF000000},
+        {"texld without texture", RHW | COLOR | TEX2, c, {},
+         [](DriverPixel& x) { x.d->SetPixelShader(x.Shader("ps_1_4\ntexld r0, t0\nadd r0, r0, v0\n")); }, GREEN},
+    };
+    // Vertex alpha 0x80 against references above, at and below it, by every function.
+    const struct
+    {
+        uint32_t myFunc;
+        bool myPass[3];
+    } locTests[] = {{GFX_CMP_NEVER, {0, 0, 0}},        {GFX_CMP_LESS, {1, 0, 0}},    {GFX_CMP_EQUAL, {0, 1, 0}},
+                    {GFX_CMP_LESSEQUAL, {1, 1, 0}},    {GFX_CMP_GREATER, {0, 0, 1}}, {GFX_CMP_NOTEQUAL, {1, 0, 1}},
+                    {GFX_CMP_GREATEREQUAL, {0, 1, 1}}, {GFX_CMP_ALWAYS, {1, 1, 1}}};
+    const uint32_t locRefs[3] = {0x90, 0x80, 0x70};
+    for (const auto& t : locTests)
+        for (int k = 0; k < 3; ++k)
+        {
+            const uint32_t f = t.myFunc, r = locRefs[k];
+            s.push_back({"alpha test " + std::to_string(f) + " against " + std::to_string(r), RHW | COLOR | TEX2,
+                         0x8000FF00, {},
+                         [f, r](DriverPixel& x) {
+                             x.d->SetRenderState(GFX_RS_ALPHATESTENABLE, 1);
+                             x.d->SetRenderState(GFX_RS_ALPHAFUNC, f);
+                             x.d->SetRenderState(GFX_RS_ALPHAREF, r);
+                         },
+                         t.myPass[k] ? 0x8000FF00u : 0u});
+        }
+    Run(s);
+}
 
 // [SECTION] The default light
 
