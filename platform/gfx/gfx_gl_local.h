@@ -34,7 +34,8 @@ struct GFX_GLStageKey
     uint8_t myCoordSet;     // vertex texture-coordinate set
     uint8_t myCoordGen;     // GFX_TCI_* >> 16
     uint8_t myCoordSize;    // components of the source coordinates
-    uint8_t myTransformCount; // GFX_TTF_COUNT*, 0 = no matrix
+    uint8_t myTransformCount; // GFX_TTF_COUNT*, 0 = DISABLE
+    uint8_t myTexMatrixFlag;  // the texture matrix applies (a count, vertices not pre-transformed)
     uint8_t myProjectedFlag;
     uint8_t myCoordsFlag;   // the vertex stage writes vTex# for this stage
 };

@@ -4,6 +4,7 @@
 // [SECTION] Fixture
 // [SECTION] Stages without a texture
 // [SECTION] The default light
+// [SECTION] Shader inputs and coordinates
 #include "platform/gfx/gfx_device.h"
 
 #include <gtest/gtest.h>
@@ -287,6 +288,68 @@ TEST_F(DriverPixel, ALightEnabledWithoutBeingSetIsWhiteAndDirectional)
          },
          0x00000000},
         {"no light", NORMAL, 0, {}, locBlue, 0x00000000},
+    };
+    Run(s);
+}
+
+// [SECTION] Shader inputs and coordinates
+
+TEST_F(DriverPixel, ShadersAndStagesReadCoordinatesAndOutputsAsTheDriversDo)
+{
+    const auto locPS = [](const char* aText) {
+        return [=](DriverPixel& x) { x.d->SetPixelShader(x.Shader(aText)); };
+    };
+    // Red for u below 0.5, blue above.
+    const Set locHalves = [](DriverPixel& x) {
+        x.d->SetTexture(0, x.Columns({RED, RED, BLUE, BLUE}));
+        x.Stage(0, GFX_TOP_SELECTARG1, GFX_TA_TEXTURE, GFX_TA_DIFFUSE, GFX_TOP_SELECTARG1, GFX_TA_TEXTURE,
+                GFX_TA_DIFFUSE);
+    };
+    const auto locFlags = [=](uint32_t aFlags, bool aShaderFlag) {
+        return [=](DriverPixel& x) {
+            locHalves(x);
+            x.d->SetTextureStageState(0, GFX_TSS_TEXTURETRANSFORMFLAGS, aFlags);
+            if (aShaderFlag)
+                x.d->SetPixelShader(x.Shader("ps_1_1\ntex t0\nmov r0, t0\n"));
+        };
+    };
+    // u + 0.5 through the texture matrix (the third row: 2-D coordinates read (u, v, 1, 0)).
+    const Set locShift = [=](DriverPixel& x) {
+        locHalves(x);
+        x.d->SetRenderState(GFX_RS_LIGHTING, 0);
+        GFX_Matrix m = GFX_MatrixIdentity();
+        m.m[2][0] = 0.5f;
+        x.d->SetTransform(GFX_TS_TEXTURE0, m);
+        x.d->SetTextureStageState(0, GFX_TSS_TEXTURETRANSFORMFLAGS, GFX_TTF_COUNT2);
+    };
+    const auto locVS = [](const char* aText, const char* aPixelText) {
+        return [=](DriverPixel& x) {
+            x.d->SetVertexShader(x.Shader(aText));
+            if (aPixelText)
+                x.d->SetPixelShader(x.Shader(aPixelText));
+        };
+    };
+    const char* locBare = "vs_1_1\ndcl_position v0\nmov oPos, v0\n";
+    const uint32_t c = 0x4000FF00;
+    const std::vector<Scene> s = {
+        // Two components reach the pixel shader as (u, v, 0, 1).
+        {"texcoord", RHW | COLOR | TEX2, c, {0.75f, 0.25f}, locPS("ps_1_1\ntexcoord t0\nmov r0, t0\n"), 0xFFBF4000},
+        {"texcrd and cnd", RHW | COLOR | TEX2, c, {0.75f, 0.25f},
+         locPS("ps_1_4\ndef c0, 1, 1, 1, 1\ndef c1, 0, 0, 0, 0\ntexcrd r1.rgb, t0\nmov r1.a, c1\ncnd r0, r1, c0, c1\n"),
+         0x00FF0000},
+        // A vertex shader's unwritten outputs.
+        {"oD0 unwritten", COLOR, c, {}, locVS(locBare, nullptr), WHITE},
+        {"oD1 unwritten", COLOR, c, {}, locVS(locBare, "ps_1_1\nmov r0, v1\n"), 0xFF000000},
+        {"oT0 unwritten", COLOR, c, {}, locVS(locBare, "ps_1_1\ntexcoord t0\nmov r0, t0\n"), 0xFF000000},
+        // Projected with no count: a 3-component coordinate divides by its third.
+        {"projected, count disabled", RHW | COLOR | TEX3, c, {0.75f, 0.25f, 2.0f},
+         locFlags(GFX_TTF_PROJECTED, true), RED},
+        {"projected, count 0xffffffff", RHW | COLOR | TEX3, c, {0.75f, 0.25f, 2.0f}, locFlags(0xFFFFFFFF, true), RED},
+        {"projected, fixed function", RHW | COLOR | TEX3, c, {0.75f, 0.25f, 2.0f},
+         locFlags(GFX_TTF_PROJECTED, false), RED},
+        // Pre-transformed vertices pass their coordinates as given.
+        {"texture matrix", COLOR | TEX2, c, {0.25f, 0.5f}, locShift, BLUE},
+        {"no texture matrix on pre-transformed vertices", RHW | COLOR | TEX2, c, {0.25f, 0.5f}, locShift, RED},
     };
     Run(s);
 }
