@@ -762,12 +762,14 @@ static void locFragmentProgram(const GFX_GLProgramKey& k, std::string* f)
         }
         if (g.myColorOp == GFX_TOP_BUMPENVMAP || g.myColorOp == GFX_TOP_BUMPENVMAPLUMINANCE)
         {
-            // uBumpMat: m00, m01, m10, m11 applied to (du, dv).
+            // uBumpMat: m00, m01, m10, m11 applied to (du, dv). The stage leaves CURRENT, its
+            // alpha too, as it was, whatever its alpha operation.
             locAppend(f, "    bumpOffset = vec2(tex.r * uBumpMat%u.x + tex.g * uBumpMat%u.z, "
                          "tex.r * uBumpMat%u.y + tex.g * uBumpMat%u.w);\n",
                       i, i, i, i);
             if (g.myColorOp == GFX_TOP_BUMPENVMAPLUMINANCE)
                 locAppend(f, "    bumpLum = clamp(tex.b * uBumpLum%u.x + uBumpLum%u.y, 0.0, 1.0);\n", i, i);
+            continue;
         }
         const std::string c1 = locColorArg(g.myColorArgs[0], i), c2 = locColorArg(g.myColorArgs[1], i),
                           c0 = locColorArg(g.myColorArgs[2], i), c1a = locAlphaArg(g.myColorArgs[0], i);

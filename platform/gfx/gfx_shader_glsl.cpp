@@ -199,11 +199,13 @@ struct Writer
             case GFX_SOP_TEXBEM:
             case GFX_SOP_TEXBEML:
             {
-                // The matrix of the destination's stage turns (du, dv) into an offset.
+                // The matrix of the destination's stage turns (du, dv) into an offset, added to
+                // the coordinates after their projection.
                 const std::string b = "(" + Source(s[0]) + ")";
-                std::string x = Sample(d, Format("vTex%u.xy + vec2(%s.x * uBumpMat%u.x + %s.y * uBumpMat%u.z, %s.x * "
+                std::string x = Sample(d, Format("%s.xy + vec2(%s.x * uBumpMat%u.x + %s.y * uBumpMat%u.z, %s.x * "
                                                  "uBumpMat%u.y + %s.y * uBumpMat%u.w)",
-                                                 d, b.c_str(), d, b.c_str(), d, b.c_str(), d, b.c_str(), d));
+                                                 Coords(d).c_str(), b.c_str(), d, b.c_str(), d, b.c_str(), d,
+                                                 b.c_str(), d));
                 if (i.myOp == GFX_SOP_TEXBEML)
                     x = Format("(%s * vec4(vec3(clamp(%s.z * uBumpLum%u.x + uBumpLum%u.y, 0.0, 1.0)), 1.0))", x.c_str(),
                                b.c_str(), d, d);

@@ -5,6 +5,7 @@
 // [SECTION] Stages without a texture
 // [SECTION] The default light
 // [SECTION] Shader inputs and coordinates
+// [SECTION] Bump mapping
 #include "platform/gfx/gfx_device.h"
 
 #include <gtest/gtest.h>
@@ -350,6 +351,51 @@ TEST_F(DriverPixel, ShadersAndStagesReadCoordinatesAndOutputsAsTheDriversDo)
         // Pre-transformed vertices pass their coordinates as given.
         {"texture matrix", COLOR | TEX2, c, {0.25f, 0.5f}, locShift, BLUE},
         {"no texture matrix on pre-transformed vertices", RHW | COLOR | TEX2, c, {0.25f, 0.5f}, locShift, RED},
+    };
+    Run(s);
+}
+
+// [SECTION] Bump mapping
+
+TEST_F(DriverPixel, BumpMappingKeepsAlphaAndProjectsBeforeTheOffset)
+{
+    // Stage 0 bumps by (0, 0); stage 1 modulates a red texture with CURRENT.
+    const auto locAlpha = [](uint32_t anAlphaOp) {
+        return [=](DriverPixel& x) {
+            x.d->SetTexture(0, x.Texture(0, GFX_FORMAT_V8U8));
+            x.d->SetTexture(1, x.Texture(RED));
+            x.Stage(0, GFX_TOP_BUMPENVMAP, GFX_TA_TEXTURE, GFX_TA_CURRENT, anAlphaOp, GFX_TA_TEXTURE, GFX_TA_CURRENT);
+            x.d->SetRenderState(GFX_RS_TEXTUREFACTOR, 0x20FFFFFF);
+            x.d->SetTextureStageState(0, GFX_TSS_ALPHAARG2, GFX_TA_TFACTOR);
+            x.Stage(1, GFX_TOP_MODULATE, GFX_TA_TEXTURE, GFX_TA_CURRENT, GFX_TOP_SELECTARG1, GFX_TA_CURRENT,
+                    GFX_TA_CURRENT);
+        };
+    };
+    // Coordinates (0.4, 0.25, 2) projected by their third, then moved by du 64 / 127 through a
+    // matrix of 0.992: u = 0.2 + 0.5, in the third of four columns (moved then projected: the
+    // second; not projected: the fourth).
+    const auto locProjected = [](bool aShaderFlag) {
+        return [=](DriverPixel& x) {
+            x.d->SetTexture(0, x.Texture(0x00000040, GFX_FORMAT_V8U8));
+            x.d->SetTexture(1, x.Columns({RED, GREEN, BLUE, WHITE}));
+            x.d->SetTextureStageState(1, GFX_TSS_TEXCOORDINDEX, 0);
+            x.d->SetTextureStageState(1, GFX_TSS_TEXTURETRANSFORMFLAGS, GFX_TTF_COUNT3 | GFX_TTF_PROJECTED);
+            x.d->SetTextureStageState(aShaderFlag ? 1 : 0, GFX_TSS_BUMPENVMAT00, GFX_FloatBits(0.992f));
+            x.Stage(0, GFX_TOP_BUMPENVMAP, GFX_TA_TEXTURE, GFX_TA_CURRENT, GFX_TOP_SELECTARG1, GFX_TA_DIFFUSE,
+                    GFX_TA_DIFFUSE);
+            x.Stage(1, GFX_TOP_SELECTARG1, GFX_TA_TEXTURE, GFX_TA_CURRENT, GFX_TOP_SELECTARG1, GFX_TA_TEXTURE,
+                    GFX_TA_CURRENT);
+            if (aShaderFlag)
+                x.d->SetPixelShader(x.Shader("ps_1_1\ntex t0\ntexbem t1, t0\nmov r0, t1\n"));
+        };
+    };
+    const uint32_t c = 0x80FFFFFF;
+    const std::vector<Scene> s = {
+        {"alpha op select texture", RHW | COLOR | TEX2, c, {}, locAlpha(GFX_TOP_SELECTARG1), 0x80FF0000},
+        {"alpha op select factor", RHW | COLOR | TEX2, c, {}, locAlpha(GFX_TOP_SELECTARG2), 0x80FF0000},
+        {"alpha op disabled", RHW | COLOR | TEX2, c, {}, locAlpha(GFX_TOP_DISABLE), 0x80FF0000},
+        {"texbem, projected", RHW | COLOR | TEX3, c, {0.4f, 0.25f, 2.0f}, locProjected(true), BLUE},
+        {"bump stage, projected", RHW | COLOR | TEX3, c, {0.4f, 0.25f, 2.0f}, locProjected(false), BLUE},
     };
     Run(s);
 }
