@@ -191,6 +191,14 @@ TEST_F(DriverPixel, AStageReadingAMissingTexturePassesItsInputThrough)
          [](DriverPixel& x) { x.d->SetTextureStageState(0, GFX_TSS_COLOROP, GFX_TOP_SELECTARG1); }, c},
         {"add texture", RHW | COLOR | TEX2, 0x40204060, {},
          [](DriverPixel& x) { x.d->SetTextureStageState(0, GFX_TSS_COLOROP, GFX_TOP_ADD); }, 0x40204060},
+        // An operation that does not read its texture argument is left as it is.
+        {"select the second argument", RHW | COLOR | TEX2, c, {},
+         [](DriverPixel& x) {
+             x.d->SetRenderState(GFX_RS_TEXTUREFACTOR, 0x80204060);
+             x.Stage(0, GFX_TOP_SELECTARG2, GFX_TA_TEXTURE, GFX_TA_TFACTOR, GFX_TOP_SELECTARG2, GFX_TA_TEXTURE,
+                     GFX_TA_TFACTOR);
+         },
+         0x80204060},
         {"blend by texture alpha", RHW | COLOR | TEX2, c, {},
          [](DriverPixel& x) {
              x.Stage(0, GFX_TOP_BLENDTEXTUREALPHA, GFX_TA_TFACTOR, GFX_TA_DIFFUSE, GFX_TOP_SELECTARG1, GFX_TA_DIFFUSE,
@@ -315,13 +323,17 @@ TEST_F(DriverPixel, ShadersAndStagesReadCoordinatesAndOutputsAsTheDriversDo)
         };
     };
     // u + 0.5 through the texture matrix (the third row: 2-D coordinates read (u, v, 1, 0)).
-    const Set locShift = [=](DriverPixel& x) {
-        locHalves(x);
-        x.d->SetRenderState(GFX_RS_LIGHTING, 0);
-        GFX_Matrix m = GFX_MatrixIdentity();
-        m.m[2][0] = 0.5f;
-        x.d->SetTransform(GFX_TS_TEXTURE0, m);
-        x.d->SetTextureStageState(0, GFX_TSS_TEXTURETRANSFORMFLAGS, GFX_TTF_COUNT2);
+    const auto locShift = [=](uint32_t aCount, const char* aPixelText) {
+        return [=](DriverPixel& x) {
+            locHalves(x);
+            x.d->SetRenderState(GFX_RS_LIGHTING, 0);
+            GFX_Matrix m = GFX_MatrixIdentity();
+            m.m[2][0] = 0.5f;
+            x.d->SetTransform(GFX_TS_TEXTURE0, m);
+            x.d->SetTextureStageState(0, GFX_TSS_TEXTURETRANSFORMFLAGS, aCount);
+            if (aPixelText)
+                x.d->SetPixelShader(x.Shader(aPixelText));
+        };
     };
     const auto locVS = [](const char* aText, const char* aPixelText) {
         return [=](DriverPixel& x) {
@@ -349,8 +361,13 @@ TEST_F(DriverPixel, ShadersAndStagesReadCoordinatesAndOutputsAsTheDriversDo)
         {"projected, fixed function", RHW | COLOR | TEX3, c, {0.75f, 0.25f, 2.0f},
          locFlags(GFX_TTF_PROJECTED, false), RED},
         // Pre-transformed vertices pass their coordinates as given.
-        {"texture matrix", COLOR | TEX2, c, {0.25f, 0.5f}, locShift, BLUE},
-        {"no texture matrix on pre-transformed vertices", RHW | COLOR | TEX2, c, {0.25f, 0.5f}, locShift, RED},
+        {"texture matrix", COLOR | TEX2, c, {0.25f, 0.5f}, locShift(GFX_TTF_COUNT2, nullptr), BLUE},
+        {"texture matrix, count 4", COLOR | TEX2, c, {0.25f, 0.5f}, locShift(GFX_TTF_COUNT4, nullptr), BLUE},
+        {"no texture matrix on pre-transformed vertices", RHW | COLOR | TEX2, c, {0.25f, 0.5f},
+         locShift(GFX_TTF_COUNT2, nullptr), RED},
+        // Past the matrix's count components read 0, the fourth 1: (0.75, 0.5, 0, 1).
+        {"texcoord past the count", COLOR | TEX2, c, {0.25f, 0.5f},
+         locShift(GFX_TTF_COUNT2, "ps_1_1\ntexcoord t0\nmov r0, t0\n"), 0xFFBF8000},
     };
     Run(s);
 }
