@@ -325,15 +325,10 @@ uint32_t locSplit(WorkBatch* aBatch, uint32_t aCorner)
     return aBatch->myCorners[aCorner];
 }
 
-// Slots, vertex maps, texture names and splits of one batch. aPointSlot
-// (one entry per point, NO_SLOT throughout) is returned in that state.
-bool locBuildBatch(const LWObject& anObject, const LayerTables& t, WorkBatch* aBatch, std::vector<uint32_t>& aPointSlot,
-                   std::vector<uint32_t>& aPolygonPosition)
+// Slots for the points that the batch's polygons use, in aPointSlot; returns how many.
+uint32_t locMakePointSlots(const LayerTables& t, WorkBatch* aBatch, std::vector<uint32_t>& aPointSlot)
 {
     const LWLayer& locLayer = *t.myLayer;
-    const LWSurface& locSurface = *aBatch->mySurface;
-
-    // Slots for the points that the batch's polygons use.
     size_t locNumCorners = 0;
     for (uint32_t locPolygon : aBatch->myPolygons)
         locNumCorners += t.myPolygonSizes[locPolygon];
@@ -365,18 +360,21 @@ bool locBuildBatch(const LWObject& anObject, const LayerTables& t, WorkBatch* aB
         }
     }
     aBatch->myCornerStart.push_back((uint32_t)aBatch->myCorners.size());
-    const uint32_t locNumPointSlots = (uint32_t)aBatch->mySlots.size();
+    return (uint32_t)aBatch->mySlots.size();
+}
 
-    // Vertex maps. A surface that names an RGB colour map takes colours only: the alpha an
-    // RGBA map stores beside them (often 0) is no opacity of that surface.
-    const bool locSurfaceAlpha = (locSurface.myVertexColourMapType | 0x20202020) == (LWID("RGBA") | 0x20202020);
-    std::vector<MapUse> locUses(locLayer.myVertexMaps.size(), MAP_UNUSED);
-    for (size_t m = 0; m < locLayer.myVertexMaps.size(); m++)
+// What each of the layer's vertex maps gives the batch. A surface that names an RGB colour
+// map takes colours only: the alpha an RGBA map stores beside them (often 0) is no opacity
+// of that surface.
+std::vector<MapUse> locVertexMapUses(const LWLayer& aLayer, const LWSurface& aSurface, WorkBatch* aBatch)
+{
+    std::vector<MapUse> locUses(aLayer.myVertexMaps.size(), MAP_UNUSED);
+    for (size_t m = 0; m < aLayer.myVertexMaps.size(); m++)
     {
-        const LWVertexMap& locMap = locLayer.myVertexMaps[m];
+        const LWVertexMap& locMap = aLayer.myVertexMaps[m];
         uint32_t locTypeNoCase = locMap.myType | 0x20202020;
         if ((locTypeNoCase == (LWID("RGB ") | 0x20202020) || locTypeNoCase == (LWID("RGBA") | 0x20202020)) &&
-            locMap.myDimension >= 3 && locMap.myName == locSurface.myVertexColourMapName)
+            locMap.myDimension >= 3 && locMap.myName == aSurface.myVertexColourMapName)
         {
             locUses[m] = MAP_COLOUR;
             aBatch->myHasVertexColours = true;
@@ -385,12 +383,22 @@ bool locBuildBatch(const LWObject& anObject, const LayerTables& t, WorkBatch* aB
             locUses[m] = MAP_WEIGHT;
         else if (locMap.myType == LWID("TXUV") && locMap.myDimension >= 2)
         {
-            locUses[m] = locUVUse(locSurface, locMap.myName);
+            locUses[m] = locUVUse(aSurface, locMap.myName);
             if (locUses[m] != MAP_UNUSED)
                 aBatch->myNumUVSets = std::max(aBatch->myNumUVSets, locUses[m] == MAP_UV0 ? 1 : 2);
         }
     }
-    for (uint32_t s = 0; s < locNumPointSlots; s++)
+    return locUses;
+}
+
+// Colours, weights and UVs of the vertex maps on the point slots.
+void locApplyVertexMaps(const LayerTables& t, WorkBatch* aBatch, uint32_t aNumPointSlots)
+{
+    const LWLayer& locLayer = *t.myLayer;
+    const LWSurface& locSurface = *aBatch->mySurface;
+    const bool locSurfaceAlpha = (locSurface.myVertexColourMapType | 0x20202020) == (LWID("RGBA") | 0x20202020);
+    std::vector<MapUse> locUses = locVertexMapUses(locLayer, locSurface, aBatch);
+    for (uint32_t s = 0; s < aNumPointSlots; s++)
     {
         Slot& locSlot = aBatch->mySlots[s];
         for (uint32_t i = t.myPointEntryStart[locSlot.myPoint]; i < t.myPointEntryStart[locSlot.myPoint + 1]; i++)
@@ -425,12 +433,13 @@ bool locBuildBatch(const LWObject& anObject, const LayerTables& t, WorkBatch* aB
             }
         }
     }
-    for (uint32_t s = 0; s < locNumPointSlots; s++)
-        aPointSlot[aBatch->mySlots[s].myPoint] = NO_SLOT;
+}
 
-    // Bump, reflection and transparency images; a later block of a channel
-    // replaces an earlier one.
-    for (const LWTextureBlock& locBlock : locSurface.myBlocks)
+// Bump, reflection and transparency images; a later block of a channel replaces an earlier
+// one. False (the error set) when a transparency image has no name.
+bool locReadImageBlocks(const LWObject& anObject, WorkBatch* aBatch)
+{
+    for (const LWTextureBlock& locBlock : aBatch->mySurface->myBlocks)
     {
         if (locBlock.myType != LWID("IMAP"))
             continue;
@@ -446,10 +455,14 @@ bool locBuildBatch(const LWObject& anObject, const LayerTables& t, WorkBatch* aB
             return false;
         }
     }
+    return true;
+}
 
-    // Corners whose face turns further from the smooth normal than the
-    // smoothing angle get the face normal.
-    const double locSmoothingAngle = locSurface.mySmoothingAngle;
+// Corners whose face turns further from the smooth normal than the smoothing angle get
+// the face normal.
+void locSplitSharpCorners(const LayerTables& t, WorkBatch* aBatch)
+{
+    const double locSmoothingAngle = aBatch->mySurface->mySmoothingAngle;
     for (size_t p = 0; p < aBatch->myPolygons.size(); p++)
     {
         const float* locFace = &t.myFaceNormals[(size_t)aBatch->myPolygons[p] * 3];
@@ -462,8 +475,13 @@ bool locBuildBatch(const LWObject& anObject, const LayerTables& t, WorkBatch* aB
             memcpy(aBatch->mySlots[locSlot].myNormal, locFace, sizeof(float) * 3);
         }
     }
+}
 
-    // Discontinuous UVs, in corner-map then entry order.
+// Discontinuous UVs, in corner-map then entry order. aPolygonPosition (one entry per
+// polygon, NO_SLOT throughout) is returned in that state.
+void locSplitUVSeams(const LayerTables& t, WorkBatch* aBatch, std::vector<uint32_t>& aPolygonPosition)
+{
+    const LWLayer& locLayer = *t.myLayer;
     std::vector<std::pair<uint32_t, uint32_t>> locEntries;
     for (size_t p = 0; p < aBatch->myPolygons.size(); p++)
     {
@@ -477,7 +495,7 @@ bool locBuildBatch(const LWObject& anObject, const LayerTables& t, WorkBatch* aB
     std::sort(locEntries.begin(), locEntries.end());
     std::vector<MapUse> locCornerUses(locLayer.myPolyVertexMaps.size(), MAP_UNUSED);
     for (size_t m = 0; m < locCornerUses.size(); m++)
-        locCornerUses[m] = locUVUse(locSurface, locLayer.myPolyVertexMaps[m].myName);
+        locCornerUses[m] = locUVUse(*aBatch->mySurface, locLayer.myPolyVertexMaps[m].myName);
     for (const auto& locEntry : locEntries)
     {
         MapUse locUse = locCornerUses[locEntry.first];
@@ -505,22 +523,25 @@ bool locBuildBatch(const LWObject& anObject, const LayerTables& t, WorkBatch* aB
     }
     for (uint32_t locPolygon : aBatch->myPolygons)
         aPolygonPosition[locPolygon] = NO_SLOT;
+}
 
-    // The slots made for points go in point order, the copies after them.
-    std::vector<uint32_t> locOrder(locNumPointSlots);
-    for (uint32_t s = 0; s < locNumPointSlots; s++)
+// The slots made for points go in point order, the copies after them.
+void locSortSlots(WorkBatch* aBatch, uint32_t aNumPointSlots)
+{
+    std::vector<uint32_t> locOrder(aNumPointSlots);
+    for (uint32_t s = 0; s < aNumPointSlots; s++)
         locOrder[s] = s;
     std::sort(locOrder.begin(), locOrder.end(),
               [&](uint32_t a, uint32_t b) { return aBatch->mySlots[a].myPoint < aBatch->mySlots[b].myPoint; });
     std::vector<uint32_t> locNewIndex(aBatch->mySlots.size());
     std::vector<Slot> locSorted;
     locSorted.reserve(aBatch->mySlots.size());
-    for (uint32_t s = 0; s < locNumPointSlots; s++)
+    for (uint32_t s = 0; s < aNumPointSlots; s++)
     {
         locNewIndex[locOrder[s]] = s;
         locSorted.push_back(aBatch->mySlots[locOrder[s]]);
     }
-    for (uint32_t s = locNumPointSlots; s < aBatch->mySlots.size(); s++)
+    for (uint32_t s = aNumPointSlots; s < aBatch->mySlots.size(); s++)
     {
         locNewIndex[s] = s;
         locSorted.push_back(aBatch->mySlots[s]);
@@ -528,6 +549,22 @@ bool locBuildBatch(const LWObject& anObject, const LayerTables& t, WorkBatch* aB
     aBatch->mySlots.swap(locSorted);
     for (uint32_t& locCorner : aBatch->myCorners)
         locCorner = locNewIndex[locCorner];
+}
+
+// Slots, vertex maps, texture names and splits of one batch. aPointSlot
+// (one entry per point, NO_SLOT throughout) is returned in that state.
+bool locBuildBatch(const LWObject& anObject, const LayerTables& t, WorkBatch* aBatch, std::vector<uint32_t>& aPointSlot,
+                   std::vector<uint32_t>& aPolygonPosition)
+{
+    const uint32_t locNumPointSlots = locMakePointSlots(t, aBatch, aPointSlot);
+    locApplyVertexMaps(t, aBatch, locNumPointSlots);
+    for (uint32_t s = 0; s < locNumPointSlots; s++)
+        aPointSlot[aBatch->mySlots[s].myPoint] = NO_SLOT;
+    if (!locReadImageBlocks(anObject, aBatch))
+        return false;
+    locSplitSharpCorners(t, aBatch);
+    locSplitUVSeams(t, aBatch, aPolygonPosition);
+    locSortSlots(aBatch, locNumPointSlots);
     return true;
 }
 

@@ -198,6 +198,8 @@ private:
     void ReleaseDeviceBuffer(QR_IndexBuffer* aBuffer);
     uint32_t BindStreams(QR_VertexBuffer** aVertexBufferList, uint32_t aNumVerts, bool aCheckStaticLockFlag);
     void ResetDynamicBuffers();
+    void SetInitialStates();
+    static bool DrawFirstFrame();
     bool MakeOwnKinds();
     void DeleteOwnKinds();
 };

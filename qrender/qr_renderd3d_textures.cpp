@@ -134,139 +134,151 @@ static bool locAttach(QR_Texture* aTexture, GFX_Texture* aPlain, GFX_Texture* aC
     return true;
 }
 
-bool QR_RenderD3D::CreateDeviceTexture(QR_Texture* aTexture, void** aLevelList, uint32_t aNumLevels,
-                                       uint32_t aFormatKind)
+// Attaches a texture just made, or releases it when that fails.
+static bool locAttachOrRelease(QR_Texture* aTexture, GFX_Texture* aPlain, GFX_Texture* aCube, GFX_Surface* aDepth,
+                               uint32_t aMemory)
 {
-    GFX_Device* locDevice = ourDevice;
-    if (!locDevice || aTexture->myWidth <= 0 || aTexture->myHeight <= 0 || aNumLevels == 0)
-        return false;
-    if ((aTexture->myFlags & QR_TEXTUREFLAG_EXACTSIZE) && !ourNonPow2ConditionalFlag)
-        return false;
-    uint32_t w = (uint32_t)aTexture->myWidth, h = (uint32_t)aTexture->myHeight;
-    GFX_TextureDesc locDesc;
-    locDesc.myWidth = w;
-    locDesc.myHeight = h;
-
-    if (aTexture->myFlags & QR_TEXTUREFLAG_RENDERTARGET)
-    {
-        if (!(aTexture->myFlags & QR_TEXTUREFLAG_RENDERTARGET_DEPTH))
-            return false;
-        locDesc.myFormat = ourBackBufferFormat;
-        locDesc.myUsage = GFX_USAGE_RENDERTARGET;
-        locDesc.myPool = GFX_POOL_DEFAULT;
-        aTexture->myDeviceFormat = TextureFormatCode(ourBackBufferFormat);
-        GFX_Texture* locTexture = locCreateTexture(locDesc);
-        if (!locTexture)
-            return false;
-        GFX_Surface* locDepth = locCreateDepthSurface(w, h, ourDepthStencilFormat);
-        if (!locDepth || !locAttach(aTexture, locTexture, nullptr, locDepth, w * h * 8))
-        {
-            if (locDepth)
-                locDevice->ReleaseSurface(locDepth);
-            locDevice->ReleaseTexture(locTexture);
-            return false;
-        }
+    if (locAttach(aTexture, aPlain, aCube, aDepth, aMemory))
         return true;
-    }
+    if (aDepth)
+        QR_RenderD3D::ourDevice->ReleaseSurface(aDepth);
+    QR_RenderD3D::ourDevice->ReleaseTexture(aPlain ? aPlain : aCube);
+    return false;
+}
 
-    if (aFormatKind >= 8)
-    {
-        GFX_Format locFormat = (GFX_Format)(aFormatKind - 8);
-        if (locFormat != GFX_FORMAT_DXT1 && locFormat != GFX_FORMAT_DXT3 && locFormat != GFX_FORMAT_DXT5 &&
-            locFormat != GFX_FORMAT_V8U8)
-            return false;
-        aTexture->myDeviceFormat = 5;
-        locDesc.myFormat = locFormat;
-        locDesc.myLevels = aNumLevels;
-        GFX_Texture* locTexture = locCreateTexture(locDesc);
-        if (!locTexture)
-            return false;
-        uint32_t locMemory = 0;
-        for (uint32_t i = 0; i < aNumLevels; i++)
-        {
-            // True level sizes; DXT rows are rows of whole 4 x 4 blocks.
-            uint32_t lw = w >> i ? w >> i : 1, lh = h >> i ? h >> i : 1;
-            uint32_t locRowBytes = GFX_FormatPitch(locFormat, lw);
-            uint32_t locRows = GFX_FormatIsCompressed(locFormat) ? (lh + 3) / 4 : lh;
-            if (!locFillLevel(locTexture, GFX_CUBEFACE_POSITIVE_X, i, 0, (const uint8_t*)aLevelList[i], locRowBytes,
-                              locRows))
-            {
-                locDevice->ReleaseTexture(locTexture);
-                return false;
-            }
-            locMemory += locRowBytes * locRows;
-        }
-        if (!locAttach(aTexture, locTexture, nullptr, nullptr, locMemory))
-        {
-            locDevice->ReleaseTexture(locTexture);
-            return false;
-        }
-        return true;
-    }
-
-    if (aFormatKind >= 2 && aFormatKind <= 7)
-    {
-        GFX_CubeFace locFace = (GFX_CubeFace)(aFormatKind - 2);
-        uint32_t locBytes = 0;
-        if (aFormatKind == 2)
-        {
-            if (w != h)
-                return false;
-            locDesc.myFormat = ourTextureFormat24;
-            locDesc.myCubeFlag = true;
-            GFX_Texture* locCube = locCreateTexture(locDesc);
-            if (!locCube)
-                return false;
-            if (!locConvertLevel(locCube, locFace, 0, 0, ourTextureFormat24, (const uint32_t*)aLevelList[0], w, h,
-                                 &locBytes) ||
-                !locAttach(aTexture, nullptr, locCube, nullptr, locBytes * 6))
-            {
-                locDevice->ReleaseTexture(locCube);
-                return false;
-            }
-            ourCubeTexture = locCube;
-            ourCubeEdge = w;
-            return true;
-        }
-        // A later face needs the first face's cube, and its size.
-        if (!ourCubeTexture || w != ourCubeEdge || h != ourCubeEdge)
-            return false;
-        return locConvertLevel(ourCubeTexture, locFace, 0, 0, ourTextureFormat24, (const uint32_t*)aLevelList[0], w,
-                               h, &locBytes);
-    }
-
-    GFX_Format locFormat = aFormatKind == 1 ? ourTextureFormat32 : ourTextureFormat24;
-    locDesc.myFormat = locFormat;
-    locDesc.myLevels = aNumLevels;
-    bool locDynamicFlag = (aTexture->myFlags & QR_TEXTUREFLAG_PROCEDURAL) && ourDynamicTexturesFlag;
-    if (locDynamicFlag)
-    {
-        locDesc.myUsage = GFX_USAGE_DYNAMIC;
-        locDesc.myPool = GFX_POOL_DEFAULT;
-    }
-    GFX_Texture* locTexture = locCreateTexture(locDesc);
+// A render target in the back buffer's format, with its own depth surface.
+static bool locCreateRenderTarget(QR_Texture* aTexture, GFX_TextureDesc& aDesc)
+{
+    if (!(aTexture->myFlags & QR_TEXTUREFLAG_RENDERTARGET_DEPTH))
+        return false;
+    aDesc.myFormat = QR_RenderD3D::ourBackBufferFormat;
+    aDesc.myUsage = GFX_USAGE_RENDERTARGET;
+    aDesc.myPool = GFX_POOL_DEFAULT;
+    aTexture->myDeviceFormat = QR_RenderD3D::TextureFormatCode(QR_RenderD3D::ourBackBufferFormat);
+    GFX_Texture* locTexture = locCreateTexture(aDesc);
     if (!locTexture)
         return false;
-    uint32_t locMemory = 0;
+    GFX_Surface* locDepth = locCreateDepthSurface(aDesc.myWidth, aDesc.myHeight, QR_RenderD3D::ourDepthStencilFormat);
+    if (!locDepth)
+    {
+        QR_RenderD3D::ourDevice->ReleaseTexture(locTexture);
+        return false;
+    }
+    return locAttachOrRelease(aTexture, locTexture, nullptr, locDepth, aDesc.myWidth * aDesc.myHeight * 8);
+}
+
+// The levels of a DDS file as they are: DXT1/3/5 or V8U8.
+static bool locCreateFromLevels(QR_Texture* aTexture, GFX_TextureDesc& aDesc, GFX_Format aFormat, void** aLevelList,
+                                uint32_t aNumLevels)
+{
+    if (aFormat != GFX_FORMAT_DXT1 && aFormat != GFX_FORMAT_DXT3 && aFormat != GFX_FORMAT_DXT5 &&
+        aFormat != GFX_FORMAT_V8U8)
+        return false;
+    aTexture->myDeviceFormat = 5;
+    aDesc.myFormat = aFormat;
+    aDesc.myLevels = aNumLevels;
+    GFX_Texture* locTexture = locCreateTexture(aDesc);
+    if (!locTexture)
+        return false;
+    uint32_t w = aDesc.myWidth, h = aDesc.myHeight, locMemory = 0;
+    for (uint32_t i = 0; i < aNumLevels; i++)
+    {
+        // True level sizes; DXT rows are rows of whole 4 x 4 blocks.
+        uint32_t lw = w >> i ? w >> i : 1, lh = h >> i ? h >> i : 1;
+        uint32_t locRowBytes = GFX_FormatPitch(aFormat, lw);
+        uint32_t locRows = GFX_FormatIsCompressed(aFormat) ? (lh + 3) / 4 : lh;
+        if (!locFillLevel(locTexture, GFX_CUBEFACE_POSITIVE_X, i, 0, (const uint8_t*)aLevelList[i], locRowBytes,
+                          locRows))
+        {
+            QR_RenderD3D::ourDevice->ReleaseTexture(locTexture);
+            return false;
+        }
+        locMemory += locRowBytes * locRows;
+    }
+    return locAttachOrRelease(aTexture, locTexture, nullptr, nullptr, locMemory);
+}
+
+// A face of the cube map: the first face makes the cube, the later ones need its size.
+static bool locCreateCubeFace(QR_Texture* aTexture, GFX_TextureDesc& aDesc, GFX_CubeFace aFace, const uint32_t* aPixels)
+{
+    uint32_t w = aDesc.myWidth, h = aDesc.myHeight, locBytes = 0;
+    GFX_Format locFormat = QR_RenderD3D::ourTextureFormat24;
+    if (aFace != GFX_CUBEFACE_POSITIVE_X)
+    {
+        if (!ourCubeTexture || w != ourCubeEdge || h != ourCubeEdge)
+            return false;
+        return locConvertLevel(ourCubeTexture, aFace, 0, 0, locFormat, aPixels, w, h, &locBytes);
+    }
+    if (w != h)
+        return false;
+    aDesc.myFormat = locFormat;
+    aDesc.myCubeFlag = true;
+    GFX_Texture* locCube = locCreateTexture(aDesc);
+    if (!locCube)
+        return false;
+    if (!locConvertLevel(locCube, aFace, 0, 0, locFormat, aPixels, w, h, &locBytes))
+    {
+        QR_RenderD3D::ourDevice->ReleaseTexture(locCube);
+        return false;
+    }
+    if (!locAttachOrRelease(aTexture, nullptr, locCube, nullptr, locBytes * 6))
+        return false;
+    ourCubeTexture = locCube;
+    ourCubeEdge = w;
+    return true;
+}
+
+// A 24- or 32-bit texture from 0xAARRGGBB levels; a procedural one is dynamic where the
+// device has dynamic textures.
+static bool locCreateConverted(QR_Texture* aTexture, GFX_TextureDesc& aDesc, GFX_Format aFormat, void** aLevelList,
+                               uint32_t aNumLevels)
+{
+    aDesc.myFormat = aFormat;
+    aDesc.myLevels = aNumLevels;
+    bool locDynamicFlag = (aTexture->myFlags & QR_TEXTUREFLAG_PROCEDURAL) && QR_RenderD3D::ourDynamicTexturesFlag;
+    if (locDynamicFlag)
+    {
+        aDesc.myUsage = GFX_USAGE_DYNAMIC;
+        aDesc.myPool = GFX_POOL_DEFAULT;
+    }
+    GFX_Texture* locTexture = locCreateTexture(aDesc);
+    if (!locTexture)
+        return false;
+    uint32_t w = aDesc.myWidth, h = aDesc.myHeight, locMemory = 0;
     for (uint32_t i = 0; i < aNumLevels; i++)
     {
         uint32_t lw = w >> i ? w >> i : 1, lh = h >> i ? h >> i : 1;
         uint32_t locBytes = 0;
         uint32_t locFlags = (locDynamicFlag && i == 0) ? (uint32_t)GFX_LOCK_DISCARD : 0u;
-        if (!locConvertLevel(locTexture, GFX_CUBEFACE_POSITIVE_X, i, locFlags, locFormat,
-                             (const uint32_t*)aLevelList[i], lw, lh, &locBytes))
+        if (!locConvertLevel(locTexture, GFX_CUBEFACE_POSITIVE_X, i, locFlags, aFormat, (const uint32_t*)aLevelList[i],
+                             lw, lh, &locBytes))
         {
-            locDevice->ReleaseTexture(locTexture);
+            QR_RenderD3D::ourDevice->ReleaseTexture(locTexture);
             return false;
         }
         locMemory += locBytes;
     }
-    if (!locAttach(aTexture, locTexture, nullptr, nullptr, locMemory))
-    {
-        locDevice->ReleaseTexture(locTexture);
+    return locAttachOrRelease(aTexture, locTexture, nullptr, nullptr, locMemory);
+}
+
+bool QR_RenderD3D::CreateDeviceTexture(QR_Texture* aTexture, void** aLevelList, uint32_t aNumLevels,
+                                       uint32_t aFormatKind)
+{
+    if (!ourDevice || aTexture->myWidth <= 0 || aTexture->myHeight <= 0 || aNumLevels == 0)
         return false;
-    }
-    return true;
+    if ((aTexture->myFlags & QR_TEXTUREFLAG_EXACTSIZE) && !ourNonPow2ConditionalFlag)
+        return false;
+    GFX_TextureDesc locDesc;
+    locDesc.myWidth = (uint32_t)aTexture->myWidth;
+    locDesc.myHeight = (uint32_t)aTexture->myHeight;
+    if (aTexture->myFlags & QR_TEXTUREFLAG_RENDERTARGET)
+        return locCreateRenderTarget(aTexture, locDesc);
+    if (aFormatKind >= 8)
+        return locCreateFromLevels(aTexture, locDesc, (GFX_Format)(aFormatKind - 8), aLevelList, aNumLevels);
+    if (aFormatKind >= 2 && aFormatKind <= 7)
+        return locCreateCubeFace(aTexture, locDesc, (GFX_CubeFace)(aFormatKind - 2), (const uint32_t*)aLevelList[0]);
+    GFX_Format locFormat = aFormatKind == 1 ? ourTextureFormat32 : ourTextureFormat24;
+    return locCreateConverted(aTexture, locDesc, locFormat, aLevelList, aNumLevels);
 }
 
 void QR_RenderD3D::ReleaseTexture(QR_Texture* aTexture)
