@@ -97,27 +97,11 @@ void locBucket(const std::vector<Map>& aMaps, uint32_t aNumKeys, KeyOf&& aKeyOf,
         }
 }
 
-bool locBuildTables(const LWLayer& aLayer, const LWObject& anObject, LayerTables* aTables)
+// Face normals n = (P2 - P1) x (P0 - P1), and their sums at the points, made unit length
+// (straight up where they cancel out).
+void locBuildNormals(const LWLayer& aLayer, LayerTables* aTables)
 {
     LayerTables& t = *aTables;
-    t.myLayer = &aLayer;
-    t.myNumPoints = (uint32_t)aLayer.myPoints.size();
-    for (const LWPolygonList& locList : aLayer.myPolygonLists)
-        for (const LWPolygon& locPolygon : locList.myPolygons)
-        {
-            if (locPolygon.myNumVertices > MAX_POLYGON_VERTICES)
-            {
-                EditorError::Set(EDITOR_ERROR_NOT_TRIANGULATED);
-                LWSetPolygonDetail(anObject.myName, aLayer, (uint32_t)t.myPolygonPoints.size(),
-                                   locPolygon.myNumVertices, &anObject);
-                return false;
-            }
-            t.myPolygonPoints.push_back(locList.GetIndices(locPolygon));
-            t.myPolygonSizes.push_back(locPolygon.myNumVertices);
-        }
-    t.myNumPolygons = (uint32_t)t.myPolygonPoints.size();
-
-    // Face normals n = (P2 - P1) x (P0 - P1), and their sums at the points.
     t.myFaceNormals.assign((size_t)t.myNumPolygons * 3, 0.0f);
     t.mySmoothNormals.assign((size_t)t.myNumPoints * 3, 0.0f);
     const std::vector<LWVec3>& locPoints = aLayer.myPoints;
@@ -161,6 +145,29 @@ bool locBuildTables(const LWLayer& aLayer, const LWObject& anObject, LayerTables
             locNormal[2] = 0;
         }
     }
+}
+
+bool locBuildTables(const LWLayer& aLayer, const LWObject& anObject, LayerTables* aTables)
+{
+    LayerTables& t = *aTables;
+    t.myLayer = &aLayer;
+    t.myNumPoints = (uint32_t)aLayer.myPoints.size();
+    for (const LWPolygonList& locList : aLayer.myPolygonLists)
+        for (const LWPolygon& locPolygon : locList.myPolygons)
+        {
+            if (locPolygon.myNumVertices > MAX_POLYGON_VERTICES)
+            {
+                EditorError::Set(EDITOR_ERROR_NOT_TRIANGULATED);
+                LWSetPolygonDetail(anObject.myName, aLayer, (uint32_t)t.myPolygonPoints.size(),
+                                   locPolygon.myNumVertices, &anObject);
+                return false;
+            }
+            t.myPolygonPoints.push_back(locList.GetIndices(locPolygon));
+            t.myPolygonSizes.push_back(locPolygon.myNumVertices);
+        }
+    t.myNumPolygons = (uint32_t)t.myPolygonPoints.size();
+
+    locBuildNormals(aLayer, &t);
 
     // Vertex-map entries by point; entries outside the layer are dropped.
     locBucket(aLayer.myVertexMaps, t.myNumPoints,
@@ -712,6 +719,52 @@ bool locOutputBatch(const LWObject& anObject, WorkBatch& aBatch, LWMeshBatch* an
     }
     return true;
 }
+
+// One batch per SURF tag value, in the order the tags first appear.
+bool locStartBatches(const LWLayer& aLayer, const LWObject& anObject, const LayerTables& t,
+                     std::vector<std::unique_ptr<WorkBatch>>* aBatches)
+{
+    std::vector<int> locBatchOfTag(anObject.myTags.size(), -1);
+    for (const LWPolygonTagList& locList : aLayer.myPolygonTagLists)
+    {
+        if (locList.myType != LWID("SURF"))
+            continue; // parts, bones, colours and unknown kinds carry no surface
+        for (const LWPolygonTag& locEntry : locList.myEntries)
+        {
+            if (locEntry.myPolygon >= t.myNumPolygons || locEntry.myTag >= anObject.myTags.size())
+                continue;
+            int& locBatch = locBatchOfTag[locEntry.myTag];
+            if (locBatch < 0)
+            {
+                auto locNew = std::make_unique<WorkBatch>();
+                if (!locStartBatch(anObject, anObject.myTags[locEntry.myTag], locNew.get()))
+                    return false;
+                locBatch = (int)aBatches->size();
+                aBatches->push_back(std::move(locNew));
+            }
+            (*aBatches)[locBatch]->myPolygons.push_back(locEntry.myPolygon);
+        }
+    }
+    return true;
+}
+
+// Batches with the same two texture names become one.
+void locMergeBatches(std::vector<std::unique_ptr<WorkBatch>>& aBatches)
+{
+    for (size_t b = 0; b < aBatches.size(); b++)
+    {
+        if (!aBatches[b] || aBatches[b]->myPolygons.empty())
+            continue;
+        for (size_t o = b + 1; o < aBatches.size(); o++)
+            if (aBatches[o] && !aBatches[o]->myPolygons.empty() &&
+                aBatches[o]->myTextureNames[0] == aBatches[b]->myTextureNames[0] &&
+                aBatches[o]->myTextureNames[1] == aBatches[b]->myTextureNames[1])
+            {
+                locAppendBatch(aBatches[b].get(), aBatches[o].get());
+                aBatches[o].reset();
+            }
+    }
+}
 } // namespace
 
 QC_String LWTextureBaseName(const char* aName)
@@ -758,51 +811,16 @@ bool ConvertLWLayer(int aLayerNumber, LWObject* anObject, LWLayerMesh* aMesh)
     if (!locBuildTables(*locLayer, *anObject, &locTables))
         return false;
 
-    // One batch per SURF tag value, in the order the tags first appear.
     std::vector<std::unique_ptr<WorkBatch>> locBatches;
-    std::vector<int> locBatchOfTag(anObject->myTags.size(), -1);
-    for (const LWPolygonTagList& locList : locLayer->myPolygonTagLists)
-    {
-        if (locList.myType != LWID("SURF"))
-            continue; // parts, bones, colours and unknown kinds carry no surface
-        for (const LWPolygonTag& locEntry : locList.myEntries)
-        {
-            if (locEntry.myPolygon >= locTables.myNumPolygons || locEntry.myTag >= anObject->myTags.size())
-                continue;
-            int& locBatch = locBatchOfTag[locEntry.myTag];
-            if (locBatch < 0)
-            {
-                auto locNew = std::make_unique<WorkBatch>();
-                if (!locStartBatch(*anObject, anObject->myTags[locEntry.myTag], locNew.get()))
-                    return false;
-                locBatch = (int)locBatches.size();
-                locBatches.push_back(std::move(locNew));
-            }
-            locBatches[locBatch]->myPolygons.push_back(locEntry.myPolygon);
-        }
-    }
-
+    if (!locStartBatches(*locLayer, *anObject, locTables, &locBatches))
+        return false;
     std::vector<uint32_t> locPointSlot(locTables.myNumPoints, NO_SLOT);
     std::vector<uint32_t> locPolygonPosition(locTables.myNumPolygons, NO_SLOT);
     for (std::unique_ptr<WorkBatch>& locBatch : locBatches)
         if (!locBuildBatch(*anObject, locTables, locBatch.get(), locPointSlot, locPolygonPosition))
             return false;
 
-    // Batches with the same two texture names become one.
-    for (size_t b = 0; b < locBatches.size(); b++)
-    {
-        if (!locBatches[b] || locBatches[b]->myPolygons.empty())
-            continue;
-        for (size_t o = b + 1; o < locBatches.size(); o++)
-            if (locBatches[o] && !locBatches[o]->myPolygons.empty() &&
-                locBatches[o]->myTextureNames[0] == locBatches[b]->myTextureNames[0] &&
-                locBatches[o]->myTextureNames[1] == locBatches[b]->myTextureNames[1])
-            {
-                locAppendBatch(locBatches[b].get(), locBatches[o].get());
-                locBatches[o].reset();
-            }
-    }
-
+    locMergeBatches(locBatches);
     aMesh->myBatches.clear();
     for (std::unique_ptr<WorkBatch>& locBatch : locBatches)
     {

@@ -212,6 +212,54 @@ static QR_Texture* locFrame(const QR_SurfaceTexture* anEntry, float aTime)
     return anEntry->myFrames[locIndex % anEntry->myNumFrames];
 }
 
+// The draw colour: the pixel shaders' c0 and its signed form in c1, or the texture factor.
+static void locSetDrawColor(GFX_Device* aDevice, uint32_t aColor, bool aPixelShaderFlag)
+{
+    QR_D3DStateCache& c = ourD3DStateCache;
+    if (c.myDrawColor == aColor)
+        return;
+    c.myDrawColor = aColor;
+    if (!aPixelShaderFlag)
+    {
+        aDevice->SetRenderState(GFX_RS_TEXTUREFACTOR, aColor);
+        return;
+    }
+    float c0[4] = {((aColor >> 16) & 0xFF) / 255.0f, ((aColor >> 8) & 0xFF) / 255.0f, (aColor & 0xFF) / 255.0f,
+                   (aColor >> 24) / 255.0f};
+    float c1[4] = {2 * c0[0] - 1, 2 * c0[1] - 1, 2 * c0[2] - 1, 2 * c0[3] - 1};
+    aDevice->SetPixelShaderConstantF(0, c0, 1);
+    aDevice->SetPixelShaderConstantF(1, c1, 1);
+}
+
+// Unit i of a pass: its slot's texture at this time, and the bump matrix of a bump map (on
+// the stage after it when pixel shaders are in use).
+static void locBindPassTexture(GFX_Device* aDevice, const QR_SurfaceInstance* anInstance, const QR_SurfacePass* aPass,
+                               uint32_t i, float aTime, bool aPixelShaderFlag)
+{
+    QR_D3DStateCache& c = ourD3DStateCache;
+    const QR_Surface* locSurface = anInstance->mySurface;
+    uint32_t locSlot = aPass->myTextureIndexRemapList[i];
+    const QR_SurfaceTexture* locEntry = locSlot < anInstance->myNumTextures ? &anInstance->myTextures[locSlot] : nullptr;
+    QR_Texture* locTexture = locFrame(locEntry, aTime);
+    if (c.myTextures[i] != locTexture)
+    {
+        c.myTextures[i] = locTexture;
+        QR_D3DTexture* d = locTexture ? locTexture->myDeviceData : nullptr;
+        aDevice->SetTexture(i, d ? (d->myTexture ? d->myTexture : d->myCubeTexture) : nullptr);
+    }
+    if (locSlot >= locSurface->myNumTextureNames ||
+        locSurface->myTextureNames[locSlot].myType != QR_SURFACETEXTURETYPE_BUMPMAP)
+        return;
+    uint32_t locStage = aPixelShaderFlag ? i + 1 : i;
+    if (locStage >= 8)
+        return;
+    // A rotation by 0 scaled by 0.013.
+    aDevice->SetTextureStageState(locStage, GFX_TSS_BUMPENVMAT00, GFX_FloatBits(0.013f * cosf(0.0f)));
+    aDevice->SetTextureStageState(locStage, GFX_TSS_BUMPENVMAT01, GFX_FloatBits(-0.013f * sinf(0.0f)));
+    aDevice->SetTextureStageState(locStage, GFX_TSS_BUMPENVMAT10, GFX_FloatBits(0.013f * sinf(0.0f)));
+    aDevice->SetTextureStageState(locStage, GFX_TSS_BUMPENVMAT11, GFX_FloatBits(0.013f * cosf(0.0f)));
+}
+
 void QR_RenderD3D::SetSurface(QR_SurfaceInstance* anInstance, uint32_t aColor, float aTime)
 {
     GFX_Device* locDevice = ourDevice;
@@ -221,20 +269,7 @@ void QR_RenderD3D::SetSurface(QR_SurfaceInstance* anInstance, uint32_t aColor, f
     c.myCurrentInstance = anInstance;
     c.myDrawAlpha = aColor >> 24;
     bool locPixelShaderFlag = myRenderSettings.myPixelShaderFlag != 0;
-    if (c.myDrawColor != aColor)
-    {
-        c.myDrawColor = aColor;
-        if (locPixelShaderFlag)
-        {
-            float c0[4] = {((aColor >> 16) & 0xFF) / 255.0f, ((aColor >> 8) & 0xFF) / 255.0f, (aColor & 0xFF) / 255.0f,
-                           (aColor >> 24) / 255.0f};
-            float c1[4] = {2 * c0[0] - 1, 2 * c0[1] - 1, 2 * c0[2] - 1, 2 * c0[3] - 1};
-            locDevice->SetPixelShaderConstantF(0, c0, 1);
-            locDevice->SetPixelShaderConstantF(1, c1, 1);
-        }
-        else
-            locDevice->SetRenderState(GFX_RS_TEXTUREFACTOR, aColor);
-    }
+    locSetDrawColor(locDevice, aColor, locPixelShaderFlag);
     QR_View* locView = QR_View::ourCurrentView;
     QR_Surface* locSurface = anInstance ? anInstance->mySurface : nullptr;
     if (!locSurface || !locSurface->myPass)
@@ -272,30 +307,7 @@ void QR_RenderD3D::SetSurface(QR_SurfaceInstance* anInstance, uint32_t aColor, f
     float locTime = aTime < 0.0f ? locGameTime() : aTime;
     uint32_t locNumUnits = locPass->myNumRemapEntries < 8 ? locPass->myNumRemapEntries : 8;
     for (uint32_t i = 0; i < locNumUnits; i++)
-    {
-        uint32_t locSlot = locPass->myTextureIndexRemapList[i];
-        const QR_SurfaceTexture* locEntry = locSlot < anInstance->myNumTextures ? &anInstance->myTextures[locSlot] : nullptr;
-        QR_Texture* locTexture = locFrame(locEntry, locTime);
-        if (c.myTextures[i] != locTexture)
-        {
-            c.myTextures[i] = locTexture;
-            QR_D3DTexture* d = locTexture ? locTexture->myDeviceData : nullptr;
-            locDevice->SetTexture(i, d ? (d->myTexture ? d->myTexture : d->myCubeTexture) : nullptr);
-        }
-        if (locSlot < locSurface->myNumTextureNames &&
-            locSurface->myTextureNames[locSlot].myType == QR_SURFACETEXTURETYPE_BUMPMAP)
-        {
-            uint32_t locStage = locPixelShaderFlag ? i + 1 : i;
-            if (locStage < 8)
-            {
-                // A rotation by 0 scaled by 0.013.
-                locDevice->SetTextureStageState(locStage, GFX_TSS_BUMPENVMAT00, GFX_FloatBits(0.013f * cosf(0.0f)));
-                locDevice->SetTextureStageState(locStage, GFX_TSS_BUMPENVMAT01, GFX_FloatBits(-0.013f * sinf(0.0f)));
-                locDevice->SetTextureStageState(locStage, GFX_TSS_BUMPENVMAT10, GFX_FloatBits(0.013f * sinf(0.0f)));
-                locDevice->SetTextureStageState(locStage, GFX_TSS_BUMPENVMAT11, GFX_FloatBits(0.013f * cosf(0.0f)));
-            }
-        }
-    }
+        locBindPassTexture(locDevice, anInstance, locPass, i, locTime, locPixelShaderFlag);
     for (uint32_t i = locNumUnits; i < c.myNumBoundStages && i < 8; i++)
         c.myTextures[i] = nullptr;
     c.myNumBoundStages = locNumUnits;

@@ -964,6 +964,56 @@ static bool locReadDescription(const char* aText, QR_TextureNames* aRecord)
     return true;
 }
 
+// The default texture lines: a type word (TEXTURE or BUMPMAP; CUBEMAP is refused) and a
+// description each.
+static bool locReadDefaults(QR_TemplateReader& aReader)
+{
+    QR_Surface* s = aReader.mySurface;
+    char locLine[1100];
+    const char* v;
+    for (uint32_t i = 0; i < s->myNumTextureNames; i++)
+    {
+        if (!aReader.Line(locLine, 1023))
+            return false;
+        uint32_t locType;
+        if ((v = locAfterKey(locLine, "TEXTURE")))
+            locType = QR_SURFACETEXTURETYPE_TEXTURE;
+        else if ((v = locAfterKey(locLine, "BUMPMAP")))
+            locType = QR_SURFACETEXTURETYPE_BUMPMAP;
+        else
+            return false;
+        s->myTextureNames[i].myType = locType;
+        aReader.myDefaultTypes[i] = locType;
+        if (!locReadDescription(v, &s->myTextureNames[i]))
+            return false;
+    }
+    return true;
+}
+
+// The default instance's slots, each with the textures of its description; false (the
+// texture's error code set) at one that cannot be had.
+static bool locMakeDefaultSlots(QR_Surface* s, uint32_t aSlots)
+{
+    s->myNumTextures = aSlots;
+    s->myDefaultInstance.myTextures = aSlots ? new QR_SurfaceTexture[aSlots]() : nullptr;
+    s->myDefaultInstance.myNumTextures = aSlots;
+    for (uint32_t i = 0; i < aSlots; i++)
+    {
+        const QR_TextureNames& r = s->myTextureNames[i];
+        QR_SurfaceTexture& e = s->myDefaultInstance.myTextures[i];
+        e.myFrames = new QR_Texture*[r.myNumNames]();
+        e.myFramesPerSecond = r.myFramesPerSecond;
+        for (uint32_t k = 0; k < r.myNumNames; k++)
+        {
+            QR_Texture* t = QR_Texture::Acquire(r.myNames[k].myData, QR_TEXTUREFLAG_STRETCH, 0, nullptr);
+            if (!t)
+                return false;
+            e.myFrames[e.myNumFrames++] = t;
+        }
+    }
+    return true;
+}
+
 static bool locReadTemplate(QR_TemplateReader& aReader)
 {
     QR_Surface* s = aReader.mySurface;
@@ -980,22 +1030,8 @@ static bool locReadTemplate(QR_TemplateReader& aReader)
     s->myTextureNames = locNumDefaults ? new QR_TextureNames[locNumDefaults] : nullptr;
     s->myNumTextureNames = locNumDefaults;
     aReader.myNumDefaults = locNumDefaults;
-    for (uint32_t i = 0; i < locNumDefaults; i++)
-    {
-        if (!aReader.Line(locLine, 1023))
-            return locSyntax();
-        uint32_t locType;
-        if ((v = locAfterKey(locLine, "TEXTURE")))
-            locType = QR_SURFACETEXTURETYPE_TEXTURE;
-        else if ((v = locAfterKey(locLine, "BUMPMAP")))
-            locType = QR_SURFACETEXTURETYPE_BUMPMAP;
-        else
-            return locSyntax(); // "CUBEMAP" included
-        s->myTextureNames[i].myType = locType;
-        aReader.myDefaultTypes[i] = locType;
-        if (!locReadDescription(v, &s->myTextureNames[i]))
-            return locSyntax();
-    }
+    if (!locReadDefaults(aReader))
+        return locSyntax();
     if (!aReader.Line(locLine, 256) || !(v = locAfterKey(locLine, "NUM_CONFIGS")) || !locParseUInt(v, 0xFFFF, &n) ||
         n < 1)
         return locSyntax();
@@ -1023,27 +1059,9 @@ static bool locReadTemplate(QR_TemplateReader& aReader)
 
     // Slots from the default textures, as many as the normal pass binds: a pass binding more
     // units than there are default textures would make slots from past their end.
-    uint32_t locSlots = s->myPass->myNumRemapEntries;
-    if (locSlots > s->myNumTextureNames)
+    if (s->myPass->myNumRemapEntries > s->myNumTextureNames)
         return locSyntax();
-    s->myNumTextures = locSlots;
-    s->myDefaultInstance.myTextures = locSlots ? new QR_SurfaceTexture[locSlots]() : nullptr;
-    s->myDefaultInstance.myNumTextures = locSlots;
-    for (uint32_t i = 0; i < locSlots; i++)
-    {
-        const QR_TextureNames& r = s->myTextureNames[i];
-        QR_SurfaceTexture& e = s->myDefaultInstance.myTextures[i];
-        e.myFrames = new QR_Texture*[r.myNumNames]();
-        e.myFramesPerSecond = r.myFramesPerSecond;
-        for (uint32_t k = 0; k < r.myNumNames; k++)
-        {
-            QR_Texture* t = QR_Texture::Acquire(r.myNames[k].myData, QR_TEXTUREFLAG_STRETCH, 0, nullptr);
-            if (!t)
-                return false; // the texture's error code stays
-            e.myFrames[e.myNumFrames++] = t;
-        }
-    }
-    return true;
+    return locMakeDefaultSlots(s, s->myPass->myNumRemapEntries);
 }
 
 // [SECTION] Compile and release ---------------------------------------------------------------

@@ -317,17 +317,23 @@ static bool locIsFourTimesPow2(uint32_t aSide)
     return aSide >= 4 && aSide % 4 == 0 && ((aSide / 4) & (aSide / 4 - 1)) == 0;
 }
 
-bool QR_RenderD3D::LoadDDS(QR_Texture* aTexture, const char* aName)
+namespace
 {
-    if (aTexture->myFlags & QR_TEXTUREFLAG_NODDS)
-        return false;
-    char locName[1100];
-    snprintf(locName, sizeof(locName), "%s.dds", aName);
-    QF_File locFile;
-    if (!locFile.Open(locName, QF_READ))
-        return false;
+// What a DDS header says, once it is checked.
+struct DDSLayout
+{
+    GFX_Format myFormat;
+    uint32_t myWidth;
+    uint32_t myHeight;
+    uint32_t myLevels;
+};
+
+// Block-compressed (DXT1, 3, 5) or V8U8, sides of four times a power of two up to
+// aMaxSide, and no more levels than the first level's whole chain.
+bool locReadDDSHeader(QF_File& aFile, uint32_t aMaxSide, DDSLayout* aLayout)
+{
     uint8_t h[128];
-    if (locFile.Read(h, 128) != 128 || memcmp(h, "DDS ", 4) != 0)
+    if (aFile.Read(h, 128) != 128 || memcmp(h, "DDS ", 4) != 0)
         return false;
     const uint8_t* d = h + 4;
     uint32_t locFlags = locWord(d + 4), locHeight = locWord(d + 8), locWidth = locWord(d + 12);
@@ -336,15 +342,14 @@ bool QR_RenderD3D::LoadDDS(QR_Texture* aTexture, const char* aName)
     uint32_t locCaps = locWord(d + 104);
     if ((locFlags & 0x1007) != 0x1007)
         return false;
-    GFX_Format locFormat;
     if ((locPFFlags & 0x4) && locFourCC == locWord((const uint8_t*)"DXT1"))
-        locFormat = GFX_FORMAT_DXT1;
+        aLayout->myFormat = GFX_FORMAT_DXT1;
     else if ((locPFFlags & 0x4) && locFourCC == locWord((const uint8_t*)"DXT3"))
-        locFormat = GFX_FORMAT_DXT3;
+        aLayout->myFormat = GFX_FORMAT_DXT3;
     else if ((locPFFlags & 0x4) && locFourCC == locWord((const uint8_t*)"DXT5"))
-        locFormat = GFX_FORMAT_DXT5;
+        aLayout->myFormat = GFX_FORMAT_DXT5;
     else if (locPFFlags & 0x80000)
-        locFormat = GFX_FORMAT_V8U8;
+        aLayout->myFormat = GFX_FORMAT_V8U8;
     else
         return false;
     bool locMipFlag = (locFlags & 0x20000) != 0;
@@ -352,57 +357,71 @@ bool QR_RenderD3D::LoadDDS(QR_Texture* aTexture, const char* aName)
         return false;
     if (!locIsFourTimesPow2(locWidth) || !locIsFourTimesPow2(locHeight))
         return false;
-    // Sides the device cannot take, or more levels than the first level's whole chain.
-    uint32_t locMaxSide = myCaps.myMaxTextureSize;
-    if (locWidth > locMaxSide || locHeight > locMaxSide)
+    if (locWidth > aMaxSide || locHeight > aMaxSide)
         return false;
     uint32_t locFullChain = 1;
     while (((locWidth > locHeight ? locWidth : locHeight) >> locFullChain) > 0)
         locFullChain++;
-    uint32_t locLevels = locMipFlag ? (locMipCount ? locMipCount : 1) : 1;
-    if (locLevels > locFullChain)
-        return false;
+    aLayout->myLevels = locMipFlag ? (locMipCount ? locMipCount : 1) : 1;
+    aLayout->myWidth = locWidth;
+    aLayout->myHeight = locHeight;
+    return aLayout->myLevels <= locFullChain;
+}
 
-    aTexture->mySourceWidth = (int32_t)locWidth;
-    aTexture->mySourceHeight = (int32_t)locHeight;
-    aTexture->myFormatKind = (locFormat == GFX_FORMAT_DXT3 || locFormat == GFX_FORMAT_DXT5) ? 1 : 0;
-
-    int32_t locSkip = myRenderSettings.myTextureReduction;
-    if (aTexture->myFlags & QR_TEXTUREFLAG_FULLDETAIL)
-        locSkip = 0;
-    uint8_t* locRead[16] = {};
-    uint32_t locNumRead = 0;
-    bool locOk = true;
-    uint32_t w = locWidth, hh = locHeight;
-    for (uint32_t i = 0; i < locLevels && locOk; i++)
+// The levels from aSkip on (the last one always), read to the file's end exactly; the
+// texture's size is the first level read.
+bool locReadDDSLevels(QF_File& aFile, const DDSLayout& aLayout, int32_t aSkip, QR_Texture* aTexture,
+                      uint8_t** aLevels, uint32_t* aNumRead)
+{
+    uint32_t w = aLayout.myWidth, h = aLayout.myHeight;
+    for (uint32_t i = 0; i < aLayout.myLevels; i++)
     {
-        uint64_t locBytes = GFX_FormatLevelSize(locFormat, w, hh);
-        uint64_t locLeft = (uint64_t)locFile.GetSize() - locFile.GetPos();
+        uint64_t locBytes = GFX_FormatLevelSize(aLayout.myFormat, w, h);
+        uint64_t locLeft = (uint64_t)aFile.GetSize() - aFile.GetPos();
         if (locBytes > locLeft)
-            locOk = false;
-        else if ((int32_t)i < locSkip && i + 1 < locLevels)
-            locFile.Seek((uint32_t)locBytes, SEEK_CUR);
+            return false;
+        if ((int32_t)i < aSkip && i + 1 < aLayout.myLevels)
+            aFile.Seek((uint32_t)locBytes, SEEK_CUR);
         else
         {
-            if (locNumRead == 0)
+            if (*aNumRead == 0)
             {
                 aTexture->myWidth = (int32_t)w;
-                aTexture->myHeight = (int32_t)hh;
+                aTexture->myHeight = (int32_t)h;
             }
-            locRead[locNumRead] = new (std::nothrow) uint8_t[locBytes];
-            if (!locRead[locNumRead] || locFile.Read(locRead[locNumRead], (uint32_t)locBytes) != locBytes)
-                locOk = false;
-            locNumRead++;
+            uint8_t* locLevel = aLevels[(*aNumRead)++] = new (std::nothrow) uint8_t[locBytes];
+            if (!locLevel || aFile.Read(locLevel, (uint32_t)locBytes) != locBytes)
+                return false;
         }
         w = w > 1 ? w / 2 : 1;
-        hh = hh > 1 ? hh / 2 : 1;
+        h = h > 1 ? h / 2 : 1;
     }
-    if (locOk && locFile.GetPos() != locFile.GetSize())
-        locOk = false;
-    if (locOk)
-        locOk = CreateDeviceTexture(aTexture, (void**)locRead, locNumRead, 8 + (uint32_t)locFormat);
+    return aFile.GetPos() == aFile.GetSize();
+}
+} // namespace
+
+bool QR_RenderD3D::LoadDDS(QR_Texture* aTexture, const char* aName)
+{
+    if (aTexture->myFlags & QR_TEXTUREFLAG_NODDS)
+        return false;
+    char locName[1100];
+    snprintf(locName, sizeof(locName), "%s.dds", aName);
+    QF_File locFile;
+    DDSLayout locLayout;
+    if (!locFile.Open(locName, QF_READ) || !locReadDDSHeader(locFile, myCaps.myMaxTextureSize, &locLayout))
+        return false;
+    aTexture->mySourceWidth = (int32_t)locLayout.myWidth;
+    aTexture->mySourceHeight = (int32_t)locLayout.myHeight;
+    aTexture->myFormatKind =
+        (locLayout.myFormat == GFX_FORMAT_DXT3 || locLayout.myFormat == GFX_FORMAT_DXT5) ? 1 : 0;
+
+    int32_t locSkip = (aTexture->myFlags & QR_TEXTUREFLAG_FULLDETAIL) ? 0 : myRenderSettings.myTextureReduction;
+    uint8_t* locLevels[16] = {};
+    uint32_t locNumRead = 0;
+    bool locOk = locReadDDSLevels(locFile, locLayout, locSkip, aTexture, locLevels, &locNumRead) &&
+                 CreateDeviceTexture(aTexture, (void**)locLevels, locNumRead, 8 + (uint32_t)locLayout.myFormat);
     for (uint32_t i = 0; i < locNumRead; i++)
-        delete[] locRead[i];
+        delete[] locLevels[i];
     locFile.Close();
     return locOk;
 }
