@@ -166,7 +166,7 @@ namespace
 struct LightPick
 {
     int32_t myAmbient[3];
-    const QR_Light* myTaken[QR_MAXACTIVELIGHTS];
+    const QR_Light* myTaken[QR_MAXACTIVELIGHTS] = {};
     float myDistance[QR_MAXACTIVELIGHTS] = {0.0f, 0.0f, 0.0f}; // squared, point lights only
     uint32_t myCount = 0;
 
