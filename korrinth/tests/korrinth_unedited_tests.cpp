@@ -22,6 +22,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QWidget>
 
@@ -207,7 +208,9 @@ public:
             while (locValue && !locValue->window()->isActiveWindow() &&
                    std::chrono::steady_clock::now() - locStart < std::chrono::seconds(5))
                 QApplication::processEvents(QEventLoop::AllEvents, 50);
+            QApplication::processEvents();
             EXPECT_EQ(QApplication::focusWidget(), locValue);
+            EXPECT_TRUE(locValue && static_cast<QLineEdit*>(locValue)->hasSelectedText()) << "typing replaces it";
             UI_ClickButton(aDialog, UI_IDOK);
         });
         Click(Qt::RightButton, x, y);
