@@ -450,7 +450,7 @@ bool AppFacade::Rename(VelkType* anObject, const char* aText)
     if (!anObject)
         return false;
     QC_String locName = VelkTree::CutName(aText);
-    if (locName.IsEmpty())
+    if (locName.IsEmpty() || locName == anObject->GetName())
         return false;
     if (VelkTree::IsNameTaken(myNameSpace, anObject, locName))
         return false;

@@ -501,6 +501,9 @@ TEST_F(KorrinthTest, RenameCutsAndRefusesTakenNames)
     EXPECT_EQ(locJeep->GetName(), "car");
     EXPECT_FALSE(Facade()->Rename(locJeep, "tank"));
     EXPECT_FALSE(Facade()->Rename(locJeep, " lead"));
+    UI_FrameSetModified(myFrame, false);
+    EXPECT_FALSE(Facade()->Rename(locJeep, "car"));
+    EXPECT_FALSE(UI_FrameIsModified(myFrame));
 }
 
 TEST_F(KorrinthTest, CopyPasteAndDeleteKeepTheCopiedObjectSafe)
