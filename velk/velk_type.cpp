@@ -8,7 +8,6 @@
 // [SECTION] Metatypes  the process-wide prototypes
 #include "velk/velk_type.h"
 
-#include <algorithm>
 #include <charconv>
 #include <deque>
 #include <cstdio>
@@ -526,7 +525,8 @@ bool VelkTextSnapshot::Differs(const VelkType& anObject) const
 
 void VelkTextSnapshot::Priv_Take(const VelkType& anObject, std::string& anOut)
 {
-    // Depth first without recursion: nesting is as deep as the data makes it.
+    // Depth first without recursion: nesting is as deep as the data makes it;
+    // each object's member count keeps the nesting apart from the order.
     std::vector<const VelkType*> locStack{&anObject};
     while (!locStack.empty())
     {
@@ -536,10 +536,9 @@ void VelkTextSnapshot::Priv_Take(const VelkType& anObject, std::string& anOut)
         for (const QC_String* locText : {&locObject->GetTypeName(), &locObject->GetName(), &locObject->GetValue()})
             anOut.append(Velk_Text(*locText), size_t(Velk_Length(*locText))).push_back('\0');
         anOut.append(std::to_string(locMembers.Count())).push_back('\0');
-        const size_t locFirst = locStack.size();
+        // Members are taken last first: any order tells a change of order.
         for (VelkType* locMember : locMembers)
             locStack.push_back(locMember);
-        std::reverse(locStack.begin() + long(locFirst), locStack.end());
     }
 }
 
