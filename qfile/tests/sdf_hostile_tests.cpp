@@ -212,6 +212,12 @@ TEST_F(SDFHostile, TablesThatAreNoTreesAreDamagedAndSayWhy)
         {{{{"", {}}, {"/a", {}}}, {}}, "the directory path \"/a\" has an empty"},
         {{{{"", {}}, {"a/.", {}}}, {}}, "the directory path \"a/.\" has an empty"},
         {{{{"", {}}}, {{0, "..", "f"}}}, "the file name \"..\" is empty"},
+        // Names read from the table are shown as messages show foreign bytes.
+        {{{{"", {}}, {"\x1b[2J//\xe2\x80\xae", {}}}, {}}, "the directory path \"\\x1b[2J//\\xe2\\x80\\xae\" has"},
+        {{{{"", {}}, {"x\x9b\x07/../\\", {}}}, {}}, "the directory path \"x\xe2\x80\xba\\x07/../\\\\ (code page 1252)\" has"},
+        {{{{"", {}}}, {{0, "a/\x1b", "f"}}}, "the file name \"a/\\x1b\" is empty"},
+        {{{{"", {}}, {std::string(300, '/'), {}}}, {}},
+         "the directory path \"////////////////////////////////////////////////\xe2\x80\xa6\" has"},
     };
     for (const Case& locCase : locCases)
     {
