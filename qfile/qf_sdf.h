@@ -62,7 +62,7 @@ std::string QF_SDFNameKey(const char* aPath);
 // page 1252 leaves a control kept as it is), shown by QC_ShowText (at most
 // aMaxBytes of it), and marked when the reading is not its own bytes, so that
 // the two of a pair read apart.
-std::string QF_SDFNameForMessage(const char* aPath, size_t aMaxBytes = QC_SHOW_TEXT_MAX_BYTES);
+std::string QF_SDFNameForMessage(const char* aPath, size_t aMaxBytes = QC_SHOW_TEXT_WHOLE);
 
 enum QF_SDFMethod
 {

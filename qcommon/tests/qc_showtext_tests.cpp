@@ -61,7 +61,7 @@ TEST(ShowText, ActingBytesAreShownAsBytesAndCut)
         // Cut after whole characters, counted in the text's bytes.
         {std::string(256, 'n'), std::string(256, 'n'), 256},
         {std::string(257, 'n'), std::string(256, 'n') + ourEllipsis, 256},
-        {std::string(5000, 'n'), std::string(4096, 'n') + ourEllipsis, QC_SHOW_TEXT_MAX_BYTES},
+        {std::string(5000, 'n'), std::string(5000, 'n'), QC_SHOW_TEXT_WHOLE},
         {std::string(255, 'n') + "\xc3\x98" "x", std::string(255, 'n') + ourEllipsis, 256},
         {std::string(254, 'n') + "\xc3\x98", std::string(254, 'n') + "\xc3\x98", 256},
         {std::string(256, '\x1b'), Repeat("\\x1b", 256), 256},
