@@ -220,7 +220,7 @@ public:
         if (!locFacade->OpenFile(aPath))
         {
             QC_String locText;
-            locText.Format("Failed to compile %s", aPath);
+            locText.Format("Failed to compile %s", QC_ShowText(aPath).c_str());
             UI_MessageBox(locProgram, locText, OS_MB_OK | OS_MB_ICONERROR);
             // What compiled stays open, but Save must not replace the whole
             // file with it: the document becomes untitled.

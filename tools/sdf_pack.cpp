@@ -155,7 +155,7 @@ void locList(Walk* aWalk, const std::string& aSub, std::vector<std::string>* aPe
 // and one elsewhere would pack what does not lie in the folder. Only regular
 // files are read (a FIFO would block the read). Folders wait in a list, not
 // on the stack, however deep the tree.
-void locWalk(Walk* aWalk)
+void locWalkFolder(Walk* aWalk)
 {
     std::vector<std::string> locPending(1, std::string());
     while (!locPending.empty())
@@ -226,7 +226,7 @@ int main(int argc, char** argv)
     }
     locWalk.myRoot = locRoot;
     locWalk.myEntered.insert({locRootStat.st_dev, locRootStat.st_ino});
-    ::locWalk(&locWalk);
+    locWalkFolder(&locWalk);
     for (const std::string& s : locWalk.mySkipped)
         fprintf(stderr, "sdf_pack: skipped %s\n", s.c_str());
 
