@@ -88,7 +88,7 @@ TEST(ShowText, EveryByteStringShowsInertAndApart)
         {
             locSeed = locSeed * 1103515245u + 12345u;
             const uint32_t locPick = locSeed >> 16;
-            locText += char(locPick % 3 ? "\\\xe2\x80\xae\xc2\x9b\xef\xbb\xbf\xf0\x9f\x98x"[locPick % 15] : locPick);
+            locText += char(locPick % 3 ? "\\\xe2\x80\xae\xc2\x9b\xef\xbb\xbf\xf0\x9f\x98x"[locPick % 13] : locPick);
         }
         const std::string locShown = QC_ShowText(locText);
         for (size_t locAt = 0; locAt < locShown.size();)
