@@ -50,6 +50,8 @@ TEST(ShowText, ActingBytesAreShownAsBytesAndCut)
         // Latin-1, broken, over-long and surrogate bytes are no characters.
         {"caf\xe9", "caf\\xe9", 256},
         {"\xc0\xaf\xed\xa0\x80\xe2\x82", "\\xc0\\xaf\\xed\\xa0\\x80\\xe2\\x82", 256},
+        {"\xed\xbf\xbf\xed\x9f\xbf", "\\xed\\xbf\\xbf\xed\x9f\xbf", 256},
+        {"\xe2\x81\xaf\xe2\x81\x9f", "\\xe2\\x81\\xaf\xe2\x81\x9f", 256},
         {"\xe2\x82x\xf0\x9f\x98", "\\xe2\\x82x\\xf0\\x9f\\x98", 256},
         {"\xf0\x9f\x94\x92lock", "\xf0\x9f\x94\x92lock", 256},
         // The first and last leads of each length.
@@ -71,6 +73,8 @@ TEST(ShowText, ActingBytesAreShownAsBytesAndCut)
     for (const auto& locCase : locCases)
         EXPECT_EQ(QC_ShowText(locCase.myText, locCase.myMax), locCase.myShown) << locCase.myText.substr(0, 40);
     EXPECT_EQ(QC_ShowText(static_cast<const char*>(nullptr)), "");
+    // Only the bytes given are read: a character cut by the length is no character.
+    EXPECT_EQ(QC_ShowText("\xe2\x82\xac", 2), "\\xe2\\x82");
     EXPECT_EQ(QC_ShowText("a\xe2\x80\xae"), "a\\xe2\\x80\\xae");
 }
 
@@ -104,5 +108,43 @@ TEST(ShowText, EveryByteStringShowsInertAndApart)
             EXPECT_NE(locShown, QC_ShowText(locLast)) << locText;
         }
         locLast = locText;
+    }
+}
+
+// The characters a text is read as: their lengths and code points.
+TEST(ShowText, Utf8CharactersAreReadStrictly)
+{
+    const struct
+    {
+        std::string myBytes;
+        size_t myLength;
+        uint32_t myCode;
+    } locCases[] = {
+        {"", 0, 0},
+        {"A", 1, 0x41},
+        {"\x7f", 1, 0x7F},
+        {"\x80", 0, 0},
+        {"\xc1\xbf", 0, 0},
+        {"\xc2\x80", 2, 0x80},
+        {"\xc2", 0, 0},
+        {"\xc2\x41", 0, 0},
+        {"\xe0\x9f\xbf", 0, 0},
+        {"\xe0\xa0\x80", 3, 0x800},
+        {"\xed\xa0\x80", 0, 0},
+        {"\xef\xbf\xbf", 3, 0xFFFF},
+        {"\xf0\x8f\xbf\xbf", 0, 0},
+        {"\xf4\x8f\xbf\xbf", 4, 0x10FFFF},
+        {"\xf4\x90\x80\x80", 0, 0},
+        {"\xf5\x80\x80\x80", 0, 0},
+    };
+    for (const auto& locCase : locCases)
+    {
+        uint32_t locCode = 0;
+        EXPECT_EQ(QC_Utf8CharacterAt(locCase.myBytes.data(), locCase.myBytes.size(), &locCode), locCase.myLength)
+            << locCase.myBytes;
+        if (locCase.myLength)
+        {
+            EXPECT_EQ(locCode, locCase.myCode) << locCase.myBytes;
+        }
     }
 }
