@@ -8,19 +8,6 @@
 #include <cerrno>
 #include <cstring>
 
-const char* OS_FileKindName(unsigned aMode)
-{
-    switch (aMode & S_IFMT)
-    {
-    case S_IFREG: return "a regular file";
-    case S_IFDIR: return "a folder";
-    case S_IFLNK: return "a symbolic link";
-    case S_IFIFO: return "a FIFO";
-    case S_IFSOCK: return "a socket";
-    default: return "a device";
-    }
-}
-
 OS_FileHandle OS_OpenSeenFile(const char* aPath, const OS_SeenFile& aSeen, const char** aWhy)
 {
     const int locFlags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | (aSeen.myLinkFlag ? 0 : O_NOFOLLOW);

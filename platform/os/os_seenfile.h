@@ -22,7 +22,3 @@ struct OS_SeenFile
 // the folder was read", "removed since the folder was read", the system's
 // reason, ...).
 OS_FileHandle OS_OpenSeenFile(const char* aPath, const OS_SeenFile& aSeen, const char** aWhy);
-
-// "a FIFO", "a socket", "a folder", "a device", "a symbolic link" or "a
-// regular file", for the st_mode of a file.
-const char* OS_FileKindName(unsigned aMode);

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # sdf_pack on what a Linux folder holds besides files: links to folders (back
 # up the tree too) are not followed and are named, as are dangling links,
-# links leading out, FIFOs and sockets, none of them read; names no archive
-# can hold and empty files are refused naming the file and why:
+# links in a loop, links leading out, FIFOs and sockets, none of them read;
+# names no archive can hold, empty files, paths past 255 bytes or PATH_MAX,
+# folders too deep or that cannot be entered, and files changed between the
+# walk and the read are refused naming the file and why, all at once:
 #   sdf_pack_edges.sh SDF_PACK SCRATCH_DIR [TRIES]
 # TRIES random trees of those things (default 20) must each pack within the
 # time bound, to exactly their regular files.
