@@ -3,7 +3,9 @@
 #include "sdf_test_util.h"
 
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -885,6 +887,16 @@ TEST_F(SDFWriter, FilesAWalkSawAreReadOnlyWhileTheyAreThose)
         {"gone.txt", [] { fs::remove("gone.txt"); }, "gone.txt: removed since the folder was read"},
         {"dir.txt", [] { fs::remove("dir.txt"); fs::create_directory("dir.txt"); },
          "dir.txt: replaced by a folder since the folder was read"},
+        {"sock.txt", [] {
+             fs::remove("sock.txt");
+             sockaddr_un locAddress = {};
+             locAddress.sun_family = AF_UNIX;
+             strcpy(locAddress.sun_path, "sock.txt");
+             const int locSocket = socket(AF_UNIX, SOCK_STREAM, 0);
+             bind(locSocket, reinterpret_cast<sockaddr*>(&locAddress), sizeof(locAddress));
+             close(locSocket);
+         },
+         "sock.txt: replaced by a socket since the folder was read"},
     };
     WriteText("same.txt", "same");
     fs::create_symlink("same.txt", "link.txt");
