@@ -285,8 +285,9 @@ bool OstraneLoadSdf(const char* aPath)
     {
         // The opener's reason on a line of its own after the words users know.
         const char* locReason = QF_SDFErrorText[0] ? QF_SDFErrorText : "cannot be read";
-        OstraneMessageBox("ERROR",
-                          locFormat("Failed to load SDF\n%s: %s", QC_ShowText(locPath).c_str(), locReason).c_str());
+        OstraneMessageBox(
+            "ERROR",
+            locFormat("Failed to load SDF\n%s: %s", QC_ShowText(locPath).c_str(), locReason).c_str());
         return false;
     }
     int locListed = locListArchiveFiles(locArchive, "");

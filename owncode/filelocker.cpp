@@ -119,12 +119,14 @@ std::string locRefusal(const std::string& aPath, const std::string& aLock, const
     switch (aRead.myState)
     {
         case LOCK_EMPTY:
-            return locFile + "is locked by the lock file '" + QC_ShowText(aLock) + "', which names no editor, " + aTail;
+            return locFile + "is locked by the lock file '" + QC_ShowText(aLock) +
+                   "', which names no editor, " + aTail;
         case LOCK_UNREADABLE:
-            return locFile + "is locked by the lock file '" + QC_ShowText(aLock) + "', which cannot be read (" +
-                   strerror(aRead.myError) + "), " + aTail;
+            return locFile + "is locked by the lock file '" + QC_ShowText(aLock) +
+                   "', which cannot be read (" + strerror(aRead.myError) + "), " + aTail;
         case LOCK_NOT_FILE:
-            return locFile + "is locked by '" + QC_ShowText(aLock) + "', " + aRead.myKind + " in the lock file's place, " + aTail;
+            return locFile + "is locked by '" + QC_ShowText(aLock) + "', " + aRead.myKind +
+                   " in the lock file's place, " + aTail;
         default:
             return locFile + "is in use by '" + FileLocker::ShowOwner(aRead.myOwner) + "', " + aTail;
     }
@@ -348,7 +350,8 @@ void FileLocker::Priv_Hold(const std::string& aLock, uint64_t aDevice, uint64_t 
     myHeldInode = anInode;
     myRefusedLock.clear();
     if (aStaleProcess != 0)
-        myNotes.push_back("Lock file '" + QC_ShowText(aLock) + "' was left by a program that is no longer running (process " +
+        myNotes.push_back("Lock file '" + QC_ShowText(aLock) +
+                          "' was left by a program that is no longer running (process " +
                           std::to_string(aStaleProcess) + " on this computer): it is this editor's now");
 }
 
@@ -370,8 +373,9 @@ bool FileLocker::Lock(const char* aPath, std::string* aMessage)
     {
         myRefusedLock = locLock;
         *aMessage = "Failed to lock '" + QC_ShowText(locPath) + "'";
-        myNotes.push_back("Lock file '" + QC_ShowText(locLock) + "' cannot be made (" + strerror(locTaken.myError) + "): '" +
-                          QC_ShowText(locPath) + "' is open without a lock");
+        myNotes.push_back("Lock file '" + QC_ShowText(locLock) + "' cannot be made (" +
+                          strerror(locTaken.myError) + "): '" + QC_ShowText(locPath) +
+                          "' is open without a lock");
         return false;
     }
     Priv_Hold(locLock, uint64_t(locTaken.myMade.st_dev), uint64_t(locTaken.myMade.st_ino),
@@ -427,7 +431,8 @@ bool FileLocker::CanSave(const char* aPath, std::string* aMessage)
         return false;
     }
     // As where no lock exists: saved, and the console says it holds none.
-    myNotes.push_back("Lock file '" + QC_ShowText(locLock) + "' cannot be made (" + strerror(locTaken.myError) + "): '" + QC_ShowText(locPath) +
+    myNotes.push_back("Lock file '" + QC_ShowText(locLock) + "' cannot be made (" +
+                      strerror(locTaken.myError) + "): '" + QC_ShowText(locPath) +
                       "' is saved without a lock");
     return true;
 }

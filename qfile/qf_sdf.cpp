@@ -164,7 +164,8 @@ bool locIsUtf8(const uint8_t* aText, size_t aLength)
     uint32_t locCode = 0;
     for (size_t i = 0; i < aLength;)
     {
-        const size_t locCount = QC_Utf8CharacterAt(reinterpret_cast<const char*>(aText) + i, aLength - i, &locCode);
+        const size_t locCount =
+            QC_Utf8CharacterAt(reinterpret_cast<const char*>(aText) + i, aLength - i, &locCode);
         if (locCount == 0)
             return false;
         i += locCount;
@@ -289,11 +290,14 @@ struct locFatCheck
             return locFault(myFault, "a file record at %u lies outside the table or off a multiple of 4", aRecord);
         const char* locName = reinterpret_cast<const char*>(myData) + aRecord + QF_SDF_FILE_RECORD_SIZE;
         if (!QF_SDFIsLeafName(locName))
-            return locFault(myFault, "the file name \"%s\" is empty, \".\", \"..\" or holds a separator", locShown(locName).c_str());
+            return locFault(myFault, "the file name \"%s\" is empty, \".\", \"..\" or holds a separator",
+                            locShown(locName).c_str());
         uint32_t locPath = Word(uint64_t(aRecord) + 16);
         if ((locPath & 3) || !TextOk(locPath))
-            return locFault(myFault, "the directory path of the file \"%s\" lies outside the table or off a multiple of 4",
-                            locShown(locName).c_str());
+            return locFault(
+                myFault,
+                "the directory path of the file \"%s\" lies outside the table or off a multiple of 4",
+                locShown(locName).c_str());
         return true;
     }
 };
@@ -397,7 +401,8 @@ bool QF_SDFCheckTree(const uint8_t* aData, uint32_t aSize, uint32_t aDirTable, c
         uint32_t locPath = uint32_t(locRecord + 8 + 4 * locSubs + 4 * locFiles);
         // A path no writer may store is looked up by none either, listed or not.
         if (locText[locPath] && !QF_SDFIsEntryPath(locText + locPath))
-            return locFault(aFault, "the directory path \"%s\" has an empty, \".\" or \"..\" part", locShown(locText + locPath).c_str());
+            return locFault(aFault, "the directory path \"%s\" has an empty, \".\" or \"..\" part",
+                            locShown(locText + locPath).c_str());
         locDirs.push_back({locPath, uint32_t(strlen(locText + locPath)), locRecord});
     }
     std::sort(locDirs.begin(), locDirs.end(), [](const locDir& aLeft, const locDir& aRight) {
@@ -406,7 +411,8 @@ bool QF_SDFCheckTree(const uint8_t* aData, uint32_t aSize, uint32_t aDirTable, c
     for (size_t i = 1; i < locDirs.size(); ++i)
     {
         if (locDirs[i].myPath == locDirs[i - 1].myPath)
-            return locFault(aFault, "two directory records share the path \"%s\"", locShown(locText + locDirs[i].myPath).c_str());
+            return locFault(aFault, "two directory records share the path \"%s\"",
+                            locShown(locText + locDirs[i].myPath).c_str());
     }
 
     // Each sub-directory offset must point at the leaf of a directory's own path,
@@ -422,16 +428,20 @@ bool QF_SDFCheckTree(const uint8_t* aData, uint32_t aSize, uint32_t aDirTable, c
         {
             uint32_t locLeaf = QF_SDFGetU32(aData + locParent.myRecord + 4 + 4 * j);
             if (locLeaf >= aSize || !QF_SDFIsLeafName(locText + locLeaf))
-                return locFault(aFault, "the directory \"%s\" lists a sub-directory whose name is empty, \".\", \"..\" or holds a separator",
+                return locFault(aFault,
+                                "the directory \"%s\" lists a sub-directory whose name is empty, \".\", "
+                                "\"..\" or holds a separator",
                                 locShown(locParentPath).c_str());
             auto locAfter = std::upper_bound(locDirs.begin(), locDirs.end(), locLeaf,
                                              [](uint32_t anOffset, const locDir& aDir) { return anOffset < aDir.myPath; });
             const char* const locNoRecord = "the directory \"%s\" lists the sub-directory \"%s\", which has no record";
             if (locAfter == locDirs.begin())
-                return locFault(aFault, locNoRecord, locShown(locParentPath).c_str(), locShown(locText + locLeaf).c_str());
+                return locFault(aFault, locNoRecord, locShown(locParentPath).c_str(),
+                                locShown(locText + locLeaf).c_str());
             const locDir& locChild = *(locAfter - 1);
             if (locLeaf >= uint64_t(locChild.myPath) + locChild.myLength)
-                return locFault(aFault, locNoRecord, locShown(locParentPath).c_str(), locShown(locText + locLeaf).c_str());
+                return locFault(aFault, locNoRecord, locShown(locParentPath).c_str(),
+                                locShown(locText + locLeaf).c_str());
             const uint32_t locPrefix = locLeaf - locChild.myPath;
             if (locParent.myLength == 0 ? locPrefix != 0
                                         : (locPrefix != locParent.myLength + 1 || locText[locLeaf - 1] != '/' ||

@@ -629,7 +629,8 @@ bool QF_SDFEdit::WriteFiles(OS_SaveFile* anOutput, uint64_t aTotalBytes, uint32_
         locJob->myMethod = GetCompression(locStats.myLeaf);
         if (locJob->myMethod == (uint32_t)-1)
             locJob->myError = QF_SDFEDIT_SDF_IN_SDF;
-        else if (locStats.mySeen && !locJob->myFile.OpenSeen(locJob->myPath, *locStats.mySeen, &locJob->myWhy))
+        else if (locStats.mySeen &&
+                 !locJob->myFile.OpenSeen(locJob->myPath, *locStats.mySeen, &locJob->myWhy))
         {
             locJob->myError = locJob->myWhy ? QF_SDFEDIT_CHANGED : QF_SDFEDIT_CANNOT_READ;
             locJob->myErrno = locJob->myWhy ? 0 : EIO;

@@ -32,23 +32,27 @@ typedef bool (*QF_SDFEditProgressCallback)(QF_SDFEditProgress* aProgress);
 enum QF_SDFEditErrorCode
 {
     QF_SDFEDIT_OK = 0,
-    QF_SDFEDIT_CALLBACK_SET = 1,       // progress callback set twice
-    QF_SDFEDIT_RULE_EXISTS = 2,        // extension rule already present
-    QF_SDFEDIT_SDF_IN_SDF = 3,         // a file has the extension "sdf"; text: its path
-    QF_SDFEDIT_NO_FILES = 6,           // a write with no names; text: the archive
-    QF_SDFEDIT_NOT_FOUND = 7,          // neither in an archive nor on disk, 4 GB or more, or a path over 255 characters; text: the name
-    QF_SDFEDIT_EMPTY_FILE = 8,         // text: the name
-    QF_SDFEDIT_CANNOT_CREATE = 9,      // the output cannot be created; text: the archive and the system's reason
-    QF_SDFEDIT_CANCELLED = 10,         // the progress callback returned false; text: the archive
-    QF_SDFEDIT_CANNOT_READ = 11,       // text: the path and the system's reason
-    QF_SDFEDIT_SIZE_CHANGED = 12,      // text: the path
-    QF_SDFEDIT_NO_MEMORY = 13,         // text: "%s: %d bytes" or "%d bytes" for the FAT
-    QF_SDFEDIT_NOT_COMPRESSED = 14,    // the compression produced nothing; text: the path or "FAT"
-    QF_SDFEDIT_WRITE_FAILED = 15,      // a write, seek or the final rename failed; text: the archive and the system's reason
-    QF_SDFEDIT_TOO_LARGE = 16,         // a stored block over 2^30 - 1 bytes or an archive past 4 GB; text: the path or "FAT"
-    QF_SDFEDIT_BAD_NAME = 17,          // a name no archive may hold (see QF_SDFIsEntryPath); text: the name
-    QF_SDFEDIT_SAME_NAME = 18,         // two names one entry to readers (QF_SDFNameKey); text: both names
-    QF_SDFEDIT_CHANGED = 19,           // a file added by AddSeenFile is no longer that file; text: the name and what is there
+    QF_SDFEDIT_CALLBACK_SET = 1, // progress callback set twice
+    QF_SDFEDIT_RULE_EXISTS = 2,  // extension rule already present
+    QF_SDFEDIT_SDF_IN_SDF = 3,   // a file has the extension "sdf"; text: its path
+    QF_SDFEDIT_NO_FILES = 6,     // a write with no names; text: the archive
+    QF_SDFEDIT_NOT_FOUND =
+        7, // neither in an archive nor on disk, 4 GB or more, or a path over 255 characters; text: the name
+    QF_SDFEDIT_EMPTY_FILE = 8,      // text: the name
+    QF_SDFEDIT_CANNOT_CREATE = 9,   // the output cannot be created; text: the archive and the system's reason
+    QF_SDFEDIT_CANCELLED = 10,      // the progress callback returned false; text: the archive
+    QF_SDFEDIT_CANNOT_READ = 11,    // text: the path and the system's reason
+    QF_SDFEDIT_SIZE_CHANGED = 12,   // text: the path
+    QF_SDFEDIT_NO_MEMORY = 13,      // text: "%s: %d bytes" or "%d bytes" for the FAT
+    QF_SDFEDIT_NOT_COMPRESSED = 14, // the compression produced nothing; text: the path or "FAT"
+    QF_SDFEDIT_WRITE_FAILED =
+        15, // a write, seek or the final rename failed; text: the archive and the system's reason
+    QF_SDFEDIT_TOO_LARGE =
+        16, // a stored block over 2^30 - 1 bytes or an archive past 4 GB; text: the path or "FAT"
+    QF_SDFEDIT_BAD_NAME = 17,  // a name no archive may hold (see QF_SDFIsEntryPath); text: the name
+    QF_SDFEDIT_SAME_NAME = 18, // two names one entry to readers (QF_SDFNameKey); text: both names
+    QF_SDFEDIT_CHANGED =
+        19, // a file added by AddSeenFile is no longer that file; text: the name and what is there
 };
 
 extern int QF_SDFEditError;

@@ -35,7 +35,7 @@ std::string locShown(const std::string& aName)
 
 struct Found
 {
-    std::string myName;   // relative, '/' between folders
+    std::string myName; // relative, '/' between folders
     OS_SeenFile mySeen;
 };
 
@@ -43,8 +43,8 @@ struct Walk
 {
     std::string myRoot;                              // resolved
     std::vector<Found> myFiles;
-    std::vector<std::string> mySkipped;              // "NAME: why", shown: not files to pack
-    std::vector<std::string> myRefused;              // "NAME: why", shown: files or folders not packed
+    std::vector<std::string> mySkipped; // "NAME: why", shown: not files to pack
+    std::vector<std::string> myRefused; // "NAME: why", shown: files or folders not packed
     std::vector<std::string> myEmpty;
     std::set<std::pair<dev_t, ino_t>> myEntered;     // folders, against bind mounts back up the tree
 };
@@ -71,8 +71,8 @@ void locList(Walk* aWalk, const std::string& aSub, std::vector<std::string>* aPe
     DIR* locDir = opendir(locFolder.c_str());
     if (!locDir)
     {
-        aWalk->myRefused.push_back(locShown(locFolder) + ": a folder that cannot be listed (" + strerror(errno) +
-                                   "): nothing in it is packed");
+        aWalk->myRefused.push_back(locShown(locFolder) + ": a folder that cannot be listed (" +
+                                   strerror(errno) + "): nothing in it is packed");
         return;
     }
     std::vector<std::string> locNames;
@@ -109,7 +109,8 @@ void locList(Walk* aWalk, const std::string& aSub, std::vector<std::string>* aPe
                 if (locError == ENOENT)
                     aWalk->mySkipped.push_back(locShown(r) + ": a link to nothing");
                 else if (locError == ELOOP)
-                    aWalk->mySkipped.push_back(locShown(r) + ": a link in a loop of links, that leads to no file");
+                    aWalk->mySkipped.push_back(locShown(r) +
+                                               ": a link in a loop of links, that leads to no file");
                 else
                     aWalk->mySkipped.push_back(locShown(r) + ": a link whose target cannot be looked at (" +
                                                strerror(locError) + ")");
@@ -132,8 +133,9 @@ void locList(Walk* aWalk, const std::string& aSub, std::vector<std::string>* aPe
                 aWalk->mySkipped.push_back(locShown(r) + ": a folder already packed");
             // A file in it would need at least two bytes more.
             else if (r.size() + 2 > locMaxArchivePath)
-                aWalk->myRefused.push_back(locShown(r) + ": a folder whose files' paths would pass the 255 bytes an "
-                                                          "archive holds: nothing in it is packed");
+                aWalk->myRefused.push_back(locShown(r) +
+                                           ": a folder whose files' paths would pass the 255 bytes an "
+                                           "archive holds: nothing in it is packed");
             else
                 locFolders.push_back(r);
         }
@@ -171,14 +173,22 @@ const char* locReasonOf(int aError)
 {
     switch (aError)
     {
-    case QF_SDFEDIT_SDF_IN_SDF: return ": an archive is not packed into an archive";
-    case QF_SDFEDIT_NOT_FOUND: return ": not found, or of 4 GB or more";
-    case QF_SDFEDIT_EMPTY_FILE: return ": empty files cannot be stored in an SDF archive";
-    case QF_SDFEDIT_SIZE_CHANGED: return ": its size changed since the folder was read";
-    case QF_SDFEDIT_NOT_COMPRESSED: return ": the compression produced nothing";
-    case QF_SDFEDIT_TOO_LARGE: return ": too large for an archive (2^30 bytes stored, or 4 GB in all)";
-    case QF_SDFEDIT_BAD_NAME: return ": a name no archive may hold";
-    default: return "";
+        case QF_SDFEDIT_SDF_IN_SDF:
+            return ": an archive is not packed into an archive";
+        case QF_SDFEDIT_NOT_FOUND:
+            return ": not found, or of 4 GB or more";
+        case QF_SDFEDIT_EMPTY_FILE:
+            return ": empty files cannot be stored in an SDF archive";
+        case QF_SDFEDIT_SIZE_CHANGED:
+            return ": its size changed since the folder was read";
+        case QF_SDFEDIT_NOT_COMPRESSED:
+            return ": the compression produced nothing";
+        case QF_SDFEDIT_TOO_LARGE:
+            return ": too large for an archive (2^30 bytes stored, or 4 GB in all)";
+        case QF_SDFEDIT_BAD_NAME:
+            return ": a name no archive may hold";
+        default:
+            return "";
     }
 }
 
@@ -239,7 +249,8 @@ int main(int argc, char** argv)
     }
     for (const std::string& f : locWalk.myEmpty)
     {
-        fprintf(stderr, "%s%s: empty files cannot be stored in an SDF archive\n", locOut.c_str(), locShown(f).c_str());
+        fprintf(stderr, "%s%s: empty files cannot be stored in an SDF archive\n", locOut.c_str(),
+                locShown(f).c_str());
         locRefused = true;
     }
     // Every pair that readers take for one entry, each name as the disk spells
@@ -253,7 +264,8 @@ int main(int argc, char** argv)
         if (!QF_SDFIsEntryPath(f.myName.c_str()))
         {
             fprintf(stderr,
-                    "%s%s: a name with an empty, \".\" or \"..\" part between backslashes cannot be stored in an SDF "
+                    "%s%s: a name with an empty, \".\" or \"..\" part between backslashes cannot be stored "
+                    "in an SDF "
                     "archive\n",
                     locOut.c_str(), locShown(f.myName).c_str());
             locRefused = true;
@@ -273,10 +285,11 @@ int main(int argc, char** argv)
     for (const Found* f : locGood)
         if (f->myName.find('\\') != std::string::npos && !locPaired.count(f))
         {
-            fprintf(stderr,
-                    "%s%s: a backslash separates folders in an SDF archive, so the file would be read back as "
-                    "another\n",
-                    locOut.c_str(), locShown(f->myName).c_str());
+            fprintf(
+                stderr,
+                "%s%s: a backslash separates folders in an SDF archive, so the file would be read back as "
+                "another\n",
+                locOut.c_str(), locShown(f->myName).c_str());
             locRefused = true;
         }
     if (locRefused)
@@ -318,19 +331,19 @@ int main(int argc, char** argv)
             return 1;
         switch (locError)
         {
-        case QF_SDFEDIT_NO_FILES:
-        case QF_SDFEDIT_CANNOT_CREATE:
-        case QF_SDFEDIT_CANCELLED:
-        case QF_SDFEDIT_WRITE_FAILED:
-            // The text names the archive itself.
-            fprintf(stderr, "sdf_pack: cannot write %s\n", QF_SDFEditErrorText);
-            break;
-        case QF_SDFEDIT_NO_MEMORY:
-            fprintf(stderr, "%snot enough memory for %s\n", locOut.c_str(), QF_SDFEditErrorText);
-            break;
-        default:
-            fprintf(stderr, "%s%s%s\n", locOut.c_str(), QF_SDFEditErrorText, locReasonOf(locError));
-            break;
+            case QF_SDFEDIT_NO_FILES:
+            case QF_SDFEDIT_CANNOT_CREATE:
+            case QF_SDFEDIT_CANCELLED:
+            case QF_SDFEDIT_WRITE_FAILED:
+                // The text names the archive itself.
+                fprintf(stderr, "sdf_pack: cannot write %s\n", QF_SDFEditErrorText);
+                break;
+            case QF_SDFEDIT_NO_MEMORY:
+                fprintf(stderr, "%snot enough memory for %s\n", locOut.c_str(), QF_SDFEditErrorText);
+                break;
+            default:
+                fprintf(stderr, "%s%s%s\n", locOut.c_str(), QF_SDFEditErrorText, locReasonOf(locError));
+                break;
         }
         return 1;
     }

@@ -731,8 +731,12 @@ TEST_F(LockTest, OwnersAreShownEscapedAndCut)
         {std::string(257, 'n'), std::string(256, 'n') + locEllipsis},
         {std::string(5000, 'n'), std::string(256, 'n') + locEllipsis},
         // Cut between characters, and counted in the owner's bytes.
-        {std::string(255, 'n') + "\xc3\x98" "x", std::string(255, 'n') + locEllipsis},
-        {std::string(256, '\x1b'), [] {
+        {std::string(255, 'n') + "\xc3\x98"
+                                 "x",
+         std::string(255, 'n') + locEllipsis},
+        {std::string(256, '\x1b'),
+         []
+         {
              std::string locAll;
              for (int i = 0; i < 256; i++)
                  locAll += "\\x1b";

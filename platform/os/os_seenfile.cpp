@@ -21,9 +21,10 @@ OS_FileHandle OS_OpenSeenFile(const char* aPath, const OS_SeenFile& aSeen, const
         struct stat locNow;
         if (locError == ENOENT)
             *aWhy = "removed since the folder was read";
-        else if (locError == ELOOP && !aSeen.myLinkFlag && lstat(aPath, &locNow) == 0 && S_ISLNK(locNow.st_mode))
+        else if (locError == ELOOP && !aSeen.myLinkFlag && lstat(aPath, &locNow) == 0 &&
+                 S_ISLNK(locNow.st_mode))
             *aWhy = "replaced by a symbolic link since the folder was read";
-        else if (locError == ENXIO)   // a socket
+        else if (locError == ENXIO) // a socket
             *aWhy = "replaced by a socket since the folder was read";
         else
             *aWhy = strerror(locError);

@@ -865,7 +865,8 @@ TEST_F(SDFWriter, RefusesTwoNamesOfOneEntryNamingBoth)
 // whatever took its place is named, never read, and no open waits.
 TEST_F(SDFWriter, FilesAWalkSawAreReadOnlyWhileTheyAreThose)
 {
-    auto locSeen = [](const char* aName, bool aLinkFlag) {
+    auto locSeen = [](const char* aName, bool aLinkFlag)
+    {
         struct stat locStat;
         EXPECT_EQ(stat(aName, &locStat), 0) << aName;
         return OS_SeenFile{uint64_t(locStat.st_dev), uint64_t(locStat.st_ino), aLinkFlag};
@@ -873,21 +874,43 @@ TEST_F(SDFWriter, FilesAWalkSawAreReadOnlyWhileTheyAreThose)
     const struct
     {
         const char* myName;
-        std::function<void()> mySwap;   // after the walk, before the write
-        const char* myText;             // null: written
+        std::function<void()> mySwap; // after the walk, before the write
+        const char* myText;           // null: written
     } locCases[] = {
         {"same.txt", [] {}, nullptr},
         {"link.txt", [] {}, nullptr},
-        {"other.txt", [] { WriteText("o2", "other"); fs::rename("o2", "other.txt"); },
+        {"other.txt",
+         []
+         {
+             WriteText("o2", "other");
+             fs::rename("o2", "other.txt");
+         },
          "other.txt: replaced by another file since the folder was read"},
-        {"fifo.txt", [] { fs::remove("fifo.txt"); mkfifo("fifo.txt", 0600); },
+        {"fifo.txt",
+         []
+         {
+             fs::remove("fifo.txt");
+             mkfifo("fifo.txt", 0600);
+         },
          "fifo.txt: replaced by a FIFO since the folder was read"},
-        {"out.txt", [] { fs::remove("out.txt"); fs::create_symlink("same.txt", "out.txt"); },
+        {"out.txt",
+         []
+         {
+             fs::remove("out.txt");
+             fs::create_symlink("same.txt", "out.txt");
+         },
          "out.txt: replaced by a symbolic link since the folder was read"},
         {"gone.txt", [] { fs::remove("gone.txt"); }, "gone.txt: removed since the folder was read"},
-        {"dir.txt", [] { fs::remove("dir.txt"); fs::create_directory("dir.txt"); },
+        {"dir.txt",
+         []
+         {
+             fs::remove("dir.txt");
+             fs::create_directory("dir.txt");
+         },
          "dir.txt: replaced by a folder since the folder was read"},
-        {"sock.txt", [] {
+        {"sock.txt",
+         []
+         {
              fs::remove("sock.txt");
              sockaddr_un locAddress = {};
              locAddress.sun_family = AF_UNIX;
@@ -935,7 +958,7 @@ bool SwapTheOther(QF_SDFEditProgress* aProgress)
     }
     return true;
 }
-}
+} // namespace
 
 TEST_F(SDFWriter, AFileChangedAfterTheScanIsNamedAtItsRead)
 {
@@ -951,7 +974,7 @@ TEST_F(SDFWriter, AFileChangedAfterTheScanIsNamedAtItsRead)
     ASSERT_TRUE(locWriter.AddSeenFile("b.txt", {uint64_t(locB.st_dev), uint64_t(locB.st_ino), false}));
     EXPECT_FALSE(locWriter.Write("out.sdf"));
     EXPECT_EQ(QF_SDFEditError, QF_SDFEDIT_CHANGED);
-    EXPECT_EQ(std::string(QF_SDFEditErrorText),
-              std::string(ourReadFirst == "a.txt" ? "b.txt" : "a.txt") + ": replaced by a FIFO since the folder was read");
+    EXPECT_EQ(std::string(QF_SDFEditErrorText), std::string(ourReadFirst == "a.txt" ? "b.txt" : "a.txt") +
+                                                    ": replaced by a FIFO since the folder was read");
     EXPECT_FALSE(fs::exists("out.sdf"));
 }

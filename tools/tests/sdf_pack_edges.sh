@@ -52,6 +52,7 @@ mkdir -p "$locScratch/loopside"
 echo beside > "$locScratch/loopside/beside.txt"
 ln -s ../loopside/beside.txt "$locScratch/loops/beside.txt"
 echo archive > "$locScratch/loops/old.SDF"
+echo archive > "$locScratch/loops/.sdf"
 locPack "$locScratch/loops"
 locCode=$?
 if [ $locCode = 124 ]; then
@@ -65,7 +66,7 @@ else
            "away: a link to a folder" "dangling: a link to nothing" "pipe: not a regular file" \
            "pipelink: not a regular file" "sock: not a regular file" \
            "secret.txt: a link to a file outside the folder" "beside.txt: a link to a file outside the folder" \
-           "old.SDF: an archive is not packed into an archive"; do
+           "old.SDF: an archive is not packed into an archive" ".sdf: an archive is not packed into an archive"; do
     locSays "sdf_pack: skipped $l" || locFail "loops: does not say \"skipped $l\""
   done
   grep -q -e secret -e beside "$locScratch/out.sdf" && locFail "loops: a file outside was packed"
