@@ -137,6 +137,8 @@ locRefusal "nothing to pack" "sdf_pack: no files in $locScratch/nothing" \
   timeout 20 "$locTool" "$locScratch/out.sdf" "$locScratch/nothing"
 locRefusal "no folder" "sdf_pack: cannot enter $locScratch/missing: No such file or directory" \
   "$locTool" "$locScratch/out.sdf" "$locScratch/missing"
+locRefusal "no archive folder" "sdf_pack: cannot write $locScratch/missing/out.sdf: No such file or directory" \
+  "$locTool" "$locScratch/missing/out.sdf" "$locScratch/slash/a"
 mkdir -p "$locScratch/here" "$locScratch/gone"
 (cd "$locScratch/here" && timeout 20 "$locTool" rel.sdf "$locScratch/loops") > /dev/null 2>&1
 [ -s "$locScratch/here/rel.sdf" ] || locFail "relative archive: not written into the current folder"
