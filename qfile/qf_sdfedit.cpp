@@ -280,7 +280,7 @@ bool QF_SDFEdit::ScanFiles(uint64_t* aTotalBytes)
             if (!locKnown)
                 return Fail(QF_SDFEDIT_CHANGED, "%s: %s", QF_SDFNameForMessage(locName).c_str(),
                             locWhy ? locWhy : strerror(errno));
-            if (locInfo.mySize >= 0xFFFFFFFFull)
+            if (locInfo.mySize > 0xFFFFFFFFull)
                 return Fail(QF_SDFEDIT_NOT_FOUND, "%s", QF_SDFNameForMessage(locName).c_str());
             locStats.mySize = (uint32_t)locInfo.mySize;
             locStats.myTime = QF_File::PackTime(locInfo.myWriteTime);
