@@ -14,6 +14,7 @@
 #include "platform/ui/ui_frame.h"
 #include "platform/ui/ui_gallery.h"
 #include "platform/ui/ui_prompt.h"
+#include "qcommon/qc_showtext.h"
 #include "va_velkeditors/vave_factory.h"
 #include "va_velkeditors/vave_typeconstraints.h"
 #include "velk/velk_namespace.h"
@@ -219,7 +220,7 @@ public:
         if (!locFacade->OpenFile(aPath))
         {
             QC_String locText;
-            locText.Format("Failed to compile %s", aPath);
+            locText.Format("Failed to compile %s", QC_ShowText(aPath).c_str());
             UI_MessageBox(locProgram, locText, OS_MB_OK | OS_MB_ICONERROR);
             // What compiled stays open, but Save must not replace the whole
             // file with it: the document becomes untitled.
@@ -661,10 +662,11 @@ int KorrinthMain(const char* aFileName, const char* aSelectName)
         {
             AppFacade::Get()->GetTree()->SelectObject(locInstance);
             if (!AppFacade::Get()->GetEditor())
-                std::fprintf(stderr, "Korrinth: no editor opens for %s\n", aSelectName);
+                std::fprintf(stderr, "Korrinth: no editor opens for %s\n", QC_ShowText(aSelectName).c_str());
         }
         else
-            std::fprintf(stderr, "Korrinth: no instance %s in %s\n", aSelectName, aFileName ? aFileName : "the file");
+            std::fprintf(stderr, "Korrinth: no instance %s in %s\n", QC_ShowText(aSelectName).c_str(),
+                         aFileName ? QC_ShowText(aFileName).c_str() : "the file");
     }
     UI_FrameShow(locProgramState->myFrame);
     int locResult = UI_GalleryFolder() ? Korrinth_Gallery(locProgramState->myFrame)
