@@ -205,6 +205,134 @@ static const OS_CommandLine ourLine = {
     "  -h, --help  this text\n",
     nullptr, 0, false};
 
+// The archive's path made absolute, since the walk enters the folder.
+bool locAbsolute(std::string* aPath)
+{
+    if (!aPath->empty() && (*aPath)[0] == '/')
+        return true;
+    char locCwd[4096];
+    if (!getcwd(locCwd, sizeof(locCwd)))
+    {
+        fprintf(stderr, "sdf_pack: cannot find the current folder: %s\n", strerror(errno));
+        return false;
+    }
+    *aPath = std::string(locCwd) + "/" + *aPath;
+    return true;
+}
+
+// Enters the folder and walks it; names are stored as added: relative to the folder.
+bool locEnterAndWalk(const char* aFolder, Walk* aWalk)
+{
+    char locRoot[PATH_MAX];
+    struct stat locRootStat;
+    if (chdir(aFolder) != 0 || !realpath(".", locRoot) || stat(".", &locRootStat) != 0)
+    {
+        fprintf(stderr, "sdf_pack: cannot enter %s: %s\n", locShown(aFolder).c_str(), strerror(errno));
+        return false;
+    }
+    aWalk->myRoot = locRoot;
+    aWalk->myEntered.insert({locRootStat.st_dev, locRootStat.st_ino});
+    locWalkFolder(aWalk);
+    for (const std::string& s : aWalk->mySkipped)
+        fprintf(stderr, "sdf_pack: skipped %s\n", s.c_str());
+    return true;
+}
+
+// Every refusal at once, each with its reason; the files that can be stored in aGood.
+// True when anything was refused.
+bool locReportRefusals(const Walk& aWalk, const std::string& anOut, std::vector<const Found*>* aGood)
+{
+    bool locRefused = false;
+    for (const std::string& s : aWalk.myRefused)
+    {
+        fprintf(stderr, "%s%s\n", anOut.c_str(), s.c_str());
+        locRefused = true;
+    }
+    for (const std::string& f : aWalk.myEmpty)
+    {
+        fprintf(stderr, "%s%s: empty files cannot be stored in an SDF archive\n", anOut.c_str(),
+                locShown(f).c_str());
+        locRefused = true;
+    }
+    // Every pair that readers take for one entry, each name as the disk spells
+    // it; a backslash is a folder separator to every reader, so a name holding
+    // one that no pair explains would be read back from another file.
+    std::map<std::string, const Found*> locKeys;
+    std::set<const Found*> locPaired;
+    for (const Found& f : aWalk.myFiles)
+    {
+        if (!QF_SDFIsEntryPath(f.myName.c_str()))
+        {
+            fprintf(stderr,
+                    "%s%s: a name with an empty, \".\" or \"..\" part between backslashes cannot be stored "
+                    "in an SDF "
+                    "archive\n",
+                    anOut.c_str(), locShown(f.myName).c_str());
+            locRefused = true;
+            continue;
+        }
+        aGood->push_back(&f);
+        auto locKey = locKeys.emplace(QF_SDFNameKey(f.myName.c_str()), &f);
+        if (!locKey.second)
+        {
+            fprintf(stderr, "%s%s and %s are one name in an archive\n", anOut.c_str(),
+                    locShown(locKey.first->second->myName).c_str(), locShown(f.myName).c_str());
+            locPaired.insert(locKey.first->second);
+            locPaired.insert(&f);
+            locRefused = true;
+        }
+    }
+    for (const Found* f : *aGood)
+        if (f->myName.find('\\') != std::string::npos && !locPaired.count(f))
+        {
+            fprintf(
+                stderr,
+                "%s%s: a backslash separates folders in an SDF archive, so the file would be read back as "
+                "another\n",
+                anOut.c_str(), locShown(f->myName).c_str());
+            locRefused = true;
+        }
+    return locRefused;
+}
+
+// A write that failed: the writer stops at the first file that is no longer the one the
+// walk saw, so every such file is named, with what is there now; else the writer's error.
+void locReportWriteFailure(const std::vector<const Found*>& aGood, const std::string& anOut)
+{
+    bool locNamed = false;
+    for (const Found* f : aGood)
+    {
+        const char* locWhy = nullptr;
+        const OS_FileHandle locHandle = OS_OpenSeenFile(f->myName.c_str(), f->mySeen, &locWhy);
+        if (locHandle != OS_INVALID_HANDLE)
+            OS_CloseFile(locHandle);
+        else if (locWhy)
+        {
+            fprintf(stderr, "%s%s: %s\n", anOut.c_str(), locShown(f->myName).c_str(), locWhy);
+            locNamed = true;
+        }
+    }
+    const int locError = QF_SDFEditError;
+    if (locNamed && (locError == QF_SDFEDIT_CHANGED || locError == QF_SDFEDIT_CANNOT_READ))
+        return;
+    switch (locError)
+    {
+        case QF_SDFEDIT_NO_FILES:
+        case QF_SDFEDIT_CANNOT_CREATE:
+        case QF_SDFEDIT_CANCELLED:
+        case QF_SDFEDIT_WRITE_FAILED:
+            // The text names the archive itself.
+            fprintf(stderr, "sdf_pack: cannot write %s\n", QF_SDFEditErrorText);
+            break;
+        case QF_SDFEDIT_NO_MEMORY:
+            fprintf(stderr, "%snot enough memory for %s\n", anOut.c_str(), QF_SDFEditErrorText);
+            break;
+        default:
+            fprintf(stderr, "%s%s%s\n", anOut.c_str(), QF_SDFEditErrorText, locReasonOf(locError));
+            break;
+    }
+}
+
 int main(int argc, char** argv)
 {
     OS_Arguments locArguments;
@@ -214,85 +342,14 @@ int main(int argc, char** argv)
     if (argc != 3 || locArguments.myOperands.size() != 2)
         return OS_RefuseCommandLine(ourLine, "an archive and a folder");
     std::string locPath = argv[1];
-    if (locPath.empty() || locPath[0] != '/')
-    {
-        char locCwd[4096];
-        if (!getcwd(locCwd, sizeof(locCwd)))
-        {
-            fprintf(stderr, "sdf_pack: cannot find the current folder: %s\n", strerror(errno));
-            return 1;
-        }
-        locPath = std::string(locCwd) + "/" + locPath;
-    }
-    const std::string locOut = "sdf_pack: cannot write " + locShown(locPath) + ": ";
-    // Names are stored as added: relative to the folder.
-    Walk locWalk;
-    char locRoot[PATH_MAX];
-    struct stat locRootStat;
-    if (chdir(argv[2]) != 0 || !realpath(".", locRoot) || stat(".", &locRootStat) != 0)
-    {
-        fprintf(stderr, "sdf_pack: cannot enter %s: %s\n", locShown(argv[2]).c_str(), strerror(errno));
+    if (!locAbsolute(&locPath))
         return 1;
-    }
-    locWalk.myRoot = locRoot;
-    locWalk.myEntered.insert({locRootStat.st_dev, locRootStat.st_ino});
-    locWalkFolder(&locWalk);
-    for (const std::string& s : locWalk.mySkipped)
-        fprintf(stderr, "sdf_pack: skipped %s\n", s.c_str());
-
-    // Every refusal at once, each with its reason.
-    bool locRefused = false;
-    for (const std::string& s : locWalk.myRefused)
-    {
-        fprintf(stderr, "%s%s\n", locOut.c_str(), s.c_str());
-        locRefused = true;
-    }
-    for (const std::string& f : locWalk.myEmpty)
-    {
-        fprintf(stderr, "%s%s: empty files cannot be stored in an SDF archive\n", locOut.c_str(),
-                locShown(f).c_str());
-        locRefused = true;
-    }
-    // Every pair that readers take for one entry, each name as the disk spells
-    // it; a backslash is a folder separator to every reader, so a name holding
-    // one that no pair explains would be read back from another file.
+    const std::string locOut = "sdf_pack: cannot write " + locShown(locPath) + ": ";
+    Walk locWalk;
+    if (!locEnterAndWalk(argv[2], &locWalk))
+        return 1;
     std::vector<const Found*> locGood;
-    std::map<std::string, const Found*> locKeys;
-    std::set<const Found*> locPaired;
-    for (const Found& f : locWalk.myFiles)
-    {
-        if (!QF_SDFIsEntryPath(f.myName.c_str()))
-        {
-            fprintf(stderr,
-                    "%s%s: a name with an empty, \".\" or \"..\" part between backslashes cannot be stored "
-                    "in an SDF "
-                    "archive\n",
-                    locOut.c_str(), locShown(f.myName).c_str());
-            locRefused = true;
-            continue;
-        }
-        locGood.push_back(&f);
-        auto locKey = locKeys.emplace(QF_SDFNameKey(f.myName.c_str()), &f);
-        if (!locKey.second)
-        {
-            fprintf(stderr, "%s%s and %s are one name in an archive\n", locOut.c_str(),
-                    locShown(locKey.first->second->myName).c_str(), locShown(f.myName).c_str());
-            locPaired.insert(locKey.first->second);
-            locPaired.insert(&f);
-            locRefused = true;
-        }
-    }
-    for (const Found* f : locGood)
-        if (f->myName.find('\\') != std::string::npos && !locPaired.count(f))
-        {
-            fprintf(
-                stderr,
-                "%s%s: a backslash separates folders in an SDF archive, so the file would be read back as "
-                "another\n",
-                locOut.c_str(), locShown(f->myName).c_str());
-            locRefused = true;
-        }
-    if (locRefused)
+    if (locReportRefusals(locWalk, locOut, &locGood))
         return 1;
     if (locGood.empty())
     {
@@ -311,40 +368,7 @@ int main(int argc, char** argv)
     locEditor.SetDefaultCompression(2);
     if (!locEditor.Write(locPath.c_str()))
     {
-        // The writer stops at the first file that is no longer the one the
-        // walk saw: every such file is named, with what is there now.
-        bool locNamed = false;
-        for (const Found* f : locGood)
-        {
-            const char* locWhy = nullptr;
-            const OS_FileHandle locHandle = OS_OpenSeenFile(f->myName.c_str(), f->mySeen, &locWhy);
-            if (locHandle != OS_INVALID_HANDLE)
-                OS_CloseFile(locHandle);
-            else if (locWhy)
-            {
-                fprintf(stderr, "%s%s: %s\n", locOut.c_str(), locShown(f->myName).c_str(), locWhy);
-                locNamed = true;
-            }
-        }
-        const int locError = QF_SDFEditError;
-        if (locNamed && (locError == QF_SDFEDIT_CHANGED || locError == QF_SDFEDIT_CANNOT_READ))
-            return 1;
-        switch (locError)
-        {
-            case QF_SDFEDIT_NO_FILES:
-            case QF_SDFEDIT_CANNOT_CREATE:
-            case QF_SDFEDIT_CANCELLED:
-            case QF_SDFEDIT_WRITE_FAILED:
-                // The text names the archive itself.
-                fprintf(stderr, "sdf_pack: cannot write %s\n", QF_SDFEditErrorText);
-                break;
-            case QF_SDFEDIT_NO_MEMORY:
-                fprintf(stderr, "%snot enough memory for %s\n", locOut.c_str(), QF_SDFEditErrorText);
-                break;
-            default:
-                fprintf(stderr, "%s%s%s\n", locOut.c_str(), QF_SDFEditErrorText, locReasonOf(locError));
-                break;
-        }
+        locReportWriteFailure(locGood, locOut);
         return 1;
     }
     printf("archive: %zu entries in %s\n", locGood.size(), locShown(locPath).c_str());
