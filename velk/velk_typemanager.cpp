@@ -104,11 +104,19 @@ bool VelkTypeManager::Compile(const char* aFileName)
     }
     myCompiledFiles.Add(locLower);
 
-    ParseTool locParseTool;
+    // Each file included holds a line reader while the next is read: off the stack.
+    const std::unique_ptr<ParseTool> locOwnParseTool = std::make_unique<ParseTool>();
+    ParseTool& locParseTool = *locOwnParseTool;
     if (!locParseTool.Open(aFileName))
         return false;
     locParseTool.SetRefuseCutLines(true);
     VelkLog::Log("VelkTypeManager::Compile(): Compiling %s", aFileName);
+    struct DepthGuard
+    {
+        explicit DepthGuard(int& aDepth) : myDepth(aDepth) { myDepth++; }
+        ~DepthGuard() { myDepth--; }
+        int& myDepth;
+    } locDepthGuard(myIncludeDepth);
 
     QC_String locLine;
     while (locParseTool.ReadLine(locLine))
@@ -119,6 +127,12 @@ bool VelkTypeManager::Compile(const char* aFileName)
         QC_String locRest = ParseTool::GetRest(locLine);
         if (locFirst == "INCLUDE")
         {
+            if (myIncludeDepth >= VELK_MAX_INCLUDE_DEPTH)
+            {
+                VelkLog::ParseError(locParseTool, "'%s' would be included %d files deep, deeper than the %d allowed",
+                                    Velk_Text(locRest), myIncludeDepth + 1, VELK_MAX_INCLUDE_DEPTH);
+                return false;
+            }
             if (!Compile(Velk_Text(locRest)))
             {
                 VelkLog::ParseError(locParseTool, "Failed to compile '%s'", Velk_Text(locRest));
@@ -282,6 +296,9 @@ bool VelkClass::Construct(VelkTypeManager& aTypeManager, ParseTool& aParseTool)
     // before it is made, its size counted to the block's end for the message.
     VelkTypeSize locSize;
     locSize.myDepth = 1;
+    // Its own line, "{" and "}"; each member adds its own, one indent deeper.
+    locSize.myBytes = 3 * VELK_LINE_BYTES;
+    locSize.myLines = 3;
     bool locTooLarge = false;
     while (Priv_ReadBlockLine(aParseTool, locLine))
     {
@@ -317,6 +334,10 @@ bool VelkClass::Construct(VelkTypeManager& aTypeManager, ParseTool& aParseTool)
         locMember->SetName(Velk_Text(locMemberName));
         if (Velk_Length(locDefault) > 0)
             locMember->AssignValue(Velk_Text(locDefault));
+        // Every instance writes the member's name and defaults.
+        locSize.myBytes += (uint64_t)Velk_Length(locMemberName) + locMemberSize.myBytes + locMemberSize.myLines +
+                           (uint64_t)Velk_Length(locMember->GetValue());
+        locSize.myLines += locMemberSize.myLines;
         if (!AddMember(locMember))
         {
             delete locMember;
@@ -352,6 +373,8 @@ bool VelkScriptClass::Construct(VelkTypeManager& aTypeManager, ParseTool& aParse
     // Members come with the instances; the block itself nests one level.
     VelkTypeSize locSize;
     locSize.myDepth = 1;
+    locSize.myBytes = 3 * VELK_LINE_BYTES;
+    locSize.myLines = 3;
     aTypeManager.SetTypeSize(Velk_Text(GetTypeName()), locSize);
     VelkLog::Log("VelkScriptClass::Construct(): Constructed type '%s'", Velk_Text(GetTypeName()));
     return true;

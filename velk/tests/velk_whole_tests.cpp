@@ -239,6 +239,8 @@ TEST_F(VelkWholeTest, CutShortNamesTheLineWhereTheOpenBlockBegan)
         {"Script s\r\n{\r\nTEXT named \"two words",
          {"The file ends inside the quoted value of 'named' of type 'TEXT'",
           "The file ends inside the block begun at line 3, of 's' of class type 'Script'"}},
+        // Cut inside the type name of a root.
+        {"Item a\r\n{\r\n}\r\nIte", {"line 5) Unknown type 'Ite', and no instance name after it"}},
     };
     for (const Case& locCase : locCases)
     {
@@ -317,4 +319,72 @@ TEST_F(VelkWholeTest, StrayBracesAreReportedWithTheirLines)
         "ERROR: (" + myPath + ", line 15) Stray '}' outside any block; the line is skipped",
     };
     EXPECT_EQ(myLog.myErrors, locWant);
+}
+
+// [SECTION] Names and values
+
+TEST_F(VelkWholeTest, UnquotedWordsAreTheValueAfterTheName)
+{
+    struct Case
+    {
+        const char* myBody;
+        const char* myPath;
+        const char* myValue;
+    };
+    const Case locCases[] = {
+        {"TEXT motto hold the line", "motto", "hold the line"},
+        {"Item i\r\n{\r\n\ttitle big tank\r\n}", "i.title", "big tank"},
+        {"Script s\r\n{\r\n\tTEXT named two words\r\n}", "s.named", "two words"},
+    };
+    for (const Case& locCase : locCases)
+        for (int locRound = 0; locRound < 2; locRound++)
+        {
+            // Read, then read again as saved.
+            VelkNameSpace locSpace;
+            ASSERT_TRUE(CompileGame(locSpace, locRound == 0 ? std::string(locCase.myBody) : myText.substr(myText.find("\r\n") + 2)))
+                << myLog.AllErrors();
+            ASSERT_NE(locSpace.GetInstance(locCase.myPath, false), nullptr) << locCase.myBody;
+            EXPECT_STREQ(locSpace.GetInstance(locCase.myPath, false)->GetValue().GetBuffer(), locCase.myValue);
+            myText = WriteText(locSpace);
+        }
+    const char* const locRefused[][2] = {
+        {"Item i extra\r\n{\r\n}", "line 2) Text 'extra' after the name of 'i' of class type 'Item'"},
+        {"Item i\r\n{\r\n\tpos p\r\n\t{\r\n\t}\r\n}", "line 4) Text 'p' after the name of 'pos' of class type 'Point'"},
+    };
+    for (const auto& locCase : locRefused)
+    {
+        VelkNameSpace locSpace;
+        EXPECT_FALSE(CompileGame(locSpace, locCase[0]));
+        EXPECT_TRUE(myLog.HasError(locCase[1])) << myLog.AllErrors();
+    }
+}
+
+TEST_F(VelkWholeTest, ACompileStartedDuringAnotherCountsItsOwnBlocks)
+{
+    // An ignore question asked inside a block (a dialog in the editor) may
+    // compile another file: that one opens as deep as if alone.
+    struct NestingIgnorer : VelkInstanceIgnorer
+    {
+        int Sub_OkToIgnoreInstanceOfType(const char*, const char*) override { return 2; }
+        bool Sub_OkToIgnoreMember(const char*, const char*, const char*) override
+        {
+            std::string locDeep = "INCLUDE " + myFruit + "\r\nNest n\r\n{\r\n";
+            for (int locBlock = 1; locBlock < VELK_MAX_BLOCK_DEPTH; locBlock++)
+                locDeep += "Nest\r\n{\r\n";
+            for (int locBlock = 0; locBlock < VELK_MAX_BLOCK_DEPTH; locBlock++)
+                locDeep += "}\r\n";
+            VelkTypeManager locTypes;
+            VelkNameSpace locSpace;
+            myInnerFlag = VelkCompiler::CompileText(locSpace, "deep", locDeep.data(), locDeep.size(), &locTypes, nullptr);
+            return true;
+        }
+        std::string myFruit;
+        bool myInnerFlag = false;
+    } locIgnorer;
+    locIgnorer.myFruit = WriteDisk("game.fruit", GAME_FRUIT);
+    const std::string locText = "INCLUDE " + locIgnorer.myFruit + "\r\nItem i\r\n{\r\n\tpos\r\n\t{\r\n\t\tz 1\r\n\t}\r\n}";
+    VelkNameSpace locSpace;
+    EXPECT_TRUE(VelkCompiler::CompileText(locSpace, "outer", locText.data(), locText.size(), &myTypes, &locIgnorer))
+        << myLog.AllErrors();
+    EXPECT_TRUE(locIgnorer.myInnerFlag) << myLog.AllErrors();
 }
