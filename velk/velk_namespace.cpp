@@ -62,7 +62,10 @@ VelkType* VelkNameSpace::Priv_Deref(VelkRef* aRef, const char* aTail, bool aLogF
         return nullptr;
     const QC_String& locPath = aRef->GetValue();
     VelkType* locTarget = nullptr;
-    auto locFound = locState.myTargets.find(aRef);
+    // Only references met inside another's path are remembered: a pass meets
+    // each of the rest once, and they need not all be held.
+    const bool locInside = locState.myDepth > 0;
+    auto locFound = locInside ? locState.myTargets.find(aRef) : locState.myTargets.end();
     if (locFound != locState.myTargets.end())
     {
         locTarget = locFound->second;
@@ -75,7 +78,8 @@ VelkType* VelkNameSpace::Priv_Deref(VelkRef* aRef, const char* aTail, bool aLogF
     else
     {
         // Met again while it is resolved, it refers through itself: to nothing.
-        locState.myTargets.emplace(aRef, nullptr);
+        if (locInside)
+            locState.myTargets.emplace(aRef, nullptr);
         locState.myPathBytes += (uint64_t)Velk_Length(locPath) + 1;
         if (locState.myPathBytes > VELK_MAX_RESOLVE_BYTES)
         {
@@ -89,7 +93,8 @@ VelkType* VelkNameSpace::Priv_Deref(VelkRef* aRef, const char* aTail, bool aLogF
         locState.myDepth++;
         locTarget = GetInstance(Velk_Text(locPath), aLogFlag);
         locState.myDepth--;
-        locState.myTargets[aRef] = locTarget;
+        if (locInside)
+            locState.myTargets[aRef] = locTarget;
     }
     if (locTarget == nullptr || aTail == nullptr || aTail[0] == 0)
         return locTarget;

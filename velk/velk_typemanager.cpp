@@ -73,6 +73,7 @@ void VelkTypeManager::Priv_DeleteTypes()
     myRefTypeIndex->Clear();
     mySizes.clear();
     myTypeObjects = 0;
+    myTypeBytes = 0;
 }
 
 void VelkTypeManager::Reset()
@@ -228,7 +229,8 @@ VelkTypeSize VelkTypeManager::GetTypeSize(const char* aTypeName) const
 bool VelkTypeManager::IsSizeAllowed(const VelkTypeSize& aSize) const
 {
     return aSize.myObjects <= VELK_MAX_INSTANCE_OBJECTS && aSize.myDepth <= VELK_MAX_BLOCK_DEPTH &&
-           myTypeObjects <= VELK_MAX_TYPE_OBJECTS && aSize.myObjects <= VELK_MAX_TYPE_OBJECTS - myTypeObjects;
+           myTypeObjects <= VELK_MAX_TYPE_OBJECTS && aSize.myObjects <= VELK_MAX_TYPE_OBJECTS - myTypeObjects &&
+           myTypeBytes <= VELK_MAX_TYPE_BYTES && aSize.myBytes <= VELK_MAX_TYPE_BYTES - myTypeBytes;
 }
 
 void VelkTypeManager::ReportSize(ParseTool& aParseTool, const char* aTypeName, const VelkTypeSize& aSize) const
@@ -241,19 +243,28 @@ void VelkTypeManager::ReportSize(ParseTool& aParseTool, const char* aTypeName, c
         VelkLog::ParseError(aParseTool, "Type '%s' is too large: an instance would hold %llu objects, more than %llu",
                             aTypeName, (unsigned long long)aSize.myObjects,
                             (unsigned long long)VELK_MAX_INSTANCE_OBJECTS);
-    else
+    else if (aSize.myObjects > VELK_MAX_TYPE_OBJECTS - myTypeObjects)
         VelkLog::ParseError(aParseTool,
                             "Type '%s' is too large: with its %llu objects the types would hold %llu, more than %llu",
                             aTypeName, (unsigned long long)aSize.myObjects,
                             (unsigned long long)(myTypeObjects + aSize.myObjects),
                             (unsigned long long)VELK_MAX_TYPE_OBJECTS);
+    else
+        VelkLog::ParseError(aParseTool,
+                            "Type '%s' is too large: with its %llu bytes of names and values the types would hold "
+                            "%llu, more than %llu",
+                            aTypeName, (unsigned long long)aSize.myBytes,
+                            (unsigned long long)(myTypeBytes + aSize.myBytes), (unsigned long long)VELK_MAX_TYPE_BYTES);
 }
 
 void VelkTypeManager::SetTypeSize(const char* aTypeName, const VelkTypeSize& aSize)
 {
     // A type name is declared once: nothing noted before is replaced.
     if (mySizes.try_emplace(aTypeName, aSize).second)
+    {
         myTypeObjects += aSize.myObjects;
+        myTypeBytes += aSize.myBytes;
+    }
 }
 
 bool VelkTypeManager::AddType(int aMetaTypeIndex, const char* aTypeName, const char* aDefault)
@@ -319,6 +330,11 @@ bool VelkClass::Construct(VelkTypeManager& aTypeManager, ParseTool& aParseTool)
             return false;
         }
         const VelkTypeSize locMemberSize = locIsRef ? VelkTypeSize() : aTypeManager.GetTypeSize(Velk_Text(locMemberType));
+        // Every instance writes the member's name and defaults.
+        const int locValueLength = Velk_Length(locDefault) > 0 ? Velk_Length(locDefault) : Velk_Length(locType->GetValue());
+        locSize.myBytes += (uint64_t)Velk_Length(locMemberName) + locMemberSize.myBytes + locMemberSize.myLines +
+                           (uint64_t)locValueLength;
+        locSize.myLines += locMemberSize.myLines;
         locSize.myObjects += locMemberSize.myObjects;
         if (locMemberSize.myDepth + 1 > locSize.myDepth)
             locSize.myDepth = locMemberSize.myDepth + 1;
@@ -334,10 +350,6 @@ bool VelkClass::Construct(VelkTypeManager& aTypeManager, ParseTool& aParseTool)
         locMember->SetName(Velk_Text(locMemberName));
         if (Velk_Length(locDefault) > 0)
             locMember->AssignValue(Velk_Text(locDefault));
-        // Every instance writes the member's name and defaults.
-        locSize.myBytes += (uint64_t)Velk_Length(locMemberName) + locMemberSize.myBytes + locMemberSize.myLines +
-                           (uint64_t)Velk_Length(locMember->GetValue());
-        locSize.myLines += locMemberSize.myLines;
         if (!AddMember(locMember))
         {
             delete locMember;

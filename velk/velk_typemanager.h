@@ -21,6 +21,9 @@ constexpr int VELK_MAX_BLOCK_DEPTH = 200;
 // and the types of one manager together at most VELK_MAX_TYPE_OBJECTS.
 constexpr uint64_t VELK_MAX_INSTANCE_OBJECTS = 100000;
 constexpr uint64_t VELK_MAX_TYPE_OBJECTS = 1000000;
+// Each prototype holds its own copies of its members' names and defaults: the
+// types of one manager write at most this many bytes (VelkTypeSize::myBytes).
+constexpr uint64_t VELK_MAX_TYPE_BYTES = 128 * 1024 * 1024;
 
 // Bytes a line of .velk text takes beyond its indent, names and value: blanks,
 // quotes, the line end, the braces of a block.
@@ -94,6 +97,7 @@ private:
     // Sizes of the types whose instances hold members, by type name.
     std::unordered_map<std::string, VelkTypeSize> mySizes;
     uint64_t myTypeObjects = 0;
+    uint64_t myTypeBytes = 0;
     // .fruit files being read, each included by the one before.
     int myIncludeDepth = 0;
 };

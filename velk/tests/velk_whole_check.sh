@@ -96,11 +96,22 @@ while [ $i -lt 2000 ]; do printf 'INCLUDE inc%d.fruit\r\n' $((i + 1)) > "$velk/i
 printf 'INCLUDE inc0.fruit\r\nTEXT t x\r\n' > "$velk/inc.velk"
 both inc.velk "(inc63.fruit, line 1) 'inc64.fruit' would be included 65 files deep, deeper than the 64 allowed"
 
-# Two roots whose 65,536 TEXT leaves default to 4,000 characters: a few
-# hundred bytes that would save as half a gigabyte.
-sed "s/^TEXT t\r\$/TEXT t $(head -c 4000 /dev/zero | tr '\0' v)\r/" "$velk/big.fruit" > "$velk/wide.fruit"
-printf 'INCLUDE wide.fruit\nP a\n{\n}\nP b\n{\n}\n' > "$velk/wide.velk"
-both wide.velk "Instance 'a' of type 'P' would write"
+# 20 roots whose 8,192 TEXT leaves default to 4,000 characters: a few hundred
+# bytes that would save as 650 MB. The same with 16,384 leaves: types that hold
+# 130 MB are refused as they are declared.
+wide() {
+  printf 'CLASS C0\r\n{\r\nTEXT t %s\r\n}\r\n' "$(head -c 4000 /dev/zero | tr '\0' v)"
+  i=1
+  while [ $i -le "$1" ]; do printf 'CLASS C%d\r\n{\r\nC%d a\r\nC%d b\r\n}\r\n' $i $((i - 1)) $((i - 1)); i=$((i + 1)); done
+}
+wide 13 > "$velk/wide.fruit"
+{
+  printf 'INCLUDE wide.fruit\n'
+  i=0; while [ $i -lt 20 ]; do printf 'C13 %d\n{\n}\n' $i; i=$((i + 1)); done
+} > "$velk/wide.velk"
+both wide.velk "' of type 'C13' would write"
+wide 14 > "$velk/wide.fruit"
+both wide.velk "Type 'C14' is too large: with its"
 
 # Unquoted values of several words are values, saved and read back as such.
 printf 'INCLUDE game.fruit\nTEXT motto hold the line\nUnit u\n{\n\ttitle big tank\n}\n' > "$velk/words.velk"
