@@ -388,3 +388,32 @@ TEST_F(VelkWholeTest, ACompileStartedDuringAnotherCountsItsOwnBlocks)
         << myLog.AllErrors();
     EXPECT_TRUE(locIgnorer.myInnerFlag) << myLog.AllErrors();
 }
+
+// [SECTION] Type files
+
+TEST_F(VelkWholeTest, IncludeChainsAndLargeDefaultsAreRefusedNamingTheLine)
+{
+    // .fruit files each including the next, from head.fruit on: 64 open at once, not 65.
+    for (int locFiles = 64; locFiles <= 65; locFiles++)
+    {
+        for (int locFile = 0; locFile < locFiles - 2; locFile++)
+            WriteDisk("inc" + std::to_string(locFile) + ".fruit",
+                      "INCLUDE " + PathOf("inc" + std::to_string(locFile + 1) + ".fruit") + "\r\n");
+        WriteDisk("inc" + std::to_string(locFiles - 2) + ".fruit", GAME_FRUIT);
+        VelkNameSpace locSpace;
+        EXPECT_EQ(CompileBody(locSpace, "head.fruit", "INCLUDE " + PathOf("inc0.fruit"), "TEXT t x"), locFiles == 64);
+    }
+    EXPECT_TRUE(myLog.HasError("inc62.fruit, line 1) '" + PathOf("inc63.fruit") +
+                               "' would be included 65 files deep, deeper than the 64 allowed"))
+        << myLog.AllErrors();
+
+    // Each class holds two of the one before, the first a TEXT of 4,000 characters.
+    std::string locWide = "CLASS C0\r\n{\r\nTEXT t " + std::string(4000, 'v') + "\r\n}\r\n";
+    for (int locLevel = 1; locLevel <= 14; locLevel++)
+        locWide += "CLASS C" + std::to_string(locLevel) + "\r\n{\r\nC" + std::to_string(locLevel - 1) + " a\r\nC" +
+                   std::to_string(locLevel - 1) + " b\r\n}\r\n";
+    VelkNameSpace locSpace;
+    EXPECT_FALSE(CompileBody(locSpace, "wide.fruit", locWide, "TEXT t x"));
+    EXPECT_TRUE(myLog.HasError("Type 'C14' is too large: with its ")) << myLog.AllErrors();
+    EXPECT_NE(myTypes.GetType("C13"), nullptr);
+}
