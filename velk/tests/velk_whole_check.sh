@@ -24,7 +24,7 @@ fail=0
 # Runs a program in $velk with at most 1 GiB of address space and 20 s;
 # answers its exit code, its output in $dir/out.
 run() {
-  (cd "$velk" && ulimit -v $space && timeout $seconds "$@") > "$dir/out" 2>&1
+  (cd "$velk" && ulimit -v $space && timeout -k 5 $seconds "$@") > "$dir/out" 2>&1
 }
 # The program's refusal: non-zero exit, not killed by the time limit, the
 # message in its output or in Korrinth's debug file, nothing written back.
