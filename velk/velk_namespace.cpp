@@ -67,14 +67,7 @@ VelkType* VelkNameSpace::Priv_Deref(VelkRef* aRef, const char* aTail, bool aLogF
     const bool locInside = locState.myDepth > 0;
     auto locFound = locInside ? locState.myTargets.find(aRef) : locState.myTargets.end();
     if (locFound != locState.myTargets.end())
-    {
         locTarget = locFound->second;
-        // Resolved before without a word: a missing root is named when asked.
-        const char* locDot = strchr(Velk_Text(locPath), VELK_PATH_SEPARATOR);
-        const std::string_view locHead(Velk_Text(locPath), locDot ? locDot - Velk_Text(locPath) : Velk_Length(locPath));
-        if (locTarget == nullptr && aLogFlag && !locState.myOverFlag && Priv_FindRoot(locHead) == nullptr)
-            VelkLog::Error("Failed to find instance for name '%s'", Velk_Text(locPath));
-    }
     else
     {
         // Met again while it is resolved, it refers through itself: to nothing.

@@ -327,35 +327,40 @@ TEST_F(VelkWholeTest, UnquotedWordsAreTheValueAfterTheName)
 {
     struct Case
     {
-        const char* myBody;
-        const char* myPath;
+        std::string myBody;
+        std::string myPath;
         const char* myValue;
     };
+    const std::string locLong(300, 'n');
     const Case locCases[] = {
         {"TEXT motto hold the line", "motto", "hold the line"},
         {"Item i\r\n{\r\n\ttitle big tank\r\n}", "i.title", "big tank"},
         {"Script s\r\n{\r\n\tTEXT named two words\r\n}", "s.named", "two words"},
+        {"Script s\r\n{\r\n\tTEXT " + locLong + " long name\r\n}", "s." + locLong, "long name"},
     };
     for (const Case& locCase : locCases)
         for (int locRound = 0; locRound < 2; locRound++)
         {
             // Read, then read again as saved.
             VelkNameSpace locSpace;
-            ASSERT_TRUE(CompileGame(locSpace, locRound == 0 ? std::string(locCase.myBody) : myText.substr(myText.find("\r\n") + 2)))
+            ASSERT_TRUE(
+                CompileGame(locSpace, locRound == 0 ? locCase.myBody : myText.substr(myText.find("\r\n") + 2)))
                 << myLog.AllErrors();
-            ASSERT_NE(locSpace.GetInstance(locCase.myPath, false), nullptr) << locCase.myBody;
-            EXPECT_STREQ(locSpace.GetInstance(locCase.myPath, false)->GetValue().GetBuffer(), locCase.myValue);
+            ASSERT_NE(locSpace.GetInstance(locCase.myPath.c_str(), false), nullptr) << locCase.myBody;
+            EXPECT_STREQ(locSpace.GetInstance(locCase.myPath.c_str(), false)->GetValue().GetBuffer(), locCase.myValue);
             myText = WriteText(locSpace);
         }
     const char* const locRefused[][2] = {
         {"Item i extra\r\n{\r\n}", "line 2) Text 'extra' after the name of 'i' of class type 'Item'"},
-        {"Item i\r\n{\r\n\tpos p\r\n\t{\r\n\t}\r\n}", "line 4) Text 'p' after the name of 'pos' of class type 'Point'"},
+        {"Item i\r\n{\r\n\tpos p\r\n", "line 4) Text 'p' after the name of 'pos' of class type 'Point'"},
     };
     for (const auto& locCase : locRefused)
     {
+        // The line is named, and then the root it was in: nothing else.
         VelkNameSpace locSpace;
         EXPECT_FALSE(CompileGame(locSpace, locCase[0]));
         EXPECT_TRUE(myLog.HasError(locCase[1])) << myLog.AllErrors();
+        EXPECT_EQ(myLog.myErrors.size(), 2u) << myLog.AllErrors();
     }
 }
 
@@ -368,25 +373,31 @@ TEST_F(VelkWholeTest, ACompileStartedDuringAnotherCountsItsOwnBlocks)
         int Sub_OkToIgnoreInstanceOfType(const char*, const char*) override { return 2; }
         bool Sub_OkToIgnoreMember(const char*, const char*, const char*) override
         {
-            std::string locDeep = "INCLUDE " + myFruit + "\r\nNest n\r\n{\r\n";
-            for (int locBlock = 1; locBlock < VELK_MAX_BLOCK_DEPTH; locBlock++)
-                locDeep += "Nest\r\n{\r\n";
-            for (int locBlock = 0; locBlock < VELK_MAX_BLOCK_DEPTH; locBlock++)
-                locDeep += "}\r\n";
-            VelkTypeManager locTypes;
-            VelkNameSpace locSpace;
-            myInnerFlag = VelkCompiler::CompileText(locSpace, "deep", locDeep.data(), locDeep.size(), &locTypes, nullptr);
+            // As deep as allowed, and one block deeper.
+            for (int locDepth = VELK_MAX_BLOCK_DEPTH; locDepth <= VELK_MAX_BLOCK_DEPTH + 1; locDepth++)
+            {
+                std::string locDeep = "INCLUDE " + myFruit + "\r\nNest n\r\n{\r\n";
+                for (int locBlock = 1; locBlock < locDepth; locBlock++)
+                    locDeep += "Nest\r\n{\r\n";
+                for (int locBlock = 0; locBlock < locDepth; locBlock++)
+                    locDeep += "}\r\n";
+                VelkTypeManager locTypes;
+                VelkNameSpace locSpace;
+                myInner[locDepth - VELK_MAX_BLOCK_DEPTH] =
+                    VelkCompiler::CompileText(locSpace, "deep", locDeep.data(), locDeep.size(), &locTypes, nullptr);
+            }
             return true;
         }
         std::string myFruit;
-        bool myInnerFlag = false;
+        bool myInner[2] = {false, true};
     } locIgnorer;
     locIgnorer.myFruit = WriteDisk("game.fruit", GAME_FRUIT);
     const std::string locText = "INCLUDE " + locIgnorer.myFruit + "\r\nItem i\r\n{\r\n\tpos\r\n\t{\r\n\t\tz 1\r\n\t}\r\n}";
     VelkNameSpace locSpace;
     EXPECT_TRUE(VelkCompiler::CompileText(locSpace, "outer", locText.data(), locText.size(), &myTypes, &locIgnorer))
         << myLog.AllErrors();
-    EXPECT_TRUE(locIgnorer.myInnerFlag) << myLog.AllErrors();
+    EXPECT_TRUE(locIgnorer.myInner[0]) << myLog.AllErrors();
+    EXPECT_FALSE(locIgnorer.myInner[1]);
 }
 
 // [SECTION] Type files
