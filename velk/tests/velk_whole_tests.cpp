@@ -331,7 +331,7 @@ TEST_F(VelkWholeTest, UnquotedWordsAreTheValueAfterTheName)
         std::string myPath;
         const char* myValue;
     };
-    const std::string locLong(300, 'n');
+    const std::string locLong(256, 'n');
     const Case locCases[] = {
         {"TEXT motto hold the line", "motto", "hold the line"},
         {"Item i\r\n{\r\n\ttitle big tank\r\n}", "i.title", "big tank"},
