@@ -5,8 +5,9 @@
 // that is written must compile back to a namespace that writes the same text,
 // also with every blank between its words widened to a run of spaces and TABs.
 // Text that is no 8-bit text (a UTF-16 mark, a NUL) must compile to nothing.
-// A compile never holds more objects, or writes more bytes, than its limits, and the written text cut
-// inside a block (at a place the input picks) must be refused.
+// A compile never holds more objects, or writes more bytes, than its limits,
+// and the written text cut inside a block (at a place the input picks) must be
+// refused.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
