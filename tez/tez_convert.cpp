@@ -710,6 +710,18 @@ bool VelkToTez::ConvertVelkToTez(TezOutput& aFile, VelkNameSpace& aNameSpace, Te
         if (locLength >= static_cast<size_t>(TEZ_MAX_STRING))
         {
             Tez_Print("%s: string value exceeds maximum allowed length (%d chars)", locRecordFunction, TEZ_MAX_STRING);
+            // Named by its instance (the root) and member, on the language log too.
+            const std::string locPath = locPathOf(aPrefix, locName);
+            const size_t locDot = locPath.find('.');
+            if (locDot == std::string::npos)
+                VelkLog::Error("VelkToTez: the %s instance '%s' holds a value of %zu characters; a .tez value holds at "
+                               "most %d",
+                               locTypeName.GetBuffer(), locPath.c_str(), locLength, TEZ_MAX_STRING - 1);
+            else
+                VelkLog::Error("VelkToTez: the %s member '%s' of instance '%s' holds a value of %zu characters; a .tez "
+                               "value holds at most %d",
+                               locTypeName.GetBuffer(), locPath.c_str() + locDot + 1, locPath.substr(0, locDot).c_str(),
+                               locLength, TEZ_MAX_STRING - 1);
             return false;
         }
         // (A NUMBER's or DECIMAL's value is its own text, ended as a string.)

@@ -8,6 +8,7 @@
 
 #include "velk/velk_local.h"
 #include "velk/velk_log.h"
+#include "velk/velk_namespace.h"
 #include "velk/velk_typemanager.h"
 #include "velk/velk_type.h"
 
@@ -655,7 +656,8 @@ bool VelkScriptClass::AddMember(VelkType* aMember)
 
 bool VelkScriptClass::ResolveReferences(VelkTypeManager& aTypeManager, VelkNameSpace& aNameSpace)
 {
-    if (!myLegalTypes)
+    // The instances of a type share its list of legal types: checked once.
+    if (!myLegalTypes || !aNameSpace.IsFirstInPass(myLegalTypes.operator->()))
         return VelkClass::ResolveReferences(aTypeManager, aNameSpace);
     QC_ListIterator<QC_String> locIter(myLegalTypes->GetNames());
     for (locIter.First(); !locIter.IsDone(); locIter.Next())

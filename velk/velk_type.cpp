@@ -767,14 +767,6 @@ void VelkEnum::GetLegalValues(QC_List<QC_String>& anOut) const
 // [SECTION] VelkRef
 // ---------------------------------------------------------------------------
 
-namespace
-{
-// References may name paths that go through other references; a cycle of them
-// must end, not recurse until the stack is gone.
-constexpr int VELK_MAX_DEREF_DEPTH = 64;
-int ourDerefDepth = 0;
-}
-
 VelkRef::VelkRef(const char* aTypeName, const char* aName)
     : VelkType(aTypeName, aName)
 {
@@ -793,27 +785,18 @@ const QC_String& VelkRef::GetValue() const
 
 VelkType* VelkRef::GetTarget(bool aLogFlag)
 {
-    if (myValue == VELK_NULL || ourDerefDepth >= VELK_MAX_DEREF_DEPTH)
+    if (myValue == VELK_NULL)
         return nullptr;
     VelkNameSpace* locNameSpace = VelkNameSpace::FindNameSpaceOf(this);
-    if (locNameSpace == nullptr)
-        return nullptr;
-    ourDerefDepth++;
-    VelkType* locTarget = locNameSpace->GetInstance(myValue.GetBuffer(), aLogFlag);
-    ourDerefDepth--;
-    return locTarget;
+    return locNameSpace ? locNameSpace->Priv_Deref(this, nullptr, aLogFlag) : nullptr;
 }
 
 VelkType* VelkRef::FindMember(const char* aName)
 {
-    VelkType* locTarget = GetTarget(false);
-    if (locTarget == nullptr || aName == nullptr || aName[0] == 0)
-        return locTarget;
-    // The rest of a dotted path goes on from the referenced instance.
-    ourDerefDepth++;
-    VelkType* locMember = ourDerefDepth < VELK_MAX_DEREF_DEPTH ? locTarget->FindMember(aName) : nullptr;
-    ourDerefDepth--;
-    return locMember;
+    if (myValue == VELK_NULL)
+        return nullptr;
+    VelkNameSpace* locNameSpace = VelkNameSpace::FindNameSpaceOf(this);
+    return locNameSpace ? locNameSpace->Priv_Deref(this, aName, false) : nullptr;
 }
 
 bool VelkRef::Construct(VelkTypeManager& aTypeManager, ParseTool& aParseTool)

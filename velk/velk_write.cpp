@@ -302,6 +302,8 @@ bool VelkClass::Write(VelkOutput& aFile, const QC_String& anIndent, bool aWriteT
 
 bool VelkNameSpace::WriteTo(VelkOutput& anOutput, const char* aFileName)
 {
+    // Each reference written is looked up: each resolved once in the whole write.
+    ResolvePass locResolving(*this);
     QC_ListIterator<QC_String> locIncludes(&myIncludes);
     for (locIncludes.First(); !locIncludes.IsDone(); locIncludes.Next())
     {

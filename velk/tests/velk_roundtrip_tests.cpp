@@ -215,12 +215,13 @@ TEST_F(VelkRoundTripTest, SavesThatCannotReadBackAreRefusedNamingTheInstance)
 
 TEST_F(VelkRoundTripTest, ClassMembersRenamedByTheirValueLineAreRefused)
 {
-    // Two words without quotes: the member takes the first as its name, which
-    // its class does not declare, so the written line would be an unknown member.
+    // Two words without quotes are the member's value; a member renamed to a
+    // name its class does not declare cannot be written as a line of it.
     VelkNameSpace locSpace;
-    ASSERT_TRUE(Compile(locSpace, "INCLUDE " + myFruit + "\r\nHolder h\r\n{\r\n\ttext two words\r\n}\r\n"
+    ASSERT_TRUE(Compile(locSpace, "INCLUDE " + myFruit + "\r\nHolder h\r\n{\r\n\ttext two words\r\n\tfile x\r\n}\r\n"
                                   "Script s\r\n{\r\n\tTEXT any name\r\n}\r\n"));
-    EXPECT_STREQ(locSpace.GetInstance("h.two", false)->GetValue().GetBuffer(), "words");
+    EXPECT_STREQ(locSpace.GetInstance("h.text", false)->GetValue().GetBuffer(), "two words");
+    locSpace.GetInstance("h.text", false)->SetName("two");
     VelkOutput locOutput;
     EXPECT_FALSE(locSpace.WriteTo(locOutput, "renamed.velk"));
     EXPECT_TRUE(myLog.HasError("Cannot write member 'two' of 'h': class type 'Holder' declares no member of that name"))
@@ -228,9 +229,9 @@ TEST_F(VelkRoundTripTest, ClassMembersRenamedByTheirValueLineAreRefused)
 
     // Renamed onto another member's name: the line would go to that member.
     myLog.myErrors.clear();
-    VelkNameSpace locTwice;
-    ASSERT_TRUE(Compile(locTwice, "INCLUDE " + myFruit + "\r\nHolder h\r\n{\r\n\tfile text x\r\n}\r\n"));
-    EXPECT_FALSE(locTwice.WriteTo(locOutput, "twice.velk"));
+    locSpace.GetInstance("h.two", false)->SetName("text");
+    locSpace.GetInstance("h.file", false)->SetName("text");
+    EXPECT_FALSE(locSpace.WriteTo(locOutput, "twice.velk"));
     EXPECT_TRUE(myLog.HasError("Cannot write member 'text' of 'h': an earlier member has that name"))
         << myLog.AllErrors();
 
