@@ -680,12 +680,11 @@ bool QR_D3DAssembledVShader::SetConstants(const QR_D3DVsCompiled* aRecord, const
         }
     }
     locStore(c[QR_VSREG_ONE], 1, 1, 1, 1);
-    float locStart = locView ? locView->GetFogStart() : 0.0f;
-    float locEnd = locView ? locView->GetFogEnd() : 0.0f;
-    if (aRecord->myFogFlag && locStart < locEnd)
-        locStore(c[QR_VSREG_FOG], -1.0f, 2.0f, -1.0f / (locEnd - locStart), locEnd / (locEnd - locStart));
-    else
-        locStore(c[QR_VSREG_FOG], -1.0f, 2.0f, 0.0f, 1.0f);
+    // The programs fog per vertex by the device's own rule (no fog: factor 1 everywhere).
+    GFX_FogTerms locFog;
+    if (aRecord->myFogFlag && locView)
+        locFog = GFX_LinearFogTerms(locView->GetFogStart(), locView->GetFogEnd(), false);
+    locStore(c[QR_VSREG_FOG], -1.0f, 2.0f, locFog.myScale, locFog.myOffset);
     locStore(c[QR_VSREG_SCALES], 0.001f, 1.0f / 1024.0f, 0.5f, 0.0f);
     locDevice->SetVertexShaderConstantF(aFirstBlockRegister, c[aFirstBlockRegister],
                                         QR_VSREG_COUNT - aFirstBlockRegister);

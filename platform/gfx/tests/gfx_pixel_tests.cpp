@@ -918,6 +918,43 @@ TEST_F(GfxPixel, RangeFogUsesTheDistanceNotTheDepth)
     myDevice->ReleaseVertexDecl(locDecl);
 }
 
+// Linear fog whose start equals its end: fog per vertex covers everything, table fog what lies
+// beyond the end. White quads, red fog, depth from aLeft to aRight across; identity transforms.
+TEST_F(GfxPixel, LinearFogWithTheStartAtTheEndFogsAsTheDriversDo)
+{
+    const GFX_VertexElement e[] = {{0, 0, GFX_DECLTYPE_FLOAT3, GFX_DECLUSAGE_POSITION, 0}};
+    GFX_VertexDecl* locDecl = myDevice->CreateVertexDecl(e, 1);
+    struct P { float x, y, z; };
+    myDevice->SetRenderState(GFX_RS_LIGHTING, 0);
+    myDevice->SetRenderState(GFX_RS_ZENABLE, 0);
+    myDevice->SetRenderState(GFX_RS_CULLMODE, GFX_CULL_NONE);
+    myDevice->SetRenderState(GFX_RS_FOGENABLE, 1);
+    myDevice->SetRenderState(GFX_RS_FOGCOLOR, 0xFFFF0000);
+    const uint32_t W = 0xFFFFFFFF, R = 0xFFFF0000;
+    const struct
+    {
+        bool myTableFlag;
+        float myFog, myLeft, myRight;
+        uint32_t myLeftColor, myRightColor;
+    } locCases[] = {{false, 512.0f, 0.1f, 0.1f, R, R}, {false, 512.0f, 1.0f, 1.0f, R, R},
+                    {false, 0.5f, 0.0f, 1.0f, R, R},   {true, 0.5f, 0.0f, 1.0f, W, R},
+                    {true, 512.0f, 0.1f, 1.0f, W, W}};
+    for (const auto& c : locCases)
+    {
+        myDevice->SetRenderState(GFX_RS_FOGTABLEMODE, c.myTableFlag ? GFX_FOG_LINEAR : GFX_FOG_NONE);
+        myDevice->SetRenderState(GFX_RS_FOGVERTEXMODE, c.myTableFlag ? GFX_FOG_NONE : GFX_FOG_LINEAR);
+        myDevice->SetRenderState(GFX_RS_FOGSTART, GFX_FloatBits(c.myFog));
+        myDevice->SetRenderState(GFX_RS_FOGEND, GFX_FloatBits(c.myFog));
+        ASSERT_TRUE(myDevice->Clear(0, nullptr, GFX_CLEAR_TARGET, 0xFF000000, 1.0f, 0));
+        Draw(locDecl, GFX_PRIM_TRIANGLESTRIP,
+             std::vector<P>{{-1, 1, c.myLeft}, {1, 1, c.myRight}, {-1, -1, c.myLeft}, {1, -1, c.myRight}}, 2);
+        const std::vector<uint32_t> locPixels = Read();
+        EXPECT_EQ(locPixels[32 * 64 + 8], c.myLeftColor) << c.myTableFlag << " " << c.myFog << " " << c.myLeft;
+        EXPECT_EQ(locPixels[32 * 64 + 56], c.myRightColor) << c.myTableFlag << " " << c.myFog << " " << c.myRight;
+    }
+    myDevice->ReleaseVertexDecl(locDecl);
+}
+
 // A system's probe context goes to one device only: ending that device leaves the other's
 // context alive, also after systems made and dropped without a device.
 TEST(GfxTwoDevices, ProbeContextServesOneDevice)
