@@ -518,29 +518,8 @@ static Matrix44 locTextureMatrix(const QR_VertexShaderDataBlock* b, uint32_t i)
     if (b->myTextureMatrix[i])
         return *b->myTextureMatrix[i];
     Matrix44 locMatrix = Matrix44::Identity();
-    const QR_SplinePath* p = b->myTextureMatrixSpline[i];
-    if (!p || p->myNumChannels > QR_SplinePath::MAX_CHANNELS)
-        return locMatrix;
-    float v[QR_SplinePath::MAX_CHANNELS] = {};
-    p->GetValue(b->myTime, v);
-    Matrix44 locScale = Matrix44::Identity();
-    if (p->myNumChannels > 6)
-    {
-        locScale[0] *= v[6];
-        locScale[5] *= v[8];
-    }
-    Matrix44 locRotation = Matrix44::Identity();
-    if (v[3] != 0.0f)
-    {
-        float s = sinf(v[3]), c = cosf(v[3]);
-        locRotation[0] = c;
-        locRotation[1] = s;
-        locRotation[4] = -s;
-        locRotation[5] = c;
-    }
-    locMatrix = locScale * locRotation;
-    locMatrix[8] += v[0];
-    locMatrix[9] += v[2];
+    if (b->myTextureMatrixSpline[i])
+        b->myTextureMatrixSpline[i]->GetTextureMatrix(b->myTime, locMatrix);
     return locMatrix;
 }
 
