@@ -2,6 +2,7 @@
 // ring, spacing along the movement, phases, submission and the drawn vertices.
 #include <gtest/gtest.h>
 
+#include <math.h>
 #include <stdlib.h>
 #include <filesystem>
 #include <sstream>
@@ -243,6 +244,35 @@ TEST_F(EmitterTest, TransparentPhasesHideQuadsButKeepTheStreak)
     std::string locDraw = Last("DrawIndexedPrimitive");
     EXPECT_EQ(locDraw.substr(locDraw.size() - 2), " 8") << locDraw;
     EXPECT_EQ(LastVertices().size(), 10u);
+}
+
+// A streak moved along each way has its full width (twice the size) at every pair, the
+// oldest end included.
+TEST_F(EmitterTest, EveryPairOfAStreakHasItsFullWidthTheOldestToo)
+{
+    const float locMoves[3][3] = {{1, 0, 0}, {0, 1, 0}, {0.6f, 0.8f, 0.5f}};
+    for (const auto& locMove : locMoves)
+    {
+        QR_SharedGenericParticleData* s = Definition(0.25f, 10.0f, "STREAK");
+        QR_GenericParticleEmitter t;
+        t.SetDefinition(s);
+        QR_SharedParticleData::Release(s);
+        QI_Time::ourTime = 100.0f;
+        t.Start();
+        Frame(t, 100.0f);
+        Matrix44 m = Matrix44::Identity();
+        m.SetTranslation(locMove[0], locMove[1], locMove[2]);
+        Frame(t, 101.0f, &m);
+        Calls().clear();
+        t.Draw();
+        std::vector<DrawnVertex> v = LastVertices();
+        ASSERT_EQ(v.size(), 10u);
+        for (size_t k = 0; k < v.size(); k += 2)
+        {
+            const float dx = v[k + 1].x - v[k].x, dy = v[k + 1].y - v[k].y, dz = v[k + 1].z - v[k].z;
+            EXPECT_NEAR(sqrtf(dx * dx + dy * dy + dz * dz), 1.0f, 1e-4f) << locMove[1] << " pair " << k / 2;
+        }
+    }
 }
 
 TEST_F(EmitterTest, AlphaOutsideAByteIsClampedBeforeItColoursTheVertex)
