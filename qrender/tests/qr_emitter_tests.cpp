@@ -260,9 +260,10 @@ TEST_F(EmitterTest, EveryPairOfAStreakHasItsFullWidthAndAlphaTheOldestToo)
         QR_SharedParticleData::Release(s);
         QI_Time::ourTime = 100.0f;
         t.Start();
-        Frame(t, 100.0f);
         Matrix44 m = Matrix44::Identity();
-        m.SetTranslation(locMove[0], locMove[1], locMove[2]);
+        m.SetTranslation(0.3f, -0.2f, 0.4f);
+        Frame(t, 100.0f, &m);
+        m.SetTranslation(0.3f + locMove[0], -0.2f + locMove[1], 0.4f + locMove[2]);
         Frame(t, 101.0f, &m);
         Calls().clear();
         t.Draw();
@@ -273,6 +274,7 @@ TEST_F(EmitterTest, EveryPairOfAStreakHasItsFullWidthAndAlphaTheOldestToo)
             const float dx = v[k + 1].x - v[k].x, dy = v[k + 1].y - v[k].y, dz = v[k + 1].z - v[k].z;
             EXPECT_NEAR(sqrtf(dx * dx + dy * dy + dz * dz), 1.0f, 1e-4f) << locMove[1] << " pair " << k / 2;
             EXPECT_EQ(v[k].myColor, v[k + 1].myColor);
+            EXPECT_FLOAT_EQ(v[k].u, float(5 - k / 2)); // particles still to visit
             if (k)
             {
                 EXPECT_GT(v[k - 2].myColor >> 24, v[k].myColor >> 24) << locMove[1] << " pair " << k / 2;
