@@ -436,32 +436,7 @@ void QR_D3DNormalVShader::SetDataBlock(QR_VertexShaderDataBlock* aDataBlock)
         if (aDataBlock->myTextureMatrix[i])
             locMatrix = *aDataBlock->myTextureMatrix[i];
         else if (aDataBlock->myTextureMatrixSpline[i])
-        {
-            const QR_SplinePath* locPath = aDataBlock->myTextureMatrixSpline[i];
-            float v[16] = {};
-            float* locValues = locPath->myNumChannels <= 16 ? v : new float[locPath->myNumChannels];
-            locPath->GetValue(aDataBlock->myTime, locValues);
-            Matrix44 locScale = Matrix44::Identity();
-            if (locPath->myNumChannels > 6)
-            {
-                locScale[0] *= locValues[6];
-                locScale[5] *= locValues[8];
-            }
-            Matrix44 locRotation = Matrix44::Identity();
-            if (locValues[3] != 0.0f)
-            {
-                float s = sinf(locValues[3]), c = cosf(locValues[3]);
-                locRotation[0] = c;
-                locRotation[1] = s;
-                locRotation[4] = -s;
-                locRotation[5] = c;
-            }
-            locMatrix = locScale * locRotation;
-            locMatrix[8] += locValues[0];
-            locMatrix[9] += locValues[2];
-            if (locValues != v)
-                delete[] locValues;
-        }
+            aDataBlock->myTextureMatrixSpline[i]->GetTextureMatrix(aDataBlock->myTime, locMatrix);
         else if ((locUV & UV_MASK) == UV_CAMERASPACE_POSITION)
         {
             locMatrix = Matrix44::Identity();

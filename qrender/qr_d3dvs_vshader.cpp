@@ -518,29 +518,8 @@ static Matrix44 locTextureMatrix(const QR_VertexShaderDataBlock* b, uint32_t i)
     if (b->myTextureMatrix[i])
         return *b->myTextureMatrix[i];
     Matrix44 locMatrix = Matrix44::Identity();
-    const QR_SplinePath* p = b->myTextureMatrixSpline[i];
-    if (!p || p->myNumChannels > QR_SplinePath::MAX_CHANNELS)
-        return locMatrix;
-    float v[QR_SplinePath::MAX_CHANNELS] = {};
-    p->GetValue(b->myTime, v);
-    Matrix44 locScale = Matrix44::Identity();
-    if (p->myNumChannels > 6)
-    {
-        locScale[0] *= v[6];
-        locScale[5] *= v[8];
-    }
-    Matrix44 locRotation = Matrix44::Identity();
-    if (v[3] != 0.0f)
-    {
-        float s = sinf(v[3]), c = cosf(v[3]);
-        locRotation[0] = c;
-        locRotation[1] = s;
-        locRotation[4] = -s;
-        locRotation[5] = c;
-    }
-    locMatrix = locScale * locRotation;
-    locMatrix[8] += v[0];
-    locMatrix[9] += v[2];
+    if (b->myTextureMatrixSpline[i])
+        b->myTextureMatrixSpline[i]->GetTextureMatrix(b->myTime, locMatrix);
     return locMatrix;
 }
 
@@ -680,12 +659,11 @@ bool QR_D3DAssembledVShader::SetConstants(const QR_D3DVsCompiled* aRecord, const
         }
     }
     locStore(c[QR_VSREG_ONE], 1, 1, 1, 1);
-    float locStart = locView ? locView->GetFogStart() : 0.0f;
-    float locEnd = locView ? locView->GetFogEnd() : 0.0f;
-    if (aRecord->myFogFlag && locStart < locEnd)
-        locStore(c[QR_VSREG_FOG], -1.0f, 2.0f, -1.0f / (locEnd - locStart), locEnd / (locEnd - locStart));
-    else
-        locStore(c[QR_VSREG_FOG], -1.0f, 2.0f, 0.0f, 1.0f);
+    // The programs fog per vertex by the device's own rule (no fog: factor 1 everywhere).
+    GFX_FogTerms locFog;
+    if (aRecord->myFogFlag && locView)
+        locFog = GFX_LinearFogTerms(locView->GetFogStart(), locView->GetFogEnd(), false);
+    locStore(c[QR_VSREG_FOG], -1.0f, 2.0f, locFog.myScale, locFog.myOffset);
     locStore(c[QR_VSREG_SCALES], 0.001f, 1.0f / 1024.0f, 0.5f, 0.0f);
     locDevice->SetVertexShaderConstantF(aFirstBlockRegister, c[aFirstBlockRegister],
                                         QR_VSREG_COUNT - aFirstBlockRegister);

@@ -468,7 +468,10 @@ void QR_GenericParticleEmitter::Draw()
     const float* locCamera = v->myCamera.GetPosition();
     float locPrevious[3] = {0.0f, 0.0f, 0.0f};
     bool locHavePrevious = false;
+    uint32_t locPreviousColor = 0;
+    // The pair last written; the ribbon's first pair takes its own segment's side.
     float locPreviousSide[3] = {0.0f, 0.0f, 0.0f};
+    bool locHavePreviousSide = false;
 
     const uint32_t locCount = myNumParticles;
     uint32_t locIndex = myFirstParticle;
@@ -567,14 +570,16 @@ void QR_GenericParticleEmitter::Draw()
                 // A new batch starts with the previous point's pair again.
                 if (b.AtStart())
                 {
+                    if (!locHavePreviousSide)
+                        memcpy(locPreviousSide, side, sizeof(side));
                     locVertex* o = b.Vertices();
                     float c0[4], c1[4];
                     locToCamera.Transform(locPrevious[0] - locPreviousSide[0], locPrevious[1] - locPreviousSide[1],
                                           locPrevious[2] - locPreviousSide[2], c0);
                     locToCamera.Transform(locPrevious[0] + locPreviousSide[0], locPrevious[1] + locPreviousSide[1],
                                           locPrevious[2] + locPreviousSide[2], c1);
-                    o[0] = {c0[0], c0[1], c0[2], locColor, u + 1.0f, 0.0f};
-                    o[1] = {c1[0], c1[1], c1[2], locColor, u + 1.0f, 1.0f};
+                    o[0] = {c0[0], c0[1], c0[2], locPreviousColor, u + 1.0f, 0.0f};
+                    o[1] = {c1[0], c1[1], c1[2], locPreviousColor, u + 1.0f, 1.0f};
                     b.Used(2, 0);
                 }
                 float c0[4], c1[4];
@@ -591,8 +596,10 @@ void QR_GenericParticleEmitter::Draw()
                     ix[i] = (uint16_t)(base + locJoin[i]);
                 b.Used(2, 6);
                 memcpy(locPreviousSide, side, sizeof(side));
+                locHavePreviousSide = true;
             }
             memcpy(locPrevious, pos, sizeof(pos));
+            locPreviousColor = locColor;
             locHavePrevious = true;
         }
         // 3D particles are not drawn.

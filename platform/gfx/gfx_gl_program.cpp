@@ -463,12 +463,12 @@ static void locVertexProgram(const GFX_GLProgramKey& k, std::string* v)
         locAppend(v, "    vSpecular = %s;\n", k.myHasColor1 ? "aColor1" : "vec4(0.0, 0.0, 0.0, 1.0)");
     }
 
-    // Fog: uFog = start, end, density.
+    // Fog: uFog = the linear fog's scale and offset (GFX_LinearFogTerms), density.
     if (k.myFogKind == 1)
     {
         locAppend(v, "    float fd = %s;\n", k.myRangeFogFlag ? "length(P)" : "abs(P.z)");
         if (k.myFogFormula == GFX_FOG_LINEAR)
-            v->append("    vFog = uFog.y != uFog.x ? clamp((uFog.y - fd) / (uFog.y - uFog.x), 0.0, 1.0) : 1.0;\n");
+            v->append("    vFog = clamp(fd * uFog.x + uFog.y, 0.0, 1.0);\n");
         else if (k.myFogFormula == GFX_FOG_EXP)
             v->append("    vFog = clamp(exp(-uFog.z * fd), 0.0, 1.0);\n");
         else
@@ -622,7 +622,7 @@ static void locFragmentEnd(const GFX_GLProgramKey& k, std::string* f)
     if (k.myFogKind == 2)
     {
         if (k.myFogFormula == GFX_FOG_LINEAR)
-            locAppend(f, "    float fogf = uFog.y != uFog.x ? clamp((uFog.y - %s) / (uFog.y - uFog.x), 0.0, 1.0) : 1.0;\n", d);
+            locAppend(f, "    float fogf = clamp(%s * uFog.x + uFog.y, 0.0, 1.0);\n", d);
         else if (k.myFogFormula == GFX_FOG_EXP)
             locAppend(f, "    float fogf = clamp(exp(-uFog.z * %s), 0.0, 1.0);\n", d);
         else

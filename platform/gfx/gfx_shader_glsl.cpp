@@ -47,8 +47,15 @@ struct Writer
             {
                 const uint32_t locCount = GFX_GetShaderLimits(myProgram).myConsts;
                 if (s.myRelativeFlag)
-                    // Out of range reads give 0.
-                    return Format("(uint(a0x + %u) < %uu ? %s[a0x + %u] : vec4(0.0))", i, locCount, myConstName, i);
+                {
+                    // Out of range reads give 0; a def's register gives its defined value.
+                    std::string x =
+                        Format("(uint(a0x + %u) < %uu ? %s[a0x + %u] : vec4(0.0))", i, locCount, myConstName, i);
+                    for (uint32_t k = 0; k < 96; ++k)
+                        if (myDefined[k])
+                            x = Format("(a0x == %d ? d%u : %s)", int(k) - int(i), k, x.c_str());
+                    return x;
+                }
                 if (i < 96 && myDefined[i])
                     return Format("d%u", i);
                 // Pixel shaders of these versions hold their constants to -1 .. 1.
