@@ -341,6 +341,16 @@ TEST_F(QRETest, SaveLoadSaveGivesTheSameLinesAndNoBackup)
     ASSERT_TRUE(SaveQRE(*myHandler, "m.qre"));
     EXPECT_EQ(ReadFile(locFile), locFirst);
     EXPECT_TRUE(ourBoxes.empty());
+
+    // In a mapped drive's folder the working directory is written in the drive's form, and read back.
+    setenv("Q_DRIVE_T", myDir.parent_path().c_str(), 1);
+    myHandler->SetModified(true);
+    ASSERT_TRUE(SaveQRE(*myHandler, "m.qre"));
+    EXPECT_EQ(ReadFile(locFile).rfind("VERSION_NUMBER 7\r\nWORKDIR \"t:/" + myDir.filename().string() + "\"\r\n", 0), 0u);
+    fs::current_path(myDir.parent_path());
+    EXPECT_TRUE(LoadQRE(*myHandler, (myDir / "m.qre").c_str(), false));
+    EXPECT_EQ(fs::current_path(), myDir);
+    unsetenv("Q_DRIVE_T");
 }
 
 TEST_F(QRETest, LoadRules)

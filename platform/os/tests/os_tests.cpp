@@ -105,6 +105,37 @@ TEST_F(OSFileTest, DriveLettersMapToTheirFolderOrAreDropped)
     unsetenv("Q_DRIVE_T");
 }
 
+TEST_F(OSFileTest, PathsUnderAMappedFolderAreWrittenInTheDrivesForm)
+{
+    WriteDisk(myDir / "Game/Data/Ship.lwo", "s");
+    std::filesystem::create_symlink(myDir / "Game", myDir / "link");
+    const std::string b = myDir.string();
+    unsetenv("Q_DRIVE_X");
+    setenv("Q_DRIVE_T", (b + "\\game\\").c_str(), 1);
+    setenv("Q_DRIVE_U", (b + "/Game/Data").c_str(), 1);
+    const std::pair<std::string, std::string> locCases[] = {
+        {b + "/Game", "t:/"},
+        {b + "/Game/", "t:/"},
+        {b + "/Game/models/", "t:/models/"},
+        {b + "/link/Data/Ship.lwo", "u:/Ship.lwo"},
+        {b + "/Game/Data/Ship.lwo", "u:/Ship.lwo"},
+        {b + "/Gamer/x", b + "/Gamer/x"},
+        {"models\\fx", "models/fx"},
+        {"T:\\models", "T:/models"},
+        {"q:/elsewhere", "q:/elsewhere"},
+    };
+    for (const auto& c : locCases)
+    {
+        char locOut[4096];
+        ASSERT_TRUE(OS_DriveFormPath(c.first.c_str(), locOut, sizeof(locOut))) << c.first;
+        EXPECT_EQ(std::string(locOut), c.second) << c.first;
+    }
+    char locSmall[4];
+    EXPECT_FALSE(OS_DriveFormPath((b + "/Game/models").c_str(), locSmall, sizeof(locSmall)));
+    unsetenv("Q_DRIVE_T");
+    unsetenv("Q_DRIVE_U");
+}
+
 TEST_F(OSFileTest, UserDataFolderIsMadeOnDemand)
 {
     const char* locOldData = getenv("XDG_DATA_HOME");
