@@ -334,35 +334,35 @@ bool OS_DriveFormPath(const char* aPath, char* aResult, size_t aResultSize)
         return locCopyOut(locWritten, aResult, aResultSize);
     const std::string locPath = locNormalize(locWritten.c_str());
     std::string locBest = locPath;
+    bool locFound = false;
     size_t locBestLength = 0;
-    if (!locPath.empty() && locPath[0] == '/')
-        for (char locLetter = 'A'; locLetter <= 'Z'; ++locLetter)
-        {
-            const char locVariable[] = {'Q', '_', 'D', 'R', 'I', 'V', 'E', '_', locLetter, 0};
-            const char* locFolder = getenv(locVariable);
-            if (!locFolder || !locFolder[0])
-                continue;
-            // The folder as the mapping reads it, so that the drive form names the same file.
-            const std::string locMapped = locResolve((std::string(1, locLetter) + ":/").c_str());
-            if (locMapped.empty() || locMapped[0] != '/')
-                continue;
-            for (const std::string& locBase : locSpellings(locMapped))
-                for (const std::string& locForm : locSpellings(locPath))
-                {
-                    const size_t n = locBase == "/" ? 0 : locBase.size();
-                    if (n < locBestLength || locForm.compare(0, n, locBase, 0, n) != 0 ||
-                        (locForm.size() > n && locForm[n] != '/'))
-                        continue;
-                    // The rest keeps the path's own trailing separator.
-                    std::string locRest = locForm.substr(n);
-                    if (locPath.size() > 1 && locPath.back() == '/' && (locRest.empty() || locRest.back() != '/'))
-                        locRest += '/';
-                    if (locRest.empty() || locRest[0] != '/')
-                        locRest.insert(0, "/");
-                    locBest = std::string(1, char(locLetter - 'A' + 'a')) + ":" + locRest;
-                    locBestLength = n ? n : 1;
-                }
-        }
+    // Relative paths stay relative; of the folders holding the path, the longest names it.
+    for (char locLetter = 'A'; locLetter <= 'Z' && !locPath.empty() && locPath[0] == '/'; ++locLetter)
+    {
+        const char locVariable[] = {'Q', '_', 'D', 'R', 'I', 'V', 'E', '_', locLetter, 0};
+        const char* locFolder = getenv(locVariable);
+        if (!locFolder || !locFolder[0])
+            continue;
+        // The folder as the mapping reads it, so that the drive form names the same file.
+        const std::string locMapped = locResolve((std::string(1, locLetter) + ":/").c_str());
+        if (locMapped[0] != '/')
+            continue;
+        for (const std::string& locBase : locSpellings(locMapped))
+            for (const std::string& locForm : locSpellings(locPath))
+            {
+                const size_t n = locBase == "/" ? 0 : locBase.size();
+                if ((locFound && n < locBestLength) || locForm.compare(0, n, locBase, 0, n) != 0 ||
+                    (locForm.size() > n && locForm[n] != '/'))
+                    continue;
+                // "" or "/...", keeping the path's own trailing separator.
+                std::string locRest = locForm.substr(n);
+                if (locRest.empty() || (locPath.back() == '/' && locRest.back() != '/'))
+                    locRest += '/';
+                locBest = std::string(1, char(locLetter - 'A' + 'a')) + ":" + locRest;
+                locFound = true;
+                locBestLength = n;
+            }
+    }
     return locCopyOut(locBest, aResult, aResultSize);
 }
 
