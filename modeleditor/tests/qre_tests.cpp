@@ -407,6 +407,21 @@ TEST_F(QRETest, LoadRules)
     EXPECT_EQ(fs::current_path(), myDir);
     EXPECT_EQ(Keywords(*myHandler), std::vector<std::string>{"EDITOBJECT"});
     EXPECT_FALSE(LoadQRE(*myHandler, "missing.qre", true));
+    // Every failed load says why: a command without a code of its own, a missing file or working folder.
+    const std::pair<std::string, std::string> locFailures[] = {
+        {"model.qre", "could not load model 'model.qre: ADDMODELHIERARCHY failed'"},
+        {"none.qre", "file not found 'none.qre'"},
+        {"gone.qre", "working folder not found '" + (myDir / "gone").string() + "'"},
+    };
+    WriteFile(myDir / "gone.qre", "VERSION_NUMBER 7\r\nWORKDIR \"" + (myDir / "gone").string() + "\"\r\n");
+    for (const auto& f : locFailures)
+    {
+        EXPECT_FALSE(LoadQRE(*myHandler, f.first.c_str(), false));
+        EXPECT_EQ(std::string(GetEditorErrorText()) + " '" + EditorError::GetDetail() + "'", f.second);
+    }
+    // A load that works leaves an earlier code as it was.
+    EXPECT_TRUE(LoadQRE(*myHandler, "v0.qre", false));
+    EXPECT_EQ(EditorError::Get(), EDITOR_ERROR_WORKDIR_NOT_FOUND);
 }
 
 TEST_F(QRETest, HierarchyImportOfAFileBeingLoadedIsRefused)
