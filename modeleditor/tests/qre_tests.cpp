@@ -412,13 +412,17 @@ TEST_F(QRETest, LoadRules)
         {"model.qre", "could not load model 'model.qre: ADDMODELHIERARCHY failed'"},
         {"none.qre", "file not found 'none.qre'"},
         {"gone.qre", "working folder not found '" + (myDir / "gone").string() + "'"},
+        {"drive.qre", "working folder not found 't:/gone (here " + (myDir / "gone").string() + ")'"},
     };
     WriteFile(myDir / "gone.qre", "VERSION_NUMBER 7\r\nWORKDIR \"" + (myDir / "gone").string() + "\"\r\n");
+    WriteFile(myDir / "drive.qre", "VERSION_NUMBER 7\r\nWORKDIR \"t:/gone\"\r\n");
+    setenv("Q_DRIVE_T", myDir.c_str(), 1);
     for (const auto& f : locFailures)
     {
         EXPECT_FALSE(LoadQRE(*myHandler, f.first.c_str(), false));
         EXPECT_EQ(std::string(GetEditorErrorText()) + " '" + EditorError::GetDetail() + "'", f.second);
     }
+    unsetenv("Q_DRIVE_T");
     // A load that works leaves an earlier code as it was.
     EXPECT_TRUE(LoadQRE(*myHandler, "v0.qre", false));
     EXPECT_EQ(EditorError::Get(), EDITOR_ERROR_WORKDIR_NOT_FOUND);
