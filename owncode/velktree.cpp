@@ -392,7 +392,6 @@ VelkType* VelkTree::Priv_NamedCopy(VelkType* aParent)
 
 bool VelkTree::Paste(VelkNameSpace& aNameSpace)
 {
-    (void) aNameSpace;
     if (!myCopied)
         return false;
     VelkTreeItem locSelected = myControl->GetSelectedItem();
@@ -402,15 +401,17 @@ bool VelkTree::Paste(VelkNameSpace& aNameSpace)
         return false;
     if (!locTarget)
     {
-        // A root the namespace refuses (its name is taken) is not shown.
+        // A name another root has is refused, and said why.
         VelkType* locCopy = Priv_NamedCopy(nullptr);
-        if (!locCopy || !myOwner->AddRoot(locCopy))
+        if (locCopy && IsNameTaken(aNameSpace, locCopy, locCopy->GetName()))
+            VelkLog::Error("Paste: '%s' is taken by another instance", locCopy->GetName().GetBuffer());
+        else if (locCopy && myOwner->AddRoot(locCopy))
         {
-            delete locCopy;
-            return false;
+            Add(locCopy, VELK_TREE_ROOT, VelkTreeControl::POSITION_SORTED);
+            return true;
         }
-        Add(locCopy, VELK_TREE_ROOT, VelkTreeControl::POSITION_SORTED);
-        return true;
+        delete locCopy;
+        return false;
     }
     if (locTarget->GetTypeName() != myCopied->GetTypeName())
     {
@@ -442,7 +443,7 @@ bool VelkTree::Paste(VelkNameSpace& aNameSpace)
                 locStack.push_back(locLink->myItem);
         }
     }
-    bool locResult = locTarget->AssignFrom(myCopied);
+    const bool locResult = locTarget->ChangeFrom(myCopied);
     myControl->SetItemText(locSelected, ItemText(locTarget));
     Priv_RefreshChildren(locTarget, locSelected);
     myOwner->OnTreeRefreshed();
@@ -556,6 +557,7 @@ bool VelkTree::Priv_EditItem(VelkTreeItem anItem, VelkNameSpace& aNameSpace, Vel
         locDialog.myTypeManager = &aTypeManager;
         if (locDialog.DoModal() != UI_IDOK)
             return false;
+        const VelkTextSnapshot locBefore(*locObject);
         QC_List<QC_String>::Link* locType = locDialog.myContentTypes.myFirstLink;
         for (QC_List<QC_String>::Link* locName = locDialog.myContentNames.myFirstLink; locName && locType;
              locName = locName->myNext, locType = locType->myNext)
@@ -568,7 +570,7 @@ bool VelkTree::Priv_EditItem(VelkTreeItem anItem, VelkNameSpace& aNameSpace, Vel
         }
         locObject->SetMemberOrder(locDialog.myContentNames);
         Priv_RefreshChildren(locObject, anItem);
-        return true;
+        return locBefore.Differs(*locObject);
     }
     QC_String locValue;
     if (dynamic_cast<VelkEnum*>(locObject))
@@ -594,10 +596,9 @@ bool VelkTree::Priv_EditItem(VelkTreeItem anItem, VelkNameSpace& aNameSpace, Vel
         CollectPaths(aNameSpace, locTypeName, locDialog.myValues);
         if (locDialog.DoModal() != UI_IDOK)
             return false;
-        if (!locRef->AssignFrom(aNameSpace.GetInstance(locDialog.myValue, false)))
-            return false;
+        const bool locChanged = locRef->ChangeFrom(aNameSpace.GetInstance(locDialog.myValue, false));
         myControl->SetItemText(anItem, ItemText(locObject));
-        return true;
+        return locChanged;
     }
     else if (VelkFree* locFree = dynamic_cast<VelkFree*>(locObject))
     {
@@ -653,7 +654,8 @@ bool VelkTree::Priv_EditItem(VelkTreeItem anItem, VelkNameSpace& aNameSpace, Vel
     }
     else
         return false;
-    if (!locObject->AssignValue(locValue))
+    // OK with the value as it was edits nothing.
+    if (!locObject->ChangeValue(locValue))
         return false;
     QC_String locText;
     locText.Format("%s = %s", locObject->GetName().GetBuffer(), locObject->GetValue().GetBuffer());
