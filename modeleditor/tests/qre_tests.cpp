@@ -341,6 +341,16 @@ TEST_F(QRETest, SaveLoadSaveGivesTheSameLinesAndNoBackup)
     ASSERT_TRUE(SaveQRE(*myHandler, "m.qre"));
     EXPECT_EQ(ReadFile(locFile), locFirst);
     EXPECT_TRUE(ourBoxes.empty());
+
+    // In a mapped drive's folder the working directory is written in the drive's form, and read back.
+    setenv("Q_DRIVE_T", myDir.parent_path().c_str(), 1);
+    myHandler->SetModified(true);
+    ASSERT_TRUE(SaveQRE(*myHandler, "m.qre"));
+    EXPECT_EQ(ReadFile(locFile).rfind("VERSION_NUMBER 7\r\nWORKDIR \"t:/" + myDir.filename().string() + "\"\r\n", 0), 0u);
+    fs::current_path(myDir.parent_path());
+    EXPECT_TRUE(LoadQRE(*myHandler, (myDir / "m.qre").c_str(), false));
+    EXPECT_EQ(fs::current_path(), myDir);
+    unsetenv("Q_DRIVE_T");
 }
 
 TEST_F(QRETest, LoadRules)
@@ -397,6 +407,25 @@ TEST_F(QRETest, LoadRules)
     EXPECT_EQ(fs::current_path(), myDir);
     EXPECT_EQ(Keywords(*myHandler), std::vector<std::string>{"EDITOBJECT"});
     EXPECT_FALSE(LoadQRE(*myHandler, "missing.qre", true));
+    // Every failed load says why: a command without a code of its own, a missing file or working folder.
+    const std::pair<std::string, std::string> locFailures[] = {
+        {"model.qre", "could not load model 'model.qre: ADDMODELHIERARCHY failed'"},
+        {"none.qre", "file not found 'none.qre'"},
+        {"gone.qre", "working folder not found '" + (myDir / "gone").string() + "'"},
+        {"drive.qre", "working folder not found 't:/gone (here " + (myDir / "gone").string() + ")'"},
+    };
+    WriteFile(myDir / "gone.qre", "VERSION_NUMBER 7\r\nWORKDIR \"" + (myDir / "gone").string() + "\"\r\n");
+    WriteFile(myDir / "drive.qre", "VERSION_NUMBER 7\r\nWORKDIR \"t:/gone\"\r\n");
+    setenv("Q_DRIVE_T", myDir.c_str(), 1);
+    for (const auto& f : locFailures)
+    {
+        EXPECT_FALSE(LoadQRE(*myHandler, f.first.c_str(), false));
+        EXPECT_EQ(std::string(GetEditorErrorText()) + " '" + EditorError::GetDetail() + "'", f.second);
+    }
+    unsetenv("Q_DRIVE_T");
+    // A load that works leaves an earlier code as it was.
+    EXPECT_TRUE(LoadQRE(*myHandler, "v0.qre", false));
+    EXPECT_EQ(EditorError::Get(), EDITOR_ERROR_WORKDIR_NOT_FOUND);
 }
 
 TEST_F(QRETest, HierarchyImportOfAFileBeingLoadedIsRefused)

@@ -309,6 +309,65 @@ bool OS_ResolvePath(const char* aPath, char* aResult, size_t aResultSize)
 
 namespace
 {
+// aPath without its trailing separators, and its real form where that differs.
+std::vector<std::string> locSpellings(const std::string& aPath)
+{
+    std::vector<std::string> locForms(1, aPath);
+    char locReal[PATH_MAX];
+    if (realpath(aPath.c_str(), locReal) && aPath != locReal)
+        locForms.push_back(locReal);
+    for (std::string& locForm : locForms)
+        while (locForm.size() > 1 && locForm.back() == '/')
+            locForm.pop_back();
+    return locForms;
+}
+}
+
+bool OS_DriveFormPath(const char* aPath, char* aResult, size_t aResultSize)
+{
+    std::string locWritten = aPath ? aPath : "";
+    for (char& locChar : locWritten)
+        if (locChar == '\\')
+            locChar = '/';
+    // A path in a drive's form stays so, whether the drive is mapped here or not.
+    if (locWritten.size() >= 2 && locWritten[1] == ':' && isalpha((unsigned char)locWritten[0]))
+        return locCopyOut(locWritten, aResult, aResultSize);
+    const std::string locPath = locNormalize(locWritten.c_str());
+    std::string locBest = locPath;
+    bool locFound = false;
+    size_t locBestLength = 0;
+    // Relative paths stay relative; of the folders holding the path, the longest names it.
+    for (char locLetter = 'A'; locLetter <= 'Z' && !locPath.empty() && locPath[0] == '/'; ++locLetter)
+    {
+        const char locVariable[] = {'Q', '_', 'D', 'R', 'I', 'V', 'E', '_', locLetter, 0};
+        const char* locFolder = getenv(locVariable);
+        if (!locFolder || !locFolder[0])
+            continue;
+        // The folder as the mapping reads it, so that the drive form names the same file.
+        const std::string locMapped = locResolve((std::string(1, locLetter) + ":/").c_str());
+        if (locMapped[0] != '/')
+            continue;
+        for (const std::string& locBase : locSpellings(locMapped))
+            for (const std::string& locForm : locSpellings(locPath))
+            {
+                const size_t n = locBase == "/" ? 0 : locBase.size();
+                if ((locFound && n < locBestLength) || locForm.compare(0, n, locBase, 0, n) != 0 ||
+                    (locForm.size() > n && locForm[n] != '/'))
+                    continue;
+                // "" or "/...", keeping the path's own trailing separator.
+                std::string locRest = locForm.substr(n);
+                if (locRest.empty() || (locPath.back() == '/' && locRest.back() != '/'))
+                    locRest += '/';
+                locBest = std::string(1, char(locLetter - 'A' + 'a')) + ":" + locRest;
+                locFound = true;
+                locBestLength = n;
+            }
+    }
+    return locCopyOut(locBest, aResult, aResultSize);
+}
+
+namespace
+{
 // An unnamed file in the folder of aPath: proof that the file could be made
 // there, without making it. Where the file system has no unnamed files, the
 // file is made and removed at once.

@@ -43,7 +43,7 @@ refused() {
 }
 
 # level.velk cut at byte 250, inside the quoted value of a label.
-head -c 250 "$velk/level.velk" > "$velk/cut.velk"
+tr -d '\r' < "$velk/level.velk" | head -c 250 > "$velk/cut.velk"
 run "$bench" cut.velk; refused "compile tool, cut file" cut.velk "The file ends inside the block begun at line" $?
 run "$korrinth" cut.velk; refused "Korrinth, cut file" cut.velk "(cut.velk, line 25) The file ends inside the quoted value of 'label'" $?
 
