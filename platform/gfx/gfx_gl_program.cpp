@@ -111,88 +111,85 @@ static void locStageCoords(const uint32_t* t, const uint8_t* aCoordSizes, bool a
     g->myTexMatrixFlag = g->myTransformCount && !aPretransformedFlag;
 }
 
-void GFX_GLBuildKey(const GFX_State& s, GFX_GLProgramKey* k)
+// The vertex declaration's inputs: position kind, normal, colours and the size of each
+// coordinate set.
+static void locKeyInputs(const GFX_State& s, GFX_GLProgramKey* k, uint8_t* aCoordSize)
 {
-    memset(k, 0, sizeof(*k));
-    uint8_t locCoordSize[8] = {};
-    bool locHasPosition = false;
-    if (s.myDecl)
-        for (const GFX_VertexElement& e : s.myDecl->myElements)
-        {
-            const uint32_t locLoc = GFX_GLAttribLocation(e);
-            if (locLoc == GFX_GL_ATTRIB_POSITION)
-            {
-                locHasPosition = true;
-                k->myPretransformedFlag = e.myUsage == GFX_DECLUSAGE_POSITIONT;
-            }
-            else if (locLoc == GFX_GL_ATTRIB_NORMAL)
-                k->myHasNormal = 1;
-            else if (locLoc == GFX_GL_ATTRIB_COLOR0)
-                k->myHasColor0 = 1;
-            else if (locLoc == GFX_GL_ATTRIB_COLOR1)
-                k->myHasColor1 = 1;
-            else if (locLoc >= GFX_GL_ATTRIB_TEXCOORD0 && locLoc < GFX_GL_ATTRIB_TEXCOORD0 + 8)
-                locCoordSize[locLoc - GFX_GL_ATTRIB_TEXCOORD0] = uint8_t(locComponents(e.myType));
-        }
-    (void)locHasPosition;
-    const uint32_t* rs = s.myRS;
-    k->myLightingFlag = rs[GFX_RS_LIGHTING] && !k->myPretransformedFlag;
-    k->mySpecularFlag = rs[GFX_RS_SPECULARENABLE] != 0;
-    if (k->myLightingFlag)
+    if (!s.myDecl)
+        return;
+    for (const GFX_VertexElement& e : s.myDecl->myElements)
     {
-        const GFX_LightSlot* locLights[GFX_MAX_ACTIVE_LIGHTS];
-        uint32_t locCount = 0;
-        GFX_GLActiveLights(s, locLights, &locCount);
-        k->myNumLights = uint8_t(locCount);
-        for (uint32_t i = 0; i < locCount; ++i)
-            k->myLightTypes[i] = uint8_t(locLights[i]->myLight.myType);
-        k->myLocalViewerFlag = rs[GFX_RS_LOCALVIEWER] != 0;
-        k->myNormalizeFlag = rs[GFX_RS_NORMALIZENORMALS] != 0;
-        auto locSource = [&](GFX_RenderState aState) -> uint8_t {
-            if (!rs[GFX_RS_COLORVERTEX])
-                return GFX_MCS_MATERIAL;
-            if (rs[aState] == GFX_MCS_COLOR1 && k->myHasColor0)
-                return GFX_MCS_COLOR1;
-            if (rs[aState] == GFX_MCS_COLOR2 && k->myHasColor1)
-                return GFX_MCS_COLOR2;
-            return GFX_MCS_MATERIAL;
-        };
-        k->myDiffuseSource = locSource(GFX_RS_DIFFUSEMATERIALSOURCE);
-        k->myAmbientSource = locSource(GFX_RS_AMBIENTMATERIALSOURCE);
-        k->mySpecularSource = locSource(GFX_RS_SPECULARMATERIALSOURCE);
-        k->myEmissiveSource = locSource(GFX_RS_EMISSIVEMATERIALSOURCE);
+        const uint32_t locLoc = GFX_GLAttribLocation(e);
+        if (locLoc == GFX_GL_ATTRIB_POSITION)
+            k->myPretransformedFlag = e.myUsage == GFX_DECLUSAGE_POSITIONT;
+        else if (locLoc == GFX_GL_ATTRIB_NORMAL)
+            k->myHasNormal = 1;
+        else if (locLoc == GFX_GL_ATTRIB_COLOR0)
+            k->myHasColor0 = 1;
+        else if (locLoc == GFX_GL_ATTRIB_COLOR1)
+            k->myHasColor1 = 1;
+        else if (locLoc >= GFX_GL_ATTRIB_TEXCOORD0 && locLoc < GFX_GL_ATTRIB_TEXCOORD0 + 8)
+            aCoordSize[locLoc - GFX_GL_ATTRIB_TEXCOORD0] = uint8_t(locComponents(e.myType));
     }
-    if (rs[GFX_RS_FOGENABLE])
-    {
-        if (rs[GFX_RS_FOGTABLEMODE] != GFX_FOG_NONE)
-        {
-            k->myFogKind = 2;
-            k->myFogFormula = uint8_t(rs[GFX_RS_FOGTABLEMODE]);
-        }
-        else if (rs[GFX_RS_FOGVERTEXMODE] != GFX_FOG_NONE && !k->myPretransformedFlag)
-        {
-            k->myFogKind = 1;
-            k->myFogFormula = uint8_t(rs[GFX_RS_FOGVERTEXMODE]);
-            k->myRangeFogFlag = rs[GFX_RS_RANGEFOGENABLE] != 0;
-        }
-        else
-            k->myFogKind = 3;
-        if (k->myFogKind != 3 && k->myFogFormula > GFX_FOG_LINEAR)
-            k->myFogFormula = GFX_FOG_LINEAR;
-        // A projection whose fourth column is (0, 0, 0, 1) gives no eye distance in w: the
-        // per-pixel formula then reads the depth in device units.
-        const GFX_Matrix& p = s.myTransforms[GFX_TS_PROJECTION];
-        if (k->myFogKind == 2 && p.m[0][3] == 0.0f && p.m[1][3] == 0.0f && p.m[2][3] == 0.0f && p.m[3][3] == 1.0f)
-            k->myFogDeviceDepthFlag = 1;
-    }
-    k->myFlatFlag = rs[GFX_RS_SHADEMODE] == GFX_SHADE_FLAT;
-    if (rs[GFX_RS_ALPHATESTENABLE] && rs[GFX_RS_ALPHAFUNC] != GFX_CMP_ALWAYS)
-        k->myAlphaFunc = uint8_t(rs[GFX_RS_ALPHAFUNC] >= GFX_CMP_NEVER && rs[GFX_RS_ALPHAFUNC] <= GFX_CMP_ALWAYS
-                                     ? rs[GFX_RS_ALPHAFUNC]
-                                     : GFX_CMP_ALWAYS);
-    if (k->myAlphaFunc == GFX_CMP_ALWAYS)
-        k->myAlphaFunc = 0;
+}
 
+// The lights enabled and where the material's colours come from.
+static void locKeyLighting(const GFX_State& s, GFX_GLProgramKey* k)
+{
+    const uint32_t* rs = s.myRS;
+    const GFX_LightSlot* locLights[GFX_MAX_ACTIVE_LIGHTS];
+    uint32_t locCount = 0;
+    GFX_GLActiveLights(s, locLights, &locCount);
+    k->myNumLights = uint8_t(locCount);
+    for (uint32_t i = 0; i < locCount; ++i)
+        k->myLightTypes[i] = uint8_t(locLights[i]->myLight.myType);
+    k->myLocalViewerFlag = rs[GFX_RS_LOCALVIEWER] != 0;
+    k->myNormalizeFlag = rs[GFX_RS_NORMALIZENORMALS] != 0;
+    auto locSource = [&](GFX_RenderState aState) -> uint8_t {
+        if (!rs[GFX_RS_COLORVERTEX])
+            return GFX_MCS_MATERIAL;
+        if (rs[aState] == GFX_MCS_COLOR1 && k->myHasColor0)
+            return GFX_MCS_COLOR1;
+        if (rs[aState] == GFX_MCS_COLOR2 && k->myHasColor1)
+            return GFX_MCS_COLOR2;
+        return GFX_MCS_MATERIAL;
+    };
+    k->myDiffuseSource = locSource(GFX_RS_DIFFUSEMATERIALSOURCE);
+    k->myAmbientSource = locSource(GFX_RS_AMBIENTMATERIALSOURCE);
+    k->mySpecularSource = locSource(GFX_RS_SPECULARMATERIALSOURCE);
+    k->myEmissiveSource = locSource(GFX_RS_EMISSIVEMATERIALSOURCE);
+}
+
+// Vertex, table or no fog, and its formula.
+static void locKeyFog(const GFX_State& s, GFX_GLProgramKey* k)
+{
+    const uint32_t* rs = s.myRS;
+    if (rs[GFX_RS_FOGTABLEMODE] != GFX_FOG_NONE)
+    {
+        k->myFogKind = 2;
+        k->myFogFormula = uint8_t(rs[GFX_RS_FOGTABLEMODE]);
+    }
+    else if (rs[GFX_RS_FOGVERTEXMODE] != GFX_FOG_NONE && !k->myPretransformedFlag)
+    {
+        k->myFogKind = 1;
+        k->myFogFormula = uint8_t(rs[GFX_RS_FOGVERTEXMODE]);
+        k->myRangeFogFlag = rs[GFX_RS_RANGEFOGENABLE] != 0;
+    }
+    else
+        k->myFogKind = 3;
+    if (k->myFogKind != 3 && k->myFogFormula > GFX_FOG_LINEAR)
+        k->myFogFormula = GFX_FOG_LINEAR;
+    // A projection whose fourth column is (0, 0, 0, 1) gives no eye distance in w: the
+    // per-pixel formula then reads the depth in device units.
+    const GFX_Matrix& p = s.myTransforms[GFX_TS_PROJECTION];
+    if (k->myFogKind == 2 && p.m[0][3] == 0.0f && p.m[1][3] == 0.0f && p.m[2][3] == 0.0f && p.m[3][3] == 1.0f)
+        k->myFogDeviceDepthFlag = 1;
+}
+
+// The texture stages up to the first disabled one: operations, arguments, and the
+// coordinates of the stages that read their texture.
+static void locKeyStages(const GFX_State& s, GFX_GLProgramKey* k, const uint8_t* aCoordSize)
+{
     for (uint32_t i = 0; i < GFX_MAX_STAGES; ++i)
     {
         const uint32_t* t = s.myTSS[i];
@@ -227,50 +224,79 @@ void GFX_GLBuildKey(const GFX_State& s, GFX_GLProgramKey* k)
         if (locReads && locTexture)
         {
             g.myTexKind = locTexture->myDesc.myCubeFlag ? 2 : 1;
-            locStageCoords(t, locCoordSize, k->myPretransformedFlag, &g);
+            locStageCoords(t, aCoordSize, k->myPretransformedFlag, &g);
         }
         g.myCoordsFlag = g.myTexKind != 0;
         k->myNumStages = uint8_t(i + 1);
     }
 
+}
+
+// The shader reads coordinates of its stages whatever is bound; no combiner.
+static void locKeyPixelShader(const GFX_State& s, GFX_GLProgramKey* k, const uint8_t* aCoordSize)
+{
+    k->myPixelShader = s.myPixelShader->myId;
+    k->myNumStages = uint8_t(std::min(s.myPixelShader->myStageCount, GFX_MAX_STAGES));
+    for (uint32_t i = 0; i < GFX_MAX_STAGES; ++i)
+    {
+        GFX_GLStageKey& g = k->myStages[i];
+        memset(&g, 0, sizeof(g));
+        if (i >= k->myNumStages)
+            continue;
+        const uint32_t* t = s.myTSS[i];
+        const GFX_Texture* locTexture = s.myTextures[i];
+        g.myTexKind = locTexture ? (locTexture->myDesc.myCubeFlag ? 2 : 1) : 0;
+        g.myCoordsFlag = 1;
+        locStageCoords(t, aCoordSize, k->myPretransformedFlag, &g);
+    }
+}
+
+// The program does transform, lighting and coordinates; it writes the fog factor.
+static void locKeyVertexShader(const GFX_State& s, GFX_GLProgramKey* k)
+{
+    k->myVertexShader = s.myVertexShader->myId;
+    k->myPretransformedFlag = k->myHasNormal = k->myHasColor0 = k->myHasColor1 = 0;
+    k->myLightingFlag = k->myNumLights = k->myLocalViewerFlag = k->myNormalizeFlag = 0;
+    k->myDiffuseSource = k->myAmbientSource = k->mySpecularSource = k->myEmissiveSource = 0;
+    memset(k->myLightTypes, 0, sizeof(k->myLightTypes));
+    if (k->myFogKind == 1 || k->myFogKind == 3)
+        k->myFogKind = 1, k->myFogFormula = 0, k->myRangeFogFlag = 0;
+    for (uint32_t i = 0; i < k->myNumStages; ++i)
+    {
+        GFX_GLStageKey& g = k->myStages[i];
+        if (!g.myCoordsFlag)
+            continue;
+        g.myCoordGen = 0;
+        g.myCoordSize = 4;
+        g.myTexMatrixFlag = 0;
+    }
+}
+
+void GFX_GLBuildKey(const GFX_State& s, GFX_GLProgramKey* k)
+{
+    memset(k, 0, sizeof(*k));
+    uint8_t locCoordSize[8] = {};
+    locKeyInputs(s, k, locCoordSize);
+    const uint32_t* rs = s.myRS;
+    k->myLightingFlag = rs[GFX_RS_LIGHTING] && !k->myPretransformedFlag;
+    k->mySpecularFlag = rs[GFX_RS_SPECULARENABLE] != 0;
+    if (k->myLightingFlag)
+        locKeyLighting(s, k);
+    if (rs[GFX_RS_FOGENABLE])
+        locKeyFog(s, k);
+    k->myFlatFlag = rs[GFX_RS_SHADEMODE] == GFX_SHADE_FLAT;
+    if (rs[GFX_RS_ALPHATESTENABLE] && rs[GFX_RS_ALPHAFUNC] != GFX_CMP_ALWAYS)
+        k->myAlphaFunc = uint8_t(rs[GFX_RS_ALPHAFUNC] >= GFX_CMP_NEVER && rs[GFX_RS_ALPHAFUNC] <= GFX_CMP_ALWAYS
+                                     ? rs[GFX_RS_ALPHAFUNC]
+                                     : GFX_CMP_ALWAYS);
+    if (k->myAlphaFunc == GFX_CMP_ALWAYS)
+        k->myAlphaFunc = 0;
+
+    locKeyStages(s, k, locCoordSize);
     if (s.myPixelShader)
-    {
-        // The shader reads coordinates of its stages whatever is bound; no combiner.
-        k->myPixelShader = s.myPixelShader->myId;
-        k->myNumStages = uint8_t(std::min(s.myPixelShader->myStageCount, GFX_MAX_STAGES));
-        for (uint32_t i = 0; i < GFX_MAX_STAGES; ++i)
-        {
-            GFX_GLStageKey& g = k->myStages[i];
-            memset(&g, 0, sizeof(g));
-            if (i >= k->myNumStages)
-                continue;
-            const uint32_t* t = s.myTSS[i];
-            const GFX_Texture* locTexture = s.myTextures[i];
-            g.myTexKind = locTexture ? (locTexture->myDesc.myCubeFlag ? 2 : 1) : 0;
-            g.myCoordsFlag = 1;
-            locStageCoords(t, locCoordSize, k->myPretransformedFlag, &g);
-        }
-    }
+        locKeyPixelShader(s, k, locCoordSize);
     if (s.myVertexShader)
-    {
-        // The program does transform, lighting and coordinates; it writes the fog factor.
-        k->myVertexShader = s.myVertexShader->myId;
-        k->myPretransformedFlag = k->myHasNormal = k->myHasColor0 = k->myHasColor1 = 0;
-        k->myLightingFlag = k->myNumLights = k->myLocalViewerFlag = k->myNormalizeFlag = 0;
-        k->myDiffuseSource = k->myAmbientSource = k->mySpecularSource = k->myEmissiveSource = 0;
-        memset(k->myLightTypes, 0, sizeof(k->myLightTypes));
-        if (k->myFogKind == 1 || k->myFogKind == 3)
-            k->myFogKind = 1, k->myFogFormula = 0, k->myRangeFogFlag = 0;
-        for (uint32_t i = 0; i < k->myNumStages; ++i)
-        {
-            GFX_GLStageKey& g = k->myStages[i];
-            if (!g.myCoordsFlag)
-                continue;
-            g.myCoordGen = 0;
-            g.myCoordSize = 4;
-            g.myTexMatrixFlag = 0;
-        }
-    }
+        locKeyVertexShader(s, k);
 }
 
 // [SECTION] Vertex program ------------------------------------------------------------------
@@ -341,7 +367,8 @@ static void locOpenVertexMain(const GFX_GLProgramKey& k, std::string* v, std::st
     v->append(*aLocals);
 }
 
-static void locVertexProgram(const GFX_GLProgramKey& k, std::string* v)
+// The inputs and uniforms the key's program reads.
+static void locVertexDeclarations(const GFX_GLProgramKey& k, std::string* v)
 {
     v->append("#version 330 core\n");
     v->append("layout(location = 0) in vec4 aPosition;\n");
@@ -373,8 +400,11 @@ static void locVertexProgram(const GFX_GLProgramKey& k, std::string* v)
     for (uint32_t i = 0; i < k.myNumStages; ++i)
         if (k.myStages[i].myCoordsFlag && k.myStages[i].myTexMatrixFlag)
             locAppend(v, "uniform mat4 uTexMatrix%u;\n", i);
-    std::string locLocals;
-    locOpenVertexMain(k, v, &locLocals);
+}
+
+// The position in clip space, and P and N, the position and normal in view space.
+static void locVertexPosition(const GFX_GLProgramKey& k, std::string* v)
+{
     if (k.myPretransformedFlag)
     {
         // Pixel coordinates with centres on integers; z is the depth itself; w = 1 / rhw.
@@ -404,7 +434,11 @@ static void locVertexProgram(const GFX_GLProgramKey& k, std::string* v)
         else
             v->append("    vec3 N = vec3(0.0);\n");
     }
+}
 
+// The lit colours (or the vertex colours as they are) in vDiffuse and vSpecular.
+static void locVertexLighting(const GFX_GLProgramKey& k, std::string* v)
+{
     if (k.myLightingFlag)
     {
         locAppend(v, "    vec4 md = %s;\n    vec4 ma = %s;\n    vec4 ms = %s;\n    vec4 me = %s;\n",
@@ -462,8 +496,11 @@ static void locVertexProgram(const GFX_GLProgramKey& k, std::string* v)
         locAppend(v, "    vDiffuse = %s;\n", k.myHasColor0 ? "aColor0" : "vec4(1.0)");
         locAppend(v, "    vSpecular = %s;\n", k.myHasColor1 ? "aColor1" : "vec4(0.0, 0.0, 0.0, 1.0)");
     }
+}
 
-    // Fog: uFog = the linear fog's scale and offset (GFX_LinearFogTerms), density.
+// Fog: uFog = the linear fog's scale and offset (GFX_LinearFogTerms), density.
+static void locVertexFog(const GFX_GLProgramKey& k, std::string* v)
+{
     if (k.myFogKind == 1)
     {
         locAppend(v, "    float fd = %s;\n", k.myRangeFogFlag ? "length(P)" : "abs(P.z)");
@@ -480,10 +517,13 @@ static void locVertexProgram(const GFX_GLProgramKey& k, std::string* v)
         v->append("    vFog = vSpecular.a;\n");
     else
         v->append("    vFog = 1.0;\n");
+}
 
-    // Texture coordinates. The texture matrix reads missing components as 1 for the first and
-    // 0 for the rest, (u, v, 1, 0); the pixel stage reads them as 0 and the fourth as 1,
-    // (u, v, 0, 1), as it does past the matrix's count.
+// Texture coordinates. The texture matrix reads missing components as 1 for the first and
+// 0 for the rest, (u, v, 1, 0); the pixel stage reads them as 0 and the fourth as 1,
+// (u, v, 0, 1), as it does past the matrix's count.
+static void locVertexCoords(const GFX_GLProgramKey& k, std::string* v)
+{
     static const char* const locMatrixIn[4] = {"vec4(0.0, 0.0, 1.0, 0.0)", "vec4(aTexCoord%u.x, 1.0, 0.0, 0.0)",
                                                "vec4(aTexCoord%u.xy, 1.0, 0.0)", "vec4(aTexCoord%u.xyz, 1.0)"};
     static const char* const locPixelIn[4] = {"vec4(0.0, 0.0, 0.0, 1.0)", "vec4(aTexCoord%u.x, 0.0, 0.0, 1.0)",
@@ -521,6 +561,17 @@ static void locVertexProgram(const GFX_GLProgramKey& k, std::string* v)
         }
         locAppend(v, "    vTex%u = tc%u%s;\n", i, i, locNarrowCoords(k, i) ? ".xy" : "");
     }
+}
+
+static void locVertexProgram(const GFX_GLProgramKey& k, std::string* v)
+{
+    locVertexDeclarations(k, v);
+    std::string locLocals;
+    locOpenVertexMain(k, v, &locLocals);
+    locVertexPosition(k, v);
+    locVertexLighting(k, v);
+    locVertexFog(k, v);
+    locVertexCoords(k, v);
     v->append("}\n");
 }
 

@@ -73,7 +73,7 @@ both() {
 }
 
 # level.velk cut inside the last root's type name.
-head -c 331 "$velk/level.velk" > "$velk/cutname.velk"
+tr -d '\r' < "$velk/level.velk" | head -c 331 > "$velk/cutname.velk"
 both cutname.velk "(cutname.velk, line 33) Unknown type 'Supplie', and no instance name after it"
 
 # References whose paths go through the next: each resolved once.
