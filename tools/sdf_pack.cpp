@@ -256,7 +256,13 @@ int main(int argc, char** argv)
             fprintf(stderr, "sdf_pack: cannot write %s: %s: empty files cannot be stored in an SDF archive\n",
                     locPath.c_str(), locShown(QF_SDFEditErrorText).c_str());
         else
-            fprintf(stderr, "sdf_pack: cannot write %s: %s\n", locPath.c_str(), QF_SDFEditErrorText);
+        {
+            // The writer's text names the archive itself when it is the one at fault.
+            const char* locWhy = QF_SDFEditErrorText;
+            if (strncmp(locWhy, locPath.c_str(), locPath.size()) == 0 && strncmp(locWhy + locPath.size(), ": ", 2) == 0)
+                locWhy += locPath.size() + 2;
+            fprintf(stderr, "sdf_pack: cannot write %s: %s\n", locPath.c_str(), locWhy);
+        }
         return 1;
     }
     printf("archive: %zu entries in %s\n", locGood.size(), locPath.c_str());

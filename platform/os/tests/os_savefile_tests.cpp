@@ -86,6 +86,16 @@ extern "C" int fsync(int aHandle)
     return static_cast<int>(syscall(SYS_fsync, aHandle));
 }
 
+// The next creates of temporary or backup names that find the name taken.
+static std::atomic<int> ourTakenNames{0};
+
+static bool locTaken(const char* aName)
+{
+    const size_t locLength = strlen(aName);
+    return locLength > 4 && strcmp(aName + locLength - 4, ".tmp") == 0 && ourTakenNames.load() > 0 &&
+           ourTakenNames.fetch_sub(1) > 0 && (errno = EEXIST) != 0;
+}
+
 extern "C" int renameat2(int aFromDir, const char* aFrom, int aToDir, const char* aTo, unsigned int aFlags)
 {
     OS_TestChange();
@@ -99,6 +109,8 @@ extern "C" int renameat2(int aFromDir, const char* aFrom, int aToDir, const char
         errno = ourNoNoReplace.load();
         return -1;
     }
+    if ((aFlags & RENAME_NOREPLACE) && locTaken(aTo))
+        return -1;
     if (ourTracing.load())
         ourTrace.push_back("rename");
     return static_cast<int>(syscall(SYS_renameat2, aFromDir, aFrom, aToDir, aTo, aFlags));
@@ -213,6 +225,8 @@ static int locMaybeZero(int aHandle)
 
 extern "C" int openat(int aDir, const char* aPath, int aFlags, ...)
 {
+    if ((aFlags & O_EXCL) && locTaken(aPath))
+        return -1;
     mode_t locMode = 0;
     if ((aFlags & O_CREAT) || (aFlags & O_TMPFILE) == O_TMPFILE)
     {
@@ -1303,11 +1317,13 @@ TEST_F(OSSaveTest, OnlyTemporaryFilesOfTheSaveSchemeWhoseProcessIsGoneAreRemoved
         ".t.txt.-5-1.tmp",
         ".t.txt.+" + std::to_string(locDead) + "-7.tmp",
         ".t.txt. " + std::to_string(locDead) + "-7.tmp",
-        ".t.txt." + std::to_string(getpid()) + "-9.tmp",
     };
     for (const std::string& locName : locKept)
         WriteDisk(myDir / "base" / locName, "kept");
+    // Of a process gone, or of an earlier one that had this pid.
     WriteDisk(myDir / "base" / (locDead1 + "-7.tmp"), "left by a killed save");
+    WriteDisk(myDir / "base" / (locDead1 + "-1a2b-7.tmp"), "left by a killed save");
+    WriteDisk(myDir / "base" / (".t.txt." + std::to_string(getpid()) + "-9.tmp"), "left by a killed save");
     ASSERT_TRUE(Save(myDir / "base" / "t.txt", "saved"));
     EXPECT_EQ(Names(myDir / "base"), locKept);
 }
@@ -1510,27 +1526,6 @@ TEST_F(OSSaveTest, BadTargetsFailAtBeginAndEveryModeBitIsKept)
         ASSERT_EQ(stat(locFile.c_str(), &locStat), 0);
         EXPECT_EQ(locStat.st_mode & 07777, locMode) << std::oct << locMode;
     }
-
-    // Names taken by others' temporary files are passed over.
-    OS_SaveFile locFirst;
-    ASSERT_TRUE(locFirst.Begin(locFile.c_str()));
-    const std::string locTaken = locFirst.GetTempPath();
-    locFirst.Abandon();
-    const size_t locDash = locTaken.rfind('-');
-    const unsigned locNext = unsigned(std::stoul(locTaken.substr(locDash + 1))) + 1;
-    for (unsigned i = 0; i < 5; ++i)
-        WriteDisk(locTaken.substr(0, locDash + 1) + std::to_string(locNext + i) + ".tmp", "taken");
-    EXPECT_TRUE(Save(locFile, "past them"));
-    EXPECT_EQ(ReadDisk(locFile), "past them");
-    // Every name it tries taken: the save fails and each stays its owner's.
-    ASSERT_TRUE(locFirst.Begin(locFile.c_str()));
-    const std::string locLast = locFirst.GetTempPath();
-    locFirst.Abandon();
-    const unsigned locFrom = unsigned(std::stoul(locLast.substr(locDash + 1))) + 1;
-    for (unsigned i = 0; i < 120; ++i)
-        WriteDisk(locTaken.substr(0, locDash + 1) + std::to_string(locFrom + i) + ".tmp", "taken");
-    EXPECT_FALSE(Save(locFile, "nowhere"));
-    EXPECT_EQ(Names(myDir / "base").size(), 121u + 5u);
 }
 
 TEST_F(OSSaveTest, TheBackupNamedAfterAFailureIsForgottenByTheNextSave)
@@ -2492,21 +2487,16 @@ TEST_F(OSSaveTest, FilesSetAsideOrKeptSurviveRenamesThatFail)
         EXPECT_EQ(Names(myDir / "base"), std::set<std::string>{"pair.tez"});
     }
     {
-        // The name it would go under is another's file: that file and the
-        // target both stay as they are, after the failure and the Abandon.
+        // The names it would go under are taken: it goes under the next free one.
         OS_SaveFile locSave;
         ASSERT_TRUE(locBegun(&locSave));
-        const std::string locUnique = OS_SaveUnique();
-        const size_t locDash = locUnique.find('-');
-        const fs::path locTaken = myDir / "base" / (".pair.tez." + locUnique.substr(0, locDash + 1) +
-                                                    std::to_string(std::stoul(locUnique.substr(locDash + 1)) + 1) + ".tmp");
-        WriteDisk(locTaken, "another's");
-        EXPECT_FALSE(locSave.SetAside());
-        EXPECT_EQ(locSave.GetError(), EEXIST);
+        ourTakenNames = 5;
+        EXPECT_TRUE(locSave.SetAside());
+        EXPECT_EQ(ourTakenNames.load(), 0);
+        EXPECT_FALSE(fs::exists(locFile));
         locSave.Abandon();
         EXPECT_EQ(ReadDisk(locFile), "old");
-        EXPECT_EQ(ReadDisk(locTaken), "another's");
-        fs::remove(locTaken);
+        EXPECT_EQ(Names(myDir / "base"), std::set<std::string>{"pair.tez"});
     }
     ourRenamesToFail = 0;
 }
@@ -2531,29 +2521,19 @@ TEST_F(OSSaveTest, TheBackupBegunWithAnInPlaceSaveStandsWhenTheFileDidNotChange)
     EXPECT_TRUE(ReadDisk(locFile) == Text(3000, 'a'));
 }
 
-TEST_F(OSSaveTest, ABackupNameTakenByAnotherFileFailsTheSaveAndLeavesThatFile)
+TEST_F(OSSaveTest, TakenTemporaryAndBackupNamesArePassedOver)
 {
-    // The next name an in-place save would give its backup is taken: Begin
-    // fails, and neither the file nor the one under that name changes.
+    // Every kind of save takes the next free name where the first ones are taken.
     const fs::path locFile = MakeHardLinked("old");
-    const fs::path locRecords = myDir / "data" / "qtools";
-    fs::create_directories(locRecords);
-    fs::permissions(locRecords, fs::perms::owner_all);
-    struct stat locStat;
-    ASSERT_EQ(stat(locFile.c_str(), &locStat), 0);
-    const std::string locRecord = OS_SaveRecordName(uint64_t(locStat.st_dev), uint64_t(locStat.st_ino));
-    const std::string locUnique = OS_SaveUnique();
-    const size_t locDash = locUnique.find('-');
-    const fs::path locTaken = locRecords / (locRecord.substr(0, locRecord.size() - 4) + locUnique.substr(0, locDash + 1) +
-                                            std::to_string(std::stoul(locUnique.substr(locDash + 1)) + 1) + ".tmp");
-    WriteDisk(locTaken, "another's");
-    OS_SaveFile locSave;
-    EXPECT_FALSE(locSave.Begin(locFile.c_str()));
-    EXPECT_EQ(locSave.GetError(), EEXIST);
-    locSave.Abandon();
-    EXPECT_EQ(ReadDisk(locFile), "old");
-    EXPECT_EQ(ReadDisk(locTaken), "another's");
-    EXPECT_EQ(Names(locRecords), std::set<std::string>{locTaken.filename().string()});
+    for (const fs::path& locTarget : {locFile, myDir / "base" / "single.txt"})
+    {
+        ourTakenNames = 20;
+        EXPECT_TRUE(Save(locTarget, "new"));
+        EXPECT_EQ(ourTakenNames.load(), 0);
+        EXPECT_EQ(ReadDisk(locTarget), "new");
+    }
+    EXPECT_EQ(Names(myDir / "base"), (std::set<std::string>{"level.velk", "single.txt"}));
+    EXPECT_EQ(Names(myDir / "data" / "qtools"), std::set<std::string>{});
 }
 
 TEST_F(OSSaveTest, AnInPlaceSaveOfAFileRemovedMeanwhileFailsWithoutABackup)
