@@ -1,6 +1,7 @@
 // Files, directories and paths over POSIX, with the Windows path habits mended.
 #include "platform/os/os_file.h"
 #include "platform/os/os_file_local.h"
+#include "platform/os/os_readguard.h"
 #include "platform/os/os_savefile_local.h"
 
 #include <dirent.h>
@@ -360,13 +361,22 @@ OS_FileHandle OS_OpenFile(const char* aPath, OS_OpenMode aMode)
     // before anyone reads it, whichever program of the toolset opens it.
     if (S_ISREG(locStat.st_mode))
         OS_RecoverSave(locHandle, locPath.c_str());
+    if (aMode == OS_OPEN_READ && !OS_GuardRead(locHandle, locPath.c_str()))
+    {
+        close(locHandle);
+        errno = EBUSY;
+        return OS_INVALID_HANDLE;
+    }
     return locHandle;
 }
 
 void OS_CloseFile(OS_FileHandle aHandle)
 {
     if (aHandle != OS_INVALID_HANDLE)
+    {
+        OS_ForgetRead(aHandle);
         close(aHandle);
+    }
 }
 
 // Repeats aStep (bytes done so far -> bytes moved, or -1) until aCount bytes are done,
@@ -389,17 +399,23 @@ template <class Step> static int64_t locTransfer(size_t aCount, bool aWriteFlag,
     return static_cast<int64_t>(locDone);
 }
 
+// Reads wait for an in-place save under way and fail on a file rewritten since its open.
 int64_t OS_ReadFile(OS_FileHandle aHandle, void* aDst, size_t aCount)
 {
-    return locTransfer(aCount, false, [&](size_t aDone) {
-        return read(aHandle, static_cast<char*>(aDst) + aDone, aCount - aDone);
+    return OS_GuardedRead(aHandle, [&] {
+        return locTransfer(aCount, false, [&](size_t aDone) {
+            return read(aHandle, static_cast<char*>(aDst) + aDone, aCount - aDone);
+        });
     });
 }
 
 int64_t OS_ReadFileAt(OS_FileHandle aHandle, void* aDst, size_t aCount, uint64_t anOffset)
 {
-    return locTransfer(aCount, false, [&](size_t aDone) {
-        return pread(aHandle, static_cast<char*>(aDst) + aDone, aCount - aDone, static_cast<off_t>(anOffset + aDone));
+    return OS_GuardedRead(aHandle, [&] {
+        return locTransfer(aCount, false, [&](size_t aDone) {
+            return pread(aHandle, static_cast<char*>(aDst) + aDone, aCount - aDone,
+                         static_cast<off_t>(anOffset + aDone));
+        });
     });
 }
 
@@ -472,7 +488,9 @@ bool OS_GetHandleInfo(OS_FileHandle aHandle, OS_FileInfo* anInfo)
 bool OS_MapFile(OS_FileHandle aHandle, const void** anAddress, uint64_t* aSize, bool aPopulateFlag)
 {
     struct stat locStat;
-    if (fstat(aHandle, &locStat) != 0 || !S_ISREG(locStat.st_mode))
+    // A file rewritten since its open is not mapped as if it were the same.
+    if (OS_GuardedRead(aHandle, [] { return int64_t(0); }) != 0 || fstat(aHandle, &locStat) != 0 ||
+        !S_ISREG(locStat.st_mode))
         return false;
     *aSize = static_cast<uint64_t>(locStat.st_size);
     *anAddress = nullptr;

@@ -361,17 +361,22 @@ bool OS_SumFrom(int aHandle, const char* aPath, uint64_t aStart, uint64_t* aSize
     return locSummed;
 }
 
-// This process's token: a pid again in use by a later process does not make its names this one's.
-const std::string& locToken()
+// This process's token, made anew in a forked child: a pid again in use by a
+// later process does not make its names this one's.
+std::string locToken()
 {
-    static const std::string ourToken = [] {
+    static std::mutex ourTokenMutex;
+    static pid_t ourTokenPid = 0;
+    static char ourToken[16];
+    std::lock_guard<std::mutex> locLock(ourTokenMutex);
+    if (ourTokenPid != getpid())
+    {
         uint32_t locRandom = 0;
         if (getrandom(&locRandom, sizeof(locRandom), 0) != sizeof(locRandom))
-            locRandom = uint32_t(time(nullptr)) ^ uint32_t(getpid()) ^ uint32_t(uintptr_t(&locRandom));
-        char locText[16];
-        snprintf(locText, sizeof(locText), "%08x", locRandom);
-        return std::string(locText);
-    }();
+            locRandom = uint32_t(time(nullptr)) ^ uint32_t(clock());
+        snprintf(ourToken, sizeof(ourToken), "%08x", locRandom);
+        ourTokenPid = getpid();
+    }
     return ourToken;
 }
 

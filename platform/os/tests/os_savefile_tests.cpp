@@ -4,6 +4,7 @@
 // in-place saves that overlap, and files another user plants to mislead it.
 #include <gtest/gtest.h>
 
+#include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -23,6 +24,7 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/os/os_file.h"
@@ -1280,13 +1282,13 @@ TEST_F(OSSaveTest, ASaveThatStillRunsIsLeftAloneByOtherOpeners)
     ASSERT_TRUE(InPlace(locSave));
     ASSERT_TRUE(locSave.Write("new text, longer", 16));
     ASSERT_TRUE(locSave.CommitKeepingOld());
-    pid_t locChild = fork();
-    if (locChild == 0)
-        _exit(ReadThroughLayer(myDir / "outside" / "twin.loc") == "new text, longer" ? 0 : 1);
-    int locStatus = 0;
-    ASSERT_EQ(waitpid(locChild, &locStatus, 0), locChild);
-    EXPECT_TRUE(WIFEXITED(locStatus) && WEXITSTATUS(locStatus) == 0);
+    // It reads once the save ends, here undone.
+    std::string locRead;
+    std::thread locReader([&] { locRead = ReadThroughLayer(myDir / "outside" / "twin.loc"); });
+    usleep(300000);
     EXPECT_TRUE(locSave.Restore());
+    locReader.join();
+    EXPECT_EQ(locRead, "old text");
     EXPECT_EQ(locSave.GetError(), 0);
     // Everything the save opened is closed, and nothing else.
     locSave.Abandon();
@@ -2631,4 +2633,175 @@ TEST_F(OSSaveTest, AFileWrittenByAnotherProgramDuringASaveIsBackedUpAsItIsAtComm
         // The first backup's handle closed with it when the backup was made again.
         EXPECT_EQ(OpenHandleCount(), locHandles);
     }
+}
+
+namespace
+{
+// The status of aStep run as pid 2 of a new pid namespace, as a container's
+// program gets the same pid at each start (128 + signal when killed); -1 where
+// no namespace can be made.
+int RunAsPidTwo(const std::function<int()>& aStep)
+{
+    pid_t locHelper = fork();
+    if (locHelper == 0)
+    {
+        if (unshare(CLONE_NEWPID) != 0)
+            _exit(99);
+        if (fork() == 0)
+        {
+            pid_t locChild = fork();   // pid 1 here is this namespace's init
+            if (locChild == 0)
+                _exit(getpid() == 2 ? aStep() : 98);
+            int locStatus = 0;
+            waitpid(locChild, &locStatus, 0);
+            _exit(WIFSIGNALED(locStatus) ? 128 + WTERMSIG(locStatus) : WEXITSTATUS(locStatus));
+        }
+        int locStatus = 0;
+        wait(&locStatus);
+        _exit(WEXITSTATUS(locStatus));
+    }
+    int locStatus = 0;
+    waitpid(locHelper, &locStatus, 0);
+    return WEXITSTATUS(locStatus) == 99 ? -1 : WEXITSTATUS(locStatus);
+}
+}
+
+TEST_F(OSSaveTest, WhatAKilledSaveLeftGoesEvenWhenALaterProcessHasItsPid)
+{
+    const fs::path locLinked = MakeHardLinked(Text(200000, 'a'));
+    const fs::path locSingle = myDir / "base" / "t.txt";
+    WriteDisk(locSingle, "old");
+    for (const fs::path& locFile : {locLinked, locSingle})
+    {
+        SCOPED_TRACE(locFile);
+        const size_t locNames = Names(myDir / "base").size();
+        // Killed at its first write: the backup or the temporary file begun.
+        const int locKilled = RunAsPidTwo([&] {
+            ourKillAtChange = 1;
+            return Save(locFile, Text(300000, 'A')) ? 0 : 1;
+        });
+        if (locKilled < 0)
+            GTEST_SKIP() << "no pid namespace can be made here";
+        ASSERT_EQ(locKilled, 128 + SIGKILL);
+        ASSERT_EQ(Names(myDir / "base").size() + Names(myDir / "data" / "qtools").size(), locNames + 1);
+        EXPECT_EQ(RunAsPidTwo([&] { return Save(locFile, "saved") ? 0 : 1; }), 0);
+        EXPECT_EQ(ReadDisk(locFile), "saved");
+        EXPECT_EQ(Names(myDir / "base"), (std::set<std::string>{"level.velk", "t.txt"}));
+        EXPECT_EQ(Names(myDir / "data" / "qtools"), std::set<std::string>{});
+    }
+    // A killed in-place save's backup goes at the next open of any file.
+    ASSERT_EQ(RunAsPidTwo([&] {
+                  ourKillAtChange = 1;
+                  return Save(locLinked, Text(300000, 'A')) ? 0 : 1;
+              }),
+              128 + SIGKILL);
+    ASSERT_EQ(Names(myDir / "data" / "qtools").size(), 1u);
+    EXPECT_EQ(RunAsPidTwo([&] { return ReadThroughLayer(locSingle) == "saved" ? 0 : 1; }), 0);
+    EXPECT_EQ(Names(myDir / "data" / "qtools"), std::set<std::string>{});
+}
+
+TEST_F(OSSaveTest, AnotherUserPlantingTemporaryNamesForAPidBlocksNoSave)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root for a second user";
+    // A sticky shared folder; a second user plants names for pid 2 there.
+    const fs::path locShared = myDir / "shared";
+    fs::create_directories(locShared);
+    ASSERT_EQ(chmod(locShared.c_str(), 01777), 0);
+    ASSERT_EQ(chmod(myDir.c_str(), 0755), 0);
+    WriteDisk(locShared / "t.txt", "old");
+    ASSERT_EQ(chown((locShared / "t.txt").c_str(), 65534, 65534), 0);
+    ASSERT_EQ(chown((myDir / "data").c_str(), 65534, 65534), 0);
+    pid_t locPlanter = fork();
+    if (locPlanter == 0)
+    {
+        if (setgid(65533) != 0 || setuid(65533) != 0)
+            _exit(3);
+        for (int i = 0; i < 200; ++i)
+            WriteDisk(locShared / (".t.txt.2-" + std::to_string(i) + ".tmp"), "planted");
+        _exit(0);
+    }
+    int locStatus = 0;
+    ASSERT_EQ(waitpid(locPlanter, &locStatus, 0), locPlanter);
+    ASSERT_EQ(locStatus, 0);
+    const int locSaved = RunAsPidTwo([&] {
+        return setgid(65534) == 0 && setuid(65534) == 0 && Save(locShared / "t.txt", "saved") ? 0 : 1;
+    });
+    if (locSaved < 0)
+        GTEST_SKIP() << "no pid namespace can be made here";
+    EXPECT_EQ(locSaved, 0);
+    EXPECT_EQ(ReadDisk(locShared / "t.txt"), "saved");
+}
+
+TEST_F(OSSaveTest, AWriteAfterAWritePastTheEndAppendsAfterItEitherWay)
+{
+    const fs::path locLinked = MakeHardLinked("old content");
+    for (const fs::path& locFile : {locLinked, myDir / "base" / "single.txt"})
+    {
+        OS_SaveFile locSave;
+        ASSERT_TRUE(locSave.Begin(locFile.c_str()) && locSave.Write("abc", 3) && locSave.WriteAt("X", 1, 6) &&
+                    locSave.Write("yz", 2) && locSave.Commit());
+        EXPECT_EQ(ReadDisk(locFile), std::string("abc\0\0\0Xyz", 9)) << locFile;
+    }
+}
+
+TEST_F(OSSaveTest, ReadersNeverSeeAnInPlaceSaveHalfDone)
+{
+    const std::string locOld = Text(2000000, 'a'), locNew = Text(2000000, 'A');
+    const fs::path locFile = MakeHardLinked(locOld);
+    // Held open across the save, a reader is told; one that opens during it gets either whole.
+    const OS_FileHandle locHeld = OS_OpenFile(locFile.c_str(), OS_OPEN_READ);
+    char locFirst[16];
+    ASSERT_EQ(OS_ReadFileAt(locHeld, locFirst, sizeof(locFirst), 0), int64_t(sizeof(locFirst)));
+    pid_t locSaver = fork();
+    if (locSaver == 0)
+    {
+        ourWatchedInode = fs::status(locFile).type() == fs::file_type::regular ? [&] {
+            struct stat locStat;
+            stat(locFile.c_str(), &locStat);
+            return locStat.st_ino;
+        }() : 0;
+        ourSlowWrites = true;
+        _exit(Save(locFile, locNew) ? 0 : 1);
+    }
+    // Each read whole, or told that the file changed under it.
+    int locOther = 0;
+    for (int i = 0; i < 40; ++i)
+    {
+        errno = 0;
+        const OS_FileHandle locHandle = OS_OpenFile((myDir / "outside" / "twin.velk").c_str(), OS_OPEN_READ);
+        std::string locText(locOld.size() + 1, 0);
+        int64_t locRead = 0;
+        for (int64_t locPiece = 1; locPiece > 0 && locRead <= int64_t(locOld.size()); locRead += locPiece)
+            locPiece = OS_ReadFile(locHandle, &locText[size_t(locRead)], std::min<size_t>(65536, locText.size() - size_t(locRead)));
+        locText.resize(size_t(std::max<int64_t>(locRead, 0)));
+        locOther += locHandle == OS_INVALID_HANDLE || (errno != ESTALE && locText != locOld && locText != locNew);
+        OS_CloseFile(locHandle);
+        usleep(20000);
+    }
+    int locStatus = 0;
+    ASSERT_EQ(waitpid(locSaver, &locStatus, 0), locSaver);
+    EXPECT_EQ(locStatus, 0);
+    EXPECT_EQ(locOther, 0);
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(OS_ReadFileAt(locHeld, locFirst, sizeof(locFirst), 0), -1);
+    EXPECT_EQ(errno, ESTALE);
+    EXPECT_NE(::testing::internal::GetCapturedStderr().find("rewritten by a save"), std::string::npos);
+    OS_CloseFile(locHeld);
+    EXPECT_EQ(ReadThroughLayer(locFile), locNew);
+}
+
+TEST_F(OSSaveTest, AFileReplacedDuringAnInPlaceSaveIsSaidSo)
+{
+    const fs::path locFile = MakeHardLinked("old");
+    OS_SaveFile locSave;
+    ASSERT_TRUE(locSave.Begin(locFile.c_str()) && InPlace(locSave) && locSave.Write("new", 3));
+    WriteDisk(myDir / "base" / "other", "another program's");
+    fs::rename(myDir / "base" / "other", locFile);
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(locSave.Commit());
+    EXPECT_NE(::testing::internal::GetCapturedStderr().find("was replaced by another file"), std::string::npos);
+    EXPECT_NE(locSave.GetError(), ENOENT);
+    EXPECT_EQ(ReadDisk(locFile), "another program's");
+    EXPECT_EQ(ReadDisk(myDir / "outside" / "twin.velk"), "old");
 }

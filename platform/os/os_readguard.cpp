@@ -1,0 +1,112 @@
+// Readers of files that an in-place save may be rewriting.
+#include "platform/os/os_readguard.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+
+namespace
+{
+// As long as a second in-place save waits for the first, in ms.
+constexpr int locLockWait = 5000;
+
+// What a guarded file held when it was opened: a save in place changes its times or length.
+struct locOpened
+{
+    std::string myPath;
+    struct stat myStat;
+};
+
+std::mutex ourGuardMutex;
+std::unordered_map<int, locOpened> ourGuarded;
+
+bool locSame(const struct stat& aFirst, const struct stat& aSecond)
+{
+    return aFirst.st_size == aSecond.st_size && aFirst.st_mtim.tv_sec == aSecond.st_mtim.tv_sec &&
+           aFirst.st_mtim.tv_nsec == aSecond.st_mtim.tv_nsec && aFirst.st_ctim.tv_sec == aSecond.st_ctim.tv_sec &&
+           aFirst.st_ctim.tv_nsec == aSecond.st_ctim.tv_nsec;
+}
+
+// The shared lock within the bounded wait.
+bool locLockShared(int aHandle)
+{
+    for (int locWaited = 0; flock(aHandle, LOCK_SH | LOCK_NB) != 0; locWaited += 10)
+    {
+        if (errno != EWOULDBLOCK || locWaited >= locLockWait)
+        {
+            errno = errno == EWOULDBLOCK ? EBUSY : errno;
+            return false;
+        }
+        usleep(10000);
+    }
+    return true;
+}
+}
+
+bool OS_GuardRead(int aHandle, const char* aPath)
+{
+    struct stat locStat;
+    if (fstat(aHandle, &locStat) != 0 || !S_ISREG(locStat.st_mode))
+        return true;
+    if (!locLockShared(aHandle))
+    {
+        if (errno == EBUSY)
+            fprintf(stderr, "'%s' is being saved by another program; it is not read\n", aPath);
+        return errno != EBUSY;
+    }
+    const bool locNoted = fstat(aHandle, &locStat) == 0;
+    flock(aHandle, LOCK_UN);
+    std::lock_guard<std::mutex> locLock(ourGuardMutex);
+    if (locNoted)
+        ourGuarded[aHandle] = locOpened{aPath, locStat};
+    return true;
+}
+
+int64_t OS_GuardedRead(int aHandle, const std::function<int64_t()>& aRead)
+{
+    locOpened locOpen;
+    {
+        std::lock_guard<std::mutex> locLock(ourGuardMutex);
+        auto locIt = ourGuarded.find(aHandle);
+        if (locIt == ourGuarded.end())
+            return aRead();
+        locOpen = locIt->second;
+    }
+    struct stat locStat;
+    // A handle number given again to another file, or one not only for reading, is not guarded.
+    const int locFlags = fcntl(aHandle, F_GETFL);
+    if (fstat(aHandle, &locStat) != 0 || locStat.st_ino != locOpen.myStat.st_ino ||
+        locStat.st_dev != locOpen.myStat.st_dev || locFlags < 0 || (locFlags & O_ACCMODE) != O_RDONLY)
+    {
+        OS_ForgetRead(aHandle);
+        return aRead();
+    }
+    if (!locLockShared(aHandle))
+        return -1;
+    int64_t locRead = -1;
+    if (fstat(aHandle, &locStat) == 0 && locSame(locStat, locOpen.myStat))
+        locRead = aRead();
+    else
+    {
+        fprintf(stderr, "'%s' was rewritten by a save since it was opened; it is not read on as it was\n",
+                locOpen.myPath.c_str());
+        errno = ESTALE;
+    }
+    const int locError = errno;
+    flock(aHandle, LOCK_UN);
+    errno = locError;
+    return locRead;
+}
+
+void OS_ForgetRead(int aHandle)
+{
+    std::lock_guard<std::mutex> locLock(ourGuardMutex);
+    ourGuarded.erase(aHandle);
+}

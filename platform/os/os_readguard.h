@@ -1,0 +1,16 @@
+// Readers of files that an in-place save (OS_SaveFile) may be rewriting: a read
+// waits for such a save under a shared lock against its exclusive one, and a
+// file rewritten since it was opened is not read as if it were the same.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+// At an open for reading: waits a bounded time for a save under way, then notes
+// what the file holds; false (EBUSY, a console line naming aPath) when the save goes on.
+bool OS_GuardRead(int aHandle, const char* aPath);
+// aRead run under the shared lock for a handle OS_GuardRead took; -1 with ESTALE
+// (a console line) when the file was rewritten since, EBUSY while a save goes on.
+int64_t OS_GuardedRead(int aHandle, const std::function<int64_t()>& aRead);
+// The handle closes.
+void OS_ForgetRead(int aHandle);
