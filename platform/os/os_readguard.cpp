@@ -14,7 +14,7 @@
 
 namespace
 {
-// As long as a second in-place save waits for the first, in ms.
+// As long as a reader or a second in-place save waits for a save, in ms.
 constexpr int locLockWait = 5000;
 
 // What a guarded file held when it was opened: a save in place changes its times or length.
@@ -34,10 +34,11 @@ bool locSame(const struct stat& aFirst, const struct stat& aSecond)
            aFirst.st_ctim.tv_nsec == aSecond.st_ctim.tv_nsec;
 }
 
-// The shared lock within the bounded wait.
-bool locLockShared(int aHandle)
+}
+
+bool OS_WaitForLock(int aHandle, int aKind)
 {
-    for (int locWaited = 0; flock(aHandle, LOCK_SH | LOCK_NB) != 0; locWaited += 10)
+    for (int locWaited = 0; flock(aHandle, aKind | LOCK_NB) != 0; locWaited += 10)
     {
         if (errno != EWOULDBLOCK || locWaited >= locLockWait)
         {
@@ -48,14 +49,13 @@ bool locLockShared(int aHandle)
     }
     return true;
 }
-}
 
 bool OS_GuardRead(int aHandle, const char* aPath)
 {
     struct stat locStat;
     if (fstat(aHandle, &locStat) != 0 || !S_ISREG(locStat.st_mode))
         return true;
-    if (!locLockShared(aHandle))
+    if (!OS_WaitForLock(aHandle, LOCK_SH))
     {
         if (errno == EBUSY)
             fprintf(stderr, "'%s' is being saved by another program; it is not read\n", aPath);
@@ -88,7 +88,7 @@ int64_t OS_GuardedRead(int aHandle, const std::function<int64_t()>& aRead)
         OS_ForgetRead(aHandle);
         return aRead();
     }
-    if (!locLockShared(aHandle))
+    if (!OS_WaitForLock(aHandle, LOCK_SH))
         return -1;
     int64_t locRead = -1;
     if (fstat(aHandle, &locStat) == 0 && locSame(locStat, locOpen.myStat))

@@ -6,6 +6,9 @@
 #include <cstdint>
 #include <functional>
 
+// flock's aKind (LOCK_SH, LOCK_EX) within the bounded wait for a save; false
+// (EBUSY) when it goes on.
+bool OS_WaitForLock(int aHandle, int aKind);
 // At an open for reading: waits a bounded time for a save under way, then notes
 // what the file holds; false (EBUSY, a console line naming aPath) when the save goes on.
 bool OS_GuardRead(int aHandle, const char* aPath);

@@ -9,6 +9,7 @@
 // [SECTION] Commit, restore, set aside, abandon
 #include "platform/os/os_savefile.h"
 #include "platform/os/os_file_local.h"
+#include "platform/os/os_readguard.h"
 #include "platform/os/os_savefile_local.h"
 
 #include <fcntl.h>
@@ -29,9 +30,6 @@
 
 namespace
 {
-// A second in-place save of a file waits this long for the first, in ms.
-constexpr int locLockWait = 5000;
-
 // The start of the names of aLeaf's temporary files: of a long name only 200
 // bytes, so that ".<name>.<pid>-<n>.tmp" still fits in one file name.
 std::string locTempStem(const char* aLeaf)
@@ -73,18 +71,6 @@ void locRemove(int aDir, std::string* aName)
     if (!aName->empty() && aDir >= 0 && unlinkat(aDir, aName->c_str(), 0) == 0)
         OS_NoteNameAt(aDir, aName->c_str(), false);
     aName->clear();
-}
-
-// Waits a bounded time for the lock of a file that another save rewrites in place.
-bool locLockTarget(int aHandle)
-{
-    for (int locWaited = 0; flock(aHandle, LOCK_EX | LOCK_NB) != 0; locWaited += 10)
-    {
-        if (errno != EWOULDBLOCK || locWaited >= locLockWait)
-            return false;
-        usleep(10000);
-    }
-    return true;
 }
 
 // Splits a path beneath a folder into its names: no root, no drive, no step up or aside.
@@ -403,7 +389,7 @@ bool OS_SaveFile::CommitInPlace(bool aKeepOldFlag, const OS_SaveFile* aPartner)
                 myTargetPath.c_str());
         return Fail(ESTALE);
     }
-    if (!locLockTarget(myTargetHandle))
+    if (!OS_WaitForLock(myTargetHandle, LOCK_EX))
     {
         fprintf(stderr, "save: '%s' is being saved by another program; this save is not done\n", myTargetPath.c_str());
         return Fail(EBUSY);

@@ -215,9 +215,8 @@ int locOwnOnly(int aHandle, mode_t aType, const std::string& aPath)
     static std::mutex ourSaidMutex;
     static std::set<std::string> ourSaid;
     std::lock_guard<std::mutex> locLock(ourSaidMutex);
-    if (ourSaid.insert(aPath + std::to_string(locStat.st_ino) + ":" + std::to_string(locStat.st_mode) + ":" +
-                       std::to_string(locStat.st_uid) + ":" + std::to_string(locError))
-            .second)
+    if (ourSaid.insert(aPath + std::to_string(locStat.st_ino ^ locStat.st_mode ^ locStat.st_uid) + ":" +
+                       std::to_string(locError)).second)
         fprintf(stderr, "save: '%s' is not a %s of this user's own that only this user may write; nothing is recovered "
                         "from it or kept in it\n", aPath.c_str(), aType == S_IFDIR ? "folder" : "file");
     if (aHandle >= 0)
@@ -366,18 +365,13 @@ bool OS_SumFrom(int aHandle, const char* aPath, uint64_t aStart, uint64_t* aSize
 std::string locToken()
 {
     static std::mutex ourTokenMutex;
-    static pid_t ourTokenPid = 0;
-    static char ourToken[16];
+    static std::pair<pid_t, uint32_t> ourToken;
     std::lock_guard<std::mutex> locLock(ourTokenMutex);
-    if (ourTokenPid != getpid())
-    {
-        uint32_t locRandom = 0;
-        if (getrandom(&locRandom, sizeof(locRandom), 0) != sizeof(locRandom))
-            locRandom = uint32_t(time(nullptr)) ^ uint32_t(clock());
-        snprintf(ourToken, sizeof(ourToken), "%08x", locRandom);
-        ourTokenPid = getpid();
-    }
-    return ourToken;
+    if (ourToken.first != getpid())
+        ourToken = {getpid(), getrandom(&ourToken.second, 4, 0) == 4 ? ourToken.second : uint32_t(clock() ^ time(nullptr))};
+    char locText[16];
+    snprintf(locText, sizeof(locText), "%08x", ourToken.second);
+    return locText;
 }
 
 bool OS_MakeUnique(const std::string& aStem, const char* aSuffix, std::string* aName,
@@ -386,8 +380,7 @@ bool OS_MakeUnique(const std::string& aStem, const char* aSuffix, std::string* a
     errno = EEXIST;
     for (int locTry = 0; locTry < 1000 && errno == EEXIST; ++locTry)
     {
-        *aName = aStem + std::to_string(getpid()) + "-" + locToken() + "-" + std::to_string(ourUnique.fetch_add(1)) +
-                 aSuffix;
+        *aName = aStem + std::to_string(getpid()) + "-" + locToken() + "-" + std::to_string(ourUnique++) + aSuffix;
         errno = aName->size() > NAME_MAX ? ENAMETOOLONG : 0;
         if (!errno && aMake(aName->c_str()))
             return true;
@@ -398,24 +391,22 @@ bool OS_MakeUnique(const std::string& aStem, const char* aSuffix, std::string* a
 
 bool OS_IsStaleUnique(const std::string& aName, const std::string& aStem, const char* aSuffix)
 {
-    const size_t locSuffix = strlen(aSuffix);
-    if (aName.size() < aStem.size() + locSuffix || aName.compare(0, aStem.size(), aStem) != 0 ||
-        aName.compare(aName.size() - locSuffix, locSuffix, aSuffix) != 0)
-        return false;
     // "<pid>-<token>-<n>", or "<pid>-<n>" of older saves.
-    const std::string locRest = aName.substr(aStem.size(), aName.size() - aStem.size() - locSuffix);
+    const size_t locEnd = aName.size() - std::min(aName.size(), strlen(aSuffix));
+    const std::string locRest = aName.compare(0, aStem.size(), aStem) == 0 && locEnd > aStem.size() &&
+                                        aName.compare(locEnd, std::string::npos, aSuffix) == 0
+                                    ? aName.substr(aStem.size(), locEnd - aStem.size())
+                                    : "";
     const size_t locFirst = locRest.find('-'), locLast = locRest.rfind('-');
-    const auto locDigits = [](const std::string& aText) {
-        return !aText.empty() && aText.size() < 10 && aText.find_first_not_of("0123456789") == std::string::npos;
-    };
     const std::string locPid = locRest.substr(0, locFirst);
-    const std::string locOwn = locFirst == locLast ? "" : locRest.substr(locFirst + 1, locLast - locFirst - 1);
-    if (locFirst == std::string::npos || !locDigits(locPid) || !locDigits(locRest.substr(locLast + 1)) ||
-        atol(locPid.c_str()) <= 0)
+    const std::string locCount = locFirst == std::string::npos ? "" : locRest.substr(locLast + 1);
+    const pid_t locId = pid_t(atol(locPid.c_str()));
+    if (locPid.empty() || locPid.size() > 9 || locCount.empty() ||
+        (locPid + locCount).find_first_not_of("0123456789") != std::string::npos || locId <= 0)
         return false;
-    if (pid_t(atol(locPid.c_str())) == getpid())
-        return locOwn != locToken();
-    return kill(pid_t(atol(locPid.c_str())), 0) != 0 && errno == ESRCH;
+    if (locId == getpid())
+        return locRest.substr(locFirst + 1, locLast - locFirst) != locToken() + "-";
+    return kill(locId, 0) != 0 && errno == ESRCH;
 }
 
 int OS_OpenSaveFolder(bool aMakeFlag, std::string* aPath)
