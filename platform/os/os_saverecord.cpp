@@ -230,28 +230,26 @@ int locOwnOnly(int aHandle, mode_t aType, const std::string& aPath)
 void locSweep(int aFolder)
 {
     static std::mutex ourSweptMutex;
-    static struct stat ourSwept = {};
+    static std::string ourSwept;   // "<device>:<inode>:<modified>" of the folder read last, nothing running in it
     std::lock_guard<std::mutex> locLock(ourSweptMutex);
     struct stat locStat;
     DIR* locDir = nullptr;
-    if (fstat(aFolder, &locStat) != 0 || (locStat.st_dev == ourSwept.st_dev && locStat.st_ino == ourSwept.st_ino &&
-                                          locStat.st_mtim.tv_sec == ourSwept.st_mtim.tv_sec &&
-                                          locStat.st_mtim.tv_nsec == ourSwept.st_mtim.tv_nsec) ||
-        !(locDir = fdopendir(dup(aFolder))))
+    const std::string locNow = fstat(aFolder, &locStat) != 0 ? ourSwept
+                                                             : std::to_string(locStat.st_dev) + ":" + std::to_string(locStat.st_ino) +
+                                                                   ":" + std::to_string(locStat.st_mtim.tv_sec) + "." +
+                                                                   std::to_string(locStat.st_mtim.tv_nsec);
+    if (locNow == ourSwept || !(locDir = fdopendir(dup(aFolder))))
         return;
-    bool locRunning = false;
+    ourSwept = locNow;
     while (const struct dirent* locEntry = readdir(locDir))
     {
         const std::string locName = locEntry->d_name;
         if (OS_IsStaleUnique(locName, locName.substr(0, locName.find('.') + 1), ".tmp"))
             unlinkat(aFolder, locName.c_str(), 0);
-        else
-            locRunning = locRunning || locName.find(".tmp") != std::string::npos;
+        else if (locName.find(".tmp") != std::string::npos)
+            ourSwept.clear();
     }
     closedir(locDir);
-    ourSwept = locStat;
-    if (locRunning)
-        ourSwept.st_ino = 0;
 }
 }
 
