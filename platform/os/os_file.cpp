@@ -488,18 +488,23 @@ bool OS_GetHandleInfo(OS_FileHandle aHandle, OS_FileInfo* anInfo)
 bool OS_MapFile(OS_FileHandle aHandle, const void** anAddress, uint64_t* aSize, bool aPopulateFlag)
 {
     struct stat locStat;
-    // A file rewritten since its open is not mapped as if it were the same.
-    if (OS_GuardedRead(aHandle, [] { return int64_t(0); }) != 0 || fstat(aHandle, &locStat) != 0 ||
-        !S_ISREG(locStat.st_mode))
+    if (fstat(aHandle, &locStat) != 0 || !S_ISREG(locStat.st_mode))
         return false;
+    // An in-place save waits for the mapping to end.
+    const int locLock = OS_GuardMap(aHandle);
+    if (locLock < 0 || fstat(aHandle, &locStat) != 0)
+    {
+        OS_KeepMapLock(nullptr, locLock);
+        return false;
+    }
     *aSize = static_cast<uint64_t>(locStat.st_size);
     *anAddress = nullptr;
-    if (*aSize == 0)
-        return true;
-    void* locView = mmap(nullptr, static_cast<size_t>(*aSize), PROT_READ, MAP_PRIVATE | (aPopulateFlag ? MAP_POPULATE : 0),
-                         aHandle, 0);
+    void* locView = *aSize == 0 ? MAP_FAILED
+                                : mmap(nullptr, static_cast<size_t>(*aSize), PROT_READ,
+                                       MAP_PRIVATE | (aPopulateFlag ? MAP_POPULATE : 0), aHandle, 0);
+    OS_KeepMapLock(locView == MAP_FAILED ? nullptr : locView, locLock);
     if (locView == MAP_FAILED)
-        return false;
+        return *aSize == 0;
     *anAddress = locView;
     return true;
 }
@@ -507,7 +512,10 @@ bool OS_MapFile(OS_FileHandle aHandle, const void** anAddress, uint64_t* aSize, 
 void OS_UnmapFile(const void* anAddress, uint64_t aSize)
 {
     if (anAddress && aSize)
+    {
         munmap(const_cast<void*>(anAddress), static_cast<size_t>(aSize));
+        OS_KeepMapLock(anAddress, -1);
+    }
 }
 
 bool OS_GetFileInfo(const char* aPath, OS_FileInfo* anInfo)

@@ -26,6 +26,8 @@ struct locOpened
 
 std::mutex ourGuardMutex;
 std::unordered_map<int, locOpened> ourGuarded;
+// The mappings of files and the handles that hold their shared locks.
+std::unordered_map<const void*, int> ourMapped;
 
 bool locSame(const struct stat& aFirst, const struct stat& aSecond)
 {
@@ -109,4 +111,32 @@ void OS_ForgetRead(int aHandle)
 {
     std::lock_guard<std::mutex> locLock(ourGuardMutex);
     ourGuarded.erase(aHandle);
+}
+
+int OS_GuardMap(int aHandle)
+{
+    // A handle of its own: a lock that the reads of aHandle neither take nor drop.
+    const int locLock = open(("/proc/self/fd/" + std::to_string(aHandle)).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (locLock >= 0 && OS_WaitForLock(locLock, LOCK_SH) && OS_GuardedRead(aHandle, [] { return int64_t(0); }) == 0)
+        return locLock;
+    const int locError = errno;
+    if (locLock >= 0)
+        close(locLock);
+    errno = locError;
+    return -1;
+}
+
+void OS_KeepMapLock(const void* anAddress, int aLock)
+{
+    std::lock_guard<std::mutex> locLock(ourGuardMutex);
+    auto locIt = anAddress ? ourMapped.find(anAddress) : ourMapped.end();
+    if (locIt != ourMapped.end())
+    {
+        close(locIt->second);
+        ourMapped.erase(locIt);
+    }
+    if (anAddress && aLock >= 0)
+        ourMapped[anAddress] = aLock;
+    else if (aLock >= 0)
+        close(aLock);
 }

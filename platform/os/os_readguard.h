@@ -17,3 +17,8 @@ bool OS_GuardRead(int aHandle, const char* aPath);
 int64_t OS_GuardedRead(int aHandle, const std::function<int64_t()>& aRead);
 // The handle closes.
 void OS_ForgetRead(int aHandle);
+// A mapping is read under a shared lock held on a handle of its own (-1,
+// errno set, when the file was rewritten since its open or a save goes on) ...
+int OS_GuardMap(int aHandle);
+// ... kept while the mapping at anAddress lives; at its end (aLock -1) closed.
+void OS_KeepMapLock(const void* anAddress, int aLock);

@@ -2805,3 +2805,22 @@ TEST_F(OSSaveTest, AFileReplacedDuringAnInPlaceSaveIsSaidSo)
     EXPECT_EQ(ReadDisk(locFile), "another program's");
     EXPECT_EQ(ReadDisk(myDir / "outside" / "twin.velk"), "old");
 }
+
+TEST_F(OSSaveTest, AnInPlaceSaveWaitsForAMappingOfItsFileToEnd)
+{
+    const std::string locOld = Text(300000, 'a'), locNew = Text(300000, 'A');
+    const fs::path locFile = MakeHardLinked(locOld);
+    const OS_FileHandle locHandle = OS_OpenFile(locFile.c_str(), OS_OPEN_READ);
+    const void* locView = nullptr;
+    uint64_t locSize = 0;
+    ASSERT_TRUE(OS_MapFile(locHandle, &locView, &locSize, true));
+    OS_CloseFile(locHandle);
+    bool locSaved = false;
+    std::thread locSaver([&] { locSaved = Save(locFile, locNew); });
+    usleep(300000);
+    EXPECT_TRUE(std::string(static_cast<const char*>(locView), size_t(locSize)) == locOld);
+    OS_UnmapFile(locView, locSize);
+    locSaver.join();
+    EXPECT_TRUE(locSaved);
+    EXPECT_TRUE(ReadDisk(locFile) == locNew);
+}
