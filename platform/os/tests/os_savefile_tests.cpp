@@ -2704,7 +2704,7 @@ TEST_F(OSSaveTest, AnotherUserPlantingTemporaryNamesForAPidBlocksNoSave)
 {
     if (geteuid() != 0)
         GTEST_SKIP() << "needs root for a second user";
-    // A sticky shared folder; a second user plants names for pid 2 there.
+    // A sticky shared folder; a second user plants thousands of names for pid 2 there.
     const fs::path locShared = myDir / "shared";
     fs::create_directories(locShared);
     ASSERT_EQ(chmod(locShared.c_str(), 01777), 0);
@@ -2717,7 +2717,7 @@ TEST_F(OSSaveTest, AnotherUserPlantingTemporaryNamesForAPidBlocksNoSave)
     {
         if (setgid(65533) != 0 || setuid(65533) != 0)
             _exit(3);
-        for (int i = 0; i < 200; ++i)
+        for (int i = 0; i < 5000; ++i)
             WriteDisk(locShared / (".t.txt.2-" + std::to_string(i) + ".tmp"), "planted");
         _exit(0);
     }
@@ -2823,4 +2823,37 @@ TEST_F(OSSaveTest, AnInPlaceSaveWaitsForAMappingOfItsFileToEnd)
     locSaver.join();
     EXPECT_TRUE(locSaved);
     EXPECT_TRUE(ReadDisk(locFile) == locNew);
+}
+
+TEST_F(OSSaveTest, TheBackupOfASaveKilledMeanwhileGoesAtTheNextOpenOfAnyFile)
+{
+    const fs::path locFile = MakeHardLinked(Text(100000, 'a'));
+    const fs::path locOther = myDir / "base" / "other.txt";
+    WriteDisk(locOther, "other");
+    EXPECT_EQ(ReadThroughLayer(locOther), "other");
+    // Its backup stays while the save runs, and goes once it was killed.
+    int locPipe[2];
+    ASSERT_EQ(pipe(locPipe), 0);
+    pid_t locChild = fork();
+    if (locChild == 0)
+    {
+        OS_SaveFile locSave;
+        const bool locBegun = locSave.Begin(locFile.c_str()) && locSave.Write("new", 3);
+        if (write(locPipe[1], locBegun ? "y" : "n", 1) != 1 || !locBegun)
+            _exit(1);
+        pause();
+        _exit(0);
+    }
+    char locBegun = 0;
+    ASSERT_EQ(read(locPipe[0], &locBegun, 1), 1);
+    ASSERT_EQ(locBegun, 'y');
+    EXPECT_EQ(ReadThroughLayer(locOther), "other");
+    EXPECT_EQ(Names(myDir / "data" / "qtools").size(), 1u);
+    kill(locChild, SIGKILL);
+    waitpid(locChild, nullptr, 0);
+    EXPECT_EQ(ReadThroughLayer(locOther), "other");
+    EXPECT_EQ(Names(myDir / "data" / "qtools"), std::set<std::string>{});
+    EXPECT_EQ(ReadDisk(locFile), Text(100000, 'a'));
+    close(locPipe[0]);
+    close(locPipe[1]);
 }
