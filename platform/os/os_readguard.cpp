@@ -22,6 +22,7 @@ struct locOpened
 {
     std::string myPath;
     struct stat myStat;
+    bool myToldFlag;   // that it was rewritten
 };
 
 std::mutex ourGuardMutex;
@@ -67,7 +68,7 @@ bool OS_GuardRead(int aHandle, const char* aPath)
     flock(aHandle, LOCK_UN);
     std::lock_guard<std::mutex> locLock(ourGuardMutex);
     if (locNoted)
-        ourGuarded[aHandle] = locOpened{aPath, locStat};
+        ourGuarded[aHandle] = locOpened{aPath, locStat, false};
     return true;
 }
 
@@ -90,21 +91,20 @@ int64_t OS_GuardedRead(int aHandle, const std::function<int64_t()>& aRead)
         OS_ForgetRead(aHandle);
         return aRead();
     }
-    if (!OS_WaitForLock(aHandle, LOCK_SH))
-        return -1;
-    int64_t locRead = -1;
-    if (fstat(aHandle, &locStat) == 0 && locSame(locStat, locOpen.myStat))
-        locRead = aRead();
-    else
-    {
+    // Unchanged before and after: a save that rewrote it meanwhile changed its times.
+    const bool locBefore = locSame(locStat, locOpen.myStat);
+    const int64_t locRead = locBefore ? aRead() : -1;
+    if (locBefore && (locRead < 0 || (fstat(aHandle, &locStat) == 0 && locSame(locStat, locOpen.myStat))))
+        return locRead;
+    std::lock_guard<std::mutex> locLock(ourGuardMutex);
+    auto locIt = ourGuarded.find(aHandle);
+    if (locIt != ourGuarded.end() && !locIt->second.myToldFlag)
         fprintf(stderr, "'%s' was rewritten by a save since it was opened; it is not read on as it was\n",
                 locOpen.myPath.c_str());
-        errno = ESTALE;
-    }
-    const int locError = errno;
-    flock(aHandle, LOCK_UN);
-    errno = locError;
-    return locRead;
+    if (locIt != ourGuarded.end())
+        locIt->second.myToldFlag = true;
+    errno = ESTALE;
+    return -1;
 }
 
 void OS_ForgetRead(int aHandle)

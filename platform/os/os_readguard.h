@@ -1,6 +1,6 @@
-// Readers of files that an in-place save (OS_SaveFile) may be rewriting: a read
-// waits for such a save under a shared lock against its exclusive one, and a
-// file rewritten since it was opened is not read as if it were the same.
+// Readers of files that an in-place save (OS_SaveFile) may be rewriting: an open
+// or a mapping waits for such a save under a shared lock against its exclusive
+// one, and a read of a file rewritten since its open fails instead of mixing.
 #pragma once
 
 #include <cstdint>
@@ -12,8 +12,8 @@ bool OS_WaitForLock(int aHandle, int aKind);
 // At an open for reading: waits a bounded time for a save under way, then notes
 // what the file holds; false (EBUSY, a console line naming aPath) when the save goes on.
 bool OS_GuardRead(int aHandle, const char* aPath);
-// aRead run under the shared lock for a handle OS_GuardRead took; -1 with ESTALE
-// (a console line) when the file was rewritten since, EBUSY while a save goes on.
+// aRead run for a handle OS_GuardRead took; -1 with ESTALE (a console line)
+// when the file was rewritten since its open, before or while it ran.
 int64_t OS_GuardedRead(int aHandle, const std::function<int64_t()>& aRead);
 // The handle closes.
 void OS_ForgetRead(int aHandle);
