@@ -25,10 +25,20 @@ struct locOpened
     bool myToldFlag;   // that it was rewritten
 };
 
+// Made at first use and never destroyed: files are opened and closed from other
+// sources' static initialisers and destructors.
 std::mutex ourGuardMutex;
-std::unordered_map<int, locOpened> ourGuarded;
+std::unordered_map<int, locOpened>& locGuarded()
+{
+    static auto* ourGuarded = new std::unordered_map<int, locOpened>;
+    return *ourGuarded;
+}
 // The mappings of files and the handles that hold their shared locks.
-std::unordered_map<const void*, int> ourMapped;
+std::unordered_map<const void*, int>& locMapped()
+{
+    static auto* ourMapped = new std::unordered_map<const void*, int>;
+    return *ourMapped;
+}
 
 bool locSame(const struct stat& aFirst, const struct stat& aSecond)
 {
@@ -68,7 +78,7 @@ bool OS_GuardRead(int aHandle, const char* aPath)
     flock(aHandle, LOCK_UN);
     std::lock_guard<std::mutex> locLock(ourGuardMutex);
     if (locNoted)
-        ourGuarded[aHandle] = locOpened{aPath, locStat, false};
+        locGuarded()[aHandle] = locOpened{aPath, locStat, false};
     return true;
 }
 
@@ -77,8 +87,8 @@ int64_t OS_GuardedRead(int aHandle, const std::function<int64_t()>& aRead)
     locOpened locOpen;
     {
         std::lock_guard<std::mutex> locLock(ourGuardMutex);
-        auto locIt = ourGuarded.find(aHandle);
-        if (locIt == ourGuarded.end())
+        auto locIt = locGuarded().find(aHandle);
+        if (locIt == locGuarded().end())
             return aRead();
         locOpen = locIt->second;
     }
@@ -97,11 +107,11 @@ int64_t OS_GuardedRead(int aHandle, const std::function<int64_t()>& aRead)
     if (locBefore && (locRead < 0 || (fstat(aHandle, &locStat) == 0 && locSame(locStat, locOpen.myStat))))
         return locRead;
     std::lock_guard<std::mutex> locLock(ourGuardMutex);
-    auto locIt = ourGuarded.find(aHandle);
-    if (locIt != ourGuarded.end() && !locIt->second.myToldFlag)
+    auto locIt = locGuarded().find(aHandle);
+    if (locIt != locGuarded().end() && !locIt->second.myToldFlag)
         fprintf(stderr, "'%s' was rewritten by a save since it was opened; it is not read on as it was\n",
                 locOpen.myPath.c_str());
-    if (locIt != ourGuarded.end())
+    if (locIt != locGuarded().end())
         locIt->second.myToldFlag = true;
     errno = ESTALE;
     return -1;
@@ -110,7 +120,7 @@ int64_t OS_GuardedRead(int aHandle, const std::function<int64_t()>& aRead)
 void OS_ForgetRead(int aHandle)
 {
     std::lock_guard<std::mutex> locLock(ourGuardMutex);
-    ourGuarded.erase(aHandle);
+    locGuarded().erase(aHandle);
 }
 
 int OS_GuardMap(int aHandle)
@@ -129,14 +139,14 @@ int OS_GuardMap(int aHandle)
 void OS_KeepMapLock(const void* anAddress, int aLock)
 {
     std::lock_guard<std::mutex> locLock(ourGuardMutex);
-    auto locIt = anAddress ? ourMapped.find(anAddress) : ourMapped.end();
-    if (locIt != ourMapped.end())
+    auto locIt = anAddress ? locMapped().find(anAddress) : locMapped().end();
+    if (locIt != locMapped().end())
     {
         close(locIt->second);
-        ourMapped.erase(locIt);
+        locMapped().erase(locIt);
     }
     if (anAddress && aLock >= 0)
-        ourMapped[anAddress] = aLock;
+        locMapped()[anAddress] = aLock;
     else if (aLock >= 0)
         close(aLock);
 }

@@ -30,8 +30,8 @@
 
 namespace
 {
-// The start of the names of aLeaf's temporary files: of a long name only 200
-// bytes, so that ".<name>.<pid>-<n>.tmp" still fits in one file name.
+// The start of the names of aLeaf's temporary files (OS_MakeUnique's stem): of
+// a long name only 200 bytes, so that ".<name>.<pid>-<token>-<n>.tmp" still fits.
 std::string locTempStem(const char* aLeaf)
 {
     return "." + std::string(aLeaf).substr(0, 200) + ".";
@@ -56,13 +56,6 @@ int locReadOnlyError(int aDirHandle, const char* aLeaf, const struct stat& aStat
     if (geteuid() == aStat.st_uid || faccessat(aDirHandle, aLeaf, W_OK, AT_EACCESS) == 0)
         return 0;
     return errno == EROFS ? EROFS : EACCES;
-}
-
-// A name beside aLeaf that aMake takes, ".<aLeaf>.<pid>-<token>-<n>.tmp", so that
-// what a killed process left under it is found and removed.
-bool locTempName(const std::string& aLeaf, std::string* aName, const std::function<bool(const char*)>& aMake)
-{
-    return OS_MakeUnique(locTempStem(aLeaf.c_str()), ".tmp", aName, aMake);
 }
 
 // Removes aName from the folder (when there is one) and forgets it.
@@ -122,7 +115,7 @@ bool OS_FollowLinks(std::string* aPath)
 bool OS_SaveFile::CreateTemp()
 {
     // Hidden and unique in the target's own folder, so the rename stays on one file system.
-    if (!locTempName(myLeaf, &myTempLeaf, [&](const char* aName) {
+    if (!OS_MakeUnique(locTempStem(myLeaf.c_str()), ".tmp", &myTempLeaf, [&](const char* aName) {
             return (myHandle = openat(myDirHandle, aName, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666)) >= 0;
         }))
         return false;
@@ -434,7 +427,7 @@ bool OS_SaveFile::CommitRename(bool aKeepOldFlag)
     }
     std::string locOldLeaf;
     if (locHadOld && (errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP) &&
-        locTempName(myLeaf, &locOldLeaf,
+        OS_MakeUnique(locTempStem(myLeaf.c_str()), ".tmp", &locOldLeaf,
                     [&](const char* aName) { return linkat(myDirHandle, myLeaf.c_str(), myDirHandle, aName, 0) == 0; }))
         OS_NoteNameAt(myDirHandle, locOldLeaf.c_str(), true);
     // Else replaced all the same, but Restore cannot undo it.
@@ -520,7 +513,7 @@ bool OS_SaveFile::SetAside()
     if (myInPlaceFlag || !myAsideLeaf.empty() || fstatat(myDirHandle, myLeaf.c_str(), &locStat, AT_SYMLINK_NOFOLLOW) != 0 ||
         !S_ISREG(locStat.st_mode))
         return true;
-    return locTempName(myLeaf, &myAsideLeaf,
+    return OS_MakeUnique(locTempStem(myLeaf.c_str()), ".tmp", &myAsideLeaf,
                        [&](const char* aName) { return OS_MoveAt(myDirHandle, myLeaf.c_str(), aName, true); }) ||
            Fail(errno);
 }

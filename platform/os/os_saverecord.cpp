@@ -230,14 +230,13 @@ int locOwnOnly(int aHandle, mode_t aType, const std::string& aPath)
 void locSweep(int aFolder)
 {
     static std::mutex ourSweptMutex;
-    static std::string ourSwept;   // "<device>:<inode>:<modified>" of the folder read last, nothing running in it
+    static std::string ourSwept;   // "<device>:<inode>:<modified>" of the folder read last with nothing running
     std::lock_guard<std::mutex> locLock(ourSweptMutex);
-    struct stat locStat;
+    struct stat locStat = {};
     DIR* locDir = nullptr;
-    const std::string locNow = fstat(aFolder, &locStat) != 0 ? ourSwept
-                                                             : std::to_string(locStat.st_dev) + ":" + std::to_string(locStat.st_ino) +
-                                                                   ":" + std::to_string(locStat.st_mtim.tv_sec) + "." +
-                                                                   std::to_string(locStat.st_mtim.tv_nsec);
+    fstat(aFolder, &locStat);
+    const std::string locNow = std::to_string(locStat.st_dev) + ":" + std::to_string(locStat.st_ino) + ":" +
+                               std::to_string(locStat.st_mtim.tv_sec) + "." + std::to_string(locStat.st_mtim.tv_nsec);
     if (locNow == ourSwept || !(locDir = fdopendir(dup(aFolder))))
         return;
     ourSwept = locNow;
@@ -444,16 +443,10 @@ void OS_RecoverSave(int aHandle, const char* aPath, bool aLockedFlag)
     const int locFolder = OS_OpenSaveFolder(false, &locFolderPath);
     if (locFolder >= 0)
         locSweep(locFolder);
-    if (aHandle < 0 || !aPath || fstat(aHandle, &locStat) != 0 || !S_ISREG(locStat.st_mode))
-    {
-        if (locFolder >= 0)
-            close(locFolder);
-        errno = locSavedErrno;
-        return;
-    }
-    const std::string locName = OS_SaveRecordName(uint64_t(locStat.st_dev), uint64_t(locStat.st_ino));
+    const bool locRegular = aHandle >= 0 && aPath && fstat(aHandle, &locStat) == 0 && S_ISREG(locStat.st_mode);
+    const std::string locName = locRegular ? OS_SaveRecordName(uint64_t(locStat.st_dev), uint64_t(locStat.st_ino)) : "";
     // A save that still runs holds its file locked.
-    const bool locLocked = locFolder >= 0 &&
+    const bool locLocked = locRegular && locFolder >= 0 &&
                            fstatat(locFolder, locName.c_str(), &locExisting, AT_SYMLINK_NOFOLLOW) == 0 &&
                            (aLockedFlag || flock(aHandle, LOCK_EX | LOCK_NB) == 0);
     const int locFlags = O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;

@@ -2857,3 +2857,39 @@ TEST_F(OSSaveTest, TheBackupOfASaveKilledMeanwhileGoesAtTheNextOpenOfAnyFile)
     close(locPipe[0]);
     close(locPipe[1]);
 }
+
+TEST_F(OSSaveTest, ABackupsFolderThatIsFullOrReadOnlyIsNamed)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root for a mount and a second user";
+    const fs::path locRecords = myDir / "data" / "qtools";
+    fs::create_directories(locRecords);
+    ASSERT_EQ(chmod(locRecords.c_str(), 0700), 0);
+    const fs::path locFile = MakeHardLinked(Text(200000, 'a'));
+    // Full: a small file system of its own; read-only: its mode, for a user root is not.
+    for (const char* locCase : {"No space left on device", "Permission denied"})
+    {
+        SCOPED_TRACE(locCase);
+        const bool locFull = locCase[0] == 'N';
+        if (locFull && mount("tmpfs", locRecords.c_str(), "tmpfs", 0, "size=64k,mode=0700") != 0)
+            GTEST_SKIP() << "no tmpfs can be mounted here";
+        for (const fs::path& locPath : {myDir, myDir / "data", locRecords, locFile})
+            ASSERT_EQ(chown(locPath.c_str(), 65534, 65534), 0);
+        ASSERT_EQ(chmod(locRecords.c_str(), locFull ? 0700 : 0500), 0);
+        ::testing::internal::CaptureStderr();
+        pid_t locChild = fork();
+        if (locChild == 0)
+            _exit(setgid(65534) == 0 && setuid(65534) == 0 && !Save(locFile, Text(300000, 'A')) ? 0 : 1);
+        int locStatus = 0;
+        waitpid(locChild, &locStatus, 0);
+        const std::string locSaid = ::testing::internal::GetCapturedStderr();
+        if (locFull)
+            umount2(locRecords.c_str(), MNT_DETACH);
+        EXPECT_EQ(locStatus, 0);
+        EXPECT_NE(locSaid.find("the backups' folder '" + locRecords.string() + "' cannot take the backup of '" +
+                               locFile.string() + "' (" + locCase + ")"),
+                  std::string::npos)
+            << locSaid;
+        EXPECT_TRUE(ReadDisk(locFile) == Text(200000, 'a'));
+    }
+}
