@@ -10,6 +10,7 @@
 #include "platform/ui/ui_gallery.h"
 #include "platform/ui/ui_prompt.h"
 #include "qcommon/qc_assert.h"
+#include "qcommon/qc_showtext.h"
 #include "qfile/qf_file.h"
 #include "qfile/qf_filestream.h"
 #include "qfile/qf_sdf.h"
@@ -194,7 +195,7 @@ static void locAddListFile(const char* aPath)
 {
     if (!locIsArchivePath(aPath))
     {
-        ourRefusedNames.push_back(aPath);
+        ourRefusedNames.push_back(QC_ShowText(aPath));
         return;
     }
     std::string locListed;
@@ -284,8 +285,9 @@ bool OstraneLoadSdf(const char* aPath)
     {
         // The opener's reason on a line of its own after the words users know.
         const char* locReason = QF_SDFErrorText[0] ? QF_SDFErrorText : "cannot be read";
-        OstraneMessageBox("ERROR",
-                          locFormat("Failed to load SDF\n%s: %s", locPath.c_str(), locReason).c_str());
+        OstraneMessageBox(
+            "ERROR",
+            locFormat("Failed to load SDF\n%s: %s", QC_ShowText(locPath).c_str(), locReason).c_str());
         return false;
     }
     int locListed = locListArchiveFiles(locArchive, "");
@@ -487,7 +489,7 @@ static bool locExtractEntry(const std::string& anEntry)
     QF_FileStream locInput;
     if (!locInput.Open(locStored != ourStoredNames.end() ? locStored->second.c_str() : anEntry.c_str()))
     {
-        OstraneMessageBox("Error reading file", anEntry.c_str());
+        OstraneMessageBox("Error reading file", QC_ShowText(anEntry).c_str());
         return false;
     }
     // One flush of the file system after the last entry, not one per file.

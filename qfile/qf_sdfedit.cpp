@@ -10,6 +10,7 @@
 #include "qfile/qf_sdfedit.h"
 
 #include "platform/os/os_savefile.h"
+#include "qcommon/qc_showtext.h"
 #include "qcommon/qc_assert.h"
 #include "qfile/qf_file.h"
 #include "qfile/qf_sdf.h"
@@ -111,7 +112,7 @@ bool QF_SDFEdit::Fail(int aCode, const char* aFormat, ...)
 
 bool QF_SDFEdit::FailOutput(int aCode, int anErrno)
 {
-    return Fail(aCode, "%s: %s", myArchivePath, strerror(anErrno ? anErrno : EIO));
+    return Fail(aCode, "%s: %s", QC_ShowText(myArchivePath).c_str(), strerror(anErrno ? anErrno : EIO));
 }
 
 bool QF_SDFEdit::AddFile(const char* aName)
@@ -132,8 +133,17 @@ bool QF_SDFEdit::AddFile(const char* aName)
         return false;
     }
     if (!QF_SDFIsEntryPath(locCopy))
-        return Fail(QF_SDFEDIT_BAD_NAME, "%s", locCopy);
+        return Fail(QF_SDFEDIT_BAD_NAME, "%s", QF_SDFNameForMessage(locCopy).c_str());
     return true;
+}
+
+bool QF_SDFEdit::AddSeenFile(const char* aName, const OS_SeenFile& aSeen)
+{
+    const int locIndex = myNames.Count();
+    const bool locAdded = AddFile(aName);
+    if (myNames.Count() > locIndex)
+        mySeenFiles[locIndex] = aSeen;
+    return locAdded;
 }
 
 bool QF_SDFEdit::SetCompression(const char* anExtension, uint32_t aMethod)
@@ -243,10 +253,10 @@ bool QF_SDFEdit::ScanFiles(uint64_t* aTotalBytes)
         char* locName = myNames[i];
         FileStats& locStats = myFileStats[i];
         if (!QF_SDFIsEntryPath(locName))
-            return Fail(QF_SDFEDIT_BAD_NAME, "%s", locName);
+            return Fail(QF_SDFEDIT_BAD_NAME, "%s", QF_SDFNameForMessage(locName).c_str());
         size_t locLength = strlen(locName);
         if (locLength > QF_SDF_MAX_PATH)
-            return Fail(QF_SDFEDIT_NOT_FOUND, "%s", locName);
+            return Fail(QF_SDFEDIT_NOT_FOUND, "%s", QF_SDFNameForMessage(locName).c_str());
         auto locKey = locKeys.emplace(QF_SDFNameKey(locName), i);
         if (!locKey.second)
             return Fail(QF_SDFEDIT_SAME_NAME, "%s and %s are one name in an archive",
@@ -257,11 +267,29 @@ bool QF_SDFEdit::ScanFiles(uint64_t* aTotalBytes)
 
         char locNormalized[QF_SDF_MAX_PATH + 1];
         locStats.myHash = QF_SDF::HashName(locName, locNormalized);
+        auto locSeen = mySeenFiles.find(i);
+        locStats.mySeen = locSeen != mySeenFiles.end() ? &locSeen->second : NULL;
+        if (locStats.mySeen)
+        {
+            // The file the walk saw, as it is now.
+            const char* locWhy = NULL;
+            OS_FileHandle locHandle = OS_OpenSeenFile(locName, *locStats.mySeen, &locWhy);
+            OS_FileInfo locInfo;
+            const bool locKnown = locHandle != OS_INVALID_HANDLE && OS_GetHandleInfo(locHandle, &locInfo);
+            OS_CloseFile(locHandle);
+            if (!locKnown)
+                return Fail(QF_SDFEDIT_CHANGED, "%s: %s", QF_SDFNameForMessage(locName).c_str(),
+                            locWhy ? locWhy : strerror(errno));
+            if (locInfo.mySize > 0xFFFFFFFFull)
+                return Fail(QF_SDFEDIT_NOT_FOUND, "%s", QF_SDFNameForMessage(locName).c_str());
+            locStats.mySize = (uint32_t)locInfo.mySize;
+            locStats.myTime = QF_File::PackTime(locInfo.myWriteTime);
+        }
         // Priority 1 archives, the disk, then priority 0 archives.
-        if (!QF_File::GetFileInfo(locName, &locStats.myTime, &locStats.mySize, NULL))
-            return Fail(QF_SDFEDIT_NOT_FOUND, "%s", locName);
+        else if (!QF_File::GetFileInfo(locName, &locStats.myTime, &locStats.mySize, NULL))
+            return Fail(QF_SDFEDIT_NOT_FOUND, "%s", QF_SDFNameForMessage(locName).c_str());
         if (locStats.mySize == 0)
-            return Fail(QF_SDFEDIT_EMPTY_FILE, "%s", locName);
+            return Fail(QF_SDFEDIT_EMPTY_FILE, "%s", QF_SDFNameForMessage(locName).c_str());
         locStats.myLeaf = locLast > 0 ? locName + locLast + 1 : locName;
         *aTotalBytes += locStats.mySize;
 
@@ -417,6 +445,7 @@ struct PackJob
     QF_File myFile;                 // owns the contents while the job lives
     int myError = QF_SDFEDIT_OK;    // found while reading or compressing
     int myErrno = 0;                // the system's reason for a failed read
+    const char* myWhy = NULL;       // what replaced a file the walk saw
     uint8_t* myBlock = NULL;        // malloc; null when stored
     uint32_t myStoredSize = 0;
     uint32_t myStoredMethod = 0;
@@ -570,7 +599,7 @@ bool QF_SDFEdit::ReportProgress(int aFileIndex, uint64_t aBytesDone, uint64_t aT
         myProgress.myName = myFileStats[aFileIndex].myLeaf;
     }
     if (!myProgressCallback(&myProgress))
-        return Fail(QF_SDFEDIT_CANCELLED, "%s: stopped", myArchivePath);
+        return Fail(QF_SDFEDIT_CANCELLED, "%s: stopped", QC_ShowText(myArchivePath).c_str());
     return true;
 }
 
@@ -600,7 +629,13 @@ bool QF_SDFEdit::WriteFiles(OS_SaveFile* anOutput, uint64_t aTotalBytes, uint32_
         locJob->myMethod = GetCompression(locStats.myLeaf);
         if (locJob->myMethod == (uint32_t)-1)
             locJob->myError = QF_SDFEDIT_SDF_IN_SDF;
-        else if (errno = 0, !locJob->myFile.Open(locJob->myPath, OPEN_READ))
+        else if (locStats.mySeen &&
+                 !locJob->myFile.OpenSeen(locJob->myPath, *locStats.mySeen, &locJob->myWhy))
+        {
+            locJob->myError = locJob->myWhy ? QF_SDFEDIT_CHANGED : QF_SDFEDIT_CANNOT_READ;
+            locJob->myErrno = locJob->myWhy ? 0 : EIO;
+        }
+        else if (!locStats.mySeen && (errno = 0, !locJob->myFile.Open(locJob->myPath, OPEN_READ)))
         {
             locJob->myError = QF_SDFEDIT_CANNOT_READ;
             locJob->myErrno = errno;
@@ -652,7 +687,8 @@ bool QF_SDFEdit::WriteFiles(OS_SaveFile* anOutput, uint64_t aTotalBytes, uint32_
 
         PackJob* locJob = locJobs.front().get();
         locPool.WaitFor(locJob);
-        const char* locPath = locStats.myName;
+        const std::string locShown = QF_SDFNameForMessage(locStats.myName);
+        const char* locPath = locShown.c_str();
         switch (locJob->myError)
         {
         case QF_SDFEDIT_OK:
@@ -662,6 +698,8 @@ bool QF_SDFEdit::WriteFiles(OS_SaveFile* anOutput, uint64_t aTotalBytes, uint32_
         case QF_SDFEDIT_CANNOT_READ:
             return Fail(QF_SDFEDIT_CANNOT_READ, "%s: %s", locPath,
                         locJob->myErrno ? strerror(locJob->myErrno) : "cannot be read");
+        case QF_SDFEDIT_CHANGED:
+            return Fail(QF_SDFEDIT_CHANGED, "%s: %s", locPath, locJob->myWhy);
         default:
             return Fail(locJob->myError, "%s", locPath);
         }
@@ -780,7 +818,7 @@ bool QF_SDFEdit::Write(const char* anArchivePath)
     QF_SDFEditErrorText[0] = 0;
     myArchivePath = anArchivePath;
     if (myNames.Count() == 0)
-        return Fail(QF_SDFEDIT_NO_FILES, "%s: no files to write", anArchivePath);
+        return Fail(QF_SDFEDIT_NO_FILES, "%s: no files to write", QC_ShowText(anArchivePath).c_str());
 
     uint64_t locTotalBytes = 0;
     uint64_t locFatSize = 0;

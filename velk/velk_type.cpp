@@ -14,6 +14,8 @@
 #include <cstring>
 #include <cstdlib>
 #include <new>
+#include <string>
+#include <vector>
 
 #include "qcommon/qc_assert.h"
 #include "qcommon/qc_cellpool.h"
@@ -454,6 +456,90 @@ bool VelkType::AssignFloat(float aValue)
     auto locResult = std::to_chars(locText, locText + sizeof(locText) - 1, aValue, std::chars_format::fixed, 6);
     *locResult.ptr = 0;
     return AssignValue(locText);
+}
+
+bool VelkType::ChangeValue(const char* aText)
+{
+    const VelkTextSnapshot locBefore(*this);
+    return AssignValue(aText) && locBefore.Differs(*this);
+}
+
+bool VelkType::ChangeFrom(VelkType* aSource)
+{
+    // A failed assignment may still have changed part of the object (a class's
+    // first members, a reference set to NULL): what it left is what counts.
+    const VelkTextSnapshot locBefore(*this);
+    AssignFrom(aSource);
+    return locBefore.Differs(*this);
+}
+
+bool VelkType::ChangeToDefault()
+{
+    const VelkTextSnapshot locBefore(*this);
+    ResetValue();
+    return locBefore.Differs(*this);
+}
+
+namespace
+{
+// True when the whole text is a number that reads as aValue: a number the
+// author wrote otherwise ("150" for 150.000000) is kept as written.
+template <class T> bool locReadsAs(const QC_String& aText, T aValue)
+{
+    const char* locBegin = Velk_Text(aText);
+    const char* locEnd = locBegin + Velk_Length(aText);
+    T locValue{};
+    const std::from_chars_result locResult = std::from_chars(locBegin, locEnd, locValue);
+    return locBegin != locEnd && locResult.ec == std::errc() && locResult.ptr == locEnd && locValue == aValue;
+}
+} // namespace
+
+bool VelkType::ChangeInt(int aValue)
+{
+    if (locReadsAs(GetValue(), aValue))
+        return false;
+    char locText[16];
+    snprintf(locText, sizeof(locText), "%d", aValue);
+    return ChangeValue(locText);
+}
+
+bool VelkType::ChangeFloat(float aValue)
+{
+    if (locReadsAs(GetValue(), aValue))
+        return false;
+    const VelkTextSnapshot locBefore(*this);
+    return AssignFloat(aValue) && locBefore.Differs(*this);
+}
+
+VelkTextSnapshot::VelkTextSnapshot(const VelkType& anObject)
+{
+    Priv_Take(anObject, myText);
+}
+
+bool VelkTextSnapshot::Differs(const VelkType& anObject) const
+{
+    std::string locNow;
+    Priv_Take(anObject, locNow);
+    return locNow != myText;
+}
+
+void VelkTextSnapshot::Priv_Take(const VelkType& anObject, std::string& anOut)
+{
+    // Depth first without recursion: nesting is as deep as the data makes it;
+    // each object's member count keeps the nesting apart from the order.
+    std::vector<const VelkType*> locStack{&anObject};
+    while (!locStack.empty())
+    {
+        const VelkType* locObject = locStack.back();
+        locStack.pop_back();
+        const VelkMembers& locMembers = locObject->GetMemberView();
+        for (const QC_String* locText : {&locObject->GetTypeName(), &locObject->GetName(), &locObject->GetValue()})
+            anOut.append(Velk_Text(*locText), size_t(Velk_Length(*locText))).push_back('\0');
+        anOut.append(std::to_string(locMembers.Count())).push_back('\0');
+        // Members are taken last first: any order tells a change of order.
+        for (VelkType* locMember : locMembers)
+            locStack.push_back(locMember);
+    }
 }
 
 VelkType* VelkType::CloneAs(const char* aNewName) const

@@ -8,6 +8,7 @@
 #include "platform/ui/ui_app.h"
 #include "platform/ui/ui_prompt_script.h"
 #include "platform/ui/ui_qt.h"
+#include "qcommon/qc_showtext.h"
 #include "qfile/qf_file.h"
 #include "qfile/qf_sdf.h"
 #include "qfile/qf_sdfedit.h"
@@ -742,7 +743,9 @@ TEST_F(OstraneTest, NamesNoArchiveMayHoldAreNotAdded)
     {
         myPrompts.Clear();
         OstraneAddPath(locName);
-        EXPECT_EQ(myPrompts.GetBoxes(), std::vector<std::string>{std::string("Error adding file|") + locName});
+        // Shown as messages show foreign text: a backslash doubled.
+        EXPECT_EQ(myPrompts.GetBoxes(),
+                  std::vector<std::string>{std::string("Error adding file|") + QC_ShowText(locName)});
     }
     EXPECT_TRUE(Entries().empty());
     EXPECT_FALSE(Enabled(IDC_SAVE_SDF));
@@ -916,10 +919,11 @@ TEST_F(OstraneTest, AddRefusesTheSecondOfTwoFilesAnArchiveTakesForOne)
     // Whichever of each pair the folder gave first is listed and named first.
     std::map<std::string, std::string> locListed;
     const std::map<std::string, std::string> locLines = {
-        {"in\\Readme.txt and in\\README.txt are one name in an archive", "in/Readme.txt"},
-        {"in\\README.txt and in\\Readme.txt are one name in an archive", "in/README.txt"},
-        {"in\\caf\xC3\xA9.txt (code page 1252) and in\\caf\xC3\xA9.txt are one name in an archive", "in/caf\xE9.txt"},
-        {"in\\caf\xC3\xA9.txt and in\\caf\xC3\xA9.txt (code page 1252) are one name in an archive",
+        {"in\\\\Readme.txt and in\\\\README.txt are one name in an archive", "in/Readme.txt"},
+        {"in\\\\README.txt and in\\\\Readme.txt are one name in an archive", "in/README.txt"},
+        {"in\\\\caf\xC3\xA9.txt (code page 1252) and in\\\\caf\xC3\xA9.txt are one name in an archive",
+         "in/caf\xE9.txt"},
+        {"in\\\\caf\xC3\xA9.txt and in\\\\caf\xC3\xA9.txt (code page 1252) are one name in an archive",
          "in/caf\xC3\xA9.txt"}};
     for (size_t locStart = 0; locStart <= locBox.size();)
     {

@@ -10,7 +10,6 @@
 // [SECTION] State blocks
 // [SECTION] Frames and draws
 #include "platform/gfx/gfx_local.h"
-#include "platform/gfx/gfx_testsupport.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -312,21 +311,6 @@ GFX_ErrorCode GFX_DeviceCommon::TestCooperativeLevel()
         return GFX_ERROR_DEVICE_LOST;
     }
     return GFX_ERROR_DEVICE_NOT_RESET;
-}
-
-void GFX_DeviceCommon::MakeLost(uint32_t aLostCallsBeforeResettable)
-{
-    Trace("MakeLost %u", aLostCallsBeforeResettable);
-    myLostFlag = true;
-    myLostCallsLeft = aLostCallsBeforeResettable;
-    BackLoseDevice();
-}
-
-void GFX_LoseDevice(GFX_Device* aDevice, uint32_t aLostCallsBeforeResettable)
-{
-    // Every back end's device is a GFX_DeviceCommon.
-    if (GFX_DeviceCommon* locDevice = dynamic_cast<GFX_DeviceCommon*>(aDevice))
-        locDevice->MakeLost(aLostCallsBeforeResettable);
 }
 
 bool GFX_DeviceCommon::Reset(const GFX_DeviceDesc& aDesc)

@@ -84,6 +84,33 @@ static void locTrimArgs(uint8_t anOp, uint8_t* anArgs)
         anArgs[0] = 0;
 }
 
+// A stage that would read a texture that is not there passes its input through, colour and
+// alpha each, as the drivers do: CURRENT, which is DIFFUSE at the first stage.
+static void locPassThroughWithoutTexture(uint8_t* anOp, uint8_t* anArgs)
+{
+    if (*anOp == GFX_TOP_DISABLE || !locReadsTexture(*anOp, anArgs))
+        return;
+    *anOp = GFX_TOP_SELECTARG1;
+    anArgs[0] = GFX_TA_CURRENT;
+    anArgs[1] = anArgs[2] = 0;
+}
+
+// Where a stage's coordinates come from and what is done to them. A count outside 1..4
+// (0xffffffff among them) is DISABLE; pre-transformed vertices get no texture matrix, their
+// coordinates pass as given.
+static void locStageCoords(const uint32_t* t, const uint8_t* aCoordSizes, bool aPretransformedFlag, GFX_GLStageKey* g)
+{
+    const uint32_t locIndex = t[GFX_TSS_TEXCOORDINDEX];
+    g->myCoordSet = uint8_t(locIndex & 7);
+    g->myCoordGen = uint8_t((locIndex >> 16) & 3);
+    g->myCoordSize = g->myCoordGen ? 3 : aCoordSizes[g->myCoordSet];
+    const uint32_t locFlags = t[GFX_TSS_TEXTURETRANSFORMFLAGS];
+    const uint32_t locCount = locFlags & ~uint32_t(GFX_TTF_PROJECTED);
+    g->myTransformCount = locCount <= GFX_TTF_COUNT4 ? uint8_t(locCount) : 0;
+    g->myProjectedFlag = (locFlags & GFX_TTF_PROJECTED) != 0;
+    g->myTexMatrixFlag = g->myTransformCount && !aPretransformedFlag;
+}
+
 void GFX_GLBuildKey(const GFX_State& s, GFX_GLProgramKey* k)
 {
     memset(k, 0, sizeof(*k));
@@ -185,26 +212,23 @@ void GFX_GLBuildKey(const GFX_State& s, GFX_GLProgramKey* k)
         g.myAlphaArgs[2] = uint8_t(t[GFX_TSS_ALPHAARG0]);
         locTrimArgs(g.myColorOp, g.myColorArgs);
         locTrimArgs(g.myAlphaOp, g.myAlphaArgs);
+        const GFX_Texture* locTexture = s.myTextures[i];
+        if (!locTexture)
+        {
+            locPassThroughWithoutTexture(&g.myColorOp, g.myColorArgs);
+            locPassThroughWithoutTexture(&g.myAlphaOp, g.myAlphaArgs);
+        }
         g.myResultTemp = (t[GFX_TSS_RESULTARG] & GFX_TA_SELECTMASK) == GFX_TA_TEMP;
         const bool locAlphaUsed = g.myColorOp != GFX_TOP_DOTPRODUCT3 && g.myAlphaOp != GFX_TOP_DISABLE;
         const bool locPrevBump = i > 0 && (k->myStages[i - 1].myColorOp == GFX_TOP_BUMPENVMAP ||
                                            k->myStages[i - 1].myColorOp == GFX_TOP_BUMPENVMAPLUMINANCE);
         const bool locReads = locReadsTexture(g.myColorOp, g.myColorArgs) ||
                               (locAlphaUsed && locReadsTexture(g.myAlphaOp, g.myAlphaArgs)) || locPrevBump;
-        const GFX_Texture* locTexture = s.myTextures[i];
         if (locReads && locTexture)
         {
             g.myTexKind = locTexture->myDesc.myCubeFlag ? 2 : 1;
-            const uint32_t locIndex = t[GFX_TSS_TEXCOORDINDEX];
-            g.myCoordSet = uint8_t(locIndex & 7);
-            g.myCoordGen = uint8_t((locIndex >> 16) & 3);
-            g.myCoordSize = g.myCoordGen ? 3 : locCoordSize[g.myCoordSet];
-            const uint32_t locFlags = t[GFX_TSS_TEXTURETRANSFORMFLAGS];
-            g.myTransformCount = uint8_t(locFlags & 7) > 4 ? 4 : uint8_t(locFlags & 7);
-            g.myProjectedFlag = (locFlags & GFX_TTF_PROJECTED) != 0;
+            locStageCoords(t, locCoordSize, k->myPretransformedFlag, &g);
         }
-        else if (locReads)
-            g.myTexKind = 0;
         g.myCoordsFlag = g.myTexKind != 0;
         k->myNumStages = uint8_t(i + 1);
     }
@@ -224,11 +248,7 @@ void GFX_GLBuildKey(const GFX_State& s, GFX_GLProgramKey* k)
             const GFX_Texture* locTexture = s.myTextures[i];
             g.myTexKind = locTexture ? (locTexture->myDesc.myCubeFlag ? 2 : 1) : 0;
             g.myCoordsFlag = 1;
-            g.myCoordSet = uint8_t(t[GFX_TSS_TEXCOORDINDEX] & 7);
-            g.myCoordGen = uint8_t((t[GFX_TSS_TEXCOORDINDEX] >> 16) & 3);
-            g.myCoordSize = g.myCoordGen ? 3 : locCoordSize[g.myCoordSet];
-            g.myTransformCount = uint8_t(t[GFX_TSS_TEXTURETRANSFORMFLAGS] & 7) > 4 ? 4 : uint8_t(t[GFX_TSS_TEXTURETRANSFORMFLAGS] & 7);
-            g.myProjectedFlag = (t[GFX_TSS_TEXTURETRANSFORMFLAGS] & GFX_TTF_PROJECTED) != 0;
+            locStageCoords(t, locCoordSize, k->myPretransformedFlag, &g);
         }
     }
     if (s.myVertexShader)
@@ -248,6 +268,7 @@ void GFX_GLBuildKey(const GFX_State& s, GFX_GLProgramKey* k)
                 continue;
             g.myCoordGen = 0;
             g.myCoordSize = 4;
+            g.myTexMatrixFlag = 0;
         }
     }
 }
@@ -350,7 +371,7 @@ static void locVertexProgram(const GFX_GLProgramKey& k, std::string* v)
                   k.myNumLights, k.myNumLights, k.myNumLights, k.myNumLights, k.myNumLights, k.myNumLights,
                   k.myNumLights);
     for (uint32_t i = 0; i < k.myNumStages; ++i)
-        if (k.myStages[i].myCoordsFlag && k.myStages[i].myTransformCount)
+        if (k.myStages[i].myCoordsFlag && k.myStages[i].myTexMatrixFlag)
             locAppend(v, "uniform mat4 uTexMatrix%u;\n", i);
     std::string locLocals;
     locOpenVertexMain(k, v, &locLocals);
@@ -460,30 +481,44 @@ static void locVertexProgram(const GFX_GLProgramKey& k, std::string* v)
     else
         v->append("    vFog = 1.0;\n");
 
-    // Texture coordinates: missing components read 1 for the first, 0 for the rest.
+    // Texture coordinates. The texture matrix reads missing components as 1 for the first and
+    // 0 for the rest, (u, v, 1, 0); the pixel stage reads them as 0 and the fourth as 1,
+    // (u, v, 0, 1), as it does past the matrix's count.
+    static const char* const locMatrixIn[4] = {"vec4(0.0, 0.0, 1.0, 0.0)", "vec4(aTexCoord%u.x, 1.0, 0.0, 0.0)",
+                                               "vec4(aTexCoord%u.xy, 1.0, 0.0)", "vec4(aTexCoord%u.xyz, 1.0)"};
+    static const char* const locPixelIn[4] = {"vec4(0.0, 0.0, 0.0, 1.0)", "vec4(aTexCoord%u.x, 0.0, 0.0, 1.0)",
+                                              "vec4(aTexCoord%u.xy, 0.0, 1.0)", "vec4(aTexCoord%u.xyz, 1.0)"};
+    static const char* const locCounted[4] = {"", "vec4(tc%u.x, 0.0, 0.0, 1.0)", "vec4(tc%u.xy, 0.0, 1.0)",
+                                              "vec4(tc%u.xyz, 1.0)"};
     for (uint32_t i = 0; i < k.myNumStages; ++i)
     {
         const GFX_GLStageKey& g = k.myStages[i];
         if (!g.myCoordsFlag)
             continue;
+        char locValue[64];
         if (g.myCoordGen == 1)
             locAppend(v, "    vec4 tc%u = vec4(N, 1.0);\n", i);
         else if (g.myCoordGen == 2)
             locAppend(v, "    vec4 tc%u = vec4(P, 1.0);\n", i);
         else if (g.myCoordGen == 3)
             locAppend(v, "    vec4 tc%u = vec4(dot(P, P) > 0.0 ? reflect(normalize(P), N) : N, 1.0);\n", i);
-        else if (g.myCoordSize == 0)
-            locAppend(v, "    vec4 tc%u = vec4(0.0, 0.0, 1.0, 0.0);\n", i);
-        else if (g.myCoordSize == 1)
-            locAppend(v, "    vec4 tc%u = vec4(aTexCoord%u.x, 1.0, 0.0, 0.0);\n", i, g.myCoordSet);
-        else if (g.myCoordSize == 2)
-            locAppend(v, "    vec4 tc%u = vec4(aTexCoord%u.xy, 1.0, 0.0);\n", i, g.myCoordSet);
-        else if (g.myCoordSize == 3)
-            locAppend(v, "    vec4 tc%u = vec4(aTexCoord%u.xyz, 1.0);\n", i, g.myCoordSet);
-        else
+        else if (g.myCoordSize >= 4)
             locAppend(v, "    vec4 tc%u = aTexCoord%u;\n", i, g.myCoordSet);
-        if (g.myTransformCount)
+        else
+        {
+            snprintf(locValue, sizeof(locValue), (g.myTexMatrixFlag ? locMatrixIn : locPixelIn)[g.myCoordSize],
+                     g.myCoordSet);
+            locAppend(v, "    vec4 tc%u = %s;\n", i, locValue);
+        }
+        if (g.myTexMatrixFlag)
+        {
             locAppend(v, "    tc%u = uTexMatrix%u * tc%u;\n", i, i, i);
+            if (g.myTransformCount < 4)
+            {
+                snprintf(locValue, sizeof(locValue), locCounted[g.myTransformCount], i);
+                locAppend(v, "    tc%u = %s;\n", i, locValue);
+            }
+        }
         locAppend(v, "    vTex%u = tc%u%s;\n", i, i, locNarrowCoords(k, i) ? ".xy" : "");
     }
     v->append("}\n");
@@ -622,7 +657,9 @@ static void locShaderFragmentProgram(const GFX_GLProgramKey& k, const GFX_Shader
             locAppend(f, "uniform %s uTex%u;\n", g.myTexKind == 2 ? "samplerCube" : "sampler2D", i);
         locContext.myTexKinds[i] = g.myTexKind;
         if (g.myProjectedFlag)
-            locContext.myProjectCounts[i] = g.myTransformCount ? g.myTransformCount : uint8_t(4);
+            // Without a count the coordinate's own size says which component divides.
+            locContext.myProjectCounts[i] = g.myTransformCount ? g.myTransformCount
+                                                              : g.myCoordSize ? g.myCoordSize : uint8_t(4);
     }
     f->append("void main()\n{\n");
     f->append(locLocals);
@@ -665,8 +702,9 @@ static void locShaderVertexProgram(const GFX_GLProgramKey& k, const GFX_Shader& 
     locOpenVertexMain(k, v, &locLocals);
     for (uint32_t i = 0; i < 12; ++i)
         locAppend(v, "    vec4 r%u = vec4(0.0);\n", i);
-    v->append("    int a0x = 0;\n    vec4 oPos = vec4(0.0, 0.0, 0.0, 1.0);\n    vec4 oD0 = vec4(0.0);\n"
-              "    vec4 oD1 = vec4(0.0);\n    float oFog = 1.0;\n");
+    // Outputs the program leaves unwritten: oD0 reads white, oD1 and oT# (0, 0, 0, 1).
+    v->append("    int a0x = 0;\n    vec4 oPos = vec4(0.0, 0.0, 0.0, 1.0);\n    vec4 oD0 = vec4(1.0);\n"
+              "    vec4 oD1 = vec4(0.0, 0.0, 0.0, 1.0);\n    float oFog = 1.0;\n");
     for (uint32_t i = 0; i < 8; ++i)
         locAppend(v, "    vec4 oT%u = vec4(0.0, 0.0, 0.0, 1.0);\n", i);
     v->append(GFX_ShaderToGLSL(aShader.myProgram, GFX_ShaderContext(), "uVSConst"));
@@ -722,16 +760,16 @@ static void locFragmentProgram(const GFX_GLProgramKey& k, std::string* f)
             if (locPrevBump && k.myStages[i - 1].myColorOp == GFX_TOP_BUMPENVMAPLUMINANCE)
                 f->append("    tex.rgb *= bumpLum;\n");
         }
-        else
-            f->append("    tex = vec4(1.0);\n");
         if (g.myColorOp == GFX_TOP_BUMPENVMAP || g.myColorOp == GFX_TOP_BUMPENVMAPLUMINANCE)
         {
-            // uBumpMat: m00, m01, m10, m11 applied to (du, dv).
+            // uBumpMat: m00, m01, m10, m11 applied to (du, dv). The stage leaves CURRENT, its
+            // alpha too, as it was, whatever its alpha operation.
             locAppend(f, "    bumpOffset = vec2(tex.r * uBumpMat%u.x + tex.g * uBumpMat%u.z, "
                          "tex.r * uBumpMat%u.y + tex.g * uBumpMat%u.w);\n",
                       i, i, i, i);
             if (g.myColorOp == GFX_TOP_BUMPENVMAPLUMINANCE)
                 locAppend(f, "    bumpLum = clamp(tex.b * uBumpLum%u.x + uBumpLum%u.y, 0.0, 1.0);\n", i, i);
+            continue;
         }
         const std::string c1 = locColorArg(g.myColorArgs[0], i), c2 = locColorArg(g.myColorArgs[1], i),
                           c0 = locColorArg(g.myColorArgs[2], i), c1a = locAlphaArg(g.myColorArgs[0], i);

@@ -118,6 +118,13 @@ protected:
     {
         if (anEvent->type() == QEvent::FocusOut)
             UI_SendDialogCommand(myOwner, myId, UI_EN_KILLFOCUS);
+        // As the dialog manager does: an edit that gets the focus as its
+        // window is activated (the dialog's first focus) has its text selected,
+        // so what is typed replaces it; Qt selects only on Tab.
+        QLineEdit* locEdit = qobject_cast<QLineEdit*>(parent());
+        if (locEdit && anEvent->type() == QEvent::FocusIn &&
+            static_cast<QFocusEvent*>(anEvent)->reason() == Qt::ActiveWindowFocusReason)
+            QMetaObject::invokeMethod(locEdit, &QLineEdit::selectAll, Qt::QueuedConnection);
         return false;
     }
 
