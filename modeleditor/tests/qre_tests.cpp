@@ -3,6 +3,7 @@
 // scripted hook here.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <fcntl.h>
 #include <filesystem>
@@ -31,17 +32,24 @@ namespace fs = std::filesystem;
 static int64_t ourKillAfterBytes = -1;
 static bool ourKillAtFlushFlag = false;
 
-extern "C" ssize_t write(int aHandle, const void* aData, size_t aCount)
+// The bytes of a write to a regular file that go before the kill, however the file is written.
+static size_t locBeforeKill(int aHandle, size_t aCount)
 {
     struct stat locStat;
-    if (ourKillAfterBytes >= 0 && fstat(aHandle, &locStat) == 0 && S_ISREG(locStat.st_mode))
+    if (ourKillAfterBytes < 0 || fstat(aHandle, &locStat) != 0 || !S_ISREG(locStat.st_mode))
+        return aCount;
+    const size_t locBefore = size_t(std::min<int64_t>(int64_t(aCount), ourKillAfterBytes));
+    ourKillAfterBytes -= int64_t(aCount);
+    return locBefore;
+}
+
+extern "C" ssize_t write(int aHandle, const void* aData, size_t aCount)
+{
+    const size_t locBefore = locBeforeKill(aHandle, aCount);
+    if (locBefore < aCount)
     {
-        if (int64_t(aCount) > ourKillAfterBytes)
-        {
-            syscall(SYS_write, aHandle, aData, size_t(ourKillAfterBytes));
-            kill(getpid(), SIGKILL);
-        }
-        ourKillAfterBytes -= int64_t(aCount);
+        syscall(SYS_write, aHandle, aData, locBefore);
+        kill(getpid(), SIGKILL);
     }
     return static_cast<ssize_t>(syscall(SYS_write, aHandle, aData, aCount));
 }
@@ -57,6 +65,12 @@ extern "C" int fsync(int aHandle)
 extern "C" ssize_t pwrite(int aHandle, const void* aData, size_t aCount, off_t anOffset)
 {
     OS_TestChange();
+    const size_t locBefore = locBeforeKill(aHandle, aCount);
+    if (locBefore < aCount)
+    {
+        syscall(SYS_pwrite64, aHandle, aData, locBefore, anOffset);
+        kill(getpid(), SIGKILL);
+    }
     return static_cast<ssize_t>(syscall(SYS_pwrite64, aHandle, aData, aCount, anOffset));
 }
 

@@ -1,6 +1,7 @@
 // Files, directories and paths over POSIX, with the Windows path habits mended.
 #include "platform/os/os_file.h"
 #include "platform/os/os_file_local.h"
+#include "platform/os/os_readguard.h"
 #include "platform/os/os_savefile_local.h"
 
 #include <dirent.h>
@@ -419,13 +420,22 @@ OS_FileHandle OS_OpenFile(const char* aPath, OS_OpenMode aMode)
     // before anyone reads it, whichever program of the toolset opens it.
     if (S_ISREG(locStat.st_mode))
         OS_RecoverSave(locHandle, locPath.c_str());
+    if (aMode == OS_OPEN_READ && !OS_GuardRead(locHandle, locPath.c_str()))
+    {
+        close(locHandle);
+        errno = EBUSY;
+        return OS_INVALID_HANDLE;
+    }
     return locHandle;
 }
 
 void OS_CloseFile(OS_FileHandle aHandle)
 {
     if (aHandle != OS_INVALID_HANDLE)
+    {
+        OS_ForgetRead(aHandle);
         close(aHandle);
+    }
 }
 
 // Repeats aStep (bytes done so far -> bytes moved, or -1) until aCount bytes are done,
@@ -448,17 +458,23 @@ template <class Step> static int64_t locTransfer(size_t aCount, bool aWriteFlag,
     return static_cast<int64_t>(locDone);
 }
 
+// Reads wait for an in-place save under way and fail on a file rewritten since its open.
 int64_t OS_ReadFile(OS_FileHandle aHandle, void* aDst, size_t aCount)
 {
-    return locTransfer(aCount, false, [&](size_t aDone) {
-        return read(aHandle, static_cast<char*>(aDst) + aDone, aCount - aDone);
+    return OS_GuardedRead(aHandle, [&] {
+        return locTransfer(aCount, false, [&](size_t aDone) {
+            return read(aHandle, static_cast<char*>(aDst) + aDone, aCount - aDone);
+        });
     });
 }
 
 int64_t OS_ReadFileAt(OS_FileHandle aHandle, void* aDst, size_t aCount, uint64_t anOffset)
 {
-    return locTransfer(aCount, false, [&](size_t aDone) {
-        return pread(aHandle, static_cast<char*>(aDst) + aDone, aCount - aDone, static_cast<off_t>(anOffset + aDone));
+    return OS_GuardedRead(aHandle, [&] {
+        return locTransfer(aCount, false, [&](size_t aDone) {
+            return pread(aHandle, static_cast<char*>(aDst) + aDone, aCount - aDone,
+                         static_cast<off_t>(anOffset + aDone));
+        });
     });
 }
 
@@ -533,14 +549,21 @@ bool OS_MapFile(OS_FileHandle aHandle, const void** anAddress, uint64_t* aSize, 
     struct stat locStat;
     if (fstat(aHandle, &locStat) != 0 || !S_ISREG(locStat.st_mode))
         return false;
+    // An in-place save waits for the mapping to end.
+    const int locLock = OS_GuardMap(aHandle);
+    if (locLock < 0 || fstat(aHandle, &locStat) != 0)
+    {
+        OS_KeepMapLock(nullptr, locLock);
+        return false;
+    }
     *aSize = static_cast<uint64_t>(locStat.st_size);
     *anAddress = nullptr;
-    if (*aSize == 0)
-        return true;
-    void* locView = mmap(nullptr, static_cast<size_t>(*aSize), PROT_READ, MAP_PRIVATE | (aPopulateFlag ? MAP_POPULATE : 0),
-                         aHandle, 0);
+    void* locView = *aSize == 0 ? MAP_FAILED
+                                : mmap(nullptr, static_cast<size_t>(*aSize), PROT_READ,
+                                       MAP_PRIVATE | (aPopulateFlag ? MAP_POPULATE : 0), aHandle, 0);
+    OS_KeepMapLock(locView == MAP_FAILED ? nullptr : locView, locLock);
     if (locView == MAP_FAILED)
-        return false;
+        return *aSize == 0;
     *anAddress = locView;
     return true;
 }
@@ -548,7 +571,10 @@ bool OS_MapFile(OS_FileHandle aHandle, const void** anAddress, uint64_t* aSize, 
 void OS_UnmapFile(const void* anAddress, uint64_t aSize)
 {
     if (anAddress && aSize)
+    {
         munmap(const_cast<void*>(anAddress), static_cast<size_t>(aSize));
+        OS_KeepMapLock(anAddress, -1);
+    }
 }
 
 bool OS_GetFileInfo(const char* aPath, OS_FileInfo* anInfo)
