@@ -1,5 +1,11 @@
-// Section index: base command; handler; keywords; line format and parse;
-// save and load.
+// The .qre command file: the base command, the handler that applies and records commands,
+// the keywords, the line format and its parser, saving and loading.
+//
+// [SECTION] Base command
+// [SECTION] Handler
+// [SECTION] Keywords
+// [SECTION] Line format and parse
+// [SECTION] Save and load
 #include "modeleditor/qre_command.h"
 
 #include <clocale>
@@ -65,9 +71,7 @@ bool locStringReadable(const char* aText)
 }
 }
 
-// ---------------------------------------------------------------------------
-// Base command
-// ---------------------------------------------------------------------------
+// [SECTION] Base command
 
 bool QRECommand::IsKind(const QRECommand& aCommand) const
 {
@@ -96,9 +100,7 @@ void QRECommand::AddParam(QREParamType aType, void* aValue)
     ++myParamCount;
 }
 
-// ---------------------------------------------------------------------------
-// Handler
-// ---------------------------------------------------------------------------
+// [SECTION] Handler
 
 bool CommandHandler::Create()
 {
@@ -211,9 +213,7 @@ void CommandHandler::Release()
     myModifiedFlag = false;
 }
 
-// ---------------------------------------------------------------------------
-// Keywords
-// ---------------------------------------------------------------------------
+// [SECTION] Keywords
 
 namespace
 {
@@ -279,9 +279,7 @@ QRECommand* QRE_CreateCommand(const char* aKeyword, uint32_t aLength)
     return nullptr;
 }
 
-// ---------------------------------------------------------------------------
-// Line format and parse
-// ---------------------------------------------------------------------------
+// [SECTION] Line format and parse
 
 bool QRE_FormatCommand(QRECommand& aCommand, QC_String& aLine, bool* aReadableFlag)
 {
@@ -492,9 +490,7 @@ bool ParseQRECommand(QRECommand& aCommand, char* aLine, uint32_t aVersion)
     return locResult;
 }
 
-// ---------------------------------------------------------------------------
-// Save and load
-// ---------------------------------------------------------------------------
+// [SECTION] Save and load
 
 bool SaveQRE(CommandHandler& aHandler, const QC_String& aFileName)
 {

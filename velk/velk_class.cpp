@@ -1,4 +1,9 @@
 // Classes and script classes: objects made of members.
+//
+// [SECTION] VelkNameListRef
+// [SECTION] VelkMembers
+// [SECTION] VelkClass
+// [SECTION] VelkScriptClass
 #include <charconv>
 #include <climits>
 #include <cstring>
@@ -23,9 +28,7 @@ constexpr int VELK_MEMBER_INDEX_THRESHOLD = 16;
 int ourScriptMemberCounter = 0;
 }
 
-// ---------------------------------------------------------------------------
-// VelkNameListRef
-// ---------------------------------------------------------------------------
+// [SECTION] VelkNameListRef
 
 bool VelkNameListRef::MakeNew()
 {
@@ -49,9 +52,7 @@ void VelkNameListRef::Priv_Release(VelkNameList* aList)
         delete aList;
 }
 
-// ---------------------------------------------------------------------------
-// VelkMembers
-// ---------------------------------------------------------------------------
+// [SECTION] VelkMembers
 
 VelkMembers::~VelkMembers()
 {
@@ -197,9 +198,7 @@ QC_List<VelkType*>& VelkMembers::GetList()
     return *myList;
 }
 
-// ---------------------------------------------------------------------------
-// VelkClass
-// ---------------------------------------------------------------------------
+// [SECTION] VelkClass
 
 VelkClass::VelkClass(const char* aTypeName, const char* aName)
     : VelkType(aTypeName, aName)
@@ -546,9 +545,7 @@ bool VelkClass::IsScriptClass() const
     return false;
 }
 
-// ---------------------------------------------------------------------------
-// VelkScriptClass
-// ---------------------------------------------------------------------------
+// [SECTION] VelkScriptClass
 
 VelkScriptClass::VelkScriptClass(const char* aTypeName, const char* aName)
     : VelkClass(aTypeName, aName)
