@@ -563,6 +563,32 @@ private:
     QP_LZMAPacker myOwnPacker;   // the calling thread's, when there are no workers
 };
 
+// A job's file opened, checked against what the scan saw, in the file's buffer whole; a
+// failure is kept in the job and reported when its turn comes, as a write in order would.
+void locOpenJob(PackJob* aJob, const char* aName, uint32_t aSize, uint32_t aMethod, const OS_SeenFile* aSeen)
+{
+    aJob->myPath = aName;
+    aJob->mySize = aSize;
+    aJob->myMethod = aMethod;
+    if (aJob->myMethod == (uint32_t)-1)
+        aJob->myError = QF_SDFEDIT_SDF_IN_SDF;
+    else if (aSeen && !aJob->myFile.OpenSeen(aJob->myPath, *aSeen, &aJob->myWhy))
+    {
+        aJob->myError = aJob->myWhy ? QF_SDFEDIT_CHANGED : QF_SDFEDIT_CANNOT_READ;
+        aJob->myErrno = aJob->myWhy ? 0 : EIO;
+    }
+    else if (!aSeen && (errno = 0, !aJob->myFile.Open(aJob->myPath, OPEN_READ)))
+    {
+        aJob->myError = QF_SDFEDIT_CANNOT_READ;
+        aJob->myErrno = errno;
+    }
+    else if (aJob->myFile.GetSize() != aSize)
+        aJob->myError = QF_SDFEDIT_SIZE_CHANGED;
+    // The whole contents are in the file's buffer; read them in place.
+    else if (!aJob->myFile.myBuffer)
+        aJob->myError = QF_SDFEDIT_CANNOT_READ;
+}
+
 // Read-ahead bounds: entries and unpacked bytes between reading and writing.
 // The largest files, read first, count too and take at most half the bytes.
 // Reading stops once the bytes reach the bound, so at most the bound plus one
@@ -603,6 +629,24 @@ bool QF_SDFEdit::ReportProgress(int aFileIndex, uint64_t aBytesDone, uint64_t aT
     return true;
 }
 
+bool QF_SDFEdit::FailRead(int aFileIndex, int anError, int anErrno, const char* aWhy)
+{
+    const FileStats& locStats = myFileStats[aFileIndex];
+    const std::string locShown = QF_SDFNameForMessage(locStats.myName);
+    const char* locPath = locShown.c_str();
+    switch (anError)
+    {
+    case QF_SDFEDIT_NO_MEMORY:
+        return Fail(QF_SDFEDIT_NO_MEMORY, "%s: %d bytes", locPath, (int)locStats.mySize);
+    case QF_SDFEDIT_CANNOT_READ:
+        return Fail(QF_SDFEDIT_CANNOT_READ, "%s: %s", locPath, anErrno ? strerror(anErrno) : "cannot be read");
+    case QF_SDFEDIT_CHANGED:
+        return Fail(QF_SDFEDIT_CHANGED, "%s: %s", locPath, aWhy);
+    default:
+        return Fail(anError, "%s", locPath);
+    }
+}
+
 bool QF_SDFEdit::WriteFiles(OS_SaveFile* anOutput, uint64_t aTotalBytes, uint32_t* aDataOffset)
 {
     int locThreads = myThreadCount > 0 ? myThreadCount : (int)std::thread::hardware_concurrency();
@@ -616,35 +660,12 @@ bool QF_SDFEdit::WriteFiles(OS_SaveFile* anOutput, uint64_t aTotalBytes, uint32_
     const size_t locMaxJobs = (size_t)std::max(1, locPool.GetWorkerCount() * locJobsPerWorker);
 
     uint64_t locDataOffset = QF_SDF_HEADER_SIZE;
-    uint64_t locBytesDone = 0;
-    uint64_t locBytesInFlight = 0;
+    uint64_t locBytesDone = 0, locBytesInFlight = 0;
     int locNextToRead = 0;
-    // A failure found while reading is kept in the job and reported when its
-    // turn comes, as a write in order would.
     auto locStartJob = [&](int anIndex) {
         const FileStats& locStats = myFileStats[anIndex];
         auto locJob = std::make_unique<PackJob>();
-        locJob->myPath = locStats.myName;
-        locJob->mySize = locStats.mySize;
-        locJob->myMethod = GetCompression(locStats.myLeaf);
-        if (locJob->myMethod == (uint32_t)-1)
-            locJob->myError = QF_SDFEDIT_SDF_IN_SDF;
-        else if (locStats.mySeen &&
-                 !locJob->myFile.OpenSeen(locJob->myPath, *locStats.mySeen, &locJob->myWhy))
-        {
-            locJob->myError = locJob->myWhy ? QF_SDFEDIT_CHANGED : QF_SDFEDIT_CANNOT_READ;
-            locJob->myErrno = locJob->myWhy ? 0 : EIO;
-        }
-        else if (!locStats.mySeen && (errno = 0, !locJob->myFile.Open(locJob->myPath, OPEN_READ)))
-        {
-            locJob->myError = QF_SDFEDIT_CANNOT_READ;
-            locJob->myErrno = errno;
-        }
-        else if (locJob->myFile.GetSize() != locStats.mySize)
-            locJob->myError = QF_SDFEDIT_SIZE_CHANGED;
-        // The whole contents are in the file's buffer; read them in place.
-        else if (!locJob->myFile.myBuffer)
-            locJob->myError = QF_SDFEDIT_CANNOT_READ;
+        locOpenJob(locJob.get(), locStats.myName, locStats.mySize, GetCompression(locStats.myLeaf), locStats.mySeen);
         if (locJob->myError != QF_SDFEDIT_OK)
             locJob->myDone = true;
         else
@@ -687,22 +708,10 @@ bool QF_SDFEdit::WriteFiles(OS_SaveFile* anOutput, uint64_t aTotalBytes, uint32_
 
         PackJob* locJob = locJobs.front().get();
         locPool.WaitFor(locJob);
+        if (locJob->myError != QF_SDFEDIT_OK)
+            return FailRead(i, locJob->myError, locJob->myErrno, locJob->myWhy);
         const std::string locShown = QF_SDFNameForMessage(locStats.myName);
         const char* locPath = locShown.c_str();
-        switch (locJob->myError)
-        {
-        case QF_SDFEDIT_OK:
-            break;
-        case QF_SDFEDIT_NO_MEMORY:
-            return Fail(QF_SDFEDIT_NO_MEMORY, "%s: %d bytes", locPath, (int)locStats.mySize);
-        case QF_SDFEDIT_CANNOT_READ:
-            return Fail(QF_SDFEDIT_CANNOT_READ, "%s: %s", locPath,
-                        locJob->myErrno ? strerror(locJob->myErrno) : "cannot be read");
-        case QF_SDFEDIT_CHANGED:
-            return Fail(QF_SDFEDIT_CHANGED, "%s: %s", locPath, locJob->myWhy);
-        default:
-            return Fail(locJob->myError, "%s", locPath);
-        }
         uint32_t locStoredSize = locJob->myStoredSize;
         if (locStoredSize > QF_SDF_STORED_SIZE_MASK || locDataOffset + locStoredSize > 0xFFFFFFFFu)
             return Fail(QF_SDFEDIT_TOO_LARGE, "%s", locPath);

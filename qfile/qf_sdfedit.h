@@ -136,6 +136,8 @@ private:
     bool ScanFiles(uint64_t* aTotalBytes);
     bool LayOut(uint64_t* aFatSize);
     bool WriteFiles(OS_SaveFile* anOutput, uint64_t aTotalBytes, uint32_t* aDataOffset);
+    // The failure reading file aFileIndex met, named with its file.
+    bool FailRead(int aFileIndex, int anError, int anErrno, const char* aWhy);
     bool WriteFat(OS_SaveFile* anOutput, uint32_t aFatSize);
     bool ReportProgress(int aFileIndex, uint64_t aBytesDone, uint64_t aTotalBytes);
 

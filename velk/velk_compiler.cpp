@@ -305,6 +305,77 @@ bool VelkCompiler::CompileText(VelkNameSpace& aNameSpace, const char* aFileName,
     return Priv_Compile(aNameSpace, locParseTool, aTypeManager, anIgnorer);
 }
 
+// One top-level line: an INCLUDE of types, an instance of a known type, or the skip of an
+// instance of an unknown type the ignorer lets go. False when the compile stops.
+bool VelkCompiler::Priv_CompileLine(const char* aLine, int aLength, VelkNameSpace& aNameSpace, ParseTool& aParseTool,
+                                    VelkTypeManager& aTypeManager, VelkInstanceIgnorer* anIgnorer)
+{
+    const char* locRestInLine = "";
+    const int locFirstLength = ParseTool::SplitFirst(aLine, aLength, locRestInLine);
+    const VelkWord locFirst(aLine, locFirstLength);
+    if (strcmp(locFirst.Get(), "INCLUDE") == 0)
+    {
+        const QC_String locRest(locRestInLine);
+        // Types belong to the type manager, not to the namespace.
+        VelkArenaLocal::Scope locNoArena(nullptr);
+        if (!aTypeManager.Compile(Velk_Text(locRest)))
+        {
+            VelkLog::ParseError(aParseTool, "Failed to compile '%s'", Velk_Text(locRest));
+            return false;
+        }
+        aNameSpace.AddInclude(Velk_Text(locRest));
+    }
+    else if (VelkType* locType = aTypeManager.GetType(locFirst.Get()))
+    {
+        VelkType* locInstance = CreateInstance(locRestInLine, aParseTool, locType, aTypeManager, anIgnorer);
+        if (locInstance == nullptr)
+        {
+            VelkLog::ParseError(aParseTool, "Failed to init new instance of type '%s'", locFirst.Get());
+            return false;
+        }
+        if (!aNameSpace.AddInstance(locInstance))
+        {
+            VelkLog::ParseError(aParseTool, "Instance name '%s' already defined", Velk_Text(locInstance->GetName()));
+            delete locInstance;
+            return false;
+        }
+        VelkLog::Log("VelkCompiler::Compile(): Instantiated %s %s", locFirst.Get(), Velk_Text(locInstance->GetName()));
+    }
+    else if (locRestInLine[0] == 0 && (strcmp(locFirst.Get(), "{") == 0 || strcmp(locFirst.Get(), "}") == 0))
+    {
+        // A brace alone here belongs to no block: one is missing or left over.
+        VelkLog::ParseError(aParseTool, "Stray '%s' outside any block; the line is skipped", locFirst.Get());
+    }
+    else if (locRestInLine[0] == 0)
+    {
+        // No instance without a name: a file cut inside a type name ends so.
+        VelkLog::ParseError(aParseTool, "Unknown type '%s', and no instance name after it", locFirst.Get());
+        return false;
+    }
+    else
+    {
+        // The line buffer is reused by the skip.
+        const QC_String locRest(locRestInLine);
+        if (anIgnorer && anIgnorer->OkToIgnoreInstanceOfType(Velk_Text(locRest), locFirst.Get()))
+        {
+            VelkLog::Log("VelkCompiler::Compile(): User indicated that instance '%s' of unknown type '%s' should be ignored",
+                         Velk_Text(locRest), locFirst.Get());
+            if (!anIgnorer->SkipBlock(aParseTool))
+            {
+                VelkLog::ParseError(aParseTool, "Failed to perform user specified ignore of instance '%s' of type '%s'",
+                                    Velk_Text(locRest), locFirst.Get());
+                return false;
+            }
+        }
+        else
+        {
+            VelkLog::ParseError(aParseTool, "Unknown type '%s'", locFirst.Get());
+            return false;
+        }
+    }
+    return true;
+}
+
 bool VelkCompiler::Priv_Compile(VelkNameSpace& aNameSpace, ParseTool& aParseTool, VelkTypeManager* aTypeManager,
                                 VelkInstanceIgnorer* anIgnorer)
 {
@@ -339,70 +410,8 @@ bool VelkCompiler::Priv_Compile(VelkNameSpace& aNameSpace, ParseTool& aParseTool
     {
         if (locLength == 0)
             continue;
-        const char* locRestInLine = "";
-        const int locFirstLength = ParseTool::SplitFirst(locLine, locLength, locRestInLine);
-        const VelkWord locFirst(locLine, locFirstLength);
-        if (strcmp(locFirst.Get(), "INCLUDE") == 0)
-        {
-            const QC_String locRest(locRestInLine);
-            // Types belong to the type manager, not to the namespace.
-            VelkArenaLocal::Scope locNoArena(nullptr);
-            if (!aTypeManager->Compile(Velk_Text(locRest)))
-            {
-                VelkLog::ParseError(aParseTool, "Failed to compile '%s'", Velk_Text(locRest));
-                return false;
-            }
-            aNameSpace.AddInclude(Velk_Text(locRest));
-        }
-        else if (VelkType* locType = aTypeManager->GetType(locFirst.Get()))
-        {
-            VelkType* locInstance = CreateInstance(locRestInLine, aParseTool, locType, *aTypeManager, anIgnorer);
-            if (locInstance == nullptr)
-            {
-                VelkLog::ParseError(aParseTool, "Failed to init new instance of type '%s'", locFirst.Get());
-                return false;
-            }
-            if (!aNameSpace.AddInstance(locInstance))
-            {
-                VelkLog::ParseError(aParseTool, "Instance name '%s' already defined", Velk_Text(locInstance->GetName()));
-                delete locInstance;
-                return false;
-            }
-            VelkLog::Log("VelkCompiler::Compile(): Instantiated %s %s", locFirst.Get(), Velk_Text(locInstance->GetName()));
-        }
-        else if (locRestInLine[0] == 0 && (strcmp(locFirst.Get(), "{") == 0 || strcmp(locFirst.Get(), "}") == 0))
-        {
-            // A brace alone here belongs to no block: one is missing or left over.
-            VelkLog::ParseError(aParseTool, "Stray '%s' outside any block; the line is skipped", locFirst.Get());
-            continue;
-        }
-        else if (locRestInLine[0] == 0)
-        {
-            // No instance without a name: a file cut inside a type name ends so.
-            VelkLog::ParseError(aParseTool, "Unknown type '%s', and no instance name after it", locFirst.Get());
+        if (!Priv_CompileLine(locLine, locLength, aNameSpace, aParseTool, *aTypeManager, anIgnorer))
             return false;
-        }
-        else
-        {
-            // The line buffer is reused by the skip.
-            const QC_String locRest(locRestInLine);
-            if (anIgnorer && anIgnorer->OkToIgnoreInstanceOfType(Velk_Text(locRest), locFirst.Get()))
-            {
-                VelkLog::Log("VelkCompiler::Compile(): User indicated that instance '%s' of unknown type '%s' should be ignored",
-                             Velk_Text(locRest), locFirst.Get());
-                if (!anIgnorer->SkipBlock(aParseTool))
-                {
-                    VelkLog::ParseError(aParseTool, "Failed to perform user specified ignore of instance '%s' of type '%s'",
-                                        Velk_Text(locRest), locFirst.Get());
-                    return false;
-                }
-            }
-            else
-            {
-                VelkLog::ParseError(aParseTool, "Unknown type '%s'", locFirst.Get());
-                return false;
-            }
-        }
     }
 
     // A line too long to read whole has been reported where it stands.

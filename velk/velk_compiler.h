@@ -78,4 +78,6 @@ public:
 private:
     static bool Priv_Compile(VelkNameSpace& aNameSpace, ParseTool& aParseTool, VelkTypeManager* aTypeManager,
                              VelkInstanceIgnorer* anIgnorer);
+    static bool Priv_CompileLine(const char* aLine, int aLength, VelkNameSpace& aNameSpace, ParseTool& aParseTool,
+                                 VelkTypeManager& aTypeManager, VelkInstanceIgnorer* anIgnorer);
 };
