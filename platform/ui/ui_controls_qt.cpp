@@ -184,7 +184,7 @@ public:
     {
         if (!Priv_Valid(anIndex) || (aRole != Qt::DisplayRole && aRole != Qt::EditRole))
             return QVariant();
-        const std::string_view locLine = Priv_Line(size_t(anIndex.row()));
+        const std::string_view locLine = Priv_Line(myBlocks, myStarts, size_t(anIndex.row()));
         return QString::fromUtf8(locLine.data(), qsizetype(locLine.size()));
     }
 
@@ -259,7 +259,6 @@ private:
                size_t(anIndex.row()) < myStarts.size() && anIndex.column() == 0;
     }
 
-    std::string_view Priv_Line(size_t aRow) const { return Priv_Line(myBlocks, myStarts, aRow); }
     static std::string_view Priv_Line(const std::vector<std::string>& aBlocks, const std::vector<Start>& aStarts,
                                       size_t aRow)
     {
@@ -284,14 +283,21 @@ private:
     }
 
     // Rows [aRow, aRow + aRemove) replaced by aAdd rows of aText. A change
-    // at the end cuts the blocks there; one before it copies the lines kept,
-    // block to block, into new blocks.
+    // at the end cuts the blocks there; any other copies the lines kept, block
+    // to block, into new blocks (a clear frees the old at once).
     void Priv_Splice(size_t aRow, size_t aRemove, size_t aAdd, std::string_view aText)
     {
         std::vector<std::string> locBlocks;
         std::vector<Start> locStarts;
-        if (aRow + aRemove == myStarts.size())
-            Priv_Cut(aRow);
+        if (aRow > 0 && aRow + aRemove == myStarts.size())
+        {
+            if (aRemove > 0)
+            {
+                myBlocks.resize(myStarts[aRow].myBlock + 1);
+                myBlocks.back().resize(myStarts[aRow].myOffset);
+                myStarts.resize(aRow);
+            }
+        }
         else
         {
             locBlocks.swap(myBlocks);
@@ -303,23 +309,6 @@ private:
             Priv_Append(aText);
         for (size_t i = aRow + aRemove; i < locStarts.size(); i++)
             Priv_Append(Priv_Line(locBlocks, locStarts, i));
-    }
-
-    // The rows from aRow on dropped where they lie; all of them (the console
-    // cleared before each compile) with their blocks.
-    void Priv_Cut(size_t aRow)
-    {
-        if (aRow == 0)
-        {
-            std::vector<std::string>().swap(myBlocks);
-            std::vector<Start>().swap(myStarts);
-        }
-        else if (aRow < myStarts.size())
-        {
-            myBlocks.resize(myStarts[aRow].myBlock + 1);
-            myBlocks.back().resize(myStarts[aRow].myOffset);
-            myStarts.resize(aRow);
-        }
     }
 
     std::vector<std::string> myBlocks;
