@@ -179,7 +179,9 @@ bool Priv_PutScalar(VelkOutput& anOutput, const QC_String& anIndent, const VelkT
         locCopy(" ", 1);
     }
     locCopy(Velk_Text(locName), locNameLength);
-    locCopy(locQuote ? " \"" : " ", locQuote ? 2 : 1);
+    locCopy(" ", 1);
+    if (locQuote)
+        locCopy("\"", 1);
     locCopy(locValue, locValueLength);
     if (locQuote)
         locCopy("\"", 1);
