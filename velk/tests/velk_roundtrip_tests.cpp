@@ -172,7 +172,9 @@ TEST_F(VelkRoundTripTest, SavesThatCannotReadBackAreRefusedNamingTheInstance)
         {"blank in name", "v", "has blank", "Cannot write 'has blank' of type 'Holder': a name must be one word"},
         {"tab in name", "v", "has\ttab", "Cannot write 'has\ttab' of type 'Holder': a name must be one word"},
         {"brace name", "v", "}", "Cannot write '}' of type 'Holder'"},
+        {"opening brace name", "v", "{", "Cannot write '{' of type 'Holder'"},
         {"quoted name", "v", "\"q\"", "Cannot write '\"q\"' of type 'Holder'"},
+        {"leading quote", "v", "\"q", "Cannot write '\"q' of type 'Holder'"},
     };
     const std::string locOld = WriteDisk("keep.velk", "old contents");
     for (const Case& locCase : locCases)
