@@ -1113,6 +1113,10 @@ TEST_F(FrameTest, ComboLinesReadBackAcrossGroupsAndBlocks)
     locExpected[2] = "third";
     locCombo->addItem("fourth");
     locExpected.push_back("fourth");
+    // Rows outside the lines are refused.
+    EXPECT_FALSE(locCombo->model()->insertRows(-1, 1));
+    EXPECT_FALSE(locCombo->model()->insertRows(locCombo->count() + 1, 1));
+    EXPECT_FALSE(locCombo->model()->removeRows(locCombo->count() - 1, 2));
     EXPECT_TRUE(locRead() == locExpected);
 }
 
