@@ -88,16 +88,6 @@ static std::string locFormat(const char* aFormat, ...)
     return locBuffer;
 }
 
-const std::string& OstraneGetSdfName()
-{
-    return ourSdfName;
-}
-
-bool OstraneGetChangedFlag()
-{
-    return locSDFChangedFlag;
-}
-
 // --- [SECTION] list and title ---
 
 void OstraneSetTitle(const char* aName)

@@ -90,6 +90,18 @@ protected:
     void Drop(const fs::path& aPath) { UI_DropFiles(ourOstraneDialog, IDC_FILE_LIST, {aPath.string()}); }
     bool Enabled(int anId) { return UI_IsControlEnabled(ourOstraneDialog, anId); }
     std::string Title() { return UI_GetDialogTitle(ourOstraneDialog); }
+    // Unsaved changes, as the program shows them: closing asks first (the
+    // question is answered Cancel and forgotten, with every earlier one).
+    bool AsksBeforeQuitting()
+    {
+        myPrompts.Clear();
+        myPrompts.AnswerBox(OS_ID_CANCEL);
+        UI_GetDialogWidget(ourOstraneDialog)->close();
+        const bool locAsked = !myPrompts.GetBoxes().empty() && !UI_PeekQuitMessage(nullptr);
+        UI_ClearQuitMessage();
+        myPrompts.Clear();
+        return locAsked;
+    }
 
     std::vector<std::string> Entries()
     {
@@ -133,7 +145,7 @@ TEST_F(OstraneTest, ButtonStatesFollowStartAddRemoveSaveAndLoad)
     EXPECT_EQ(Entries(), (std::vector<std::string>{"a.txt", "b.txt"}));
     EXPECT_TRUE(Enabled(IDC_SAVE_SDF));
     EXPECT_FALSE(Enabled(IDC_EXTRACT_FILES));
-    EXPECT_TRUE(OstraneGetChangedFlag());
+    EXPECT_TRUE(AsksBeforeQuitting());
 
     Select(1);
     Click(IDC_REMOVE_FILES);
@@ -146,12 +158,11 @@ TEST_F(OstraneTest, ButtonStatesFollowStartAddRemoveSaveAndLoad)
     EXPECT_EQ(Title(), "Ostrane v0.01 - pack.SDF");
     EXPECT_FALSE(Enabled(IDC_SAVE_SDF));
     EXPECT_FALSE(Enabled(IDC_EXTRACT_FILES));
-    EXPECT_FALSE(OstraneGetChangedFlag());
 
     // The save dialog asked for "*.SDF"; the open dialog shows "*.sdf" and filters on "*.SDF".
     ASSERT_EQ(myPrompts.myQuestions.front().myKind, UI_ScriptedPrompts::FILE_DIALOG);
     EXPECT_EQ(myPrompts.myQuestions.front().myRequest.myKind, UI_FILEDIALOG_SAVE);
-    myPrompts.Clear();
+    EXPECT_FALSE(AsksBeforeQuitting());
     myPrompts.AnswerFile((myWork / "pack.SDF").string());
     Click(IDC_OPEN_SDF);
     ASSERT_EQ(myPrompts.myQuestions.size(), 1u);
@@ -190,7 +201,7 @@ TEST_F(OstraneTest, TypedNamesGetTheSdfExtensionUnlessTheyHaveIt)
     Drop(myWork / "a.txt");
     SaveAs("one");
     EXPECT_TRUE(fs::exists(myWork / "one.SDF"));
-    EXPECT_EQ(OstraneGetSdfName(), "one.SDF");
+    EXPECT_EQ(Title(), "Ostrane v0.01 - one.SDF");
 
     Click(IDC_NEW_SDF);
     Drop(myWork / "a.txt");
