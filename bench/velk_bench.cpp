@@ -17,6 +17,8 @@
 //   velk_bench --shape nested ...       or the fifth: a class nested in each
 //                                       root, beside a reference, an enum, a
 //                                       text and a file
+//   velk_bench --shape named ...        or the fourth with names of several
+//                                       shapes (snd_12_loop, c13, ...)
 //   velk_bench --tez ...                also convert every namespace to .tez and
 //                                       .loc beside its .velk and read it back
 //   velk_bench --repeat K ...           run the measured work and the baseline K

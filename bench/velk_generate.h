@@ -327,8 +327,10 @@ inline bool BenchGenerateVelkDeep(int aCount, const std::string& aDir, std::vect
 // enum and a number set, a nested object with one of its two values, a
 // reference in most, a file or a short text in some. Per-root costs (the
 // object, its name in the index, its members) weigh more here than the text.
-// Same files as BenchGenerateVelk.
-inline bool BenchGenerateVelkSmall(int aCount, const std::string& aDir, std::vector<std::string>& aFiles)
+// Same files as BenchGenerateVelk. Root i is named by aNames[i % aNumNames]
+// (printf, %d the index).
+inline bool BenchGenerateVelkCells(int aCount, const std::string& aDir, std::vector<std::string>& aFiles,
+                                   const char* const* aNames, int aNumNames)
 {
     BenchVelkFiles locFiles;
     if (!locFiles.Open(aDir,
@@ -347,16 +349,20 @@ inline bool BenchGenerateVelkSmall(int aCount, const std::string& aDir, std::vec
     FILE* locOut = locFiles.myVelk;
     FILE* locText = locFiles.myText;
     static const char* const locModes[] = {"Off", "On", "Auto"};
+    char locSelf[64], locLink[64];
     for (int locIndex = 0; locIndex < aCount; locIndex++)
     {
-        fprintf(locOut, "Cell c%d\r\n{\r\n\tmode %s\r\n\tn %d\r\n\tspan\r\n\t{\r\n\t\t%s %d\r\n\t}\r\n", locIndex,
+        snprintf(locSelf, sizeof(locSelf), aNames[locIndex % aNumNames], locIndex);
+        fprintf(locOut, "Cell %s\r\n{\r\n\tmode %s\r\n\tn %d\r\n\tspan\r\n\t{\r\n\t\t%s %d\r\n\t}\r\n", locSelf,
                 locModes[locIndex % 3], locIndex % 9973, locIndex % 2 ? "hi" : "lo", locIndex % 100);
-        fprintf(locText, "cell\n{\n\tname: \"c%d\"\n\tmode: %s\n\tn: %d\n\tspan\n\t{\n\t\t%s: %d\n\t}\n", locIndex,
+        fprintf(locText, "cell\n{\n\tname: \"%s\"\n\tmode: %s\n\tn: %d\n\tspan\n\t{\n\t\t%s: %d\n\t}\n", locSelf,
                 locModes[locIndex % 3], locIndex % 9973, locIndex % 2 ? "hi" : "lo", locIndex % 100);
         if (locIndex % 4 != 0)
         {
-            fprintf(locOut, "\tlink c%d\r\n", (locIndex * 3) / 4);
-            fprintf(locText, "\tlink: \"c%d\"\n", (locIndex * 3) / 4);
+            const int locTarget = (locIndex * 3) / 4;
+            snprintf(locLink, sizeof(locLink), aNames[locTarget % aNumNames], locTarget);
+            fprintf(locOut, "\tlink %s\r\n", locLink);
+            fprintf(locText, "\tlink: \"%s\"\n", locLink);
         }
         if (locIndex % 6 == 1)
         {
@@ -373,6 +379,20 @@ inline bool BenchGenerateVelkSmall(int aCount, const std::string& aDir, std::vec
     }
     aFiles.push_back(aDir + "/bench.velk");
     return locFiles.Close();
+}
+
+inline bool BenchGenerateVelkSmall(int aCount, const std::string& aDir, std::vector<std::string>& aFiles)
+{
+    static const char* const locNames[] = {"c%d"};
+    return BenchGenerateVelkCells(aCount, aDir, aFiles, locNames, 1);
+}
+
+// The fourth shape with names of several shapes: numbered ones, and ones that
+// share their last characters, as sound and effect names do.
+inline bool BenchGenerateVelkNamed(int aCount, const std::string& aDir, std::vector<std::string>& aFiles)
+{
+    static const char* const locNames[] = {"snd_%d_loop", "c%d", "amb_%d_far_loop", "fx_hit_%d_b"};
+    return BenchGenerateVelkCells(aCount, aDir, aFiles, locNames, 4);
 }
 
 // A fifth shape, one class nested in another: each root sets a text, an enum,
@@ -448,7 +468,8 @@ inline const BenchVelkShapeInfo* BenchVelkShape(const char* aShape)
          "displayName"},
         {"deep", BenchGenerateVelkDeep, "Tree", "t%d", 7, "story"},
         {"small", BenchGenerateVelkSmall, "Cell", "c%d", 7, "tag"},
-        {"nested", BenchGenerateVelkNested, "Room", "room%d", 7, "title"}};
+        {"nested", BenchGenerateVelkNested, "Room", "room%d", 7, "title"},
+        {"named", BenchGenerateVelkNamed, "Cell", "snd_%d_loop", 4, "tag"}};
     for (const BenchVelkShapeInfo& locShape : ourShapes)
         if (strcmp(aShape, locShape.myName) == 0)
             return &locShape;
@@ -456,4 +477,4 @@ inline const BenchVelkShapeInfo* BenchVelkShape(const char* aShape)
 }
 
 // For usage lines and refusals.
-#define BENCH_VELK_SHAPES "plain|wide|deep|small|nested"
+#define BENCH_VELK_SHAPES "plain|wide|deep|small|nested|named"

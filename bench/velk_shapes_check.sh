@@ -9,7 +9,7 @@ korrinth="$3"
 # The tree control's million siblings are not what is checked here.
 export KORRINTH_BENCH_SIBLINGS=10
 rm -rf "$dir" && mkdir -p "$dir" || exit 1
-for shape in plain wide deep small nested; do
+for shape in plain wide deep small nested named; do
   mkdir "$dir/$shape" && "$velk" --shape $shape --generate 40 "$dir/$shape" > "$dir/$shape.log" 2>&1 ||
     { echo "velk_bench --shape $shape: exit $?"; cat "$dir/$shape.log"; exit 1; }
   grep -q "^instances  40 root instances" "$dir/$shape.log" ||

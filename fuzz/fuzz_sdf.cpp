@@ -12,6 +12,7 @@
 #include <string>
 
 #include "fuzz_util.h"
+#include "qcommon/qc_showtext.h"
 #include "qfile/qf_file.h"
 #include "qfile/qf_filestream.h"
 #include "qfile/qf_sdf.h"
@@ -54,6 +55,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* aData, size_t aSize)
     const std::string locArchivePath = FuzzScratch::Write("fuzz.sdf", aData, aSize);
     FuzzScratch::Inside locInside;
     QF_SDFArchive* locArchive = QF_SDF::OpenByName(locArchivePath.c_str(), 1);
+    // A refusal names what it read from the table as messages show it.
+    if (!locArchive)
+        for (const char* locAt = QF_SDFErrorText; *locAt; locAt++)
+            if ((unsigned char)*locAt < 0x20 || *locAt == 0x7F)
+                abort();
     if (locArchive)
     {
         // Bounded so that a table of a million empty names stays quick.
@@ -73,6 +79,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* aData, size_t aSize)
             // As the archive tool shows it: valid UTF-8 whatever the bytes.
             const std::string locShown = QF_SDFNameToUtf8(locPath);
             if (locShown.size() > 3 * strlen(locPath))
+                abort();
+            // As a message shows it: nothing in it acts on a terminal, and
+            // the stored name reads back from it.
+            const std::string locMessage = QF_SDFNameForMessage(locPath);
+            for (size_t locAt = 0; locAt < locMessage.size();)
+            {
+                uint32_t locCode = 0;
+                const size_t locCount =
+                    QC_Utf8CharacterAt(locMessage.data() + locAt, locMessage.size() - locAt, &locCode);
+                if (locCount == 0 || QC_IsActingCharacter(locCode))
+                    abort();
+                locAt += locCount;
+            }
+            if (locShown == locPath && locMessage != QC_ShowText(locPath))
                 abort();
             // The key that the writer refuses pairs by is the readers' own: the
             // shown name is one name with the stored one, and a lookup in

@@ -5,8 +5,9 @@
 // that is written must compile back to a namespace that writes the same text,
 // also with every blank between its words widened to a run of spaces and TABs.
 // Text that is no 8-bit text (a UTF-16 mark, a NUL) must compile to nothing.
-// A compile never holds more objects than its limit, and the written text cut
-// inside a block (at a place the input picks) must be refused.
+// A compile never holds more objects, or writes more bytes, than its limits,
+// and the written text cut inside a block (at a place the input picks) must be
+// refused.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -179,6 +180,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* aData, size_t aSize)
         if (!locNameSpace.WriteTo(locOutput, "fuzz.velk"))
             continue;
         const std::string& locWritten = locOutput.GetText();
+        if (locWritten.size() > VELK_MAX_COMPILE_BYTES + VELK_COMPILE_BYTES_PER_BYTE * locLength)
+        {
+            fprintf(stderr, "a compile of %zu bytes wrote %zu\n", locLength, locWritten.size());
+            abort();
+        }
         if (!locWritten.empty())
         {
             const size_t locCut = (locLength * 2654435761u + locPass) % locWritten.size();

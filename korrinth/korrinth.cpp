@@ -14,6 +14,7 @@
 #include "platform/ui/ui_frame.h"
 #include "platform/ui/ui_gallery.h"
 #include "platform/ui/ui_prompt.h"
+#include "qcommon/qc_showtext.h"
 #include "va_velkeditors/vave_factory.h"
 #include "va_velkeditors/vave_typeconstraints.h"
 #include "velk/velk_namespace.h"
@@ -219,7 +220,7 @@ public:
         if (!locFacade->OpenFile(aPath))
         {
             QC_String locText;
-            locText.Format("Failed to compile %s", aPath);
+            locText.Format("Failed to compile %s", QC_ShowText(aPath).c_str());
             UI_MessageBox(locProgram, locText, OS_MB_OK | OS_MB_ICONERROR);
             // What compiled stays open, but Save must not replace the whole
             // file with it: the document becomes untitled.
@@ -418,6 +419,76 @@ bool KorrinthMainFrame::OnUpdateCommand(UI_Frame*, int anId, UI_CommandState* aS
     }
 }
 
+// File > Merge: the instances of another file, and its types.
+static void locMerge(UI_Frame* aFrame, AppFacade* aFacade)
+{
+    std::string locPath;
+    if (locFileDialog("Merge Velk", "Velk Files (*.velk)", "*.velk", &locPath) &&
+        aFacade->MergeFile(locPath.c_str()))
+        UI_FrameSetModified(aFrame, true);
+}
+
+// View > Velk: the files shown beside the open one.
+static void locChooseViewers(AppFacade* aFacade)
+{
+    CDlgViewVelk locDialog;
+    locDialog.myBaseDirectory = aFacade->GetBaseDirectory();
+    for (QC_List<VelkViewer*>::Link* locLink = aFacade->GetViewers().myFirstLink; locLink; locLink = locLink->myNext)
+        locDialog.myFiles.Add(locLink->myItem->GetFileName());
+    if (locDialog.DoModal() != UI_IDOK)
+        return;
+    aFacade->DeleteViewers();
+    for (QC_List<QC_String>::Link* locLink = locDialog.myRelativeFiles.myFirstLink; locLink; locLink = locLink->myNext)
+        aFacade->AddViewer(locLink->myItem);
+    aFacade->Refresh(false);
+}
+
+static void locNewInstance(AppFacade* aFacade)
+{
+    CDlgInstance locDialog;
+    locDialog.myTypeManager = &aFacade->GetTypeManager();
+    for (const std::string& locName : locTypeNames(aFacade))
+        locDialog.myTypes.Add(QC_String(locName.c_str()));
+    if (locDialog.DoModal() == UI_IDOK)
+        aFacade->NewInstance(locDialog.myTypeName, locDialog.myName);
+}
+
+static void locIncludeTypes(UI_Frame* aFrame, AppFacade* aFacade)
+{
+    std::string locPath;
+    if (!locFileDialog("Include Types", "Type Files (*.fruit)", "*.fruit", &locPath))
+        aFacade->ResetDirectory();
+    else if (aFacade->IncludeTypes(locPath.c_str()))
+        UI_FrameSetModified(aFrame, true);
+}
+
+// Type > New: the editor makes no types; it says where to declare one.
+static void locNewType(AppFacade* aFacade)
+{
+    CDlgType locDialog;
+    for (const std::string& locName : locTypeNames(aFacade))
+        locDialog.myTypes.Add(QC_String(locName.c_str()));
+    if (locDialog.DoModal() != UI_IDOK ||
+        aFacade->NewType(locDialog.myMetaType, locDialog.myTypeName, locDialog.myMembers))
+        return;
+    QC_String locText;
+    locText.Format("Type '%s' was not created: the editor cannot create types. Declare it in a .fruit file "
+                   "and include that file.",
+                   locDialog.myTypeName.GetBuffer());
+    UI_MessageBox(locProgram, VelkText_ToUI(locText).c_str(), OS_MB_OK | OS_MB_ICONWARNING);
+}
+
+static void locChooseShownTypes(AppFacade* aFacade)
+{
+    TypeVis& locTypeVis = aFacade->GetTypeVis();
+    CDlgViewTypes locDialog(&aFacade->GetTypeManager(), &locTypeVis.GetFilterManager());
+    locDialog.myVisible = locTypeVis.GetShown();
+    locDialog.myInvisible = locTypeVis.GetHidden();
+    if (locDialog.DoModal() == UI_IDOK)
+        locTypeVis.SetLists(locDialog.myVisible, locDialog.myInvisible);
+    aFacade->Refresh(true);
+}
+
 bool KorrinthMainFrame::OnCommand(UI_Frame* aFrame, int anId)
 {
     AppFacade* locFacade = AppFacade::Get();
@@ -426,14 +497,8 @@ bool KorrinthMainFrame::OnCommand(UI_Frame* aFrame, int anId)
     switch (anId)
     {
     case ID_FILE_MERGE:
-    {
-        std::string locPath;
-        if (!locFileDialog("Merge Velk", "Velk Files (*.velk)", "*.velk", &locPath))
-            return true;
-        if (locFacade->MergeFile(locPath.c_str()))
-            UI_FrameSetModified(aFrame, true);
+        locMerge(aFrame, locFacade);
         return true;
-    }
     case ID_EDIT_COPY:
         locFacade->TreeCopy();
         return true;
@@ -444,71 +509,20 @@ bool KorrinthMainFrame::OnCommand(UI_Frame* aFrame, int anId)
         locFacade->ToggleDrawFlag();
         return true;
     case ID_VIEW_VELK:
-    {
-        CDlgViewVelk locDialog;
-        locDialog.myBaseDirectory = locFacade->GetBaseDirectory();
-        for (QC_List<VelkViewer*>::Link* locLink = locFacade->GetViewers().myFirstLink; locLink;
-             locLink = locLink->myNext)
-            locDialog.myFiles.Add(locLink->myItem->GetFileName());
-        if (locDialog.DoModal() != UI_IDOK)
-            return true;
-        locFacade->DeleteViewers();
-        for (QC_List<QC_String>::Link* locLink = locDialog.myRelativeFiles.myFirstLink; locLink;
-             locLink = locLink->myNext)
-            locFacade->AddViewer(locLink->myItem);
-        locFacade->Refresh(false);
+        locChooseViewers(locFacade);
         return true;
-    }
     case ID_INSTANCE_NEW:
-    {
-        CDlgInstance locDialog;
-        locDialog.myTypeManager = &locFacade->GetTypeManager();
-        for (const std::string& locName : locTypeNames(locFacade))
-            locDialog.myTypes.Add(QC_String(locName.c_str()));
-        if (locDialog.DoModal() == UI_IDOK)
-            locFacade->NewInstance(locDialog.myTypeName, locDialog.myName);
+        locNewInstance(locFacade);
         return true;
-    }
     case ID_TYPE_INCLUDE:
-    {
-        std::string locPath;
-        if (!locFileDialog("Include Types", "Type Files (*.fruit)", "*.fruit", &locPath))
-        {
-            locFacade->ResetDirectory();
-            return true;
-        }
-        if (locFacade->IncludeTypes(locPath.c_str()))
-            UI_FrameSetModified(aFrame, true);
+        locIncludeTypes(aFrame, locFacade);
         return true;
-    }
     case ID_TYPE_NEW:
-    {
-        CDlgType locDialog;
-        for (const std::string& locName : locTypeNames(locFacade))
-            locDialog.myTypes.Add(QC_String(locName.c_str()));
-        if (locDialog.DoModal() != UI_IDOK)
-            return true;
-        if (!locFacade->NewType(locDialog.myMetaType, locDialog.myTypeName, locDialog.myMembers))
-        {
-            QC_String locText;
-            locText.Format("Type '%s' was not created: the editor cannot create types. Declare it in a .fruit file "
-                           "and include that file.",
-                           locDialog.myTypeName.GetBuffer());
-            UI_MessageBox(locProgram, VelkText_ToUI(locText).c_str(), OS_MB_OK | OS_MB_ICONWARNING);
-        }
+        locNewType(locFacade);
         return true;
-    }
     case ID_TYPE_VIEW:
-    {
-        TypeVis& locTypeVis = locFacade->GetTypeVis();
-        CDlgViewTypes locDialog(&locFacade->GetTypeManager(), &locTypeVis.GetFilterManager());
-        locDialog.myVisible = locTypeVis.GetShown();
-        locDialog.myInvisible = locTypeVis.GetHidden();
-        if (locDialog.DoModal() == UI_IDOK)
-            locTypeVis.SetLists(locDialog.myVisible, locDialog.myInvisible);
-        locFacade->Refresh(true);
+        locChooseShownTypes(locFacade);
         return true;
-    }
     case ID_VIEW_SMALLICON:
         myViewStyle = 2;
         return true;
@@ -648,10 +662,11 @@ int KorrinthMain(const char* aFileName, const char* aSelectName)
         {
             AppFacade::Get()->GetTree()->SelectObject(locInstance);
             if (!AppFacade::Get()->GetEditor())
-                std::fprintf(stderr, "Korrinth: no editor opens for %s\n", aSelectName);
+                std::fprintf(stderr, "Korrinth: no editor opens for %s\n", QC_ShowText(aSelectName).c_str());
         }
         else
-            std::fprintf(stderr, "Korrinth: no instance %s in %s\n", aSelectName, aFileName ? aFileName : "the file");
+            std::fprintf(stderr, "Korrinth: no instance %s in %s\n", QC_ShowText(aSelectName).c_str(),
+                         aFileName ? QC_ShowText(aFileName).c_str() : "the file");
     }
     UI_FrameShow(locProgramState->myFrame);
     int locResult = UI_GalleryFolder() ? Korrinth_Gallery(locProgramState->myFrame)

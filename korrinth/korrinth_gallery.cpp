@@ -43,22 +43,11 @@ void locShootEdit(AppFacade* aFacade, VelkType* anObject, const char* aMember, c
             aFacade->GetTree()->EditObject(locMember, aFacade->GetNameSpace(), aFacade->GetTypeManager());
     });
 }
-} // namespace
 
-int Korrinth_Gallery(UI_Frame* aFrame)
+// The dialogs of the menus and of the tree's items, over the instance "tank".
+void locShootItemDialogs(UI_Frame* aFrame, AppFacade* aFacade)
 {
-    AppFacade* locFacade = AppFacade::Get();
-    if (!aFrame || !locFacade)
-        return 1;
-    VelkNameSpace& locNameSpace = locFacade->GetNameSpace();
-    VelkTypeManager& locTypes = locFacade->GetTypeManager();
-    // The window of a 1024 x 768 screen.
-    QWidget* locWindow = UI_GetFrameWidget(aFrame);
-    locWindow->showNormal();
-    locWindow->resize(1024, 768);
-    QApplication::processEvents();
-    UI_GalleryShootFrame(aFrame, "korrinth-main");
-
+    VelkNameSpace& locNameSpace = aFacade->GetNameSpace();
     locShootModal("korrinth-about", [&]() { UI_FrameDoCommand(aFrame, UI_ID_APP_ABOUT); });
     locShootModal("korrinth-new-instance", [&]() { UI_FrameDoCommand(aFrame, ID_INSTANCE_NEW); });
     locShootModal("korrinth-new-type", [&]() { UI_FrameDoCommand(aFrame, ID_TYPE_NEW); });
@@ -66,11 +55,11 @@ int Korrinth_Gallery(UI_Frame* aFrame)
     locShootModal("korrinth-view-velk", [&]() { UI_FrameDoCommand(aFrame, ID_VIEW_VELK); });
 
     VelkType* locTank = locNameSpace.GetInstance("tank", false);
-    locShootEdit(locFacade, locTank, "title", "korrinth-edit-free");
-    locShootEdit(locFacade, locTank, "colour", "korrinth-edit-type");
-    locShootEdit(locFacade, locTank, "next", "korrinth-edit-ref");
-    locShootEdit(locFacade, locTank, "sound", "korrinth-edit-file");
-    locShootEdit(locFacade, locTank, "script", "korrinth-edit-script-class");
+    locShootEdit(aFacade, locTank, "title", "korrinth-edit-free");
+    locShootEdit(aFacade, locTank, "colour", "korrinth-edit-type");
+    locShootEdit(aFacade, locTank, "next", "korrinth-edit-ref");
+    locShootEdit(aFacade, locTank, "sound", "korrinth-edit-file");
+    locShootEdit(aFacade, locTank, "script", "korrinth-edit-script-class");
     locShootModal("korrinth-add-script-content", [&]() {
         CDlgAddScriptClassContent locDialog;
         VelkType* locScript = locTank ? locTank->FindMember("script") : nullptr;
@@ -80,13 +69,19 @@ int Korrinth_Gallery(UI_Frame* aFrame)
     });
     if (locTank)
     {
-        locFacade->GetTree()->SelectObject(locTank);
-        locShootModal("korrinth-rename-instance", [&]() { locFacade->TreeRename(); });
-        locFacade->TreeCopy();
+        aFacade->GetTree()->SelectObject(locTank);
+        locShootModal("korrinth-rename-instance", [&]() { aFacade->TreeRename(); });
+        aFacade->TreeCopy();
         // Pasted at the top level: nothing selected.
         UI_TreeSelect(UI_FrameGetPane(aFrame), IDC_LEFT_TREE, 0);
-        locShootModal("korrinth-copy-instance", [&]() { locFacade->TreePaste(); });
+        locShootModal("korrinth-copy-instance", [&]() { aFacade->TreePaste(); });
     }
+}
+
+// The dialogs of ignored types and of type filters, and the file browser.
+void locShootFilterDialogs(AppFacade* aFacade)
+{
+    VelkTypeManager& locTypes = aFacade->GetTypeManager();
     locShootModal("korrinth-ignore-instance", [&]() {
         CDlgIgnoreTypeInstance locDialog;
         locDialog.myTypeName = "Vehicle";
@@ -100,7 +95,7 @@ int Korrinth_Gallery(UI_Frame* aFrame)
         locDialog.DoModal();
     });
     VelkType* locUnit = locTypes.GetType("Unit");
-    VelkTypeFilterManager::Type* locRecord = locFacade->GetTypeVis().GetFilterManager().GetType("Unit");
+    VelkTypeFilterManager::Type* locRecord = aFacade->GetTypeVis().GetFilterManager().GetType("Unit");
     if (locRecord && !locRecord->FindFilter("looks"))
         locRecord->AddFilter("looks")->AddMember("colour");
     locShootModal("korrinth-filter-list", [&]() {
@@ -116,19 +111,25 @@ int Korrinth_Gallery(UI_Frame* aFrame)
         locDialog.DoModal();
     });
     locShootModal("korrinth-browse", [&]() {
-        CDlgTreeBrowser locDialog(locFacade->GetBaseDirectory(), "wav");
+        CDlgTreeBrowser locDialog(aFacade->GetBaseDirectory(), "wav");
         locDialog.DoModal();
     });
 
-    // The GUI layout editor over the menu's screen, and its constrained fields.
-    if (locFacade->OpenFile("menu.velk"))
+}
+
+// The GUI layout editor over the menu's screen, the skin editor over the sample's skin and
+// the table of its fonts.
+void locShootEditors(UI_Frame* aFrame, AppFacade* aFacade)
+{
+    VelkNameSpace& locNameSpace = aFacade->GetNameSpace();
+    if (aFacade->OpenFile("menu.velk"))
     {
         VelkType* locMenu = locNameSpace.GetInstance("menu", false);
-        locFacade->GetTree()->SelectObject(locMenu);
-        locFacade->SelectInstance(locMenu);
+        aFacade->GetTree()->SelectObject(locMenu);
+        aFacade->SelectInstance(locMenu);
         UI_GalleryShootFrame(aFrame, "korrinth-gui-editor");
         VelkType* locWidgets = locMenu ? locMenu->FindMember("myWidgets") : nullptr;
-        locShootEdit(locFacade, locWidgets ? locWidgets->FindMember("title") : nullptr, "myFont",
+        locShootEdit(aFacade, locWidgets ? locWidgets->FindMember("title") : nullptr, "myFont",
                      "korrinth-edit-constrained");
     }
     else
@@ -136,17 +137,16 @@ int Korrinth_Gallery(UI_Frame* aFrame)
         fprintf(stderr, "gallery: menu.velk does not open\n");
         ourMissing++;
     }
-    // The skin editor over the sample's skin, and the table of its fonts.
-    if (locFacade->OpenFile("skins/main.velk"))
+    if (aFacade->OpenFile("skins/main.velk"))
     {
         const char* const locShots[][2] = {{"mySkinFile.mySkins.red", "korrinth-skin-editor"},
                                            {"mySkinFile.mySkins.red.myFonts", "korrinth-sheet-editor"}};
         for (const auto& locShot : locShots)
         {
             VelkType* locObject = locNameSpace.GetInstance(locShot[0], false);
-            locFacade->GetTree()->SelectObject(locObject);
-            locFacade->SelectInstance(locObject);
-            if (!locObject || !locFacade->GetEditor())
+            aFacade->GetTree()->SelectObject(locObject);
+            aFacade->SelectInstance(locObject);
+            if (!locObject || !aFacade->GetEditor())
             {
                 fprintf(stderr, "gallery: %s has no editor\n", locShot[1]);
                 ourMissing++;
@@ -159,5 +159,22 @@ int Korrinth_Gallery(UI_Frame* aFrame)
         fprintf(stderr, "gallery: skins/main.velk does not open\n");
         ourMissing++;
     }
+}
+} // namespace
+
+int Korrinth_Gallery(UI_Frame* aFrame)
+{
+    AppFacade* locFacade = AppFacade::Get();
+    if (!aFrame || !locFacade)
+        return 1;
+    // The window of a 1024 x 768 screen.
+    QWidget* locWindow = UI_GetFrameWidget(aFrame);
+    locWindow->showNormal();
+    locWindow->resize(1024, 768);
+    QApplication::processEvents();
+    UI_GalleryShootFrame(aFrame, "korrinth-main");
+    locShootItemDialogs(aFrame, locFacade);
+    locShootFilterDialogs(locFacade);
+    locShootEditors(aFrame, locFacade);
     return ourMissing == 0 ? 0 : 1;
 }

@@ -52,6 +52,7 @@ const char* const ourTexts[] = {
     "Failed to remove state",
     "Couldn't load surface",
     "mesh has too many vertices for 16-bit indices",
+    "working folder not found",
 };
 } // namespace
 

@@ -47,6 +47,8 @@ enum EditorErrorCode : uint32_t
     EDITOR_ERROR_LOAD_SURFACE = 38,
     // A batch that welds to more vertices than 16-bit indices can address.
     EDITOR_ERROR_TOO_MANY_VERTICES = 39,
+    // A working folder (WORKDIR, the scene's) that does not exist here; the detail names it.
+    EDITOR_ERROR_WORKDIR_NOT_FOUND = 40,
 };
 
 class EditorError

@@ -123,128 +123,81 @@ void locPutPair(std::string& aText, const char* aKey, float aMin, float aMax)
 }
 
 void locEnd(std::string& aText) { aText += "\r\n"; }
-} // namespace
 
-int32_t EmitterFile_TruncateAlpha(float aValue)
+// "POINT", or a shape word and its extents: full widths in the file for rectangles and
+// boxes, half-extents in memory.
+bool locParseOrigin(const char* aValue, EmitterRecord& aRecord)
 {
-    if (!(aValue == aValue))
-        return 0;
-    if (aValue >= 2147483647.0f)
-        return 2147483647;
-    if (aValue <= -2147483648.0f)
-        return -2147483647 - 1;
-    return (int32_t)aValue;
-}
-
-std::string EmitterFile_Name(const char* anEmitterName)
-{
-    std::string locName = anEmitterName ? anEmitterName : "";
-    size_t n = locName.size();
-    if (n > 3 && strcasecmp(locName.c_str() + n - 3, ".pe") == 0)
-        return locName;
-    return locName + ".pe";
-}
-
-bool EmitterFile_Parse(QF_File& aFile, EmitterRecord& aRecord)
-{
-    // Lines of up to 256 characters.
-    QR_ParticleLineReader r(aFile, QR_ParticleLineReader::MAX_LINE_SIZE);
-    const char* v;
-    if (!(v = r.Next("GENERIC")) || *v)
-        return false;
-
-    if (!(v = r.Next("FLAGS")))
-        return false;
-    aRecord.myFlags = 0;
-    if (strstr(v, "EMITTORSPACE"))
-        aRecord.myFlags |= 1;
-    if (strstr(v, "TEXTUREANIMATED"))
-        aRecord.myFlags |= 2;
-    if (strstr(v, "ENABLED"))
-        aRecord.myFlags |= 4;
-
-    if (!(v = r.Next("RADIUS ")))
-        return false;
-    QR_ParticleScanner(v).Float(&aRecord.myRadius);
-
-    if (!(v = r.Next("EMITORIGIN ")))
-        return false;
     float* e = aRecord.myOriginExtents;
     e[0] = e[1] = e[2] = 0.0f;
     const char* locRest = nullptr;
-    if (strcasecmp(v, "POINT") == 0)
-        aRecord.myOrigin = 0;
-    else
+    if (strcasecmp(aValue, "POINT") == 0)
     {
-        int i = locFindLeadingWord(v, locOriginWords + 1, 4, &locRest);
-        if (i < 0)
-            return false;
-        aRecord.myOrigin = (uint32_t)i + 1;
-        QR_ParticleScanner s(locRest);
-        s.Float(&e[0]).Float(&e[1]);
-        if (aRecord.myOrigin >= 3)
-            s.Float(&e[2]);
+        aRecord.myOrigin = 0;
+        return true;
     }
-    // Full widths in the file for rectangles and boxes, half-extents in memory.
+    int i = locFindLeadingWord(aValue, locOriginWords + 1, 4, &locRest);
+    if (i < 0)
+        return false;
+    aRecord.myOrigin = (uint32_t)i + 1;
+    QR_ParticleScanner s(locRest);
+    s.Float(&e[0]).Float(&e[1]);
+    if (aRecord.myOrigin >= 3)
+        s.Float(&e[2]);
     if (aRecord.myOrigin == 1 || aRecord.myOrigin == 3)
-        for (int i = 0; i < 3; i++)
-            e[i] *= 0.5f;
+        for (int k = 0; k < 3; k++)
+            e[k] *= 0.5f;
+    return true;
+}
 
-    if (!(v = r.Next("TYPE ")))
-        return false;
-    int locType = locFindWord(v, locTypeWords, 3);
-    if (locType < 0)
-        return false;
-    aRecord.myParticleType = (uint32_t)locType;
-
-    if (!(v = r.Next("SURFACE ")))
-        return false;
-    aRecord.mySurface = v;
-    if (!(v = r.Next("TEXTURE ")))
-        return false;
-    aRecord.myTexture = v;
-
+// The frames of an animated texture; one 32 x 32 frame of a second otherwise.
+bool locParseAnimation(QR_ParticleLineReader& r, EmitterRecord& aRecord)
+{
     aRecord.myNumFrames = 1;
     aRecord.myFrameWidth = 32;
     aRecord.myFrameHeight = 32;
     aRecord.myFrameTime = 1.0f;
-    if (aRecord.myFlags & 2)
+    if (!(aRecord.myFlags & 2))
+        return true;
+    static const char* const locKeys[3] = {"NUMTEXTURES ", "PARTICLEWIDTH ", "PARTICLEHEIGHT "};
+    int32_t* const locValues[3] = {&aRecord.myNumFrames, &aRecord.myFrameWidth, &aRecord.myFrameHeight};
+    const char* v;
+    for (int i = 0; i < 3; i++)
     {
+        if (!(v = r.Next(locKeys[i])))
+            return false;
         int32_t locValue = 0;
-        if (!(v = r.Next("NUMTEXTURES ")))
-            return false;
-        QR_ParticleScanner(v).Int(&(locValue = 0));
-        aRecord.myNumFrames = locValue;
-        if (!(v = r.Next("PARTICLEWIDTH ")))
-            return false;
-        QR_ParticleScanner(v).Int(&(locValue = 0));
-        aRecord.myFrameWidth = locValue;
-        if (!(v = r.Next("PARTICLEHEIGHT ")))
-            return false;
-        QR_ParticleScanner(v).Int(&(locValue = 0));
-        aRecord.myFrameHeight = locValue;
-        if (!(v = r.Next("ANIMTIME ")))
-            return false;
-        aRecord.myFrameTime = 0.0f;
-        QR_ParticleScanner(v).Float(&aRecord.myFrameTime);
-        if (aRecord.myNumFrames < 1 || aRecord.myFrameWidth < 1 || aRecord.myFrameHeight < 1)
-            return false;
+        QR_ParticleScanner(v).Int(&locValue);
+        *locValues[i] = locValue;
     }
-
-    if (!(v = r.Next("TEXTUREROTATION ")))
+    if (!(v = r.Next("ANIMTIME ")))
         return false;
+    aRecord.myFrameTime = 0.0f;
+    QR_ParticleScanner(v).Float(&aRecord.myFrameTime);
+    return aRecord.myNumFrames >= 1 && aRecord.myFrameWidth >= 1 && aRecord.myFrameHeight >= 1;
+}
+
+bool locParseRotation(const char* aValue, EmitterRecord& aRecord)
+{
     aRecord.myRotationSpeedMin = aRecord.myRotationSpeedMax = 0.0f;
-    int locRotation = locFindWord(v, locRotationWords, 2);
+    int locRotation = locFindWord(aValue, locRotationWords, 2);
     if (locRotation < 0)
     {
-        locRotation = locFindLeadingWord(v, locRotationWords + 2, 2, &locRest);
+        const char* locRest = nullptr;
+        locRotation = locFindLeadingWord(aValue, locRotationWords + 2, 2, &locRest);
         if (locRotation < 0)
             return false;
         locRotation += 2;
         QR_ParticleScanner(locRest).Float(&aRecord.myRotationSpeedMin).Float(&aRecord.myRotationSpeedMax);
     }
     aRecord.myRotation = (uint32_t)locRotation;
+    return true;
+}
 
+// The times, and a particle's velocity, size and alpha at its birth.
+bool locParseBirth(QR_ParticleLineReader& r, EmitterRecord& aRecord)
+{
+    const char* v;
     if (!(v = r.Next("TOTALTIME ")))
         return false;
     QR_ParticleScanner(v).Float(&aRecord.myTotalTime);
@@ -268,7 +221,12 @@ bool EmitterFile_Parse(QF_File& aFile, EmitterRecord& aRecord)
     QR_ParticleScanner(v).Int(&locAlphaMin).Int(&locAlphaMax);
     aRecord.myAlphaMin = (float)locAlphaMin;
     aRecord.myAlphaMax = (float)locAlphaMax;
+    return true;
+}
 
+bool locParsePhases(QR_ParticleLineReader& r, EmitterRecord& aRecord)
+{
+    const char* v;
     if (!(v = r.Next("NUM_PHASES ")))
         return false;
     int32_t locNumPhases = -1;
@@ -286,10 +244,9 @@ bool EmitterFile_Parse(QF_File& aFile, EmitterRecord& aRecord)
     return true;
 }
 
-bool EmitterFile_Format(const EmitterRecord& aRecord, std::string& aText)
+// A record the text can hold and read back as it is.
+bool locCanFormat(const EmitterRecord& e)
 {
-    aText.clear();
-    const EmitterRecord& e = aRecord;
     bool locAnimated = (e.myFlags & 2) != 0;
     if (e.mySurface.empty() || e.myTexture.empty() || !(e.mySpawnTime > 0.0f) || e.myOrigin > 4 ||
         e.myParticleType > 2 || e.myRotation > 3 || e.myPhases.size() > (size_t)EMITTERFILE_MAX_PHASES)
@@ -305,10 +262,35 @@ bool EmitterFile_Format(const EmitterRecord& aRecord, std::string& aText)
         if (p.mySpace > 1 || p.mySizeOp > 3 || p.myAlphaOp > 3 || p.myVelocityOp[0] > 3 || p.myVelocityOp[1] > 3 ||
             p.myVelocityOp[2] > 3)
             return false;
+    return true;
+}
 
-    std::string& t = aText;
-    t += "GENERIC";
+void locPutIntLine(std::string& t, const char* aKey, int64_t aValue)
+{
+    t += aKey;
+    locPutInt(t, aValue);
     locEnd(t);
+}
+
+void locPutFloatLine(std::string& t, const char* aKey, float aValue)
+{
+    t += aKey;
+    locPutFloat(t, aValue);
+    locEnd(t);
+}
+
+// "ALPHA" and its bounds, whole numbers as the renderer reads them.
+void locPutAlpha(std::string& t, float aMin, float aMax)
+{
+    t += "ALPHA ";
+    locPutInt(t, EmitterFile_TruncateAlpha(aMin));
+    t += ' ';
+    locPutInt(t, EmitterFile_TruncateAlpha(aMax));
+}
+
+// The lines from FLAGS to the texture and its animation.
+void locFormatLook(const EmitterRecord& e, std::string& t)
+{
     t += "FLAGS";
     if (e.myFlags & 1)
         t += " EMITTORSPACE";
@@ -340,32 +322,25 @@ bool EmitterFile_Format(const EmitterRecord& aRecord, std::string& aText)
     locEnd(t);
     t += "TEXTURE " + e.myTexture;
     locEnd(t);
-    if (locAnimated)
+    if (e.myFlags & 2)
     {
-        t += "NUMTEXTURES ";
-        locPutInt(t, e.myNumFrames);
-        locEnd(t);
-        t += "PARTICLEWIDTH ";
-        locPutInt(t, e.myFrameWidth);
-        locEnd(t);
-        t += "PARTICLEHEIGHT ";
-        locPutInt(t, e.myFrameHeight);
-        locEnd(t);
-        t += "ANIMTIME ";
-        locPutFloat(t, e.myFrameTime);
-        locEnd(t);
+        locPutIntLine(t, "NUMTEXTURES ", e.myNumFrames);
+        locPutIntLine(t, "PARTICLEWIDTH ", e.myFrameWidth);
+        locPutIntLine(t, "PARTICLEHEIGHT ", e.myFrameHeight);
+        locPutFloatLine(t, "ANIMTIME ", e.myFrameTime);
     }
     t += "TEXTUREROTATION ";
     t += locRotationWords[e.myRotation];
     if (e.myRotation >= 2)
         locPutPair(t, " ", e.myRotationSpeedMin, e.myRotationSpeedMax);
     locEnd(t);
-    t += "TOTALTIME ";
-    locPutFloat(t, e.myTotalTime);
-    locEnd(t);
-    t += "SPAWNTIME ";
-    locPutFloat(t, e.mySpawnTime);
-    locEnd(t);
+}
+
+// The times and the particle at its birth.
+void locFormatBirth(const EmitterRecord& e, std::string& t)
+{
+    locPutFloatLine(t, "TOTALTIME ", e.myTotalTime);
+    locPutFloatLine(t, "SPAWNTIME ", e.mySpawnTime);
     t += e.myVelocitySpace ? "SPACE EMITTOR" : "SPACE WORLD";
     locEnd(t);
     for (int i = 0; i < 3; i++)
@@ -375,39 +350,102 @@ bool EmitterFile_Format(const EmitterRecord& aRecord, std::string& aText)
     }
     locPutPair(t, "SIZE ", e.mySizeMin, e.mySizeMax);
     locEnd(t);
-    t += "ALPHA ";
-    locPutInt(t, EmitterFile_TruncateAlpha(e.myAlphaMin));
-    t += ' ';
-    locPutInt(t, EmitterFile_TruncateAlpha(e.myAlphaMax));
+    locPutAlpha(t, e.myAlphaMin, e.myAlphaMax);
     locEnd(t);
-    t += "NUM_PHASES ";
-    locPutInt(t, (int64_t)e.myPhases.size());
+}
+
+void locFormatPhase(const EmitterPhaseRecord& p, std::string& t)
+{
+    locPutFloatLine(t, "LENGTH ", p.myLength);
+    t += p.mySpace ? "SPACE EMITTOR" : "SPACE WORLD";
     locEnd(t);
-    for (const EmitterPhaseRecord& p : e.myPhases)
+    for (int i = 0; i < 3; i++)
     {
-        t += "LENGTH ";
-        locPutFloat(t, p.myLength);
-        locEnd(t);
-        t += p.mySpace ? "SPACE EMITTOR" : "SPACE WORLD";
-        locEnd(t);
-        for (int i = 0; i < 3; i++)
-        {
-            locPutPair(t, locVelocityKeys[i], p.myVelocityMin[i], p.myVelocityMax[i]);
-            t += ' ';
-            t += locOpWords[p.myVelocityOp[i]];
-            locEnd(t);
-        }
-        locPutPair(t, "SIZE ", p.mySizeMin, p.mySizeMax);
+        locPutPair(t, locVelocityKeys[i], p.myVelocityMin[i], p.myVelocityMax[i]);
         t += ' ';
-        t += locOpWords[p.mySizeOp];
-        locEnd(t);
-        t += "ALPHA ";
-        locPutInt(t, EmitterFile_TruncateAlpha(p.myAlphaMin));
-        t += ' ';
-        locPutInt(t, EmitterFile_TruncateAlpha(p.myAlphaMax));
-        t += ' ';
-        t += locOpWords[p.myAlphaOp];
+        t += locOpWords[p.myVelocityOp[i]];
         locEnd(t);
     }
+    locPutPair(t, "SIZE ", p.mySizeMin, p.mySizeMax);
+    t += ' ';
+    t += locOpWords[p.mySizeOp];
+    locEnd(t);
+    locPutAlpha(t, p.myAlphaMin, p.myAlphaMax);
+    t += ' ';
+    t += locOpWords[p.myAlphaOp];
+    locEnd(t);
+}
+} // namespace
+
+int32_t EmitterFile_TruncateAlpha(float aValue)
+{
+    if (!(aValue == aValue))
+        return 0;
+    if (aValue >= 2147483647.0f)
+        return 2147483647;
+    if (aValue <= -2147483648.0f)
+        return -2147483647 - 1;
+    return (int32_t)aValue;
+}
+
+std::string EmitterFile_Name(const char* anEmitterName)
+{
+    std::string locName = anEmitterName ? anEmitterName : "";
+    size_t n = locName.size();
+    if (n > 3 && strcasecmp(locName.c_str() + n - 3, ".pe") == 0)
+        return locName;
+    return locName + ".pe";
+}
+
+bool EmitterFile_Parse(QF_File& aFile, EmitterRecord& aRecord)
+{
+    // Lines of up to 256 characters.
+    QR_ParticleLineReader r(aFile, QR_ParticleLineReader::MAX_LINE_SIZE);
+    const char* v;
+    if (!(v = r.Next("GENERIC")) || *v)
+        return false;
+    if (!(v = r.Next("FLAGS")))
+        return false;
+    aRecord.myFlags = 0;
+    if (strstr(v, "EMITTORSPACE"))
+        aRecord.myFlags |= 1;
+    if (strstr(v, "TEXTUREANIMATED"))
+        aRecord.myFlags |= 2;
+    if (strstr(v, "ENABLED"))
+        aRecord.myFlags |= 4;
+    if (!(v = r.Next("RADIUS ")))
+        return false;
+    QR_ParticleScanner(v).Float(&aRecord.myRadius);
+    if (!(v = r.Next("EMITORIGIN ")) || !locParseOrigin(v, aRecord))
+        return false;
+    int locType;
+    if (!(v = r.Next("TYPE ")) || (locType = locFindWord(v, locTypeWords, 3)) < 0)
+        return false;
+    aRecord.myParticleType = (uint32_t)locType;
+    if (!(v = r.Next("SURFACE ")))
+        return false;
+    aRecord.mySurface = v;
+    if (!(v = r.Next("TEXTURE ")))
+        return false;
+    aRecord.myTexture = v;
+    if (!locParseAnimation(r, aRecord))
+        return false;
+    if (!(v = r.Next("TEXTUREROTATION ")) || !locParseRotation(v, aRecord))
+        return false;
+    return locParseBirth(r, aRecord) && locParsePhases(r, aRecord);
+}
+
+bool EmitterFile_Format(const EmitterRecord& aRecord, std::string& aText)
+{
+    aText.clear();
+    if (!locCanFormat(aRecord))
+        return false;
+    aText += "GENERIC";
+    locEnd(aText);
+    locFormatLook(aRecord, aText);
+    locFormatBirth(aRecord, aText);
+    locPutIntLine(aText, "NUM_PHASES ", (int64_t)aRecord.myPhases.size());
+    for (const EmitterPhaseRecord& p : aRecord.myPhases)
+        locFormatPhase(p, aText);
     return true;
 }

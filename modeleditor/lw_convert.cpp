@@ -97,27 +97,11 @@ void locBucket(const std::vector<Map>& aMaps, uint32_t aNumKeys, KeyOf&& aKeyOf,
         }
 }
 
-bool locBuildTables(const LWLayer& aLayer, const LWObject& anObject, LayerTables* aTables)
+// Face normals n = (P2 - P1) x (P0 - P1), and their sums at the points, made unit length
+// (straight up where they cancel out).
+void locBuildNormals(const LWLayer& aLayer, LayerTables* aTables)
 {
     LayerTables& t = *aTables;
-    t.myLayer = &aLayer;
-    t.myNumPoints = (uint32_t)aLayer.myPoints.size();
-    for (const LWPolygonList& locList : aLayer.myPolygonLists)
-        for (const LWPolygon& locPolygon : locList.myPolygons)
-        {
-            if (locPolygon.myNumVertices > MAX_POLYGON_VERTICES)
-            {
-                EditorError::Set(EDITOR_ERROR_NOT_TRIANGULATED);
-                LWSetPolygonDetail(anObject.myName, aLayer, (uint32_t)t.myPolygonPoints.size(),
-                                   locPolygon.myNumVertices, &anObject);
-                return false;
-            }
-            t.myPolygonPoints.push_back(locList.GetIndices(locPolygon));
-            t.myPolygonSizes.push_back(locPolygon.myNumVertices);
-        }
-    t.myNumPolygons = (uint32_t)t.myPolygonPoints.size();
-
-    // Face normals n = (P2 - P1) x (P0 - P1), and their sums at the points.
     t.myFaceNormals.assign((size_t)t.myNumPolygons * 3, 0.0f);
     t.mySmoothNormals.assign((size_t)t.myNumPoints * 3, 0.0f);
     const std::vector<LWVec3>& locPoints = aLayer.myPoints;
@@ -161,6 +145,29 @@ bool locBuildTables(const LWLayer& aLayer, const LWObject& anObject, LayerTables
             locNormal[2] = 0;
         }
     }
+}
+
+bool locBuildTables(const LWLayer& aLayer, const LWObject& anObject, LayerTables* aTables)
+{
+    LayerTables& t = *aTables;
+    t.myLayer = &aLayer;
+    t.myNumPoints = (uint32_t)aLayer.myPoints.size();
+    for (const LWPolygonList& locList : aLayer.myPolygonLists)
+        for (const LWPolygon& locPolygon : locList.myPolygons)
+        {
+            if (locPolygon.myNumVertices > MAX_POLYGON_VERTICES)
+            {
+                EditorError::Set(EDITOR_ERROR_NOT_TRIANGULATED);
+                LWSetPolygonDetail(anObject.myName, aLayer, (uint32_t)t.myPolygonPoints.size(),
+                                   locPolygon.myNumVertices, &anObject);
+                return false;
+            }
+            t.myPolygonPoints.push_back(locList.GetIndices(locPolygon));
+            t.myPolygonSizes.push_back(locPolygon.myNumVertices);
+        }
+    t.myNumPolygons = (uint32_t)t.myPolygonPoints.size();
+
+    locBuildNormals(aLayer, &t);
 
     // Vertex-map entries by point; entries outside the layer are dropped.
     locBucket(aLayer.myVertexMaps, t.myNumPoints,
@@ -325,15 +332,10 @@ uint32_t locSplit(WorkBatch* aBatch, uint32_t aCorner)
     return aBatch->myCorners[aCorner];
 }
 
-// Slots, vertex maps, texture names and splits of one batch. aPointSlot
-// (one entry per point, NO_SLOT throughout) is returned in that state.
-bool locBuildBatch(const LWObject& anObject, const LayerTables& t, WorkBatch* aBatch, std::vector<uint32_t>& aPointSlot,
-                   std::vector<uint32_t>& aPolygonPosition)
+// Slots for the points that the batch's polygons use, in aPointSlot; returns how many.
+uint32_t locMakePointSlots(const LayerTables& t, WorkBatch* aBatch, std::vector<uint32_t>& aPointSlot)
 {
     const LWLayer& locLayer = *t.myLayer;
-    const LWSurface& locSurface = *aBatch->mySurface;
-
-    // Slots for the points that the batch's polygons use.
     size_t locNumCorners = 0;
     for (uint32_t locPolygon : aBatch->myPolygons)
         locNumCorners += t.myPolygonSizes[locPolygon];
@@ -365,18 +367,21 @@ bool locBuildBatch(const LWObject& anObject, const LayerTables& t, WorkBatch* aB
         }
     }
     aBatch->myCornerStart.push_back((uint32_t)aBatch->myCorners.size());
-    const uint32_t locNumPointSlots = (uint32_t)aBatch->mySlots.size();
+    return (uint32_t)aBatch->mySlots.size();
+}
 
-    // Vertex maps. A surface that names an RGB colour map takes colours only: the alpha an
-    // RGBA map stores beside them (often 0) is no opacity of that surface.
-    const bool locSurfaceAlpha = (locSurface.myVertexColourMapType | 0x20202020) == (LWID("RGBA") | 0x20202020);
-    std::vector<MapUse> locUses(locLayer.myVertexMaps.size(), MAP_UNUSED);
-    for (size_t m = 0; m < locLayer.myVertexMaps.size(); m++)
+// What each of the layer's vertex maps gives the batch. A surface that names an RGB colour
+// map takes colours only: the alpha an RGBA map stores beside them (often 0) is no opacity
+// of that surface.
+std::vector<MapUse> locVertexMapUses(const LWLayer& aLayer, const LWSurface& aSurface, WorkBatch* aBatch)
+{
+    std::vector<MapUse> locUses(aLayer.myVertexMaps.size(), MAP_UNUSED);
+    for (size_t m = 0; m < aLayer.myVertexMaps.size(); m++)
     {
-        const LWVertexMap& locMap = locLayer.myVertexMaps[m];
+        const LWVertexMap& locMap = aLayer.myVertexMaps[m];
         uint32_t locTypeNoCase = locMap.myType | 0x20202020;
         if ((locTypeNoCase == (LWID("RGB ") | 0x20202020) || locTypeNoCase == (LWID("RGBA") | 0x20202020)) &&
-            locMap.myDimension >= 3 && locMap.myName == locSurface.myVertexColourMapName)
+            locMap.myDimension >= 3 && locMap.myName == aSurface.myVertexColourMapName)
         {
             locUses[m] = MAP_COLOUR;
             aBatch->myHasVertexColours = true;
@@ -385,12 +390,22 @@ bool locBuildBatch(const LWObject& anObject, const LayerTables& t, WorkBatch* aB
             locUses[m] = MAP_WEIGHT;
         else if (locMap.myType == LWID("TXUV") && locMap.myDimension >= 2)
         {
-            locUses[m] = locUVUse(locSurface, locMap.myName);
+            locUses[m] = locUVUse(aSurface, locMap.myName);
             if (locUses[m] != MAP_UNUSED)
                 aBatch->myNumUVSets = std::max(aBatch->myNumUVSets, locUses[m] == MAP_UV0 ? 1 : 2);
         }
     }
-    for (uint32_t s = 0; s < locNumPointSlots; s++)
+    return locUses;
+}
+
+// Colours, weights and UVs of the vertex maps on the point slots.
+void locApplyVertexMaps(const LayerTables& t, WorkBatch* aBatch, uint32_t aNumPointSlots)
+{
+    const LWLayer& locLayer = *t.myLayer;
+    const LWSurface& locSurface = *aBatch->mySurface;
+    const bool locSurfaceAlpha = (locSurface.myVertexColourMapType | 0x20202020) == (LWID("RGBA") | 0x20202020);
+    std::vector<MapUse> locUses = locVertexMapUses(locLayer, locSurface, aBatch);
+    for (uint32_t s = 0; s < aNumPointSlots; s++)
     {
         Slot& locSlot = aBatch->mySlots[s];
         for (uint32_t i = t.myPointEntryStart[locSlot.myPoint]; i < t.myPointEntryStart[locSlot.myPoint + 1]; i++)
@@ -425,12 +440,13 @@ bool locBuildBatch(const LWObject& anObject, const LayerTables& t, WorkBatch* aB
             }
         }
     }
-    for (uint32_t s = 0; s < locNumPointSlots; s++)
-        aPointSlot[aBatch->mySlots[s].myPoint] = NO_SLOT;
+}
 
-    // Bump, reflection and transparency images; a later block of a channel
-    // replaces an earlier one.
-    for (const LWTextureBlock& locBlock : locSurface.myBlocks)
+// Bump, reflection and transparency images; a later block of a channel replaces an earlier
+// one. False (the error set) when a transparency image has no name.
+bool locReadImageBlocks(const LWObject& anObject, WorkBatch* aBatch)
+{
+    for (const LWTextureBlock& locBlock : aBatch->mySurface->myBlocks)
     {
         if (locBlock.myType != LWID("IMAP"))
             continue;
@@ -446,10 +462,14 @@ bool locBuildBatch(const LWObject& anObject, const LayerTables& t, WorkBatch* aB
             return false;
         }
     }
+    return true;
+}
 
-    // Corners whose face turns further from the smooth normal than the
-    // smoothing angle get the face normal.
-    const double locSmoothingAngle = locSurface.mySmoothingAngle;
+// Corners whose face turns further from the smooth normal than the smoothing angle get
+// the face normal.
+void locSplitSharpCorners(const LayerTables& t, WorkBatch* aBatch)
+{
+    const double locSmoothingAngle = aBatch->mySurface->mySmoothingAngle;
     for (size_t p = 0; p < aBatch->myPolygons.size(); p++)
     {
         const float* locFace = &t.myFaceNormals[(size_t)aBatch->myPolygons[p] * 3];
@@ -462,8 +482,13 @@ bool locBuildBatch(const LWObject& anObject, const LayerTables& t, WorkBatch* aB
             memcpy(aBatch->mySlots[locSlot].myNormal, locFace, sizeof(float) * 3);
         }
     }
+}
 
-    // Discontinuous UVs, in corner-map then entry order.
+// Discontinuous UVs, in corner-map then entry order. aPolygonPosition (one entry per
+// polygon, NO_SLOT throughout) is returned in that state.
+void locSplitUVSeams(const LayerTables& t, WorkBatch* aBatch, std::vector<uint32_t>& aPolygonPosition)
+{
+    const LWLayer& locLayer = *t.myLayer;
     std::vector<std::pair<uint32_t, uint32_t>> locEntries;
     for (size_t p = 0; p < aBatch->myPolygons.size(); p++)
     {
@@ -477,7 +502,7 @@ bool locBuildBatch(const LWObject& anObject, const LayerTables& t, WorkBatch* aB
     std::sort(locEntries.begin(), locEntries.end());
     std::vector<MapUse> locCornerUses(locLayer.myPolyVertexMaps.size(), MAP_UNUSED);
     for (size_t m = 0; m < locCornerUses.size(); m++)
-        locCornerUses[m] = locUVUse(locSurface, locLayer.myPolyVertexMaps[m].myName);
+        locCornerUses[m] = locUVUse(*aBatch->mySurface, locLayer.myPolyVertexMaps[m].myName);
     for (const auto& locEntry : locEntries)
     {
         MapUse locUse = locCornerUses[locEntry.first];
@@ -505,22 +530,25 @@ bool locBuildBatch(const LWObject& anObject, const LayerTables& t, WorkBatch* aB
     }
     for (uint32_t locPolygon : aBatch->myPolygons)
         aPolygonPosition[locPolygon] = NO_SLOT;
+}
 
-    // The slots made for points go in point order, the copies after them.
-    std::vector<uint32_t> locOrder(locNumPointSlots);
-    for (uint32_t s = 0; s < locNumPointSlots; s++)
+// The slots made for points go in point order, the copies after them.
+void locSortSlots(WorkBatch* aBatch, uint32_t aNumPointSlots)
+{
+    std::vector<uint32_t> locOrder(aNumPointSlots);
+    for (uint32_t s = 0; s < aNumPointSlots; s++)
         locOrder[s] = s;
     std::sort(locOrder.begin(), locOrder.end(),
               [&](uint32_t a, uint32_t b) { return aBatch->mySlots[a].myPoint < aBatch->mySlots[b].myPoint; });
     std::vector<uint32_t> locNewIndex(aBatch->mySlots.size());
     std::vector<Slot> locSorted;
     locSorted.reserve(aBatch->mySlots.size());
-    for (uint32_t s = 0; s < locNumPointSlots; s++)
+    for (uint32_t s = 0; s < aNumPointSlots; s++)
     {
         locNewIndex[locOrder[s]] = s;
         locSorted.push_back(aBatch->mySlots[locOrder[s]]);
     }
-    for (uint32_t s = locNumPointSlots; s < aBatch->mySlots.size(); s++)
+    for (uint32_t s = aNumPointSlots; s < aBatch->mySlots.size(); s++)
     {
         locNewIndex[s] = s;
         locSorted.push_back(aBatch->mySlots[s]);
@@ -528,6 +556,22 @@ bool locBuildBatch(const LWObject& anObject, const LayerTables& t, WorkBatch* aB
     aBatch->mySlots.swap(locSorted);
     for (uint32_t& locCorner : aBatch->myCorners)
         locCorner = locNewIndex[locCorner];
+}
+
+// Slots, vertex maps, texture names and splits of one batch. aPointSlot
+// (one entry per point, NO_SLOT throughout) is returned in that state.
+bool locBuildBatch(const LWObject& anObject, const LayerTables& t, WorkBatch* aBatch, std::vector<uint32_t>& aPointSlot,
+                   std::vector<uint32_t>& aPolygonPosition)
+{
+    const uint32_t locNumPointSlots = locMakePointSlots(t, aBatch, aPointSlot);
+    locApplyVertexMaps(t, aBatch, locNumPointSlots);
+    for (uint32_t s = 0; s < locNumPointSlots; s++)
+        aPointSlot[aBatch->mySlots[s].myPoint] = NO_SLOT;
+    if (!locReadImageBlocks(anObject, aBatch))
+        return false;
+    locSplitSharpCorners(t, aBatch);
+    locSplitUVSeams(t, aBatch, aPolygonPosition);
+    locSortSlots(aBatch, locNumPointSlots);
     return true;
 }
 
@@ -675,6 +719,52 @@ bool locOutputBatch(const LWObject& anObject, WorkBatch& aBatch, LWMeshBatch* an
     }
     return true;
 }
+
+// One batch per SURF tag value, in the order the tags first appear.
+bool locStartBatches(const LWLayer& aLayer, const LWObject& anObject, const LayerTables& t,
+                     std::vector<std::unique_ptr<WorkBatch>>* aBatches)
+{
+    std::vector<int> locBatchOfTag(anObject.myTags.size(), -1);
+    for (const LWPolygonTagList& locList : aLayer.myPolygonTagLists)
+    {
+        if (locList.myType != LWID("SURF"))
+            continue; // parts, bones, colours and unknown kinds carry no surface
+        for (const LWPolygonTag& locEntry : locList.myEntries)
+        {
+            if (locEntry.myPolygon >= t.myNumPolygons || locEntry.myTag >= anObject.myTags.size())
+                continue;
+            int& locBatch = locBatchOfTag[locEntry.myTag];
+            if (locBatch < 0)
+            {
+                auto locNew = std::make_unique<WorkBatch>();
+                if (!locStartBatch(anObject, anObject.myTags[locEntry.myTag], locNew.get()))
+                    return false;
+                locBatch = (int)aBatches->size();
+                aBatches->push_back(std::move(locNew));
+            }
+            (*aBatches)[locBatch]->myPolygons.push_back(locEntry.myPolygon);
+        }
+    }
+    return true;
+}
+
+// Batches with the same two texture names become one.
+void locMergeBatches(std::vector<std::unique_ptr<WorkBatch>>& aBatches)
+{
+    for (size_t b = 0; b < aBatches.size(); b++)
+    {
+        if (!aBatches[b] || aBatches[b]->myPolygons.empty())
+            continue;
+        for (size_t o = b + 1; o < aBatches.size(); o++)
+            if (aBatches[o] && !aBatches[o]->myPolygons.empty() &&
+                aBatches[o]->myTextureNames[0] == aBatches[b]->myTextureNames[0] &&
+                aBatches[o]->myTextureNames[1] == aBatches[b]->myTextureNames[1])
+            {
+                locAppendBatch(aBatches[b].get(), aBatches[o].get());
+                aBatches[o].reset();
+            }
+    }
+}
 } // namespace
 
 QC_String LWTextureBaseName(const char* aName)
@@ -721,51 +811,16 @@ bool ConvertLWLayer(int aLayerNumber, LWObject* anObject, LWLayerMesh* aMesh)
     if (!locBuildTables(*locLayer, *anObject, &locTables))
         return false;
 
-    // One batch per SURF tag value, in the order the tags first appear.
     std::vector<std::unique_ptr<WorkBatch>> locBatches;
-    std::vector<int> locBatchOfTag(anObject->myTags.size(), -1);
-    for (const LWPolygonTagList& locList : locLayer->myPolygonTagLists)
-    {
-        if (locList.myType != LWID("SURF"))
-            continue; // parts, bones, colours and unknown kinds carry no surface
-        for (const LWPolygonTag& locEntry : locList.myEntries)
-        {
-            if (locEntry.myPolygon >= locTables.myNumPolygons || locEntry.myTag >= anObject->myTags.size())
-                continue;
-            int& locBatch = locBatchOfTag[locEntry.myTag];
-            if (locBatch < 0)
-            {
-                auto locNew = std::make_unique<WorkBatch>();
-                if (!locStartBatch(*anObject, anObject->myTags[locEntry.myTag], locNew.get()))
-                    return false;
-                locBatch = (int)locBatches.size();
-                locBatches.push_back(std::move(locNew));
-            }
-            locBatches[locBatch]->myPolygons.push_back(locEntry.myPolygon);
-        }
-    }
-
+    if (!locStartBatches(*locLayer, *anObject, locTables, &locBatches))
+        return false;
     std::vector<uint32_t> locPointSlot(locTables.myNumPoints, NO_SLOT);
     std::vector<uint32_t> locPolygonPosition(locTables.myNumPolygons, NO_SLOT);
     for (std::unique_ptr<WorkBatch>& locBatch : locBatches)
         if (!locBuildBatch(*anObject, locTables, locBatch.get(), locPointSlot, locPolygonPosition))
             return false;
 
-    // Batches with the same two texture names become one.
-    for (size_t b = 0; b < locBatches.size(); b++)
-    {
-        if (!locBatches[b] || locBatches[b]->myPolygons.empty())
-            continue;
-        for (size_t o = b + 1; o < locBatches.size(); o++)
-            if (locBatches[o] && !locBatches[o]->myPolygons.empty() &&
-                locBatches[o]->myTextureNames[0] == locBatches[b]->myTextureNames[0] &&
-                locBatches[o]->myTextureNames[1] == locBatches[b]->myTextureNames[1])
-            {
-                locAppendBatch(locBatches[b].get(), locBatches[o].get());
-                locBatches[o].reset();
-            }
-    }
-
+    locMergeBatches(locBatches);
     aMesh->myBatches.clear();
     for (std::unique_ptr<WorkBatch>& locBatch : locBatches)
     {

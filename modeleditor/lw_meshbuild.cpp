@@ -141,6 +141,101 @@ void GetSurfaceRenderFlags(const QR_Surface* aSurface, bool* aLightingOut, bool*
     *aColourModeOut = locKnown && s.mySpecularFlag;
 }
 
+// The levels' vertices and indices one after another, each level's range in its record;
+// false (the error set) when 16-bit indices cannot address them.
+static bool locFillLevels(QR_Mesh* aMesh, const std::vector<Level>& aLevels, uint32_t aFormat, bool aSkinned,
+                          const LWSItem& anItem)
+{
+    const uint32_t locSize = QR_GetVertexSize(aFormat);
+    uint64_t locNumVertices = 0, locNumIndices = 0;
+    for (const Level& l : aLevels)
+    {
+        locNumVertices += l.myBatch->myVertices.size();
+        locNumIndices += l.myBatch->GetNumTriangles() * 3;
+    }
+    if (locNumIndices > 0xFFFFFFFFu || locNumVertices * locSize > 0x7FFFFFFFu)
+        return locFail(EDITOR_ERROR_TOO_MANY_VERTICES, aMesh->myName);
+
+    aMesh->myMeshIndexType = 0;
+    aMesh->myVertexFormat = aMesh->myVertexBufferVertexFormat = aFormat;
+    aMesh->myVertexSize = locSize;
+    aMesh->myVertexData = new (std::nothrow) uint8_t[locNumVertices * locSize + 1]();
+    aMesh->myIndexData = new (std::nothrow) uint16_t[locNumIndices + 1];
+    aMesh->myLods = new (std::nothrow) QR_MeshLod[aLevels.size()]();
+    if (!aMesh->myVertexData || !aMesh->myIndexData || !aMesh->myLods)
+        return locFail(EDITOR_ERROR_LOAD_MODEL, aMesh->myName);
+    aMesh->myNumVertices = (uint32_t)locNumVertices;
+    aMesh->myNumIndices = (uint32_t)locNumIndices;
+    aMesh->myNumLods = (uint32_t)aLevels.size();
+
+    uint32_t locFirstVertex = 0, locFirstIndex = 0;
+    for (size_t i = 0; i < aLevels.size(); i++)
+    {
+        const LWMeshBatch& b = *aLevels[i].myBatch;
+        QR_MeshLod& r = aMesh->myLods[i];
+        r.myLodDistance = aLevels[i].myDistance;
+        r.myIsAnimated = 0;
+        r.myNumVertices = (uint32_t)b.myVertices.size();
+        r.myFirstVertex = locFirstVertex;
+        r.myNumIndices = b.GetNumTriangles() * 3;
+        r.myStartIndex = locFirstIndex;
+        for (uint32_t k = 0; k < r.myNumIndices; k++)
+        {
+            uint32_t locIndex = (b.myTriangles[k] & 0xFFFF) + locFirstVertex;
+            // 16-bit indices: a level starting late cannot address all of its vertices.
+            if (locIndex > 0xFFFF || (b.myTriangles[k] & 0xFFFF) >= r.myNumVertices)
+                return locFail(EDITOR_ERROR_TOO_MANY_VERTICES, aMesh->myName);
+            aMesh->myIndexData[locFirstIndex + k] = (uint16_t)locIndex;
+        }
+        for (uint32_t k = 0; k < r.myNumVertices; k++)
+            locWriteVertex(aMesh->myVertexData + (size_t)(locFirstVertex + k) * locSize, b.myVertices[k], aFormat,
+                           aSkinned, anItem);
+        if (i == 0 && QR_Render::ourInstance &&
+            !QR_Render::ourInstance->OptimizeVertexOrder(aMesh->myVertexData, r.myNumVertices, locSize,
+                                                         aMesh->myIndexData, r.myNumIndices))
+            return locFail(EDITOR_ERROR_LOAD_MODEL, aMesh->myName);
+        locFirstVertex += r.myNumVertices;
+        locFirstIndex += r.myNumIndices;
+    }
+    return true;
+}
+
+// Render settings and texture stages of the mesh's set-up, from its surface.
+static void locSetUpStages(QR_Mesh* aMesh, LWSItem* anItem, uint32_t aFormat, bool aSkinned)
+{
+    QR_VertexShaderSetupData& s = aMesh->mySetupData;
+    s.mySkinning = aSkinned ? 1 : 0;
+    s.myWord7 = 0;
+    s.myWord9 = 0;
+    if (!aMesh->mySurface)
+    {
+        s.myLighting = 1;
+        s.mySpecular = 0;
+        return;
+    }
+    bool locLighting, locColourMode;
+    GetSurfaceRenderFlags(aMesh->mySurface, &locLighting, &locColourMode);
+    s.myLighting = locLighting ? 1 : 0;
+    s.mySpecular = locColourMode ? 1 : 0;
+    s.myNumUVs = 2;
+    for (uint32_t i = 0; i < 2; i++)
+    {
+        s.myUVs[i] = (i == 1 && (aFormat & QR_VERTEXFLAG_UV2)) ? 1 : 0;
+        // Only the first mesh of the item takes the reference item's path.
+        LWSItem* locReference = anItem->myReferences[i];
+        if (locReference && locReference->myMotion)
+        {
+            aMesh->myDataBlock.myTextureMatrixSpline[i] = locReference->myMotion.release();
+            s.myUVs[i] |= UV_TEXTUREMATRIX;
+        }
+    }
+    if (locColourMode)
+    {
+        aMesh->myDataBlock.myColor = 0xFF00;
+        aMesh->myDataBlock.mySpecularPower = 40.0f;
+    }
+}
+
 bool FillLWMesh(QR_Mesh* aMesh, LWSItem* anItem, uint32_t aBatch, bool aSkinned, const LWBuildSettings& aSettings)
 {
     LWLayerMesh* locLayer = anItem->myLevels[0];
@@ -169,92 +264,9 @@ bool FillLWMesh(QR_Mesh* aMesh, LWSItem* anItem, uint32_t aBatch, bool aSkinned,
     aMesh->myVertexShader = QR_VertexShader::Find("NORMAL_MESH");
 
     const uint32_t locFormat = aSkinned ? locSkinnedFormat(locFirst) : locStaticFormat(locFirst);
-    const uint32_t locSize = QR_GetVertexSize(locFormat);
-    uint64_t locNumVertices = 0, locNumIndices = 0;
-    for (const Level& l : locLevels)
-    {
-        locNumVertices += l.myBatch->myVertices.size();
-        locNumIndices += l.myBatch->GetNumTriangles() * 3;
-    }
-    if (locNumIndices > 0xFFFFFFFFu || locNumVertices * locSize > 0x7FFFFFFFu)
-        return locFail(EDITOR_ERROR_TOO_MANY_VERTICES, aMesh->myName);
-
-    aMesh->myMeshIndexType = 0;
-    aMesh->myVertexFormat = aMesh->myVertexBufferVertexFormat = locFormat;
-    aMesh->myVertexSize = locSize;
-    aMesh->myVertexData = new (std::nothrow) uint8_t[locNumVertices * locSize + 1]();
-    aMesh->myIndexData = new (std::nothrow) uint16_t[locNumIndices + 1];
-    aMesh->myLods = new (std::nothrow) QR_MeshLod[locLevels.size()]();
-    if (!aMesh->myVertexData || !aMesh->myIndexData || !aMesh->myLods)
-        return locFail(EDITOR_ERROR_LOAD_MODEL, aMesh->myName);
-    aMesh->myNumVertices = (uint32_t)locNumVertices;
-    aMesh->myNumIndices = (uint32_t)locNumIndices;
-    aMesh->myNumLods = (uint32_t)locLevels.size();
-
-    uint32_t locFirstVertex = 0, locFirstIndex = 0;
-    for (size_t i = 0; i < locLevels.size(); i++)
-    {
-        const LWMeshBatch& b = *locLevels[i].myBatch;
-        QR_MeshLod& r = aMesh->myLods[i];
-        r.myLodDistance = locLevels[i].myDistance;
-        r.myIsAnimated = 0;
-        r.myNumVertices = (uint32_t)b.myVertices.size();
-        r.myFirstVertex = locFirstVertex;
-        r.myNumIndices = b.GetNumTriangles() * 3;
-        r.myStartIndex = locFirstIndex;
-        for (uint32_t k = 0; k < r.myNumIndices; k++)
-        {
-            uint32_t locIndex = (b.myTriangles[k] & 0xFFFF) + locFirstVertex;
-            // 16-bit indices: a level starting late cannot address all of its vertices.
-            if (locIndex > 0xFFFF || (b.myTriangles[k] & 0xFFFF) >= r.myNumVertices)
-                return locFail(EDITOR_ERROR_TOO_MANY_VERTICES, aMesh->myName);
-            aMesh->myIndexData[locFirstIndex + k] = (uint16_t)locIndex;
-        }
-        for (uint32_t k = 0; k < r.myNumVertices; k++)
-            locWriteVertex(aMesh->myVertexData + (size_t)(locFirstVertex + k) * locSize, b.myVertices[k], locFormat,
-                           aSkinned, *anItem);
-        if (i == 0 && QR_Render::ourInstance &&
-            !QR_Render::ourInstance->OptimizeVertexOrder(aMesh->myVertexData, r.myNumVertices, locSize,
-                                                         aMesh->myIndexData, r.myNumIndices))
-            return locFail(EDITOR_ERROR_LOAD_MODEL, aMesh->myName);
-        locFirstVertex += r.myNumVertices;
-        locFirstIndex += r.myNumIndices;
-    }
-
-    // Render settings and texture stages.
-    QR_VertexShaderSetupData& s = aMesh->mySetupData;
-    s.mySkinning = aSkinned ? 1 : 0;
-    s.myWord7 = 0;
-    s.myWord9 = 0;
-    if (aMesh->mySurface)
-    {
-        bool locLighting, locColourMode;
-        GetSurfaceRenderFlags(aMesh->mySurface, &locLighting, &locColourMode);
-        s.myLighting = locLighting ? 1 : 0;
-        s.mySpecular = locColourMode ? 1 : 0;
-        s.myNumUVs = 2;
-        for (uint32_t i = 0; i < 2; i++)
-        {
-            s.myUVs[i] = (i == 1 && (locFormat & QR_VERTEXFLAG_UV2)) ? 1 : 0;
-            // Only the first mesh of the item takes the reference item's path.
-            LWSItem* locReference = anItem->myReferences[i];
-            if (locReference && locReference->myMotion)
-            {
-                aMesh->myDataBlock.myTextureMatrixSpline[i] = locReference->myMotion.release();
-                s.myUVs[i] |= UV_TEXTUREMATRIX;
-            }
-        }
-        if (locColourMode)
-        {
-            aMesh->myDataBlock.myColor = 0xFF00;
-            aMesh->myDataBlock.mySpecularPower = 40.0f;
-        }
-    }
-    else
-    {
-        s.myLighting = 1;
-        s.mySpecular = 0;
-    }
+    if (!locFillLevels(aMesh, locLevels, locFormat, aSkinned, *anItem))
+        return false;
+    locSetUpStages(aMesh, anItem, locFormat, aSkinned);
 
     QR_Error::ourText[0] = 0;
     if (!aMesh->CompileVertexShader())

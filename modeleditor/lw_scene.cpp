@@ -1,6 +1,12 @@
 // The LightWave scene reader: the lines of an "LWSC" version-3 file into
 // items, bones and lights, then references, trees and timing. Every index the
 // file gives is checked before it is used.
+//
+// [SECTION] Numbers
+// [SECTION] Lines: items, bones and lights
+// [SECTION] Items made and committed
+// [SECTION] References, trees and timing
+// [SECTION] Bind poses and the entry point
 #include "modeleditor/lw_scene.h"
 
 #include <ctype.h>
@@ -16,6 +22,8 @@
 #include "modeleditor/lw_text_local.h"
 #include "qfile/render/qf_file.h"
 #include "qrender/matrix33.h"
+
+// [SECTION] Numbers
 
 namespace
 {
@@ -54,6 +62,8 @@ void locVector(const char* aText, float* anOutput)
         if (!locScanner.Float(&anOutput[i]))
             return;
 }
+
+// [SECTION] Lines: items, bones and lights
 
 class SceneReader
 {
@@ -270,6 +280,8 @@ private:
         return true;
     }
 
+    // [SECTION] Items made and committed
+
     bool NewObjectLayer(const char* aRest)
     {
         int locLayerNumber = locInt(aRest);
@@ -467,6 +479,8 @@ private:
         myLight.reset();
     }
 
+    // [SECTION] References, trees and timing
+
     bool FailIndex(const char* aKind, const char* aName, int anIndex)
     {
         SetErrorDetail("File: '%s', %s: %s, index %d", myFileName, aKind, aName, anIndex);
@@ -614,6 +628,8 @@ private:
     int myBoneCounter = 0;
 };
 } // namespace
+
+// [SECTION] Bind poses and the entry point
 
 void ComputeBoneBindPose(LWSBone* aRoot, const Matrix44* aParentWorld)
 {

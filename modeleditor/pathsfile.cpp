@@ -37,8 +37,8 @@ std::string PathsFile::ToText() const
     for (const QC_String& locPath : myPaths)
     {
         // A line end inside an entry would shift every later kind on reading.
-        for (const char* p = locPath.GetBuffer(); *p; p++)
-            locText.push_back(*p == '\r' || *p == '\n' ? ' ' : *p);
+        for (char c : StoredPath(locPath.GetBuffer()))
+            locText.push_back(c == '\r' || c == '\n' ? ' ' : c);
         locText += "\r\n";
     }
     return locText;

@@ -117,7 +117,9 @@ bool QRBWriter::WriteSplinePath(const QR_SplinePath& aPath)
     return true;
 }
 
-bool QRBWriter::WriteMesh(const QR_Mesh& m)
+// The surface and vertex shader names and the set-up: stages, their matrix paths, the
+// specular terms.
+bool QRBWriter::WriteMeshSetup(const QR_Mesh& m)
 {
     const QR_Surface* locSurface = m.mySurface;
     if (!Name(locSurface ? locSurface->myName : "", MAX_NAME_LENGTH, "surface"))
@@ -156,20 +158,12 @@ bool QRBWriter::WriteMesh(const QR_Mesh& m)
         if (s.mySpecular == 2)
             U32(m.myDataBlock.myColor);
     }
+    return true;
+}
 
-    F32(m.myRadius);
-    U32(m.myVertexFormat);
-    U32(m.myNumVertices);
-    size_t locVertexBytes = (size_t)m.myNumVertices * QR_GetVertexSize(m.myVertexFormat);
-    if (locVertexBytes && !m.myVertexData)
-        return locFail("no vertex data in mesh ", m.myName);
-    Raw(m.myVertexData, locVertexBytes);
-    U32(m.myMeshIndexType);
-    U32(m.myNumIndices);
-    if (m.myNumIndices && !m.myIndexData)
-        return locFail("no index data in mesh ", m.myName);
-    Raw(m.myIndexData, (size_t)m.myNumIndices * 2);
-
+// The levels of detail and the frames of animated ones.
+bool QRBWriter::WriteMeshLevels(const QR_Mesh& m)
+{
     U32(m.myNumLods);
     float locDistance = 0;
     for (uint32_t k = 0; k < m.myNumLods; k++)
@@ -187,22 +181,40 @@ bool QRBWriter::WriteMesh(const QR_Mesh& m)
         if (k == 0 || l.myLodDistance > locDistance)
             locDistance = l.myLodDistance;
         F32(locDistance);
-        if (l.myIsAnimated == 1)
+        if (l.myIsAnimated != 1)
+            continue;
+        // Stored as the time of one frame.
+        F32(l.myFramesPerSecond != 0.0f ? 1.0f / l.myFramesPerSecond : 0.0f);
+        uint32_t locFrames = l.myFrames ? l.myNumFrames : 0;
+        U32(locFrames);
+        for (uint32_t f = 0; f < locFrames; f++)
         {
-            // Stored as the time of one frame.
-            F32(l.myFramesPerSecond != 0.0f ? 1.0f / l.myFramesPerSecond : 0.0f);
-            uint32_t locFrames = l.myFrames ? l.myNumFrames : 0;
-            U32(locFrames);
-            for (uint32_t f = 0; f < locFrames; f++)
-            {
-                U32(l.myFrames[f].myFirstVertex);
-                U32(l.myFrames[f].myNumVertices);
-                U32(l.myFrames[f].myStartIndex);
-                U32(l.myFrames[f].myNumIndices);
-            }
+            U32(l.myFrames[f].myFirstVertex);
+            U32(l.myFrames[f].myNumVertices);
+            U32(l.myFrames[f].myStartIndex);
+            U32(l.myFrames[f].myNumIndices);
         }
     }
     return true;
+}
+
+bool QRBWriter::WriteMesh(const QR_Mesh& m)
+{
+    if (!WriteMeshSetup(m))
+        return false;
+    F32(m.myRadius);
+    U32(m.myVertexFormat);
+    U32(m.myNumVertices);
+    size_t locVertexBytes = (size_t)m.myNumVertices * QR_GetVertexSize(m.myVertexFormat);
+    if (locVertexBytes && !m.myVertexData)
+        return locFail("no vertex data in mesh ", m.myName);
+    Raw(m.myVertexData, locVertexBytes);
+    U32(m.myMeshIndexType);
+    U32(m.myNumIndices);
+    if (m.myNumIndices && !m.myIndexData)
+        return locFail("no index data in mesh ", m.myName);
+    Raw(m.myIndexData, (size_t)m.myNumIndices * 2);
+    return WriteMeshLevels(m);
 }
 
 bool QRBWriter::WriteObjectBlock(const QR_Mesh* aMesh)

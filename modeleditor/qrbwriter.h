@@ -40,6 +40,8 @@ public:
     static constexpr uint32_t MAX_LIST_NAME_LENGTH = 1023;
 
 private:
+    bool WriteMeshSetup(const QR_Mesh& aMesh);
+    bool WriteMeshLevels(const QR_Mesh& aMesh);
     bool WriteLight(const QR_Light& aLight);
     bool WriteObjectBlock(const QR_Mesh* aMesh);
     void U32(uint32_t aValue);

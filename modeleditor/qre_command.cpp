@@ -1,5 +1,11 @@
-// Section index: base command; handler; keywords; line format and parse;
-// save and load.
+// The .qre command file: the base command, the handler that applies and records commands,
+// the keywords, the line format and its parser, saving and loading.
+//
+// [SECTION] Base command
+// [SECTION] Handler
+// [SECTION] Keywords
+// [SECTION] Line format and parse
+// [SECTION] Save and load
 #include "modeleditor/qre_command.h"
 
 #include <clocale>
@@ -65,9 +71,7 @@ bool locStringReadable(const char* aText)
 }
 }
 
-// ---------------------------------------------------------------------------
-// Base command
-// ---------------------------------------------------------------------------
+// [SECTION] Base command
 
 bool QRECommand::IsKind(const QRECommand& aCommand) const
 {
@@ -96,9 +100,7 @@ void QRECommand::AddParam(QREParamType aType, void* aValue)
     ++myParamCount;
 }
 
-// ---------------------------------------------------------------------------
-// Handler
-// ---------------------------------------------------------------------------
+// [SECTION] Handler
 
 bool CommandHandler::Create()
 {
@@ -128,17 +130,21 @@ bool CommandHandler::Destroy()
 QC_String CommandHandler::GetWorkDir()
 {
     const char* locDirectory = ourWorkDirHook ? ourWorkDirHook() : nullptr;
-    if (locDirectory && locDirectory[0])
-        return QC_String(locDirectory);
     // No cap on the directory's length.
     std::vector<char> locBuffer(4096);
-    while (!OS_GetCurrentDirectory(locBuffer.data(), locBuffer.size()))
-    {
-        if (errno != ERANGE || locBuffer.size() >= (1u << 20))
-            return QC_String();
-        locBuffer.resize(locBuffer.size() * 2);
-    }
-    return QC_String(locBuffer.data());
+    if (locDirectory && locDirectory[0])
+        locBuffer.assign(locDirectory, locDirectory + strlen(locDirectory) + 1);
+    else
+        while (!OS_GetCurrentDirectory(locBuffer.data(), locBuffer.size()))
+        {
+            if (errno != ERANGE || locBuffer.size() >= (1u << 20))
+                return QC_String();
+            locBuffer.resize(locBuffer.size() * 2);
+        }
+    // A folder of a mapped drive is written in the drive's form: the file moves with the tree.
+    std::vector<char> locWritten(strlen(locBuffer.data()) + 4);
+    return QC_String(OS_DriveFormPath(locBuffer.data(), locWritten.data(), locWritten.size()) ? locWritten.data()
+                                                                                             : locBuffer.data());
 }
 
 bool CommandHandler::Init()
@@ -207,9 +213,7 @@ void CommandHandler::Release()
     myModifiedFlag = false;
 }
 
-// ---------------------------------------------------------------------------
-// Keywords
-// ---------------------------------------------------------------------------
+// [SECTION] Keywords
 
 namespace
 {
@@ -275,9 +279,7 @@ QRECommand* QRE_CreateCommand(const char* aKeyword, uint32_t aLength)
     return nullptr;
 }
 
-// ---------------------------------------------------------------------------
-// Line format and parse
-// ---------------------------------------------------------------------------
+// [SECTION] Line format and parse
 
 bool QRE_FormatCommand(QRECommand& aCommand, QC_String& aLine, bool* aReadableFlag)
 {
@@ -488,9 +490,7 @@ bool ParseQRECommand(QRECommand& aCommand, char* aLine, uint32_t aVersion)
     return locResult;
 }
 
-// ---------------------------------------------------------------------------
-// Save and load
-// ---------------------------------------------------------------------------
+// [SECTION] Save and load
 
 bool SaveQRE(CommandHandler& aHandler, const QC_String& aFileName)
 {
@@ -582,7 +582,11 @@ bool locLoad(CommandHandler& aHandler, const QC_String& aFileName, bool anExecut
 
     QF_File locFile;
     if (!locFile.Open(aFileName, QF_READ))
+    {
+        EditorError::Set(EDITOR_ERROR_FILE_NOT_FOUND);
+        SetErrorDetail("%s", aFileName.GetBuffer());
         return false;
+    }
     LoadingMark locMark(aFileName);
     auto locFail = [&](bool aRestoreDirectory) {
         locFile.Close();
@@ -597,6 +601,20 @@ bool locLoad(CommandHandler& aHandler, const QC_String& aFileName, bool anExecut
     std::vector<char> locLine(static_cast<size_t>(locFile.GetSize()) + 1);
     uint32_t locVersion = 0;
     bool locFirst = true;
+    // A command that fails without a code of its own is named, so that no failed load goes unexplained.
+    auto locRunOne = [&](QRECommand* aCommand, bool aRecordFlag) {
+        const uint32_t locOldCode = EditorError::Get();
+        EditorError::Set(EDITOR_ERROR_NONE);
+        const bool locResult = aRecordFlag ? aHandler.Run(locVersion, aCommand) : aCommand->Execute(locVersion);
+        if (EditorError::Get() == EDITOR_ERROR_NONE && locResult)
+            EditorError::Set(locOldCode);
+        else if (EditorError::Get() == EDITOR_ERROR_NONE)
+        {
+            EditorError::Set(EDITOR_ERROR_LOAD_MODEL);
+            SetErrorDetail("%s: %s failed", aFileName.GetBuffer(), aCommand->GetKeyword());
+        }
+        return locResult;
+    };
     while (locFile.GetPos() < locFile.GetSize())
     {
         locFile.ReadLine(locLine.data(), static_cast<uint32_t>(locLine.size()));
@@ -655,12 +673,12 @@ bool locLoad(CommandHandler& aHandler, const QC_String& aFileName, bool anExecut
         }
         if (anExecuteOnlyFlag || locIsWorkDir)
         {
-            const bool locResult = locCommand->Execute(locVersion);
+            const bool locResult = locRunOne(locCommand, false);
             delete locCommand;
             if (!locResult)
                 return locFail(true);
         }
-        else if (!aHandler.Run(locVersion, locCommand))
+        else if (!locRunOne(locCommand, true))
         {
             delete locCommand;
             return locFail(true);

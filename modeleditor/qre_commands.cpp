@@ -1,6 +1,10 @@
 #include "modeleditor/qre_commands.h"
 
+#include "modeleditor/editorerror.h"
 #include "platform/os/os_file.h"
+
+#include <cstring>
+#include <vector>
 
 namespace
 {
@@ -43,7 +47,21 @@ QRE_SCENE_EXECUTE(DefaultLodDistanceCommand)
 
 bool WorkDirCommand::Execute(uint32_t)
 {
-    return OS_SetCurrentDirectory(myDirectory);
+    return QRE_ChangeToWorkDir(myDirectory);
+}
+
+bool QRE_ChangeToWorkDir(const char* aDirectory)
+{
+    if (OS_SetCurrentDirectory(aDirectory))
+        return true;
+    // The folder as written and, where a drive maps it elsewhere, as it is looked for here.
+    std::vector<char> locHere(strlen(aDirectory) + 4096);
+    EditorError::Set(EDITOR_ERROR_WORKDIR_NOT_FOUND);
+    if (OS_ResolvePath(aDirectory, locHere.data(), locHere.size()) && strcmp(locHere.data(), aDirectory) != 0)
+        SetErrorDetail("%s (here %s)", aDirectory, locHere.data());
+    else
+        SetErrorDetail("%s", aDirectory);
+    return false;
 }
 
 // Recognised and read, but attaching a LightWave model as a sub-hierarchy is

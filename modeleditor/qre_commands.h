@@ -11,6 +11,10 @@
     bool Execute(uint32_t aVersion) override;           \
     bool DescribeParams(uint32_t aVersion) override;
 
+// Makes aDirectory the current directory; when it does not exist, false with
+// EDITOR_ERROR_WORKDIR_NOT_FOUND naming it (WORKDIR and the scene's open).
+bool QRE_ChangeToWorkDir(const char* aDirectory);
+
 class WorkDirCommand : public QRECommand
 {
 public:

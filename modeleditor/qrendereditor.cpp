@@ -15,6 +15,7 @@
 #include "modeleditor/lw_mesh.h"
 #include "modeleditor/qrbwriter.h"
 #include "modeleditor/qre_command.h"
+#include "modeleditor/qre_commands.h"
 #include "modeleditor/qre_execute.h"
 #include "modeleditor/templateedit.h"
 #include "platform/os/os_file.h"
@@ -820,7 +821,7 @@ bool QRenderEditor::OpenScene(const char* aFileName, const char* aModelName, con
 {
     if (myModelLoaded)
         return false;
-    if (!myWorkDir.IsEmpty() && chdir(myWorkDir) != 0)
+    if (!myWorkDir.IsEmpty() && !QRE_ChangeToWorkDir(myWorkDir))
         return false;
     int locKind = locLightWaveKind(aFileName);
     if (!locKind)

@@ -263,6 +263,16 @@ void ParseSettingsText(const char* aText, size_t aSize, PranvelSettings* aSettin
     }
 }
 
+std::string StoredPath(const char* aFolder)
+{
+    const size_t n = aFolder ? strlen(aFolder) : 0;
+    std::string locStored(n + 4, '\0');
+    if (!OS_DriveFormPath(aFolder ? aFolder : "", &locStored[0], locStored.size()))
+        return aFolder ? aFolder : "";
+    locStored.resize(strlen(locStored.c_str()));
+    return locStored;
+}
+
 bool ReadSettingsFile(const char* aPath, PranvelSettings* aSettings)
 {
     std::string locText;
@@ -276,7 +286,7 @@ std::string FormatSettingsText(const PranvelSettings& s)
 {
     const double locRadiansToDegrees = 180.0 / 3.14159265358979323846;
     std::string locText;
-    locAppendLine(&locText, "workDir %s", s.myWorkDir.GetBuffer());
+    locAppendLine(&locText, "workDir %s", StoredPath(s.myWorkDir).c_str());
     locAppendLine(&locText, "stateFile %s", s.myStateFile.GetBuffer());
     locAppendLine(&locText, "bgColor 0x%x", s.myBgColor);
     for (int i = 0; i < 8; i++)

@@ -120,3 +120,6 @@ private:
 bool ReadWholeFile(const char* aPath, std::string* aText);
 // Replaces a file through the save-file helper.
 bool WriteWholeFile(const char* aPath, const std::string& aText);
+// A path as the settings and paths files and the edit commands store it: in a mapped drive's form
+// where it lies in one (OS_DriveFormPath), so the file moves with the tree.
+std::string StoredPath(const char* aFolder);

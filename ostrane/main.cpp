@@ -10,6 +10,7 @@
 #include "platform/ui/ui_gallery.h"
 #include "platform/ui/ui_prompt.h"
 #include "qcommon/qc_assert.h"
+#include "qcommon/qc_showtext.h"
 #include "qfile/qf_file.h"
 #include "qfile/qf_filestream.h"
 #include "qfile/qf_sdf.h"
@@ -85,16 +86,6 @@ static std::string locFormat(const char* aFormat, ...)
     vsnprintf(locBuffer, sizeof(locBuffer), aFormat, locArgs);
     va_end(locArgs);
     return locBuffer;
-}
-
-const std::string& OstraneGetSdfName()
-{
-    return ourSdfName;
-}
-
-bool OstraneGetChangedFlag()
-{
-    return locSDFChangedFlag;
 }
 
 // --- [SECTION] list and title ---
@@ -194,7 +185,7 @@ static void locAddListFile(const char* aPath)
 {
     if (!locIsArchivePath(aPath))
     {
-        ourRefusedNames.push_back(aPath);
+        ourRefusedNames.push_back(QC_ShowText(aPath));
         return;
     }
     std::string locListed;
@@ -284,8 +275,9 @@ bool OstraneLoadSdf(const char* aPath)
     {
         // The opener's reason on a line of its own after the words users know.
         const char* locReason = QF_SDFErrorText[0] ? QF_SDFErrorText : "cannot be read";
-        OstraneMessageBox("ERROR",
-                          locFormat("Failed to load SDF\n%s: %s", locPath.c_str(), locReason).c_str());
+        OstraneMessageBox(
+            "ERROR",
+            locFormat("Failed to load SDF\n%s: %s", QC_ShowText(locPath).c_str(), locReason).c_str());
         return false;
     }
     int locListed = locListArchiveFiles(locArchive, "");
@@ -487,7 +479,7 @@ static bool locExtractEntry(const std::string& anEntry)
     QF_FileStream locInput;
     if (!locInput.Open(locStored != ourStoredNames.end() ? locStored->second.c_str() : anEntry.c_str()))
     {
-        OstraneMessageBox("Error reading file", anEntry.c_str());
+        OstraneMessageBox("Error reading file", QC_ShowText(anEntry).c_str());
         return false;
     }
     // One flush of the file system after the last entry, not one per file.

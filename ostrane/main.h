@@ -29,7 +29,3 @@ bool OstraneLoadSdf(const char* aPath);
 void OstraneAddPath(const char* aRelativePath);
 bool OstraneAddDirectory(const char* aRelativeDirectory);
 bool OstraneSetProgressTitle(QF_SDFEditProgress* aProgress);
-
-// Program state, readable by tests.
-const std::string& OstraneGetSdfName();
-bool OstraneGetChangedFlag();

@@ -224,6 +224,19 @@ bool AppFacade::MergeFile(const char* aPath)
     InstanceIgnorer locIgnorer;
     myConsole->BeginBatch();
     bool locResult = VelkCompiler::Compile(locNameSpace, aPath, &locTypeManager, &locIgnorer);
+    // The types the merged file brought are the open file's from now on, so
+    // that its instances show in the tree as they will after a save and open.
+    auto locCompiled = [this](const QC_String& aFile) {
+        for (const QC_List<QC_String>::Link* locLink = myTypeManager.GetCompiledFiles().myFirstLink; locLink;
+             locLink = locLink->myNext)
+            if (locLink->myItem == aFile)
+                return true;
+        return false;
+    };
+    for (const QC_List<QC_String>::Link* locLink = locTypeManager.GetCompiledFiles().myFirstLink;
+         locResult && locLink; locLink = locLink->myNext)
+        if (!locCompiled(locLink->myItem))
+            locResult = myTypeManager.Compile(locLink->myItem);
     if (locResult)
         locResult = myNameSpace.Merge(locNameSpace);
     myConsole->EndBatch();
@@ -437,7 +450,7 @@ bool AppFacade::Rename(VelkType* anObject, const char* aText)
     if (!anObject)
         return false;
     QC_String locName = VelkTree::CutName(aText);
-    if (locName.IsEmpty())
+    if (locName.IsEmpty() || locName == anObject->GetName())
         return false;
     if (VelkTree::IsNameTaken(myNameSpace, anObject, locName))
         return false;

@@ -5,6 +5,7 @@
 #include "platform/os/os_file.h"
 #include "platform/os/os_savefile.h"
 #include "platform/os/os_system.h"
+#include "qcommon/qc_showtext.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -111,76 +112,21 @@ LockRead locReadLock(const std::string& aLock)
     return locRead;
 }
 
-// The length of the UTF-8 character at anAt and its code point; 0 when the
-// bytes there are no character (broken, over-long, a surrogate).
-size_t locCharacterAt(const std::string& aText, size_t anAt, uint32_t* aCode)
-{
-    const unsigned char locLead = static_cast<unsigned char>(aText[anAt]);
-    size_t locLength;
-    uint32_t locCode;
-    if (locLead < 0x80)
-    {
-        *aCode = locLead;
-        return 1;
-    }
-    if (locLead >= 0xC2 && locLead <= 0xDF)
-        locLength = 2, locCode = locLead & 0x1F;
-    else if (locLead >= 0xE0 && locLead <= 0xEF)
-        locLength = 3, locCode = locLead & 0x0F;
-    else if (locLead >= 0xF0 && locLead <= 0xF4)
-        locLength = 4, locCode = locLead & 0x07;
-    else
-        return 0;
-    if (aText.size() - anAt < locLength)
-        return 0;
-    for (size_t i = 1; i < locLength; i++)
-    {
-        const unsigned char locNext = static_cast<unsigned char>(aText[anAt + i]);
-        if ((locNext & 0xC0) != 0x80)
-            return 0;
-        locCode = (locCode << 6) | (locNext & 0x3F);
-    }
-    const uint32_t locLeast = locLength == 2 ? 0x80 : locLength == 3 ? 0x800 : 0x10000;
-    if (locCode < locLeast || locCode > 0x10FFFF || (locCode >= 0xD800 && locCode <= 0xDFFF))
-        return 0;
-    *aCode = locCode;
-    return locLength;
-}
-
-// Characters that act on a terminal or on the line around them instead of
-// showing: C0 and C1 controls, DEL, line and paragraph separators, and the
-// marks that turn the direction of the text after them.
-bool locIsActing(uint32_t aCode)
-{
-    return aCode < 0x20 || (aCode >= 0x7F && aCode <= 0x9F) || aCode == 0x061C || aCode == 0x200E ||
-           aCode == 0x200F || (aCode >= 0x2028 && aCode <= 0x202E) || (aCode >= 0x2066 && aCode <= 0x2069);
-}
-
-void locPutEscaped(const std::string& aText, size_t anAt, size_t aCount, std::string* anOut)
-{
-    static const char ourDigits[] = "0123456789abcdef";
-    for (size_t i = anAt; i < anAt + aCount; i++)
-    {
-        const unsigned char locByte = static_cast<unsigned char>(aText[i]);
-        *anOut += "\\x";
-        *anOut += ourDigits[locByte >> 4];
-        *anOut += ourDigits[locByte & 15];
-    }
-}
-
 std::string locRefusal(const std::string& aPath, const std::string& aLock, const LockRead& aRead,
                        const char* aTail)
 {
-    const std::string locFile = "File '" + aPath + "' ";
+    const std::string locFile = "File '" + QC_ShowText(aPath) + "' ";
     switch (aRead.myState)
     {
         case LOCK_EMPTY:
-            return locFile + "is locked by the lock file '" + aLock + "', which names no editor, " + aTail;
+            return locFile + "is locked by the lock file '" + QC_ShowText(aLock) +
+                   "', which names no editor, " + aTail;
         case LOCK_UNREADABLE:
-            return locFile + "is locked by the lock file '" + aLock + "', which cannot be read (" +
-                   strerror(aRead.myError) + "), " + aTail;
+            return locFile + "is locked by the lock file '" + QC_ShowText(aLock) +
+                   "', which cannot be read (" + strerror(aRead.myError) + "), " + aTail;
         case LOCK_NOT_FILE:
-            return locFile + "is locked by '" + aLock + "', " + aRead.myKind + " in the lock file's place, " + aTail;
+            return locFile + "is locked by '" + QC_ShowText(aLock) + "', " + aRead.myKind +
+                   " in the lock file's place, " + aTail;
         default:
             return locFile + "is in use by '" + FileLocker::ShowOwner(aRead.myOwner) + "', " + aTail;
     }
@@ -348,24 +294,7 @@ FileLocker::~FileLocker()
 
 std::string FileLocker::ShowOwner(const std::string& anOwner)
 {
-    std::string locShown;
-    size_t locAt = 0;
-    while (locAt < anOwner.size())
-    {
-        uint32_t locCode = 0;
-        const size_t locLength = locCharacterAt(anOwner, locAt, &locCode);
-        const size_t locTaken = locLength ? locLength : 1;
-        if (locAt + locTaken > locMaxShownOwner)
-            break;
-        if (locLength == 0 || locIsActing(locCode))
-            locPutEscaped(anOwner, locAt, locTaken, &locShown);
-        else
-            locShown.append(anOwner, locAt, locTaken);
-        locAt += locTaken;
-    }
-    if (locAt < anOwner.size())
-        locShown += "\xE2\x80\xA6"; // …
-    return locShown;
+    return QC_ShowText(anOwner, locMaxShownOwner);
 }
 
 std::string FileLocker::GetComputerName()
@@ -421,7 +350,8 @@ void FileLocker::Priv_Hold(const std::string& aLock, uint64_t aDevice, uint64_t 
     myHeldInode = anInode;
     myRefusedLock.clear();
     if (aStaleProcess != 0)
-        myNotes.push_back("Lock file '" + aLock + "' was left by a program that is no longer running (process " +
+        myNotes.push_back("Lock file '" + QC_ShowText(aLock) +
+                          "' was left by a program that is no longer running (process " +
                           std::to_string(aStaleProcess) + " on this computer): it is this editor's now");
 }
 
@@ -442,9 +372,10 @@ bool FileLocker::Lock(const char* aPath, std::string* aMessage)
     if (locTaken.myError != 0)
     {
         myRefusedLock = locLock;
-        *aMessage = "Failed to lock '" + locPath + "'";
-        myNotes.push_back("Lock file '" + locLock + "' cannot be made (" + strerror(locTaken.myError) + "): '" +
-                          locPath + "' is open without a lock");
+        *aMessage = "Failed to lock '" + QC_ShowText(locPath) + "'";
+        myNotes.push_back("Lock file '" + QC_ShowText(locLock) + "' cannot be made (" +
+                          strerror(locTaken.myError) + "): '" + QC_ShowText(locPath) +
+                          "' is open without a lock");
         return false;
     }
     Priv_Hold(locLock, uint64_t(locTaken.myMade.st_dev), uint64_t(locTaken.myMade.st_ino),
@@ -454,7 +385,7 @@ bool FileLocker::Lock(const char* aPath, std::string* aMessage)
     struct stat locStat;
     if (stat(locTarget.c_str(), &locStat) == 0 && S_ISREG(locStat.st_mode) && locStat.st_nlink > 1)
         myNotes.push_back(
-            "'" + locPath + "' has " + std::to_string(locStat.st_nlink) +
+            "'" + QC_ShowText(locPath) + "' has " + std::to_string(locStat.st_nlink) +
             " names (hard links): an editor that opens it by another name is not told of this lock");
     return true;
 }
@@ -500,7 +431,8 @@ bool FileLocker::CanSave(const char* aPath, std::string* aMessage)
         return false;
     }
     // As where no lock exists: saved, and the console says it holds none.
-    myNotes.push_back("Lock file '" + locLock + "' cannot be made (" + strerror(locTaken.myError) + "): '" + locPath +
+    myNotes.push_back("Lock file '" + QC_ShowText(locLock) + "' cannot be made (" +
+                      strerror(locTaken.myError) + "): '" + QC_ShowText(locPath) +
                       "' is saved without a lock");
     return true;
 }

@@ -392,7 +392,6 @@ VelkType* VelkTree::Priv_NamedCopy(VelkType* aParent)
 
 bool VelkTree::Paste(VelkNameSpace& aNameSpace)
 {
-    (void) aNameSpace;
     if (!myCopied)
         return false;
     VelkTreeItem locSelected = myControl->GetSelectedItem();
@@ -402,15 +401,17 @@ bool VelkTree::Paste(VelkNameSpace& aNameSpace)
         return false;
     if (!locTarget)
     {
-        // A root the namespace refuses (its name is taken) is not shown.
+        // A name another root has is refused, and said why.
         VelkType* locCopy = Priv_NamedCopy(nullptr);
-        if (!locCopy || !myOwner->AddRoot(locCopy))
+        if (locCopy && IsNameTaken(aNameSpace, locCopy, locCopy->GetName()))
+            VelkLog::Error("Paste: '%s' is taken by another instance", locCopy->GetName().GetBuffer());
+        else if (locCopy && myOwner->AddRoot(locCopy))
         {
-            delete locCopy;
-            return false;
+            Add(locCopy, VELK_TREE_ROOT, VelkTreeControl::POSITION_SORTED);
+            return true;
         }
-        Add(locCopy, VELK_TREE_ROOT, VelkTreeControl::POSITION_SORTED);
-        return true;
+        delete locCopy;
+        return false;
     }
     if (locTarget->GetTypeName() != myCopied->GetTypeName())
     {
@@ -442,7 +443,7 @@ bool VelkTree::Paste(VelkNameSpace& aNameSpace)
                 locStack.push_back(locLink->myItem);
         }
     }
-    bool locResult = locTarget->AssignFrom(myCopied);
+    const bool locResult = locTarget->ChangeFrom(myCopied);
     myControl->SetItemText(locSelected, ItemText(locTarget));
     Priv_RefreshChildren(locTarget, locSelected);
     myOwner->OnTreeRefreshed();
@@ -545,31 +546,104 @@ void VelkTree::CollectPaths(VelkNameSpace& aNameSpace, const char* aTypeName, QC
         locCollect(locLink->myItem, locLink->myItem->GetName(), aTypeName, anOut);
 }
 
+// The members a script class gets in its dialog, in the dialog's order.
+bool VelkTree::Priv_EditScriptClass(VelkTreeItem anItem, VelkType* anObject, VelkTypeManager& aTypeManager)
+{
+    CDlgEditScriptClass locDialog(anObject);
+    locDialog.myTypeManager = &aTypeManager;
+    if (locDialog.DoModal() != UI_IDOK)
+        return false;
+    const VelkTextSnapshot locBefore(*anObject);
+    QC_List<QC_String>::Link* locType = locDialog.myContentTypes.myFirstLink;
+    for (QC_List<QC_String>::Link* locName = locDialog.myContentNames.myFirstLink; locName && locType;
+         locName = locName->myNext, locType = locType->myNext)
+    {
+        if (locDirectMember(anObject, locName->myItem))
+            continue;
+        VelkType* locMember = anObject->AddContent(aTypeManager, locType->myItem);
+        if (locMember)
+            locMember->SetName(locName->myItem);
+    }
+    anObject->SetMemberOrder(locDialog.myContentNames);
+    Priv_RefreshChildren(anObject, anItem);
+    return locBefore.Differs(*anObject);
+}
+
+// A reference set to one of the paths of its type.
+bool VelkTree::Priv_EditRef(VelkTreeItem anItem, VelkRef* aRef, VelkNameSpace& aNameSpace)
+{
+    CDlgEditRef locDialog;
+    locDialog.myTypeName = aRef->GetTypeName();
+    locDialog.myName = aRef->GetName();
+    locDialog.myValue = aRef->GetValue();
+    QC_String locTypeName = aRef->GetTypeName();
+    if (locTypeName.GetLength() > 0)
+        locTypeName = locTypeName.Left(locTypeName.GetLength() - 1);
+    CollectPaths(aNameSpace, locTypeName, locDialog.myValues);
+    if (locDialog.DoModal() != UI_IDOK)
+        return false;
+    const bool locChanged = aRef->ChangeFrom(aNameSpace.GetInstance(locDialog.myValue, false));
+    myControl->SetItemText(anItem, ItemText(aRef));
+    return locChanged;
+}
+
+// A free value from the dialog that fits it: a file's, a constrained field's list, or the
+// plain one. False when cancelled, or when a constrained field has no value to offer.
+bool VelkTree::Priv_AskFreeValue(VelkFree* aFree, QC_String* aValue)
+{
+    VelkType* locParent = aFree->GetParent();
+    if (aFree->IsFile())
+    {
+        CDlgEditFile locDialog;
+        locDialog.myTypeName = aFree->GetTypeName();
+        locDialog.myName = aFree->GetName();
+        locDialog.myValue = aFree->GetValue();
+        locDialog.myBaseDirectory = myOwner->GetBaseDirectory();
+        const BrowseFilter* locFilter =
+            locParent && myBrowseFilters ? myBrowseFilters->Find(locParent, aFree->GetName()) : nullptr;
+        if (locFilter)
+            locDialog.myExtension = locFilter->myExtension;
+        if (locDialog.DoModal() != UI_IDOK)
+            return false;
+        *aValue = locDialog.myValue;
+        return true;
+    }
+    VelkTypeConstraint* locConstraint =
+        locParent && myConstraints ? myConstraints->Find(locParent, aFree->GetName()) : nullptr;
+    if (!locConstraint)
+    {
+        CDlgEdit locDialog;
+        locDialog.myTypeName = aFree->GetTypeName();
+        locDialog.myName = aFree->GetName();
+        locDialog.myValue = aFree->GetValue();
+        if (locDialog.DoModal() != UI_IDOK)
+            return false;
+        *aValue = locDialog.myValue;
+        return true;
+    }
+    locConstraint->Refill();
+    if (locConstraint->GetValues().myCount == 0)
+    {
+        QC_String locText;
+        locText.Format("Constrained field '%s' in type '%s' has no valid values", aFree->GetName().GetBuffer(),
+                       locParent->GetTypeName().GetBuffer());
+        UI_MessageBox("Korrinth", VelkText_ToUI(locText).c_str(), OS_MB_OK);
+        return false;
+    }
+    CDlgEditConstrained locDialog(locConstraint, aFree->GetTypeName(), aFree->GetName(), aFree->GetValue());
+    if (locDialog.DoModal() != UI_IDOK)
+        return false;
+    *aValue = locDialog.myValue;
+    return true;
+}
+
 bool VelkTree::Priv_EditItem(VelkTreeItem anItem, VelkNameSpace& aNameSpace, VelkTypeManager& aTypeManager)
 {
     VelkType* locObject = myControl->GetItemData(anItem);
     if (!locObject)
         return false;
     if (locIsScriptClass(locObject))
-    {
-        CDlgEditScriptClass locDialog(locObject);
-        locDialog.myTypeManager = &aTypeManager;
-        if (locDialog.DoModal() != UI_IDOK)
-            return false;
-        QC_List<QC_String>::Link* locType = locDialog.myContentTypes.myFirstLink;
-        for (QC_List<QC_String>::Link* locName = locDialog.myContentNames.myFirstLink; locName && locType;
-             locName = locName->myNext, locType = locType->myNext)
-        {
-            if (locDirectMember(locObject, locName->myItem))
-                continue;
-            VelkType* locMember = locObject->AddContent(aTypeManager, locType->myItem);
-            if (locMember)
-                locMember->SetName(locName->myItem);
-        }
-        locObject->SetMemberOrder(locDialog.myContentNames);
-        Priv_RefreshChildren(locObject, anItem);
-        return true;
-    }
+        return Priv_EditScriptClass(anItem, locObject, aTypeManager);
     QC_String locValue;
     if (dynamic_cast<VelkEnum*>(locObject))
     {
@@ -583,77 +657,16 @@ bool VelkTree::Priv_EditItem(VelkTreeItem anItem, VelkNameSpace& aNameSpace, Vel
         locValue = locDialog.myValue;
     }
     else if (VelkRef* locRef = dynamic_cast<VelkRef*>(locObject))
-    {
-        CDlgEditRef locDialog;
-        locDialog.myTypeName = locObject->GetTypeName();
-        locDialog.myName = locObject->GetName();
-        locDialog.myValue = locObject->GetValue();
-        QC_String locTypeName = locObject->GetTypeName();
-        if (locTypeName.GetLength() > 0)
-            locTypeName = locTypeName.Left(locTypeName.GetLength() - 1);
-        CollectPaths(aNameSpace, locTypeName, locDialog.myValues);
-        if (locDialog.DoModal() != UI_IDOK)
-            return false;
-        if (!locRef->AssignFrom(aNameSpace.GetInstance(locDialog.myValue, false)))
-            return false;
-        myControl->SetItemText(anItem, ItemText(locObject));
-        return true;
-    }
+        return Priv_EditRef(anItem, locRef, aNameSpace);
     else if (VelkFree* locFree = dynamic_cast<VelkFree*>(locObject))
     {
-        VelkType* locParent = locObject->GetParent();
-        if (locFree->IsFile())
-        {
-            CDlgEditFile locDialog;
-            locDialog.myTypeName = locObject->GetTypeName();
-            locDialog.myName = locObject->GetName();
-            locDialog.myValue = locObject->GetValue();
-            locDialog.myBaseDirectory = myOwner->GetBaseDirectory();
-            const BrowseFilter* locFilter =
-                locParent && myBrowseFilters ? myBrowseFilters->Find(locParent, locObject->GetName()) : nullptr;
-            if (locFilter)
-                locDialog.myExtension = locFilter->myExtension;
-            if (locDialog.DoModal() != UI_IDOK)
-                return false;
-            locValue = locDialog.myValue;
-        }
-        else
-        {
-            VelkTypeConstraint* locConstraint =
-                locParent && myConstraints ? myConstraints->Find(locParent, locObject->GetName()) : nullptr;
-            if (locConstraint)
-                locConstraint->Refill();
-            if (!locConstraint)
-            {
-                CDlgEdit locDialog;
-                locDialog.myTypeName = locObject->GetTypeName();
-                locDialog.myName = locObject->GetName();
-                locDialog.myValue = locObject->GetValue();
-                if (locDialog.DoModal() != UI_IDOK)
-                    return false;
-                locValue = locDialog.myValue;
-            }
-            else if (locConstraint->GetValues().myCount > 0)
-            {
-                CDlgEditConstrained locDialog(locConstraint, locObject->GetTypeName(), locObject->GetName(),
-                                              locObject->GetValue());
-                if (locDialog.DoModal() != UI_IDOK)
-                    return false;
-                locValue = locDialog.myValue;
-            }
-            else
-            {
-                QC_String locText;
-                locText.Format("Constrained field '%s' in type '%s' has no valid values",
-                               locObject->GetName().GetBuffer(), locParent->GetTypeName().GetBuffer());
-                UI_MessageBox("Korrinth", VelkText_ToUI(locText).c_str(), OS_MB_OK);
-                return false;
-            }
-        }
+        if (!Priv_AskFreeValue(locFree, &locValue))
+            return false;
     }
     else
         return false;
-    if (!locObject->AssignValue(locValue))
+    // OK with the value as it was edits nothing.
+    if (!locObject->ChangeValue(locValue))
         return false;
     QC_String locText;
     locText.Format("%s = %s", locObject->GetName().GetBuffer(), locObject->GetValue().GetBuffer());

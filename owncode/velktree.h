@@ -16,7 +16,9 @@
 
 class BrowseFilterSet;
 class TypeVis;
+class VelkFree;
 class VelkNameSpace;
+class VelkRef;
 class VelkType;
 class VelkTypeConstraintSet;
 class VelkTypeManager;
@@ -168,6 +170,9 @@ public:
 
 private:
     bool Priv_EditItem(VelkTreeItem anItem, VelkNameSpace& aNameSpace, VelkTypeManager& aTypeManager);
+    bool Priv_EditScriptClass(VelkTreeItem anItem, VelkType* anObject, VelkTypeManager& aTypeManager);
+    bool Priv_EditRef(VelkTreeItem anItem, VelkRef* aRef, VelkNameSpace& aNameSpace);
+    bool Priv_AskFreeValue(VelkFree* aFree, QC_String* aValue);
     bool Priv_Qualifies(VelkTreeItem anItem);
     // A copy of the copied object under the name the copy dialog gives; null when cancelled.
     // Named by the user for its new place under aParent (null: a root).

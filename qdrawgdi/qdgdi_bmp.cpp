@@ -117,6 +117,79 @@ struct Layout
     uint32_t myPixelStart;   // where the pixel data begins in the file
 };
 
+// Planes, depth and compression: the combinations the reader knows.
+QDGDI_BMPError locCheckFormat(const Layout& aLayout, uint32_t aPlanes, uint32_t aHeaderSize, QDGDI_BMPImage* anImage)
+{
+    const uint32_t locBits = aLayout.myBits;
+    const uint32_t locCompression = aLayout.myCompression;
+    if (aPlanes != 1)
+        return locFail(anImage, QDGDI_BMP_BAD_FORMAT, "%u planes", aPlanes);
+    if (locBits != 1 && locBits != 4 && locBits != 8 && locBits != 16 && locBits != 24 && locBits != 32)
+        return locFail(anImage, QDGDI_BMP_BAD_FORMAT, "%u bits per pixel", locBits);
+    // OS/2's header gives compressions 3 and 4 other meanings (Huffman, 24-bit runs): not read.
+    const bool locKnown = locCompression == locRGB || (locCompression == locRLE8 && locBits == 8) ||
+                          (locCompression == locRLE4 && locBits == 4) ||
+                          (locCompression == locBitFields && (locBits == 16 || locBits == 32) && aHeaderSize != 64);
+    if (!locKnown)
+        return locFail(anImage, QDGDI_BMP_BAD_FORMAT, "compression %u with %u bits per pixel", locCompression,
+                       locBits);
+    if (aLayout.myTopDownFlag && (locCompression == locRLE8 || locCompression == locRLE4))
+        return locFail(anImage, QDGDI_BMP_BAD_FORMAT, "run-length data in a top-down picture");
+    return QDGDI_BMP_OK;
+}
+
+// The channels of 16- and 32-bit pixels. Without bit fields: 5 bits a channel in 16-bit
+// pixels, a byte a channel in 32-bit ones.
+QDGDI_BMPError locReadMasks(const uint8_t* aData, uint32_t aSize, uint32_t aHeaderSize, uint32_t anOffset,
+                            uint64_t* aTableStart, Layout* aLayout, QDGDI_BMPImage* anImage)
+{
+    const uint32_t locBits = aLayout->myBits;
+    uint32_t locMasks[3] = {0x7C00, 0x03E0, 0x001F};
+    if (locBits == 32)
+        locMasks[0] = 0xFF0000, locMasks[1] = 0x00FF00, locMasks[2] = 0x0000FF;
+    if (aLayout->myCompression == locBitFields)
+    {
+        // The masks are in the larger headers, and follow the 40-byte one, unless the
+        // pixels start right there: some writers leave them out, meaning the defaults.
+        const bool locMasksFlag = aHeaderSize > 40 || anOffset != *aTableStart;
+        if (aHeaderSize == 40 && locMasksFlag)
+        {
+            if (*aTableStart + 12 > aSize)
+                return locFail(anImage, QDGDI_BMP_CUT, "its colour masks end past the file's %u bytes", aSize);
+            *aTableStart += 12;
+        }
+        for (int i = 0; locMasksFlag && i < 3; i++)
+            locMasks[i] = locU32(aData + locFileHeaderSize + 40 + 4 * i);
+    }
+    for (int i = 0; i < 3; i++)
+        if (!locMakeChannel(locMasks[i], locBits, &aLayout->myChannels[i]))
+            return locFail(anImage, QDGDI_BMP_BAD_MASKS, "mask 0x%08X of a %u-bit pixel", locMasks[i], locBits);
+    if ((locMasks[0] & locMasks[1]) || (locMasks[0] & locMasks[2]) || (locMasks[1] & locMasks[2]))
+        return locFail(anImage, QDGDI_BMP_BAD_MASKS, "masks 0x%08X, 0x%08X and 0x%08X overlap", locMasks[0],
+                       locMasks[1], locMasks[2]);
+    return QDGDI_BMP_OK;
+}
+
+// The colour table of 1- to 8-bit pixels.
+QDGDI_BMPError locReadPalette(const uint8_t* aData, uint32_t aSize, uint32_t aColoursUsed, uint32_t anEntrySize,
+                              uint64_t* aTableStart, Layout* aLayout, QDGDI_BMPImage* anImage)
+{
+    aLayout->myColourCount = aColoursUsed ? aColoursUsed : 1u << aLayout->myBits;
+    if (aLayout->myColourCount > 256)
+        return locFail(anImage, QDGDI_BMP_BAD_PALETTE, "%u colours", aLayout->myColourCount);
+    const uint64_t locTableSize = (uint64_t)aLayout->myColourCount * anEntrySize;
+    if (*aTableStart + locTableSize > aSize)
+        return locFail(anImage, QDGDI_BMP_CUT, "its table of %u colours ends past the file's %u bytes",
+                       aLayout->myColourCount, aSize);
+    for (uint32_t i = 0; i < aLayout->myColourCount; i++)
+    {
+        const uint8_t* locEntry = aData + *aTableStart + (uint64_t)i * anEntrySize;
+        aLayout->myPalette[i] = ((uint32_t)locEntry[2] << 16) | ((uint32_t)locEntry[1] << 8) | locEntry[0];
+    }
+    *aTableStart += locTableSize;
+    return QDGDI_BMP_OK;
+}
+
 QDGDI_BMPError locReadHeaders(const uint8_t* aData, uint32_t aSize, uint64_t aMaxPixels, Layout* aLayout,
                               QDGDI_BMPImage* anImage)
 {
@@ -168,66 +241,13 @@ QDGDI_BMPError locReadHeaders(const uint8_t* aData, uint32_t aSize, uint64_t aMa
         return locFail(anImage, QDGDI_BMP_BAD_SIZE, "%u x %u pixels, more than %llu", aLayout->myWidth,
                        aLayout->myHeight, (unsigned long long)aMaxPixels);
 
-    const uint32_t locBits = aLayout->myBits;
-    const uint32_t locCompression = aLayout->myCompression;
-    if (locPlanes != 1)
-        return locFail(anImage, QDGDI_BMP_BAD_FORMAT, "%u planes", locPlanes);
-    if (locBits != 1 && locBits != 4 && locBits != 8 && locBits != 16 && locBits != 24 && locBits != 32)
-        return locFail(anImage, QDGDI_BMP_BAD_FORMAT, "%u bits per pixel", locBits);
-    // OS/2's header gives compressions 3 and 4 other meanings (Huffman, 24-bit runs): not read.
-    const bool locKnown = locCompression == locRGB || (locCompression == locRLE8 && locBits == 8) ||
-                          (locCompression == locRLE4 && locBits == 4) ||
-                          (locCompression == locBitFields && (locBits == 16 || locBits == 32) &&
-                           locHeaderSize != 64);
-    if (!locKnown)
-        return locFail(anImage, QDGDI_BMP_BAD_FORMAT, "compression %u with %u bits per pixel", locCompression,
-                       locBits);
-    if (aLayout->myTopDownFlag && (locCompression == locRLE8 || locCompression == locRLE4))
-        return locFail(anImage, QDGDI_BMP_BAD_FORMAT, "run-length data in a top-down picture");
-
-    if (locBits == 16 || locBits == 32)
-    {
-        // Without bit fields: 5 bits a channel in 16-bit pixels, a byte a channel in 32-bit ones.
-        uint32_t locMasks[3] = {0x7C00, 0x03E0, 0x001F};
-        if (locBits == 32)
-            locMasks[0] = 0xFF0000, locMasks[1] = 0x00FF00, locMasks[2] = 0x0000FF;
-        if (locCompression == locBitFields)
-        {
-            // The masks are in the larger headers, and follow the 40-byte one, unless the
-            // pixels start right there: some writers leave them out, meaning the defaults.
-            const bool locMasksFlag = locHeaderSize > 40 || locOffset != locTableStart;
-            if (locHeaderSize == 40 && locMasksFlag)
-            {
-                if (locTableStart + 12 > aSize)
-                    return locFail(anImage, QDGDI_BMP_CUT, "its colour masks end past the file's %u bytes", aSize);
-                locTableStart += 12;
-            }
-            for (int i = 0; locMasksFlag && i < 3; i++)
-                locMasks[i] = locU32(locInfo + 40 + 4 * i);
-        }
-        for (int i = 0; i < 3; i++)
-            if (!locMakeChannel(locMasks[i], locBits, &aLayout->myChannels[i]))
-                return locFail(anImage, QDGDI_BMP_BAD_MASKS, "mask 0x%08X of a %u-bit pixel", locMasks[i], locBits);
-        if ((locMasks[0] & locMasks[1]) || (locMasks[0] & locMasks[2]) || (locMasks[1] & locMasks[2]))
-            return locFail(anImage, QDGDI_BMP_BAD_MASKS, "masks 0x%08X, 0x%08X and 0x%08X overlap", locMasks[0],
-                           locMasks[1], locMasks[2]);
-    }
-    else if (locBits <= 8)
-    {
-        aLayout->myColourCount = locColoursUsed ? locColoursUsed : 1u << locBits;
-        if (aLayout->myColourCount > 256)
-            return locFail(anImage, QDGDI_BMP_BAD_PALETTE, "%u colours", aLayout->myColourCount);
-        const uint64_t locTableSize = (uint64_t)aLayout->myColourCount * locEntrySize;
-        if (locTableStart + locTableSize > aSize)
-            return locFail(anImage, QDGDI_BMP_CUT, "its table of %u colours ends past the file's %u bytes",
-                           aLayout->myColourCount, aSize);
-        for (uint32_t i = 0; i < aLayout->myColourCount; i++)
-        {
-            const uint8_t* locEntry = aData + locTableStart + (uint64_t)i * locEntrySize;
-            aLayout->myPalette[i] = ((uint32_t)locEntry[2] << 16) | ((uint32_t)locEntry[1] << 8) | locEntry[0];
-        }
-        locTableStart += locTableSize;
-    }
+    QDGDI_BMPError locError = locCheckFormat(*aLayout, locPlanes, locHeaderSize, anImage);
+    if (locError == QDGDI_BMP_OK && (aLayout->myBits == 16 || aLayout->myBits == 32))
+        locError = locReadMasks(aData, aSize, locHeaderSize, locOffset, &locTableStart, aLayout, anImage);
+    else if (locError == QDGDI_BMP_OK && aLayout->myBits <= 8)
+        locError = locReadPalette(aData, aSize, locColoursUsed, locEntrySize, &locTableStart, aLayout, anImage);
+    if (locError != QDGDI_BMP_OK)
+        return locError;
 
     // An offset into the headers or the table (old writers leave 0) means "right after them".
     if (locOffset > aSize)

@@ -147,6 +147,42 @@ bool QF_File::Open(const char* aName, uint32_t aMode)
     return true;
 }
 
+bool QF_File::OpenSeen(const char* aName, const OS_SeenFile& aSeen, const char** aWhy)
+{
+    if (myFlags != QFILE_NOT_OPEN)
+        Close();
+    myFlags = OPEN_READ;
+    myLineState = 0;
+    QF_ErrorCode = QF_ERROR_NONE;
+    *aWhy = nullptr;
+    myFileHand = OS_OpenSeenFile(aName, aSeen, aWhy);
+    OS_FileInfo locInfo;
+    bool locOpened = false;
+    if (myFileHand == INVALID_HANDLE_VALUE)
+        QF_ErrorCode = QF_ERROR_NOT_FOUND;
+    else if (!OS_GetHandleInfo(myFileHand, &locInfo))
+        QF_ErrorCode = QF_ERROR_READ;
+    else if (locInfo.mySize > locMaxFileSize)
+        QF_ErrorCode = QF_ERROR_TOO_LARGE;
+    else
+    {
+        myFileSize = myCapacity = static_cast<uint32_t>(locInfo.mySize);
+        myTime = PackTime(locInfo.myWriteTime);
+        myBufferKind = BUFFER_LARGE;
+        locOpened = locReadWhole(myFileHand, this, true);
+        OS_CloseFile(myFileHand);
+        myFileHand = INVALID_HANDLE_VALUE;
+    }
+    if (!locOpened)
+    {
+        Release();
+        myFlags = QFILE_NOT_OPEN;
+        return false;
+    }
+    myFilePos = 0;
+    return true;
+}
+
 bool QF_File::OpenForWriting(const char* aName)
 {
     QC_ASSERT(!(myFlags & OPEN_STREAMING));

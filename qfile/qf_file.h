@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "platform/os/os_file.h"
+#include "platform/os/os_seenfile.h"
 #include "qfile/qf_filelist.h"
 #include "qcommon/qc_growingarray.h"
 
@@ -50,6 +51,11 @@ public:
 
     // A failed Open leaves the object closed, with QF_ErrorCode set.
     bool Open(const char* aName, uint32_t aMode);
+    // Reads the whole of a disk file a folder walk found, only while it is
+    // still that file (OS_OpenSeenFile): no archive is looked in. False with
+    // QF_ERROR_NOT_FOUND and *aWhy saying what is there now, or QF_ERROR_READ
+    // or QF_ERROR_TOO_LARGE (*aWhy null).
+    bool OpenSeen(const char* aName, const OS_SeenFile& aSeen, const char** aWhy);
     // Writes a write-mode file back through a temporary file renamed over it;
     // false with QF_ERROR_WRITE when that fails (the file on disk is then as it
     // was), false with QF_ERROR_NOT_OPEN when not open. The object is closed after.

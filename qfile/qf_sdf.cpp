@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "qcommon/qc_assert.h"
+#include "qcommon/qc_showtext.h"
 #include "qfile/qf_file.h"
 #include "qfile/qf_sdf_local.h"
 #include "qpack/qp_pack.h"
@@ -160,36 +161,14 @@ const uint16_t locCp1252High[32] = {
 // Strict UTF-8: no overlong forms, no surrogates, nothing past U+10FFFF.
 bool locIsUtf8(const uint8_t* aText, size_t aLength)
 {
+    uint32_t locCode = 0;
     for (size_t i = 0; i < aLength;)
     {
-        const uint8_t locLead = aText[i];
-        size_t locMore;
-        uint32_t locMin;
-        uint32_t locCode;
-        if (locLead < 0x80)
-        {
-            ++i;
-            continue;
-        }
-        if ((locLead & 0xE0) == 0xC0)
-            locMore = 1, locMin = 0x80, locCode = locLead & 0x1F;
-        else if ((locLead & 0xF0) == 0xE0)
-            locMore = 2, locMin = 0x800, locCode = locLead & 0x0F;
-        else if ((locLead & 0xF8) == 0xF0)
-            locMore = 3, locMin = 0x10000, locCode = locLead & 0x07;
-        else
+        const size_t locCount =
+            QC_Utf8CharacterAt(reinterpret_cast<const char*>(aText) + i, aLength - i, &locCode);
+        if (locCount == 0)
             return false;
-        if (locMore >= aLength - i)
-            return false;
-        for (size_t j = 1; j <= locMore; ++j)
-        {
-            if ((aText[i + j] & 0xC0) != 0x80)
-                return false;
-            locCode = (locCode << 6) | (aText[i + j] & 0x3F);
-        }
-        if (locCode < locMin || locCode > 0x10FFFF || (locCode >= 0xD800 && locCode <= 0xDFFF))
-            return false;
-        i += locMore + 1;
+        i += locCount;
     }
     return true;
 }
@@ -240,10 +219,34 @@ std::string QF_SDFNameKey(const char* aPath)
     return locKey;
 }
 
-std::string QF_SDFNameForMessage(const char* aPath)
+std::string QF_SDFNameForMessage(const char* aPath, size_t aMaxBytes)
 {
-    std::string locShown = QF_SDFNameToUtf8(aPath);
-    return locShown == aPath ? locShown : locShown + " (code page 1252)";
+    // As QF_SDFNameToUtf8 reads it, except that a byte code page 1252 leaves
+    // a control stays itself, so that the message shows that byte.
+    std::string locRead;
+    const uint8_t* locPart = reinterpret_cast<const uint8_t*>(aPath);
+    for (;;)
+    {
+        const size_t locLength = strcspn(reinterpret_cast<const char*>(locPart), "/\\");
+        if (locIsUtf8(locPart, locLength))
+            locRead.append(reinterpret_cast<const char*>(locPart), locLength);
+        else
+            for (size_t i = 0; i < locLength; ++i)
+            {
+                const uint32_t locCode =
+                    locPart[i] >= 0x80 && locPart[i] < 0xA0 ? locCp1252High[locPart[i] - 0x80] : locPart[i];
+                if (locCode >= 0x80 && locCode < 0xA0)
+                    locRead += char(locPart[i]);
+                else
+                    locAppendUtf8(&locRead, locCode);
+            }
+        if (!locPart[locLength])
+            break;
+        locRead += char(locPart[locLength]);
+        locPart += locLength + 1;
+    }
+    const std::string locShown = QC_ShowText(locRead, aMaxBytes);
+    return locRead == aPath ? locShown : locShown + " (code page 1252)";
 }
 
 //-----------------------------------------------------------------------------
@@ -253,6 +256,13 @@ std::string QF_SDFNameForMessage(const char* aPath)
 namespace
 {
 bool locFault(char* aFault, const char* aFormat, ...) __attribute__((format(printf, 2, 3)));
+
+// A name read from the table, as a message shows it, cut so that a fault
+// naming two still fits its text.
+std::string locShown(const char* aName)
+{
+    return QF_SDFNameForMessage(aName, 48);
+}
 bool locFault(char* aFault, const char* aFormat, ...)
 {
     va_list locArgs;
@@ -280,11 +290,14 @@ struct locFatCheck
             return locFault(myFault, "a file record at %u lies outside the table or off a multiple of 4", aRecord);
         const char* locName = reinterpret_cast<const char*>(myData) + aRecord + QF_SDF_FILE_RECORD_SIZE;
         if (!QF_SDFIsLeafName(locName))
-            return locFault(myFault, "the file name \"%s\" is empty, \".\", \"..\" or holds a separator", locName);
+            return locFault(myFault, "the file name \"%s\" is empty, \".\", \"..\" or holds a separator",
+                            locShown(locName).c_str());
         uint32_t locPath = Word(uint64_t(aRecord) + 16);
         if ((locPath & 3) || !TextOk(locPath))
-            return locFault(myFault, "the directory path of the file \"%s\" lies outside the table or off a multiple of 4",
-                            locName);
+            return locFault(
+                myFault,
+                "the directory path of the file \"%s\" lies outside the table or off a multiple of 4",
+                locShown(locName).c_str());
         return true;
     }
 };
@@ -388,7 +401,8 @@ bool QF_SDFCheckTree(const uint8_t* aData, uint32_t aSize, uint32_t aDirTable, c
         uint32_t locPath = uint32_t(locRecord + 8 + 4 * locSubs + 4 * locFiles);
         // A path no writer may store is looked up by none either, listed or not.
         if (locText[locPath] && !QF_SDFIsEntryPath(locText + locPath))
-            return locFault(aFault, "the directory path \"%s\" has an empty, \".\" or \"..\" part", locText + locPath);
+            return locFault(aFault, "the directory path \"%s\" has an empty, \".\" or \"..\" part",
+                            locShown(locText + locPath).c_str());
         locDirs.push_back({locPath, uint32_t(strlen(locText + locPath)), locRecord});
     }
     std::sort(locDirs.begin(), locDirs.end(), [](const locDir& aLeft, const locDir& aRight) {
@@ -397,7 +411,8 @@ bool QF_SDFCheckTree(const uint8_t* aData, uint32_t aSize, uint32_t aDirTable, c
     for (size_t i = 1; i < locDirs.size(); ++i)
     {
         if (locDirs[i].myPath == locDirs[i - 1].myPath)
-            return locFault(aFault, "two directory records share the path \"%s\"", locText + locDirs[i].myPath);
+            return locFault(aFault, "two directory records share the path \"%s\"",
+                            locShown(locText + locDirs[i].myPath).c_str());
     }
 
     // Each sub-directory offset must point at the leaf of a directory's own path,
@@ -413,27 +428,31 @@ bool QF_SDFCheckTree(const uint8_t* aData, uint32_t aSize, uint32_t aDirTable, c
         {
             uint32_t locLeaf = QF_SDFGetU32(aData + locParent.myRecord + 4 + 4 * j);
             if (locLeaf >= aSize || !QF_SDFIsLeafName(locText + locLeaf))
-                return locFault(aFault, "the directory \"%s\" lists a sub-directory whose name is empty, \".\", \"..\" or holds a separator",
-                                locParentPath);
+                return locFault(aFault,
+                                "the directory \"%s\" lists a sub-directory whose name is empty, \".\", "
+                                "\"..\" or holds a separator",
+                                locShown(locParentPath).c_str());
             auto locAfter = std::upper_bound(locDirs.begin(), locDirs.end(), locLeaf,
                                              [](uint32_t anOffset, const locDir& aDir) { return anOffset < aDir.myPath; });
             const char* const locNoRecord = "the directory \"%s\" lists the sub-directory \"%s\", which has no record";
             if (locAfter == locDirs.begin())
-                return locFault(aFault, locNoRecord, locParentPath, locText + locLeaf);
+                return locFault(aFault, locNoRecord, locShown(locParentPath).c_str(),
+                                locShown(locText + locLeaf).c_str());
             const locDir& locChild = *(locAfter - 1);
             if (locLeaf >= uint64_t(locChild.myPath) + locChild.myLength)
-                return locFault(aFault, locNoRecord, locParentPath, locText + locLeaf);
+                return locFault(aFault, locNoRecord, locShown(locParentPath).c_str(),
+                                locShown(locText + locLeaf).c_str());
             const uint32_t locPrefix = locLeaf - locChild.myPath;
             if (locParent.myLength == 0 ? locPrefix != 0
                                         : (locPrefix != locParent.myLength + 1 || locText[locLeaf - 1] != '/' ||
                                            !locStartsWithNoCase(locText + locChild.myPath, locParentPath,
                                                                locParent.myLength)))
                 return locFault(aFault, "the directory \"%s\" lists \"%s\", which is not directly inside it",
-                                locParentPath, locText + locChild.myPath);
+                                locShown(locParentPath).c_str(), locShown(locText + locChild.myPath).c_str());
             uint8_t& locMark = locListed[size_t(&locChild - locDirs.data())];
             if (locMark)
                 return locFault(aFault, "the directory \"%s\" is listed as a sub-directory twice",
-                                locText + locChild.myPath);
+                                locShown(locText + locChild.myPath).c_str());
             locMark = 1;
         }
     }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/os/os_file.h"
+#include "qcommon/qc_showtext.h"
 
 class QF_File;
 class QF_FileList;
@@ -57,9 +58,11 @@ std::string QF_SDFNameToUtf8(const char* aName);
 // code page 1252 reading), so the writer refuses to pack both. The key is the
 // path read as QF_SDFNameToUtf8 does, '\\' as '/', a-z upper-cased.
 std::string QF_SDFNameKey(const char* aPath);
-// A path for a message: as QF_SDFNameToUtf8 shows it, marked when that is not
-// its own bytes, so that the two of a pair read apart.
-std::string QF_SDFNameForMessage(const char* aPath);
+// A path for a message: read as QF_SDFNameToUtf8 reads it (a byte that code
+// page 1252 leaves a control kept as it is), shown by QC_ShowText (at most
+// aMaxBytes of it), and marked when the reading is not its own bytes, so that
+// the two of a pair read apart.
+std::string QF_SDFNameForMessage(const char* aPath, size_t aMaxBytes = QC_SHOW_TEXT_WHOLE);
 
 enum QF_SDFMethod
 {

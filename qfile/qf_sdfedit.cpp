@@ -10,6 +10,7 @@
 #include "qfile/qf_sdfedit.h"
 
 #include "platform/os/os_savefile.h"
+#include "qcommon/qc_showtext.h"
 #include "qcommon/qc_assert.h"
 #include "qfile/qf_file.h"
 #include "qfile/qf_sdf.h"
@@ -111,7 +112,7 @@ bool QF_SDFEdit::Fail(int aCode, const char* aFormat, ...)
 
 bool QF_SDFEdit::FailOutput(int aCode, int anErrno)
 {
-    return Fail(aCode, "%s: %s", myArchivePath, strerror(anErrno ? anErrno : EIO));
+    return Fail(aCode, "%s: %s", QC_ShowText(myArchivePath).c_str(), strerror(anErrno ? anErrno : EIO));
 }
 
 bool QF_SDFEdit::AddFile(const char* aName)
@@ -132,8 +133,17 @@ bool QF_SDFEdit::AddFile(const char* aName)
         return false;
     }
     if (!QF_SDFIsEntryPath(locCopy))
-        return Fail(QF_SDFEDIT_BAD_NAME, "%s", locCopy);
+        return Fail(QF_SDFEDIT_BAD_NAME, "%s", QF_SDFNameForMessage(locCopy).c_str());
     return true;
+}
+
+bool QF_SDFEdit::AddSeenFile(const char* aName, const OS_SeenFile& aSeen)
+{
+    const int locIndex = myNames.Count();
+    const bool locAdded = AddFile(aName);
+    if (myNames.Count() > locIndex)
+        mySeenFiles[locIndex] = aSeen;
+    return locAdded;
 }
 
 bool QF_SDFEdit::SetCompression(const char* anExtension, uint32_t aMethod)
@@ -243,10 +253,10 @@ bool QF_SDFEdit::ScanFiles(uint64_t* aTotalBytes)
         char* locName = myNames[i];
         FileStats& locStats = myFileStats[i];
         if (!QF_SDFIsEntryPath(locName))
-            return Fail(QF_SDFEDIT_BAD_NAME, "%s", locName);
+            return Fail(QF_SDFEDIT_BAD_NAME, "%s", QF_SDFNameForMessage(locName).c_str());
         size_t locLength = strlen(locName);
         if (locLength > QF_SDF_MAX_PATH)
-            return Fail(QF_SDFEDIT_NOT_FOUND, "%s", locName);
+            return Fail(QF_SDFEDIT_NOT_FOUND, "%s", QF_SDFNameForMessage(locName).c_str());
         auto locKey = locKeys.emplace(QF_SDFNameKey(locName), i);
         if (!locKey.second)
             return Fail(QF_SDFEDIT_SAME_NAME, "%s and %s are one name in an archive",
@@ -257,11 +267,29 @@ bool QF_SDFEdit::ScanFiles(uint64_t* aTotalBytes)
 
         char locNormalized[QF_SDF_MAX_PATH + 1];
         locStats.myHash = QF_SDF::HashName(locName, locNormalized);
+        auto locSeen = mySeenFiles.find(i);
+        locStats.mySeen = locSeen != mySeenFiles.end() ? &locSeen->second : NULL;
+        if (locStats.mySeen)
+        {
+            // The file the walk saw, as it is now.
+            const char* locWhy = NULL;
+            OS_FileHandle locHandle = OS_OpenSeenFile(locName, *locStats.mySeen, &locWhy);
+            OS_FileInfo locInfo;
+            const bool locKnown = locHandle != OS_INVALID_HANDLE && OS_GetHandleInfo(locHandle, &locInfo);
+            OS_CloseFile(locHandle);
+            if (!locKnown)
+                return Fail(QF_SDFEDIT_CHANGED, "%s: %s", QF_SDFNameForMessage(locName).c_str(),
+                            locWhy ? locWhy : strerror(errno));
+            if (locInfo.mySize > 0xFFFFFFFFull)
+                return Fail(QF_SDFEDIT_NOT_FOUND, "%s", QF_SDFNameForMessage(locName).c_str());
+            locStats.mySize = (uint32_t)locInfo.mySize;
+            locStats.myTime = QF_File::PackTime(locInfo.myWriteTime);
+        }
         // Priority 1 archives, the disk, then priority 0 archives.
-        if (!QF_File::GetFileInfo(locName, &locStats.myTime, &locStats.mySize, NULL))
-            return Fail(QF_SDFEDIT_NOT_FOUND, "%s", locName);
+        else if (!QF_File::GetFileInfo(locName, &locStats.myTime, &locStats.mySize, NULL))
+            return Fail(QF_SDFEDIT_NOT_FOUND, "%s", QF_SDFNameForMessage(locName).c_str());
         if (locStats.mySize == 0)
-            return Fail(QF_SDFEDIT_EMPTY_FILE, "%s", locName);
+            return Fail(QF_SDFEDIT_EMPTY_FILE, "%s", QF_SDFNameForMessage(locName).c_str());
         locStats.myLeaf = locLast > 0 ? locName + locLast + 1 : locName;
         *aTotalBytes += locStats.mySize;
 
@@ -417,6 +445,7 @@ struct PackJob
     QF_File myFile;                 // owns the contents while the job lives
     int myError = QF_SDFEDIT_OK;    // found while reading or compressing
     int myErrno = 0;                // the system's reason for a failed read
+    const char* myWhy = NULL;       // what replaced a file the walk saw
     uint8_t* myBlock = NULL;        // malloc; null when stored
     uint32_t myStoredSize = 0;
     uint32_t myStoredMethod = 0;
@@ -534,6 +563,32 @@ private:
     QP_LZMAPacker myOwnPacker;   // the calling thread's, when there are no workers
 };
 
+// A job's file opened, checked against what the scan saw, in the file's buffer whole; a
+// failure is kept in the job and reported when its turn comes, as a write in order would.
+void locOpenJob(PackJob* aJob, const char* aName, uint32_t aSize, uint32_t aMethod, const OS_SeenFile* aSeen)
+{
+    aJob->myPath = aName;
+    aJob->mySize = aSize;
+    aJob->myMethod = aMethod;
+    if (aJob->myMethod == (uint32_t)-1)
+        aJob->myError = QF_SDFEDIT_SDF_IN_SDF;
+    else if (aSeen && !aJob->myFile.OpenSeen(aJob->myPath, *aSeen, &aJob->myWhy))
+    {
+        aJob->myError = aJob->myWhy ? QF_SDFEDIT_CHANGED : QF_SDFEDIT_CANNOT_READ;
+        aJob->myErrno = aJob->myWhy ? 0 : EIO;
+    }
+    else if (!aSeen && (errno = 0, !aJob->myFile.Open(aJob->myPath, OPEN_READ)))
+    {
+        aJob->myError = QF_SDFEDIT_CANNOT_READ;
+        aJob->myErrno = errno;
+    }
+    else if (aJob->myFile.GetSize() != aSize)
+        aJob->myError = QF_SDFEDIT_SIZE_CHANGED;
+    // The whole contents are in the file's buffer; read them in place.
+    else if (!aJob->myFile.myBuffer)
+        aJob->myError = QF_SDFEDIT_CANNOT_READ;
+}
+
 // Read-ahead bounds: entries and unpacked bytes between reading and writing.
 // The largest files, read first, count too and take at most half the bytes.
 // Reading stops once the bytes reach the bound, so at most the bound plus one
@@ -570,8 +625,26 @@ bool QF_SDFEdit::ReportProgress(int aFileIndex, uint64_t aBytesDone, uint64_t aT
         myProgress.myName = myFileStats[aFileIndex].myLeaf;
     }
     if (!myProgressCallback(&myProgress))
-        return Fail(QF_SDFEDIT_CANCELLED, "%s: stopped", myArchivePath);
+        return Fail(QF_SDFEDIT_CANCELLED, "%s: stopped", QC_ShowText(myArchivePath).c_str());
     return true;
+}
+
+bool QF_SDFEdit::FailRead(int aFileIndex, int anError, int anErrno, const char* aWhy)
+{
+    const FileStats& locStats = myFileStats[aFileIndex];
+    const std::string locShown = QF_SDFNameForMessage(locStats.myName);
+    const char* locPath = locShown.c_str();
+    switch (anError)
+    {
+    case QF_SDFEDIT_NO_MEMORY:
+        return Fail(QF_SDFEDIT_NO_MEMORY, "%s: %d bytes", locPath, (int)locStats.mySize);
+    case QF_SDFEDIT_CANNOT_READ:
+        return Fail(QF_SDFEDIT_CANNOT_READ, "%s: %s", locPath, anErrno ? strerror(anErrno) : "cannot be read");
+    case QF_SDFEDIT_CHANGED:
+        return Fail(QF_SDFEDIT_CHANGED, "%s: %s", locPath, aWhy);
+    default:
+        return Fail(anError, "%s", locPath);
+    }
 }
 
 bool QF_SDFEdit::WriteFiles(OS_SaveFile* anOutput, uint64_t aTotalBytes, uint32_t* aDataOffset)
@@ -587,29 +660,12 @@ bool QF_SDFEdit::WriteFiles(OS_SaveFile* anOutput, uint64_t aTotalBytes, uint32_
     const size_t locMaxJobs = (size_t)std::max(1, locPool.GetWorkerCount() * locJobsPerWorker);
 
     uint64_t locDataOffset = QF_SDF_HEADER_SIZE;
-    uint64_t locBytesDone = 0;
-    uint64_t locBytesInFlight = 0;
+    uint64_t locBytesDone = 0, locBytesInFlight = 0;
     int locNextToRead = 0;
-    // A failure found while reading is kept in the job and reported when its
-    // turn comes, as a write in order would.
     auto locStartJob = [&](int anIndex) {
         const FileStats& locStats = myFileStats[anIndex];
         auto locJob = std::make_unique<PackJob>();
-        locJob->myPath = locStats.myName;
-        locJob->mySize = locStats.mySize;
-        locJob->myMethod = GetCompression(locStats.myLeaf);
-        if (locJob->myMethod == (uint32_t)-1)
-            locJob->myError = QF_SDFEDIT_SDF_IN_SDF;
-        else if (errno = 0, !locJob->myFile.Open(locJob->myPath, OPEN_READ))
-        {
-            locJob->myError = QF_SDFEDIT_CANNOT_READ;
-            locJob->myErrno = errno;
-        }
-        else if (locJob->myFile.GetSize() != locStats.mySize)
-            locJob->myError = QF_SDFEDIT_SIZE_CHANGED;
-        // The whole contents are in the file's buffer; read them in place.
-        else if (!locJob->myFile.myBuffer)
-            locJob->myError = QF_SDFEDIT_CANNOT_READ;
+        locOpenJob(locJob.get(), locStats.myName, locStats.mySize, GetCompression(locStats.myLeaf), locStats.mySeen);
         if (locJob->myError != QF_SDFEDIT_OK)
             locJob->myDone = true;
         else
@@ -652,19 +708,10 @@ bool QF_SDFEdit::WriteFiles(OS_SaveFile* anOutput, uint64_t aTotalBytes, uint32_
 
         PackJob* locJob = locJobs.front().get();
         locPool.WaitFor(locJob);
-        const char* locPath = locStats.myName;
-        switch (locJob->myError)
-        {
-        case QF_SDFEDIT_OK:
-            break;
-        case QF_SDFEDIT_NO_MEMORY:
-            return Fail(QF_SDFEDIT_NO_MEMORY, "%s: %d bytes", locPath, (int)locStats.mySize);
-        case QF_SDFEDIT_CANNOT_READ:
-            return Fail(QF_SDFEDIT_CANNOT_READ, "%s: %s", locPath,
-                        locJob->myErrno ? strerror(locJob->myErrno) : "cannot be read");
-        default:
-            return Fail(locJob->myError, "%s", locPath);
-        }
+        if (locJob->myError != QF_SDFEDIT_OK)
+            return FailRead(i, locJob->myError, locJob->myErrno, locJob->myWhy);
+        const std::string locShown = QF_SDFNameForMessage(locStats.myName);
+        const char* locPath = locShown.c_str();
         uint32_t locStoredSize = locJob->myStoredSize;
         if (locStoredSize > QF_SDF_STORED_SIZE_MASK || locDataOffset + locStoredSize > 0xFFFFFFFFu)
             return Fail(QF_SDFEDIT_TOO_LARGE, "%s", locPath);
@@ -780,7 +827,7 @@ bool QF_SDFEdit::Write(const char* anArchivePath)
     QF_SDFEditErrorText[0] = 0;
     myArchivePath = anArchivePath;
     if (myNames.Count() == 0)
-        return Fail(QF_SDFEDIT_NO_FILES, "%s: no files to write", anArchivePath);
+        return Fail(QF_SDFEDIT_NO_FILES, "%s: no files to write", QC_ShowText(anArchivePath).c_str());
 
     uint64_t locTotalBytes = 0;
     uint64_t locFatSize = 0;

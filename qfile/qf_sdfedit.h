@@ -6,6 +6,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "platform/os/os_seenfile.h"
 #include "qcommon/qc_growingarray.h"
 #include "qcommon/qc_string.h"
 
@@ -31,22 +32,27 @@ typedef bool (*QF_SDFEditProgressCallback)(QF_SDFEditProgress* aProgress);
 enum QF_SDFEditErrorCode
 {
     QF_SDFEDIT_OK = 0,
-    QF_SDFEDIT_CALLBACK_SET = 1,       // progress callback set twice
-    QF_SDFEDIT_RULE_EXISTS = 2,        // extension rule already present
-    QF_SDFEDIT_SDF_IN_SDF = 3,         // a file has the extension "sdf"; text: its path
-    QF_SDFEDIT_NO_FILES = 6,           // a write with no names; text: the archive
-    QF_SDFEDIT_NOT_FOUND = 7,          // neither in an archive nor on disk, 4 GB or more, or a path over 255 characters; text: the name
-    QF_SDFEDIT_EMPTY_FILE = 8,         // text: the name
-    QF_SDFEDIT_CANNOT_CREATE = 9,      // the output cannot be created; text: the archive and the system's reason
-    QF_SDFEDIT_CANCELLED = 10,         // the progress callback returned false; text: the archive
-    QF_SDFEDIT_CANNOT_READ = 11,       // text: the path and the system's reason
-    QF_SDFEDIT_SIZE_CHANGED = 12,      // text: the path
-    QF_SDFEDIT_NO_MEMORY = 13,         // text: "%s: %d bytes" or "%d bytes" for the FAT
-    QF_SDFEDIT_NOT_COMPRESSED = 14,    // the compression produced nothing; text: the path or "FAT"
-    QF_SDFEDIT_WRITE_FAILED = 15,      // a write, seek or the final rename failed; text: the archive and the system's reason
-    QF_SDFEDIT_TOO_LARGE = 16,         // a stored block over 2^30 - 1 bytes or an archive past 4 GB; text: the path or "FAT"
-    QF_SDFEDIT_BAD_NAME = 17,          // a name no archive may hold (see QF_SDFIsEntryPath); text: the name
-    QF_SDFEDIT_SAME_NAME = 18,         // two names one entry to readers (QF_SDFNameKey); text: both names
+    QF_SDFEDIT_CALLBACK_SET = 1, // progress callback set twice
+    QF_SDFEDIT_RULE_EXISTS = 2,  // extension rule already present
+    QF_SDFEDIT_SDF_IN_SDF = 3,   // a file has the extension "sdf"; text: its path
+    QF_SDFEDIT_NO_FILES = 6,     // a write with no names; text: the archive
+    QF_SDFEDIT_NOT_FOUND =
+        7, // neither in an archive nor on disk, 4 GB or more, or a path over 255 characters; text: the name
+    QF_SDFEDIT_EMPTY_FILE = 8,      // text: the name
+    QF_SDFEDIT_CANNOT_CREATE = 9,   // the output cannot be created; text: the archive and the system's reason
+    QF_SDFEDIT_CANCELLED = 10,      // the progress callback returned false; text: the archive
+    QF_SDFEDIT_CANNOT_READ = 11,    // text: the path and the system's reason
+    QF_SDFEDIT_SIZE_CHANGED = 12,   // text: the path
+    QF_SDFEDIT_NO_MEMORY = 13,      // text: "%s: %d bytes" or "%d bytes" for the FAT
+    QF_SDFEDIT_NOT_COMPRESSED = 14, // the compression produced nothing; text: the path or "FAT"
+    QF_SDFEDIT_WRITE_FAILED =
+        15, // a write, seek or the final rename failed; text: the archive and the system's reason
+    QF_SDFEDIT_TOO_LARGE =
+        16, // a stored block over 2^30 - 1 bytes or an archive past 4 GB; text: the path or "FAT"
+    QF_SDFEDIT_BAD_NAME = 17,  // a name no archive may hold (see QF_SDFIsEntryPath); text: the name
+    QF_SDFEDIT_SAME_NAME = 18, // two names one entry to readers (QF_SDFNameKey); text: both names
+    QF_SDFEDIT_CHANGED =
+        19, // a file added by AddSeenFile is no longer that file; text: the name and what is there
 };
 
 extern int QF_SDFEditError;
@@ -65,6 +71,9 @@ public:
     // (QF_SDFIsEntryPath): that name is kept all the same, so that Write
     // refuses it too rather than leave it out.
     bool AddFile(const char* aName);
+    // The same for a disk file a folder walk found: Write reads it only while
+    // it is still that regular file (OS_OpenSeenFile), else error 19.
+    bool AddSeenFile(const char* aName, const OS_SeenFile& aSeen);
     // Method for files of that extension (at most 15 characters, compared
     // without case); an extension already given: error 2.
     bool SetCompression(const char* anExtension, uint32_t aMethod);
@@ -100,6 +109,7 @@ private:
         uint32_t myDataOffset;
         uint32_t myFileInfoOffset;   // FAT offset of its record
         uint8_t myUpdateMark;        // always 0
+        const OS_SeenFile* mySeen;   // into mySeenFiles; null for a name added by AddFile
     };
 
     struct Directory
@@ -126,6 +136,8 @@ private:
     bool ScanFiles(uint64_t* aTotalBytes);
     bool LayOut(uint64_t* aFatSize);
     bool WriteFiles(OS_SaveFile* anOutput, uint64_t aTotalBytes, uint32_t* aDataOffset);
+    // The failure reading file aFileIndex met, named with its file.
+    bool FailRead(int aFileIndex, int anError, int anErrno, const char* aWhy);
     bool WriteFat(OS_SaveFile* anOutput, uint32_t aFatSize);
     bool ReportProgress(int aFileIndex, uint64_t aBytesDone, uint64_t aTotalBytes);
 
@@ -141,4 +153,5 @@ private:
     QC_GrowingArray<char*> myNames;
     const char* myArchivePath;       // during Write, for the texts of its failures
     std::unordered_multimap<uint32_t, int> myDirIndex;   // directory hash to index in myDirs
+    std::unordered_map<int, OS_SeenFile> mySeenFiles;    // index in myNames to the file the walk saw
 };

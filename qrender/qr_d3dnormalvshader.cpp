@@ -290,15 +290,13 @@ static GFX_ColorValue locColor(float r, float g, float b, float a)
     return locValue;
 }
 
-void QR_D3DNormalVShader::SetDataBlock(QR_VertexShaderDataBlock* aDataBlock)
+// The device's view transform is the view matrix and its projection the rest of the
+// view-projection, so that lights given in camera space, range fog and the viewer of
+// specular light are where the camera is; the fog range is the view's.
+void QR_D3DNormalVShader::SetViewAndFog()
 {
     GFX_Device* locDevice = QR_RenderD3D::ourDevice;
-    if (!locDevice)
-        return;
     QR_View* locView = QR_View::ourCurrentView;
-    // The device's view transform is the view matrix and its projection the rest of the
-    // view-projection, so that lights given in camera space, range fog and the viewer of
-    // specular light are where the camera is.
     if (locView)
     {
         Matrix44 locPlacement;
@@ -312,120 +310,124 @@ void QR_D3DNormalVShader::SetDataBlock(QR_VertexShaderDataBlock* aDataBlock)
         locDevice->SetTransform(GFX_TS_PROJECTION, GFX_MatrixIdentity());
     }
     locDevice->SetTransform(GFX_TS_WORLD, ourWorldMatrix ? locToGfx(*ourWorldMatrix) : GFX_MatrixIdentity());
-
-    if ((myCachedFogEnable == 1 || myCachedFogEnable == locUnknown) && locView)
-    {
-        if (myCachedFogStart != locView->GetFogStart())
-        {
-            myCachedFogStart = locView->GetFogStart();
-            locDevice->SetRenderState(GFX_RS_FOGSTART, GFX_FloatBits(myCachedFogStart));
-        }
-        if (myCachedFogEnd != locView->GetFogEnd())
-        {
-            myCachedFogEnd = locView->GetFogEnd();
-            locDevice->SetRenderState(GFX_RS_FOGEND, GFX_FloatBits(myCachedFogEnd));
-        }
-    }
-    if (!aDataBlock)
+    if ((myCachedFogEnable != 1 && myCachedFogEnable != locUnknown) || !locView)
         return;
-    QR_D3DNormalCompiled* locRecord = myCurrentRecord;
-    if (!locRecord)
-        return;
-
-    if (locRecord->myLighting == 1 || locRecord->myLighting == 2)
+    if (myCachedFogStart != locView->GetFogStart())
     {
-        QC_ASSERT(aDataBlock->myLightData);
-        QR_LightSet* locSet = aDataBlock->myLightData;
-        if (locSet &&
-            (locSet != myCachedLightSet || (locSet->myFlags & 1) ||
-             (locRecord->mySpecular == 2 && aDataBlock->myColor != myCachedSpecularColor)))
-        {
-            myCachedLightSet = locSet;
-            locSet->myFlags &= ~1u;
-            if (myCachedAmbient != locSet->myAmbientColor)
-            {
-                myCachedAmbient = locSet->myAmbientColor;
-                locDevice->SetRenderState(GFX_RS_AMBIENT, locSet->myAmbientColor);
-            }
-            QC_ASSERT(aDataBlock->myLightData->myNumLights <= VU_MAXACTIVELIGHTS);
-            uint32_t locCount = locSet->myNumLights > QR_MAXACTIVELIGHTS ? QR_MAXACTIVELIGHTS : locSet->myNumLights;
-            if (locRecord->mySpecular == 2)
-                myCachedSpecularColor = aDataBlock->myColor;
-            for (uint32_t k = 0; k < locCount; k++)
-            {
-                const QR_LightSetLight* locLight = locSet->myLights[k];
-                const float* c = locSet->myLightColors[k];
-                GFX_Light locOut;
-                locOut.myDiffuse = locColor(c[0], c[1], c[2], 1.0f);
-                if (locRecord->mySpecular == 2)
-                {
-                    uint32_t locC = aDataBlock->myColor;
-                    locOut.mySpecular = locColor(((locC & 0xFF0000) >> 16) / 255.0f, ((locC & 0xFF00) >> 8) / 255.0f,
-                                                 (locC & 0xFF) / 255.0f, 1.0f);
-                }
-                else if (locRecord->mySpecular == 1)
-                    locOut.mySpecular = locColor(2.0f * c[0], 2.0f * c[1], 2.0f * c[2], 2.0f);
-                else
-                    locOut.mySpecular = locColor(0.0f, 0.0f, 0.0f, 0.0f);
-                locOut.myAmbient = locColor(0.0f, 0.0f, 0.0f, 0.0f);
-                locOut.myRange = locLight->myRange;
-                locOut.myFalloff = 1.0f;
-                // In world space: the device carries lights by its view transform, which is
-                // the view's (see the transforms above).
-                if (locLight->myType == 0)
-                {
-                    const float* d = locLight->myDirection;
-                    locOut.myType = GFX_LIGHT_DIRECTIONAL;
-                    locOut.myDirection.x = d[0];
-                    locOut.myDirection.y = d[1];
-                    locOut.myDirection.z = d[2];
-                }
-                else if (locLight->myType == 1)
-                {
-                    const float* p = locLight->myPosition;
-                    locOut.myType = GFX_LIGHT_POINT;
-                    locOut.myPosition.x = p[0];
-                    locOut.myPosition.y = p[1];
-                    locOut.myPosition.z = p[2];
-                    locOut.myAttenuation0 = 0.0f;
-                    locOut.myAttenuation1 = locLight->myRange > 0.0f ? 1.0f / locLight->myRange : 0.0f;
-                    locOut.myAttenuation2 = 0.0f;
-                }
-                else
-                    QC_ASSERT(0);
-                locDevice->SetLight(k, locOut);
-                locDevice->LightEnable(k, true);
-            }
-            for (uint32_t k = locCount; k < myNumEnabledLights; k++)
-                locDevice->LightEnable(k, false);
-            myNumEnabledLights = locCount;
-        }
-        if ((locRecord->mySpecular == 1 || locRecord->mySpecular == 2) &&
-            aDataBlock->mySpecularPower != myCachedSpecularPower)
-        {
-            myCachedSpecularPower = aDataBlock->mySpecularPower;
-            GFX_Material locMaterial;
-            locMaterial.myDiffuse = locColor(1.0f, 1.0f, 1.0f, 1.0f);
-            locMaterial.myAmbient = locColor(1.0f, 1.0f, 1.0f, 1.0f);
-            locMaterial.mySpecular = locColor(1.0f, 1.0f, 1.0f, 1.0f);
-            locMaterial.myEmissive = locColor(0.0f, 0.0f, 0.0f, 0.0f);
-            locMaterial.myPower = aDataBlock->mySpecularPower;
-            locDevice->SetMaterial(locMaterial);
-        }
-        else if (locRecord->mySpecular == 0 && myCachedSpecularPower > 0.0f)
-        {
-            myCachedSpecularPower = 0.0f;
-            GFX_Material locMaterial;
-            locMaterial.myDiffuse = locColor(1.0f, 1.0f, 1.0f, 1.0f);
-            locMaterial.myAmbient = locColor(1.0f, 1.0f, 1.0f, 1.0f);
-            locMaterial.myPower = 0.0f;
-            locDevice->SetMaterial(locMaterial);
-        }
+        myCachedFogStart = locView->GetFogStart();
+        locDevice->SetRenderState(GFX_RS_FOGSTART, GFX_FloatBits(myCachedFogStart));
     }
-
-    for (uint32_t i = 0; i < locRecord->myNumUVs; i++)
+    if (myCachedFogEnd != locView->GetFogEnd())
     {
-        uint32_t locUV = locRecord->myUVs[i];
+        myCachedFogEnd = locView->GetFogEnd();
+        locDevice->SetRenderState(GFX_RS_FOGEND, GFX_FloatBits(myCachedFogEnd));
+    }
+}
+
+// A light of the set as the device takes it, in world space: the device carries lights by
+// its view transform, which is the view's. Specular from the data block's colour
+// (aSpecular 2), twice the light's colour (1), or none.
+static GFX_Light locDeviceLight(const QR_LightSetLight* aLight, const float* c, uint32_t aSpecular,
+                                uint32_t aSpecularColor)
+{
+    GFX_Light locOut;
+    locOut.myDiffuse = locColor(c[0], c[1], c[2], 1.0f);
+    if (aSpecular == 2)
+        locOut.mySpecular = locColor(((aSpecularColor & 0xFF0000) >> 16) / 255.0f,
+                                     ((aSpecularColor & 0xFF00) >> 8) / 255.0f, (aSpecularColor & 0xFF) / 255.0f, 1.0f);
+    else if (aSpecular == 1)
+        locOut.mySpecular = locColor(2.0f * c[0], 2.0f * c[1], 2.0f * c[2], 2.0f);
+    else
+        locOut.mySpecular = locColor(0.0f, 0.0f, 0.0f, 0.0f);
+    locOut.myAmbient = locColor(0.0f, 0.0f, 0.0f, 0.0f);
+    locOut.myRange = aLight->myRange;
+    locOut.myFalloff = 1.0f;
+    if (aLight->myType == 0)
+    {
+        const float* d = aLight->myDirection;
+        locOut.myType = GFX_LIGHT_DIRECTIONAL;
+        locOut.myDirection.x = d[0];
+        locOut.myDirection.y = d[1];
+        locOut.myDirection.z = d[2];
+    }
+    else if (aLight->myType == 1)
+    {
+        const float* p = aLight->myPosition;
+        locOut.myType = GFX_LIGHT_POINT;
+        locOut.myPosition.x = p[0];
+        locOut.myPosition.y = p[1];
+        locOut.myPosition.z = p[2];
+        locOut.myAttenuation0 = 0.0f;
+        locOut.myAttenuation1 = aLight->myRange > 0.0f ? 1.0f / aLight->myRange : 0.0f;
+        locOut.myAttenuation2 = 0.0f;
+    }
+    else
+        QC_ASSERT(0);
+    return locOut;
+}
+
+// The light set of the data block, when it or the specular colour changed since.
+void QR_D3DNormalVShader::SetLights(const QR_D3DNormalCompiled* aRecord, QR_VertexShaderDataBlock* aDataBlock)
+{
+    QC_ASSERT(aDataBlock->myLightData);
+    QR_LightSet* locSet = aDataBlock->myLightData;
+    if (!locSet || (locSet == myCachedLightSet && !(locSet->myFlags & 1) &&
+                    (aRecord->mySpecular != 2 || aDataBlock->myColor == myCachedSpecularColor)))
+        return;
+    GFX_Device* locDevice = QR_RenderD3D::ourDevice;
+    myCachedLightSet = locSet;
+    locSet->myFlags &= ~1u;
+    if (myCachedAmbient != locSet->myAmbientColor)
+    {
+        myCachedAmbient = locSet->myAmbientColor;
+        locDevice->SetRenderState(GFX_RS_AMBIENT, locSet->myAmbientColor);
+    }
+    QC_ASSERT(aDataBlock->myLightData->myNumLights <= VU_MAXACTIVELIGHTS);
+    uint32_t locCount = locSet->myNumLights > QR_MAXACTIVELIGHTS ? QR_MAXACTIVELIGHTS : locSet->myNumLights;
+    if (aRecord->mySpecular == 2)
+        myCachedSpecularColor = aDataBlock->myColor;
+    for (uint32_t k = 0; k < locCount; k++)
+    {
+        locDevice->SetLight(k, locDeviceLight(locSet->myLights[k], locSet->myLightColors[k], aRecord->mySpecular,
+                                              aDataBlock->myColor));
+        locDevice->LightEnable(k, true);
+    }
+    for (uint32_t k = locCount; k < myNumEnabledLights; k++)
+        locDevice->LightEnable(k, false);
+    myNumEnabledLights = locCount;
+}
+
+// A white material with the block's specular power, or without specular light.
+void QR_D3DNormalVShader::SetMaterial(const QR_D3DNormalCompiled* aRecord, const QR_VertexShaderDataBlock* aDataBlock)
+{
+    GFX_Material locMaterial;
+    locMaterial.myDiffuse = locColor(1.0f, 1.0f, 1.0f, 1.0f);
+    locMaterial.myAmbient = locColor(1.0f, 1.0f, 1.0f, 1.0f);
+    if ((aRecord->mySpecular == 1 || aRecord->mySpecular == 2) &&
+        aDataBlock->mySpecularPower != myCachedSpecularPower)
+    {
+        myCachedSpecularPower = aDataBlock->mySpecularPower;
+        locMaterial.mySpecular = locColor(1.0f, 1.0f, 1.0f, 1.0f);
+        locMaterial.myEmissive = locColor(0.0f, 0.0f, 0.0f, 0.0f);
+        locMaterial.myPower = aDataBlock->mySpecularPower;
+        QR_RenderD3D::ourDevice->SetMaterial(locMaterial);
+    }
+    else if (aRecord->mySpecular == 0 && myCachedSpecularPower > 0.0f)
+    {
+        myCachedSpecularPower = 0.0f;
+        locMaterial.myPower = 0.0f;
+        QR_RenderD3D::ourDevice->SetMaterial(locMaterial);
+    }
+}
+
+// The texture matrix of each stage that has one: given, from its spline at the block's
+// time, or the camera-space position's scale and shift.
+void QR_D3DNormalVShader::SetTextureMatrices(const QR_D3DNormalCompiled* aRecord,
+                                             const QR_VertexShaderDataBlock* aDataBlock)
+{
+    for (uint32_t i = 0; i < aRecord->myNumUVs; i++)
+    {
+        uint32_t locUV = aRecord->myUVs[i];
         if (!(locUV & UV_TEXTUREMATRIX))
         {
             QC_ASSERT(!aDataBlock->myTextureMatrix[i] && !aDataBlock->myTextureMatrixSpline[i]);
@@ -436,32 +438,7 @@ void QR_D3DNormalVShader::SetDataBlock(QR_VertexShaderDataBlock* aDataBlock)
         if (aDataBlock->myTextureMatrix[i])
             locMatrix = *aDataBlock->myTextureMatrix[i];
         else if (aDataBlock->myTextureMatrixSpline[i])
-        {
-            const QR_SplinePath* locPath = aDataBlock->myTextureMatrixSpline[i];
-            float v[16] = {};
-            float* locValues = locPath->myNumChannels <= 16 ? v : new float[locPath->myNumChannels];
-            locPath->GetValue(aDataBlock->myTime, locValues);
-            Matrix44 locScale = Matrix44::Identity();
-            if (locPath->myNumChannels > 6)
-            {
-                locScale[0] *= locValues[6];
-                locScale[5] *= locValues[8];
-            }
-            Matrix44 locRotation = Matrix44::Identity();
-            if (locValues[3] != 0.0f)
-            {
-                float s = sinf(locValues[3]), c = cosf(locValues[3]);
-                locRotation[0] = c;
-                locRotation[1] = s;
-                locRotation[4] = -s;
-                locRotation[5] = c;
-            }
-            locMatrix = locScale * locRotation;
-            locMatrix[8] += locValues[0];
-            locMatrix[9] += locValues[2];
-            if (locValues != v)
-                delete[] locValues;
-        }
+            aDataBlock->myTextureMatrixSpline[i]->GetTextureMatrix(aDataBlock->myTime, locMatrix);
         else if ((locUV & UV_MASK) == UV_CAMERASPACE_POSITION)
         {
             locMatrix = Matrix44::Identity();
@@ -476,9 +453,25 @@ void QR_D3DNormalVShader::SetDataBlock(QR_VertexShaderDataBlock* aDataBlock)
             QC_ASSERT(0);
             continue;
         }
-        locDevice->SetTransform((GFX_TransformState)(GFX_TS_TEXTURE0 + i), locToGfx(locMatrix));
+        QR_RenderD3D::ourDevice->SetTransform((GFX_TransformState)(GFX_TS_TEXTURE0 + i), locToGfx(locMatrix));
         QC_ASSERT(myTextureMatrixActiveFlag[i] == (unsigned int) true);
     }
+}
+
+void QR_D3DNormalVShader::SetDataBlock(QR_VertexShaderDataBlock* aDataBlock)
+{
+    if (!QR_RenderD3D::ourDevice)
+        return;
+    SetViewAndFog();
+    QR_D3DNormalCompiled* locRecord = myCurrentRecord;
+    if (!aDataBlock || !locRecord)
+        return;
+    if (locRecord->myLighting == 1 || locRecord->myLighting == 2)
+    {
+        SetLights(locRecord, aDataBlock);
+        SetMaterial(locRecord, aDataBlock);
+    }
+    SetTextureMatrices(locRecord, aDataBlock);
 }
 
 // [SECTION] Mesh preparation ----------------------------------------------------------------

@@ -74,4 +74,8 @@ public:
 
 private:
     void ResetCaches();
+    void SetViewAndFog();
+    void SetLights(const QR_D3DNormalCompiled* aRecord, QR_VertexShaderDataBlock* aDataBlock);
+    void SetMaterial(const QR_D3DNormalCompiled* aRecord, const QR_VertexShaderDataBlock* aDataBlock);
+    void SetTextureMatrices(const QR_D3DNormalCompiled* aRecord, const QR_VertexShaderDataBlock* aDataBlock);
 };

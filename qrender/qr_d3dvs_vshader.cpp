@@ -518,30 +518,98 @@ static Matrix44 locTextureMatrix(const QR_VertexShaderDataBlock* b, uint32_t i)
     if (b->myTextureMatrix[i])
         return *b->myTextureMatrix[i];
     Matrix44 locMatrix = Matrix44::Identity();
-    const QR_SplinePath* p = b->myTextureMatrixSpline[i];
-    if (!p || p->myNumChannels > QR_SplinePath::MAX_CHANNELS)
-        return locMatrix;
-    float v[QR_SplinePath::MAX_CHANNELS] = {};
-    p->GetValue(b->myTime, v);
-    Matrix44 locScale = Matrix44::Identity();
-    if (p->myNumChannels > 6)
-    {
-        locScale[0] *= v[6];
-        locScale[5] *= v[8];
-    }
-    Matrix44 locRotation = Matrix44::Identity();
-    if (v[3] != 0.0f)
-    {
-        float s = sinf(v[3]), c = cosf(v[3]);
-        locRotation[0] = c;
-        locRotation[1] = s;
-        locRotation[4] = -s;
-        locRotation[5] = c;
-    }
-    locMatrix = locScale * locRotation;
-    locMatrix[8] += v[0];
-    locMatrix[9] += v[2];
+    if (b->myTextureMatrixSpline[i])
+        b->myTextureMatrixSpline[i]->GetTextureMatrix(b->myTime, locMatrix);
     return locMatrix;
+}
+
+// One light's registers: the half vector and the specular power, the direction to the
+// light, its colour and its specular colour, both at the light's intensity there. False
+// for a light of no kind the programs light by.
+static void locStoreLight(float* b, const QR_LightSetLight* l, const float* lc, const float* o,
+                          const float* aToViewer, bool aSkinnedFrameFlag, const QR_D3DVsCompiled* aRecord,
+                          const QR_VertexShaderDataBlock* aDataBlock)
+{
+    float L[3], locIntensity;
+    if (l->myType == 0)
+    {
+        // Unit length, as the device makes a directional light's direction: the
+        // diffuse sum would otherwise scale with the stored vector's length.
+        float d = sqrtf(l->myDirection[0] * l->myDirection[0] + l->myDirection[1] * l->myDirection[1] +
+                        l->myDirection[2] * l->myDirection[2]);
+        for (int j = 0; j < 3; j++)
+            L[j] = d > 0.0f ? -l->myDirection[j] / d : 0.0f;
+        locIntensity = 1.0f;
+    }
+    else if (l->myType == 1)
+    {
+        for (int j = 0; j < 3; j++)
+            L[j] = l->myPosition[j] - o[12 + j];
+        float d = sqrtf(L[0] * L[0] + L[1] * L[1] + L[2] * L[2]);
+        locIntensity = d > l->myRange ? 0.0f : 1.0f / fmaxf(d / l->myRange, 1e-6f);
+        for (float& x : L)
+            x = d > 0.0f ? x / d : 0.0f;
+    }
+    else
+        return;
+    float H[3] = {L[0] + aToViewer[0], L[1] + aToViewer[1], L[2] + aToViewer[2]};
+    float h = sqrtf(H[0] * H[0] + H[1] * H[1] + H[2] * H[2]);
+    for (float& x : H)
+        x = h > 0.0f ? x / h : 0.0f;
+    if (!aSkinnedFrameFlag)
+    {
+        float LO[3], HO[3];
+        for (int j = 0; j < 3; j++)
+        {
+            LO[j] = L[0] * o[4 * j] + L[1] * o[4 * j + 1] + L[2] * o[4 * j + 2];
+            HO[j] = H[0] * o[4 * j] + H[1] * o[4 * j + 1] + H[2] * o[4 * j + 2];
+        }
+        memcpy(L, LO, 12);
+        memcpy(H, HO, 12);
+    }
+    float s[3] = {0, 0, 0};
+    if (aRecord->mySpecular == 2 && aDataBlock)
+    {
+        uint32_t cc = aDataBlock->myColor;
+        s[0] = ((cc >> 16) & 0xFF) / 255.0f, s[1] = ((cc >> 8) & 0xFF) / 255.0f, s[2] = (cc & 0xFF) / 255.0f;
+    }
+    else if (aRecord->mySpecular == 1)
+        s[0] = 2 * lc[0], s[1] = 2 * lc[1], s[2] = 2 * lc[2];
+    float locPower =
+        (aRecord->mySpecular == 1 || aRecord->mySpecular == 2) && aDataBlock ? aDataBlock->mySpecularPower : 0.0f;
+    locStore(b, H[0], H[1], H[2], locPower);
+    locStore(b + 4, L[0], L[1], L[2], 0);
+    locStore(b + 8, lc[0] * locIntensity, lc[1] * locIntensity, lc[2] * locIntensity, 0);
+    locStore(b + 12, s[0] * locIntensity, s[1] * locIntensity, s[2] * locIntensity, 0);
+}
+
+// Lights: world frame for skinned programs, the object's own frame otherwise; unlit
+// programs get a white ambient.
+static void locStoreLights(float (*c)[4], const QR_D3DVsCompiled* aRecord, const QR_VertexShaderDataBlock* aDataBlock,
+                           const Matrix44& aWorld, const Matrix44& aViewMatrix, bool aSkinnedFrameFlag)
+{
+    const QR_LightSet* locSet = aDataBlock ? aDataBlock->myLightData : nullptr;
+    const bool locLit = aRecord->myLighting == 1 || aRecord->myLighting == 2;
+    for (uint32_t r = QR_VSREG_LIGHTS; r < QR_VSREG_ONE; r++)
+        locStore(c[r], 0, 0, 0, 0);
+    if (!locLit)
+    {
+        locStore(c[QR_VSREG_AMBIENT], 1, 1, 1, 1);
+        return;
+    }
+    locStore(c[QR_VSREG_AMBIENT], 0, 0, 0, 1);
+    if (!locSet)
+        return;
+    uint32_t a = locSet->myAmbientColor;
+    locStore(c[QR_VSREG_AMBIENT], ((a >> 16) & 0xFF) / 255.0f, ((a >> 8) & 0xFF) / 255.0f, (a & 0xFF) / 255.0f, 1);
+    const Matrix44 locObject = QR_VertexShader::ourObjectMatrix ? *QR_VertexShader::ourObjectMatrix : aWorld;
+    // The viewer at infinity behind the camera.
+    float locToViewer[3] = {-aViewMatrix[2], -aViewMatrix[6], -aViewMatrix[10]};
+    uint32_t locCount = locSet->myNumLights < QR_MAXACTIVELIGHTS ? locSet->myNumLights : QR_MAXACTIVELIGHTS;
+    for (uint32_t k = 0; k < locCount; k++)
+        if (locSet->myLights[k])
+            locStoreLight(c[QR_VSREG_LIGHTS + 4 * k], locSet->myLights[k], locSet->myLightColors[k],
+                          locObject.myMatrix, locToViewer, aSkinnedFrameFlag, aRecord, aDataBlock);
 }
 
 bool QR_D3DAssembledVShader::SetConstants(const QR_D3DVsCompiled* aRecord, const QR_VertexShaderDataBlock* aDataBlock,
@@ -600,92 +668,13 @@ bool QR_D3DAssembledVShader::SetConstants(const QR_D3DVsCompiled* aRecord, const
         locStore(c[QR_VSREG_EYE], locPlacement[12], locPlacement[13], locPlacement[14], 1.0f);
     }
 
-    // Lights: world frame for skinned programs, the object's own frame otherwise.
-    const QR_LightSet* locSet = aDataBlock ? aDataBlock->myLightData : nullptr;
-    const bool locLit = aRecord->myLighting == 1 || aRecord->myLighting == 2;
-    for (uint32_t r = QR_VSREG_LIGHTS; r < QR_VSREG_ONE; r++)
-        locStore(c[r], 0, 0, 0, 0);
-    if (locLit)
-        locStore(c[QR_VSREG_AMBIENT], 0, 0, 0, 1);
-    else
-        locStore(c[QR_VSREG_AMBIENT], 1, 1, 1, 1);
-    if (locLit && locSet)
-    {
-        uint32_t a = locSet->myAmbientColor;
-        locStore(c[QR_VSREG_AMBIENT], ((a >> 16) & 0xFF) / 255.0f, ((a >> 8) & 0xFF) / 255.0f, (a & 0xFF) / 255.0f, 1);
-        const Matrix44 locObject = ourObjectMatrix ? *ourObjectMatrix : locWorld;
-        const float* o = locObject.myMatrix;
-        // The viewer at infinity behind the camera.
-        float locToViewer[3] = {-locViewMatrix[2], -locViewMatrix[6], -locViewMatrix[10]};
-        uint32_t locCount = locSet->myNumLights < QR_MAXACTIVELIGHTS ? locSet->myNumLights : QR_MAXACTIVELIGHTS;
-        for (uint32_t k = 0; k < locCount; k++)
-        {
-            const QR_LightSetLight* l = locSet->myLights[k];
-            if (!l)
-                continue;
-            float L[3], locIntensity;
-            if (l->myType == 0)
-            {
-                // Unit length, as the device makes a directional light's direction: the
-                // diffuse sum would otherwise scale with the stored vector's length.
-                float d = sqrtf(l->myDirection[0] * l->myDirection[0] + l->myDirection[1] * l->myDirection[1] +
-                                l->myDirection[2] * l->myDirection[2]);
-                for (int j = 0; j < 3; j++)
-                    L[j] = d > 0.0f ? -l->myDirection[j] / d : 0.0f;
-                locIntensity = 1.0f;
-            }
-            else if (l->myType == 1)
-            {
-                for (int j = 0; j < 3; j++)
-                    L[j] = l->myPosition[j] - o[12 + j];
-                float d = sqrtf(L[0] * L[0] + L[1] * L[1] + L[2] * L[2]);
-                locIntensity = d > l->myRange ? 0.0f : 1.0f / fmaxf(d / l->myRange, 1e-6f);
-                for (float& x : L)
-                    x = d > 0.0f ? x / d : 0.0f;
-            }
-            else
-                continue;
-            float H[3] = {L[0] + locToViewer[0], L[1] + locToViewer[1], L[2] + locToViewer[2]};
-            float h = sqrtf(H[0] * H[0] + H[1] * H[1] + H[2] * H[2]);
-            for (float& x : H)
-                x = h > 0.0f ? x / h : 0.0f;
-            if (!aSkinnedFrameFlag)
-            {
-                float LO[3], HO[3];
-                for (int j = 0; j < 3; j++)
-                {
-                    LO[j] = L[0] * o[4 * j] + L[1] * o[4 * j + 1] + L[2] * o[4 * j + 2];
-                    HO[j] = H[0] * o[4 * j] + H[1] * o[4 * j + 1] + H[2] * o[4 * j + 2];
-                }
-                memcpy(L, LO, 12);
-                memcpy(H, HO, 12);
-            }
-            const float* lc = locSet->myLightColors[k];
-            float s[3] = {0, 0, 0};
-            if (aRecord->mySpecular == 2 && aDataBlock)
-            {
-                uint32_t cc = aDataBlock->myColor;
-                s[0] = ((cc >> 16) & 0xFF) / 255.0f, s[1] = ((cc >> 8) & 0xFF) / 255.0f, s[2] = (cc & 0xFF) / 255.0f;
-            }
-            else if (aRecord->mySpecular == 1)
-                s[0] = 2 * lc[0], s[1] = 2 * lc[1], s[2] = 2 * lc[2];
-            float* b = c[QR_VSREG_LIGHTS + 4 * k];
-            float locPower = (aRecord->mySpecular == 1 || aRecord->mySpecular == 2) && aDataBlock
-                                 ? aDataBlock->mySpecularPower
-                                 : 0.0f;
-            locStore(b, H[0], H[1], H[2], locPower);
-            locStore(b + 4, L[0], L[1], L[2], 0);
-            locStore(b + 8, lc[0] * locIntensity, lc[1] * locIntensity, lc[2] * locIntensity, 0);
-            locStore(b + 12, s[0] * locIntensity, s[1] * locIntensity, s[2] * locIntensity, 0);
-        }
-    }
+    locStoreLights(c, aRecord, aDataBlock, locWorld, locViewMatrix, aSkinnedFrameFlag);
     locStore(c[QR_VSREG_ONE], 1, 1, 1, 1);
-    float locStart = locView ? locView->GetFogStart() : 0.0f;
-    float locEnd = locView ? locView->GetFogEnd() : 0.0f;
-    if (aRecord->myFogFlag && locStart < locEnd)
-        locStore(c[QR_VSREG_FOG], -1.0f, 2.0f, -1.0f / (locEnd - locStart), locEnd / (locEnd - locStart));
-    else
-        locStore(c[QR_VSREG_FOG], -1.0f, 2.0f, 0.0f, 1.0f);
+    // The programs fog per vertex by the device's own rule (no fog: factor 1 everywhere).
+    GFX_FogTerms locFog;
+    if (aRecord->myFogFlag && locView)
+        locFog = GFX_LinearFogTerms(locView->GetFogStart(), locView->GetFogEnd(), false);
+    locStore(c[QR_VSREG_FOG], -1.0f, 2.0f, locFog.myScale, locFog.myOffset);
     locStore(c[QR_VSREG_SCALES], 0.001f, 1.0f / 1024.0f, 0.5f, 0.0f);
     locDevice->SetVertexShaderConstantF(aFirstBlockRegister, c[aFirstBlockRegister],
                                         QR_VSREG_COUNT - aFirstBlockRegister);

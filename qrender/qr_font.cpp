@@ -8,6 +8,7 @@
 #include "qrender/qr_font.h"
 
 #include <float.h>
+#include <memory>
 #include <new>
 #include <stdarg.h>
 #include <stdio.h>
@@ -157,35 +158,38 @@ bool QR_Font::Load()
     // A glyph taller or wider than a page could not be placed.
     locOk = locOk && H <= P;
     myHeight = H;
+    locOk = locOk && PackGlyphs(locLine, locPixels, W, H, P);
+    QR_Texture::FreePixels(locImage.myPixels);
+    QR_Texture::Release(locTexture);
+    return locOk;
+}
 
+// The glyphs of the image, one a run of used columns, in the order of the description's
+// characters, packed row by row into pages of P x P.
+bool QR_Font::PackGlyphs(const char* aCharacters, const uint32_t* aPixels, int32_t W, int32_t H, int32_t P)
+{
     auto locColumnUsed = [&](int32_t x)
     {
         for (int32_t y = 0; y < H; y++)
-            if (locPixels[(size_t)y * W + x] >> 24)
+            if (aPixels[(size_t)y * W + x] >> 24)
                 return true;
         return false;
     };
     int32_t c = -1, px = P + 1, py = P + 1;
-    uint32_t* locBuffer = nullptr;
-    for (const char* t = locLine; locOk && *t; t++)
+    std::unique_ptr<uint32_t[]> locBuffer;
+    for (const char* t = aCharacters; *t; t++)
     {
         do
             c++;
         while (c < W && !locColumnUsed(c));
         if (c >= W)
-        {
-            locOk = false; // fewer glyphs than characters
-            break;
-        }
+            return false; // fewer glyphs than characters
         int32_t e = c + 1;
         while (e < W && locColumnUsed(e))
             e++;
         const int32_t w = e - c;
         if (w > P)
-        {
-            locOk = false;
-            break;
-        }
+            return false;
         if (px + w > P)
         {
             py += H;
@@ -194,38 +198,25 @@ bool QR_Font::Load()
             {
                 char locName[300];
                 snprintf(locName, sizeof(locName), "%s__%d", myImageName, (int)myNumPages);
-                if (locBuffer && !FinishPage(locBuffer, P, P, locName))
-                {
-                    locBuffer = nullptr;
-                    locOk = false;
-                    break;
-                }
-                locBuffer = new (std::nothrow) uint32_t[(size_t)P * P]();
+                if (locBuffer && !FinishPage(locBuffer.release(), P, P, locName))
+                    return false;
+                locBuffer.reset(new (std::nothrow) uint32_t[(size_t)P * P]());
                 if (!locBuffer)
-                {
-                    locOk = false;
-                    break;
-                }
+                    return false;
                 px = py = 0;
             }
         }
         for (int32_t y = 0; y < H; y++)
-            memcpy(locBuffer + (size_t)(py + y) * P + px, locPixels + (size_t)y * W + c, sizeof(uint32_t) * w);
+            memcpy(locBuffer.get() + (size_t)(py + y) * P + px, aPixels + (size_t)y * W + c, sizeof(uint32_t) * w);
         myGlyphs[(uint8_t)*t] = {(float)px, (float)py, (float)(px + w), (float)(py + H), w, myNumPages};
         px += w;
         c = e - 1; // the search for the next glyph starts after this one
     }
-    if (locOk && locBuffer && (px >= 1 || py >= 1))
-    {
-        char locName[300];
-        snprintf(locName, sizeof(locName), "generated_font_%s_%d", myImageName, (int)myNumPages);
-        locOk = FinishPage(locBuffer, P, py + H, locName);
-    }
-    else
-        delete[] locBuffer;
-    QR_Texture::FreePixels(locImage.myPixels);
-    QR_Texture::Release(locTexture);
-    return locOk;
+    if (!locBuffer || (px < 1 && py < 1))
+        return true;
+    char locName[300];
+    snprintf(locName, sizeof(locName), "generated_font_%s_%d", myImageName, (int)myNumPages);
+    return FinishPage(locBuffer.release(), P, py + H, locName);
 }
 
 // [SECTION] Drawing ----------------------------------------------------------------------------

@@ -89,6 +89,7 @@ public:
 
 private:
     bool Load();
+    bool PackGlyphs(const char* aCharacters, const uint32_t* aPixels, int32_t W, int32_t H, int32_t P);
     bool FinishPage(uint32_t* aBuffer, int32_t aSide, int32_t aHeight, const char* aName);
     template <class Put> static void RenderToImage(const char* aText, QR_Font* aFont, int32_t anX, int32_t aY, Put aPut);
 };

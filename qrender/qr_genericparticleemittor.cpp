@@ -445,7 +445,116 @@ private:
     uint32_t myUsedVertices = 0;
     uint32_t myUsedIndices = 0;
 };
+
+// A camera-facing quad of half-side s turned by anAngle, its corners at the frame's uvs.
+bool locAddQuad(locBatch& b, const Matrix44& aToCamera, const float* pos, float anAngle, float s,
+                const float (*uv)[2], uint32_t aColor)
+{
+    if (!b.Room(4, 6))
+        return false;
+    float c[4];
+    aToCamera.Transform(pos[0], pos[1], pos[2], c);
+    const float sn = sinf(anAngle) * s, cs = cosf(anAngle) * s;
+    locVertex* o = b.Vertices();
+    o[0] = {c[0] - cs + sn, c[1] + cs + sn, c[2], aColor, uv[0][0], uv[0][1]};
+    o[1] = {c[0] + cs + sn, c[1] + cs - sn, c[2], aColor, uv[1][0], uv[1][1]};
+    o[2] = {c[0] + cs - sn, c[1] - cs - sn, c[2], aColor, uv[2][0], uv[2][1]};
+    o[3] = {c[0] - cs - sn, c[1] - cs + sn, c[2], aColor, uv[3][0], uv[3][1]};
+    const uint16_t base = (uint16_t)b.Base();
+    uint16_t* ix = b.Indices();
+    const uint16_t locQuad[6] = {0, 1, 3, 1, 2, 3};
+    for (int i = 0; i < 6; i++)
+        ix[i] = (uint16_t)(base + locQuad[i]);
+    b.Used(4, 6);
+    return true;
+}
+
+// A streak's ribbon: a pair of vertices at each particle, across its segment to the one
+// before, facing the camera.
+struct locRibbon
+{
+    float myPrevious[3] = {0.0f, 0.0f, 0.0f};
+    bool myHavePrevious = false;
+    uint32_t myPreviousColor = 0;
+    // The pair last written; the ribbon's first pair takes its own segment's side.
+    float myPreviousSide[3] = {0.0f, 0.0f, 0.0f};
+    bool myHavePreviousSide = false;
+
+    void WritePair(locBatch& b, const Matrix44& aToCamera, const float* pos, const float* side, uint32_t aColor,
+                   float u)
+    {
+        float c0[4], c1[4];
+        aToCamera.Transform(pos[0] - side[0], pos[1] - side[1], pos[2] - side[2], c0);
+        aToCamera.Transform(pos[0] + side[0], pos[1] + side[1], pos[2] + side[2], c1);
+        locVertex* o = b.Vertices();
+        o[0] = {c0[0], c0[1], c0[2], aColor, u, 0.0f};
+        o[1] = {c1[0], c1[1], c1[2], aColor, u, 1.0f};
+    }
+
+    // The particle at pos joined to the one before; u counts the particles still to visit.
+    // False when the batch is full (the drawing ends).
+    bool Add(locBatch& b, const Matrix44& aToCamera, const float* aCamera, const float* pos, float s,
+             uint32_t aColor, float u)
+    {
+        if (myHavePrevious && (myPrevious[0] != pos[0] || myPrevious[1] != pos[1] || myPrevious[2] != pos[2]))
+        {
+            float dv[3] = {myPrevious[0] - pos[0], myPrevious[1] - pos[1], myPrevious[2] - pos[2]};
+            float e[3] = {aCamera[0] - pos[0], aCamera[1] - pos[1], aCamera[2] - pos[2]};
+            float side[3] = {dv[1] * e[2] - dv[2] * e[1], dv[2] * e[0] - dv[0] * e[2], dv[0] * e[1] - dv[1] * e[0]};
+            float locLen = sqrtf(side[0] * side[0] + side[1] * side[1] + side[2] * side[2]);
+            float locScale = locLen > 0.0f ? s / locLen : 0.0f;
+            for (int i = 0; i < 3; i++)
+                side[i] *= locScale;
+            if (!b.Room(4, 6))
+                return false;
+            // A new batch starts with the previous point's pair again.
+            if (b.AtStart())
+            {
+                if (!myHavePreviousSide)
+                    memcpy(myPreviousSide, side, sizeof(side));
+                WritePair(b, aToCamera, myPrevious, myPreviousSide, myPreviousColor, u + 1.0f);
+                b.Used(2, 0);
+            }
+            WritePair(b, aToCamera, pos, side, aColor, u);
+            // Joins the previous pair (base - 2, base - 1) to this one.
+            const uint16_t base = (uint16_t)(b.Base() - 2);
+            uint16_t* ix = b.Indices();
+            const uint16_t locJoin[6] = {0, 1, 2, 1, 3, 2};
+            for (int i = 0; i < 6; i++)
+                ix[i] = (uint16_t)(base + locJoin[i]);
+            b.Used(2, 6);
+            memcpy(myPreviousSide, side, sizeof(side));
+            myHavePreviousSide = true;
+        }
+        memcpy(myPrevious, pos, 3 * sizeof(float));
+        myPreviousColor = aColor;
+        myHavePrevious = true;
+        return true;
+    }
+};
 } // namespace
+
+// Moves a particle on through the phases its time has passed; false once past the last.
+bool QR_GenericParticleEmitter::AdvancePhases(QR_Particle& p, float aNow)
+{
+    const QR_SharedGenericParticleData& d = *myData;
+    while (p.myPhase < d.myNumPhases && !(d.myPhases[p.myPhase].myLength > aNow - p.myPhaseStartTime))
+    {
+        const float locLength = d.myPhases[p.myPhase].myLength;
+        if (++p.myPhase >= d.myNumPhases)
+            break;
+        p.myPhaseStartTime += locLength;
+        for (int i = 0; i < 3; i++)
+        {
+            p.myPosition[i] += (2.0f * p.myVelocity[i] + p.myVelocityChange[i]) * locLength * 0.5f;
+            p.myVelocity[i] += p.myVelocityChange[i];
+        }
+        p.myAlphaStart = p.myAlphaEnd;
+        p.mySize += p.mySizeChange;
+        SetPhaseTargets(p, d.myPhases[p.myPhase]);
+    }
+    return p.myPhase < d.myNumPhases;
+}
 
 void QR_GenericParticleEmitter::Draw()
 {
@@ -466,34 +575,14 @@ void QR_GenericParticleEmitter::Draw()
     locBatch b(locRender, 4 * locBatchParticles);
     const bool locStreak = d.myParticleType == QR_PARTICLETYPE_STREAK;
     const float* locCamera = v->myCamera.GetPosition();
-    float locPrevious[3] = {0.0f, 0.0f, 0.0f};
-    bool locHavePrevious = false;
-    float locPreviousSide[3] = {0.0f, 0.0f, 0.0f};
+    locRibbon locTrail;
 
     const uint32_t locCount = myNumParticles;
     uint32_t locIndex = myFirstParticle;
     for (uint32_t n = 0; n < locCount; n++, locIndex = (locIndex + 1) % myCapacity)
     {
         QR_Particle& p = myParticles[locIndex];
-        bool locDead = false;
-        while (p.myPhase < d.myNumPhases && !(d.myPhases[p.myPhase].myLength > locNow - p.myPhaseStartTime))
-        {
-            const float locLength = d.myPhases[p.myPhase].myLength;
-            if (++p.myPhase >= d.myNumPhases)
-                break;
-            p.myPhaseStartTime += locLength;
-            for (int i = 0; i < 3; i++)
-            {
-                p.myPosition[i] += (2.0f * p.myVelocity[i] + p.myVelocityChange[i]) * locLength * 0.5f;
-                p.myVelocity[i] += p.myVelocityChange[i];
-            }
-            p.myAlphaStart = p.myAlphaEnd;
-            p.mySize += p.mySizeChange;
-            SetPhaseTargets(p, d.myPhases[p.myPhase]);
-        }
-        if (p.myPhase >= d.myNumPhases)
-            locDead = true;
-        if (locDead)
+        if (!AdvancePhases(p, locNow))
         {
             myFirstParticle = (myFirstParticle + 1) % myCapacity;
             myNumParticles--;
@@ -528,74 +617,12 @@ void QR_GenericParticleEmitter::Draw()
                 myBoxMin[i] = pos[i] < myBoxMin[i] ? pos[i] : myBoxMin[i];
                 myBoxMax[i] = pos[i] > myBoxMax[i] ? pos[i] : myBoxMax[i];
             }
-
-        if (d.myParticleType == QR_PARTICLETYPE_CAMERAFACING)
-        {
-            if (!b.Room(4, 6))
-                break;
-            float c[4];
-            locToCamera.Transform(pos[0], pos[1], pos[2], c);
-            const float sn = sinf(p.myAngle) * s, cs = cosf(p.myAngle) * s;
-            const float (*uv)[2] = d.myFrames[locFrame].myUVs;
-            locVertex* o = b.Vertices();
-            o[0] = {c[0] - cs + sn, c[1] + cs + sn, c[2], locColor, uv[0][0], uv[0][1]};
-            o[1] = {c[0] + cs + sn, c[1] + cs - sn, c[2], locColor, uv[1][0], uv[1][1]};
-            o[2] = {c[0] + cs - sn, c[1] - cs - sn, c[2], locColor, uv[2][0], uv[2][1]};
-            o[3] = {c[0] - cs - sn, c[1] - cs + sn, c[2], locColor, uv[3][0], uv[3][1]};
-            const uint16_t base = (uint16_t)b.Base();
-            uint16_t* ix = b.Indices();
-            const uint16_t locQuad[6] = {0, 1, 3, 1, 2, 3};
-            for (int i = 0; i < 6; i++)
-                ix[i] = (uint16_t)(base + locQuad[i]);
-            b.Used(4, 6);
-        }
-        else if (locStreak)
-        {
-            if (locHavePrevious &&
-                (locPrevious[0] != pos[0] || locPrevious[1] != pos[1] || locPrevious[2] != pos[2]))
-            {
-                float dv[3] = {locPrevious[0] - pos[0], locPrevious[1] - pos[1], locPrevious[2] - pos[2]};
-                float e[3] = {locCamera[0] - pos[0], locCamera[1] - pos[1], locCamera[2] - pos[2]};
-                float side[3] = {dv[1] * e[2] - dv[2] * e[1], dv[2] * e[0] - dv[0] * e[2], dv[0] * e[1] - dv[1] * e[0]};
-                float locLen = sqrtf(side[0] * side[0] + side[1] * side[1] + side[2] * side[2]);
-                float locScale = locLen > 0.0f ? s / locLen : 0.0f;
-                for (int i = 0; i < 3; i++)
-                    side[i] *= locScale;
-                if (!b.Room(4, 6))
-                    break;
-                const float u = (float)(locCount - n);
-                // A new batch starts with the previous point's pair again.
-                if (b.AtStart())
-                {
-                    locVertex* o = b.Vertices();
-                    float c0[4], c1[4];
-                    locToCamera.Transform(locPrevious[0] - locPreviousSide[0], locPrevious[1] - locPreviousSide[1],
-                                          locPrevious[2] - locPreviousSide[2], c0);
-                    locToCamera.Transform(locPrevious[0] + locPreviousSide[0], locPrevious[1] + locPreviousSide[1],
-                                          locPrevious[2] + locPreviousSide[2], c1);
-                    o[0] = {c0[0], c0[1], c0[2], locColor, u + 1.0f, 0.0f};
-                    o[1] = {c1[0], c1[1], c1[2], locColor, u + 1.0f, 1.0f};
-                    b.Used(2, 0);
-                }
-                float c0[4], c1[4];
-                locToCamera.Transform(pos[0] - side[0], pos[1] - side[1], pos[2] - side[2], c0);
-                locToCamera.Transform(pos[0] + side[0], pos[1] + side[1], pos[2] + side[2], c1);
-                locVertex* o = b.Vertices();
-                o[0] = {c0[0], c0[1], c0[2], locColor, u, 0.0f};
-                o[1] = {c1[0], c1[1], c1[2], locColor, u, 1.0f};
-                // Joins the previous pair (base - 2, base - 1) to this one.
-                const uint16_t base = (uint16_t)(b.Base() - 2);
-                uint16_t* ix = b.Indices();
-                const uint16_t locJoin[6] = {0, 1, 2, 1, 3, 2};
-                for (int i = 0; i < 6; i++)
-                    ix[i] = (uint16_t)(base + locJoin[i]);
-                b.Used(2, 6);
-                memcpy(locPreviousSide, side, sizeof(side));
-            }
-            memcpy(locPrevious, pos, sizeof(pos));
-            locHavePrevious = true;
-        }
         // 3D particles are not drawn.
+        if (d.myParticleType == QR_PARTICLETYPE_CAMERAFACING &&
+            !locAddQuad(b, locToCamera, pos, p.myAngle, s, d.myFrames[locFrame].myUVs, locColor))
+            break;
+        if (locStreak && !locTrail.Add(b, locToCamera, locCamera, pos, s, locColor, (float)(locCount - n)))
+            break;
     }
     QR_Render::ourStats.myParticles += myNumParticles;
 }

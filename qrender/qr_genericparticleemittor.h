@@ -78,6 +78,7 @@ private:
     void SpawnParticle(uint32_t anIndex, float aBirthTime, const float* aPosition, const float* aMovement,
                        float aFraction);
     void SetPhaseTargets(QR_Particle& aParticle, const QR_ParticlePhase& aPhase);
+    bool AdvancePhases(QR_Particle& aParticle, float aNow);
     bool IsVisible(const float* aPosition) const;
     void Submit(const float* aPosition);
 };

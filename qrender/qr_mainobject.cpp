@@ -158,8 +158,16 @@ bool QR_MainObject::SetTemplate(QR_TemplateObject* aTemplate)
 // then the first state of every part.
 void QR_MainObject::Build()
 {
+    myTemplateLoadCount = myTemplate->myLoadCount;
+    BuildParts();
+    BuildLinks();
+    BuildLights();
+    SetState(0, nullptr);
+}
+
+void QR_MainObject::BuildParts()
+{
     QR_TemplateObject* t = myTemplate;
-    myTemplateLoadCount = t->myLoadCount;
     if (t->myNumParts)
     {
         myPartInstances = new (std::nothrow) QR_PartInstance[t->myNumParts];
@@ -204,7 +212,12 @@ void QR_MainObject::Build()
                     inst.myStateRates[k] = p.myStates[k].myPath.myRate;
         }
     }
+}
 
+// The emitters of the particle links, and the expressions parsed for this object.
+void QR_MainObject::BuildLinks()
+{
+    QR_TemplateObject* t = myTemplate;
     if (t->myNumLinks)
     {
         myEmitters = new (std::nothrow) QR_ParticleEmitter*[t->myNumLinks]();
@@ -231,7 +244,11 @@ void QR_MainObject::Build()
         memcpy(myExpressionTexts[i], t->myExpressions[i], n + 1);
         QR_Expression::Parse(locContext, myExpressionTexts[i], &myExpressions[i], this, 0);
     }
+}
 
+void QR_MainObject::BuildLights()
+{
+    QR_TemplateObject* t = myTemplate;
     if (t->myNumLights)
     {
         myLights = new (std::nothrow) QR_Light[t->myNumLights];
@@ -245,7 +262,6 @@ void QR_MainObject::Build()
         myLights[i].myHalo = t->myLights[i].myHalo;
         myLightStartTimes[i] = -1.0f;
     }
-    SetState(0, nullptr);
 }
 
 void QR_MainObject::Refresh()
@@ -407,83 +423,90 @@ void QR_MainObject::Update(const Matrix44& aParentMatrix)
         return;
     // A reloaded template may have other parts and states: everything is built again.
     Refresh();
-    const float locNow = QI_Time::ourTime;
-    const float locFrameTime = QI_Time::ourFrameTime;
     if (myLastUpdateFrame != (int32_t)QR_Render::ourFrameCount)
     {
         myLastUpdateFrame = (int32_t)QR_Render::ourFrameCount;
         for (uint32_t i = 0; i < myNumPartInstances; i++)
+            if (myTemplate->myParts[i].myNumStates) // a part without states is never updated or drawn
+                UpdatePart(i, aParentMatrix);
+    }
+    UpdateLights(aParentMatrix);
+}
+
+// A part's state once its time is up, the emitters its looping path starts, and its matrix.
+void QR_MainObject::UpdatePart(uint32_t i, const Matrix44& aParentMatrix)
+{
+    const float locNow = QI_Time::ourTime;
+    const float locFrameTime = QI_Time::ourFrameTime;
+    const QR_TemplatePart& p = myTemplate->myParts[i];
+    QR_PartInstance& inst = myPartInstances[i];
+    const QR_TemplateState& cur = p.myStates[inst.myCurrentState];
+    if (cur.myNextState != -1 && cur.myDuration < locNow - inst.myStateStartTime)
+    {
+        uint32_t locTarget = cur.myNextState == -2 ? inst.myPreviousState : (uint32_t)cur.myNextState;
+        const QR_TemplateState& target = p.myStates[locTarget];
+        float locOffset = 0.0f;
+        if (!inst.myRotationOverride)
         {
-            const QR_TemplatePart& p = myTemplate->myParts[i];
-            QR_PartInstance& inst = myPartInstances[i];
-            if (!p.myNumStates)
-                continue; // a part without states is never updated or drawn
-            const QR_TemplateState& cur = p.myStates[inst.myCurrentState];
-            if (cur.myNextState != -1 && cur.myDuration < locNow - inst.myStateStartTime)
-            {
-                uint32_t locTarget = cur.myNextState == -2 ? inst.myPreviousState : (uint32_t)cur.myNextState;
-                const QR_TemplateState& target = p.myStates[locTarget];
-                float locOffset = 0.0f;
-                if (!inst.myRotationOverride)
-                {
-                    if (cur.myNextState == -2 && target.myPath.myIsLooping && !target.myRestarts)
-                        locOffset = locNow + inst.myPreviousElapsed - inst.myStateStartTime;
-                    if (cur.myParent == target.myParent && target.myBlendTime > locFrameTime && target.myIsVisible)
-                        StartBlend(i, locTarget, locOffset);
-                    else
-                    {
-                        delete inst.myBlend;
-                        inst.myBlend = nullptr;
-                    }
-                }
-                SwitchState(i, locTarget, true, false, locOffset);
-            }
-            const QR_TemplateState& s = p.myStates[inst.myCurrentState];
-            if (!s.myIsVisible)
-                continue;
-            float locRate = inst.myStateRates ? inst.myStateRates[inst.myCurrentState] : s.myPath.myRate;
-            if (s.myPath.myIsLooping)
-            {
-                float x = (locNow - inst.myStateStartTime) * locRate;
-                if (x - floorf(x) - locFrameTime * locRate <= 0.0f)
-                    for (uint32_t e = 0; e < myNumEmitters; e++)
-                        if (myEmitters[e] && myTemplate->myLinks[e].myPartIndex == i &&
-                            myTemplate->myLinks[e].myStateId == s.myId)
-                            myEmitters[e]->Start();
-            }
-            Matrix44 locLocal;
-            if (inst.myBlend)
-            {
-                locLocal.SetIdentity();
-                if (QR_PoseBlend::Evaluate(*inst.myBlend, locLocal))
-                {
-                    delete inst.myBlend;
-                    inst.myBlend = nullptr;
-                }
-            }
+            if (cur.myNextState == -2 && target.myPath.myIsLooping && !target.myRestarts)
+                locOffset = locNow + inst.myPreviousElapsed - inst.myStateStartTime;
+            if (cur.myParent == target.myParent && target.myBlendTime > locFrameTime && target.myIsVisible)
+                StartBlend(i, locTarget, locOffset);
             else
             {
-                locLocal.SetIdentity();
-                QR_SplinePath& locPath = p.myStates[inst.myCurrentState].myPath;
-                locPath.myRate = locRate;
-                locPath.GetMatrix(locNow - inst.myStateStartTime, locLocal);
+                delete inst.myBlend;
+                inst.myBlend = nullptr;
             }
-            const Matrix44& locParent = s.myParent < 0 || (uint32_t)s.myParent >= myNumPartInstances
-                                            ? aParentMatrix
-                                            : myPartInstances[s.myParent].myMatrix;
-            inst.myMatrix = locLocal * locParent;
-            // A running blend carries the rotation it blends to; the override takes over after.
-            if (inst.myRotationOverride && !inst.myBlend)
-                for (int r = 0; r < 3; r++)
-                    for (int c = 0; c < 3; c++)
-                        inst.myMatrix[4 * r + c] = inst.myRotationOverride[3 * r + c];
-            if (inst.myPositionOverride)
-                inst.myMatrix.SetTranslation(inst.myPositionOverride[0], inst.myPositionOverride[1],
-                                             inst.myPositionOverride[2]);
+        }
+        SwitchState(i, locTarget, true, false, locOffset);
+    }
+    const QR_TemplateState& s = p.myStates[inst.myCurrentState];
+    if (!s.myIsVisible)
+        return;
+    float locRate = inst.myStateRates ? inst.myStateRates[inst.myCurrentState] : s.myPath.myRate;
+    if (s.myPath.myIsLooping)
+    {
+        float x = (locNow - inst.myStateStartTime) * locRate;
+        if (x - floorf(x) - locFrameTime * locRate <= 0.0f)
+            for (uint32_t e = 0; e < myNumEmitters; e++)
+                if (myEmitters[e] && myTemplate->myLinks[e].myPartIndex == i &&
+                    myTemplate->myLinks[e].myStateId == s.myId)
+                    myEmitters[e]->Start();
+    }
+    Matrix44 locLocal;
+    locLocal.SetIdentity();
+    if (inst.myBlend)
+    {
+        if (QR_PoseBlend::Evaluate(*inst.myBlend, locLocal))
+        {
+            delete inst.myBlend;
+            inst.myBlend = nullptr;
         }
     }
+    else
+    {
+        QR_SplinePath& locPath = p.myStates[inst.myCurrentState].myPath;
+        locPath.myRate = locRate;
+        locPath.GetMatrix(locNow - inst.myStateStartTime, locLocal);
+    }
+    const Matrix44& locParent = s.myParent < 0 || (uint32_t)s.myParent >= myNumPartInstances
+                                    ? aParentMatrix
+                                    : myPartInstances[s.myParent].myMatrix;
+    inst.myMatrix = locLocal * locParent;
+    // A running blend carries the rotation it blends to; the override takes over after.
+    if (inst.myRotationOverride && !inst.myBlend)
+        for (int r = 0; r < 3; r++)
+            for (int c = 0; c < 3; c++)
+                inst.myMatrix[4 * r + c] = inst.myRotationOverride[3 * r + c];
+    if (inst.myPositionOverride)
+        inst.myMatrix.SetTranslation(inst.myPositionOverride[0], inst.myPositionOverride[1],
+                                     inst.myPositionOverride[2]);
+}
 
-    // Lights, on every call: the template light's paths at the light's own time.
+// Lights, on every call: the template light's paths at the light's own time.
+void QR_MainObject::UpdateLights(const Matrix44& aParentMatrix)
+{
+    const float locNow = QI_Time::ourTime;
     QR_View* locView = QR_View::ourCurrentView;
     for (uint32_t i = 0; i < myNumLights; i++)
     {
@@ -585,7 +608,6 @@ void QR_MainObject::Render()
         locRender->SetRenderStates(&locDefault, (uint32_t)-5);
     }
     const float* locCamera = v->myCamera.GetPosition();
-    const float locFar = v->myCamera.myFar;
     const QR_TemplatePart* parts = myTemplate->myParts;
     const uint32_t n = myNumPartInstances;
     int64_t locRunStart = -1;
@@ -595,6 +617,7 @@ void QR_MainObject::Render()
         QR_PartInstance& inst = myPartInstances[i];
         if (!p.myNumStates || !p.myStates[inst.myCurrentState].myIsVisible || !inst.myMesh)
             continue;
+        // A skinned run is drawn once, at its last part, from its first.
         const int32_t g = p.mySkinGroup;
         const bool locLast = i + 1 == n;
         if (g >= 0 && !locLast && parts[i + 1].mySkinGroup == g)
@@ -617,45 +640,8 @@ void QR_MainObject::Render()
             float e = inst.myMatrix[12 + k] - locCamera[k];
             d2 += e * e;
         }
-        if (!(d2 < p.myMaxDistanceSquared))
-            continue;
-        QR_Render::ourStats.myDrawnParts++;
-        uint32_t locAlpha = (inst.myColor >> 24) * (myColor >> 24) / 255;
-        uint32_t locRGB = (inst.myColorOverride ? inst.myColor : myColor) & 0xFFFFFF;
-        if ((double)d2 > 0.4 * (double)p.myMaxDistanceSquared)
-            locAlpha = (uint32_t)((1.0 - (double)d2 / (double)p.myMaxDistanceSquared) * 1.6666666 * locAlpha);
-        if (locAlpha == 0)
-            continue;
-        // 14 bits, also past the far plane (where it would spill into the shader ids).
-        double locDepth = sqrt((double)d2) * 16383.0 / ((double)locFar * 1.414214);
-        uint32_t locDepthKey = locDepth >= 16383.0 || !(locDepth >= 0.0) ? 16383u : (uint32_t)locDepth;
-        QR_PartInstance& locDrawn = myPartInstances[locFirst];
-        if (myDrawImmediately)
-        {
-            DrawImmediately(locFirst, locBones, locAlpha << 24 | locRGB, d2);
-            continue;
-        }
-        if (locAlpha < 255 || (int32_t)locDrawn.mySortKey < 0)
-        {
-            QR_TransparentRecord* r = v->NewTransparentRecord();
-            r->myDistance = d2;
-            r->myPart = &locDrawn;
-            r->myDrawable = nullptr;
-            r->myNumBoneMatrices = locBones;
-            r->mySurfaceColor = locAlpha << 24 | locRGB;
-            r->myLightSet = locLights;
-        }
-        else
-        {
-            QR_OpaqueRecord* r = v->NewOpaqueRecord();
-            r->myKey = locDrawn.mySortKey | locDepthKey;
-            r->mySortKey = &r->myKey;
-            r->myPart = &locDrawn;
-            r->myLodDistance = d2;
-            r->myNumBoneMatrices = locBones;
-            r->mySurfaceColor = 0xFF000000 | locRGB;
-            r->myLightSet = locLights;
-        }
+        if (d2 < p.myMaxDistanceSquared)
+            SubmitPart(locFirst, locBones, d2, locLights);
     }
     for (uint32_t e = 0; e < myNumEmitters; e++)
     {
@@ -663,6 +649,53 @@ void QR_MainObject::Render()
             continue;
         uint32_t locPart = myTemplate->myLinks[e].myPartIndex;
         myEmitters[e]->Update(locPart < n ? &myPartInstances[locPart].myMatrix : &myMatrix);
+    }
+}
+
+// A part in sight, faded towards its drawing distance: drawn now, or queued as opaque or
+// transparent with its sort key.
+void QR_MainObject::SubmitPart(uint32_t aFirst, uint32_t aNumBones, float d2, QR_LightSet* aLights)
+{
+    QR_View* v = QR_View::ourCurrentView;
+    uint32_t i = aNumBones ? aFirst + aNumBones - 1 : aFirst;
+    const QR_TemplatePart& p = myTemplate->myParts[i];
+    const QR_PartInstance& inst = myPartInstances[i];
+    QR_Render::ourStats.myDrawnParts++;
+    uint32_t locAlpha = (inst.myColor >> 24) * (myColor >> 24) / 255;
+    uint32_t locRGB = (inst.myColorOverride ? inst.myColor : myColor) & 0xFFFFFF;
+    if ((double)d2 > 0.4 * (double)p.myMaxDistanceSquared)
+        locAlpha = (uint32_t)((1.0 - (double)d2 / (double)p.myMaxDistanceSquared) * 1.6666666 * locAlpha);
+    if (locAlpha == 0)
+        return;
+    // 14 bits, also past the far plane (where it would spill into the shader ids).
+    double locDepth = sqrt((double)d2) * 16383.0 / ((double)v->myCamera.myFar * 1.414214);
+    uint32_t locDepthKey = locDepth >= 16383.0 || !(locDepth >= 0.0) ? 16383u : (uint32_t)locDepth;
+    QR_PartInstance& locDrawn = myPartInstances[aFirst];
+    if (myDrawImmediately)
+    {
+        DrawImmediately(aFirst, aNumBones, locAlpha << 24 | locRGB, d2);
+        return;
+    }
+    if (locAlpha < 255 || (int32_t)locDrawn.mySortKey < 0)
+    {
+        QR_TransparentRecord* r = v->NewTransparentRecord();
+        r->myDistance = d2;
+        r->myPart = &locDrawn;
+        r->myDrawable = nullptr;
+        r->myNumBoneMatrices = aNumBones;
+        r->mySurfaceColor = locAlpha << 24 | locRGB;
+        r->myLightSet = aLights;
+    }
+    else
+    {
+        QR_OpaqueRecord* r = v->NewOpaqueRecord();
+        r->myKey = locDrawn.mySortKey | locDepthKey;
+        r->mySortKey = &r->myKey;
+        r->myPart = &locDrawn;
+        r->myLodDistance = d2;
+        r->myNumBoneMatrices = aNumBones;
+        r->mySurfaceColor = 0xFF000000 | locRGB;
+        r->myLightSet = aLights;
     }
 }
 

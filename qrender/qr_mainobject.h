@@ -94,10 +94,16 @@ private:
     void Refresh();
     bool IsStale() const;
     void Build();
+    void BuildParts();
+    void BuildLinks();
+    void BuildLights();
     void Clear();
     void SwitchState(uint32_t aPart, uint32_t aNewState, bool anIdGivenFlag, bool aSetStateFlag, float anOffset);
     bool LocalPose(uint32_t aPart, Matrix44& aPose) const;
     void StartBlend(uint32_t aPart, uint32_t aNewState, float anOffset);
+    void UpdatePart(uint32_t aPart, const Matrix44& aParentMatrix);
+    void UpdateLights(const Matrix44& aParentMatrix);
     void DrawImmediately(uint32_t aFirst, uint32_t aNumBones, uint32_t aColor, float aDistanceSquared);
+    void SubmitPart(uint32_t aFirst, uint32_t aNumBones, float aDistanceSquared, QR_LightSet* aLights);
     int32_t FindPart(const char* aPartName) const;
 };

@@ -228,162 +228,210 @@ bool locIndicesInside(const uint16_t* anIndices, uint32_t aStart, uint32_t aCoun
             return false;
     return true;
 }
-} // namespace
-
-bool QR_Mesh::ReadMeshData(QF_File& aFile, const char* aFileName)
+// What a step of the mesh reader found: the data damaged, a level damaged (named), or an
+// error its own layer already set.
+enum locReadResult
 {
-    MeshBlockReader r(aFile);
-    const char* locText = aFileName ? aFileName : (myName ? myName : "");
-    auto locDamaged = [locText]()
-    {
-        QR_Error::SetCode(QR_ERROR_MODEL_DATA);
-        QR_Error::Printf("%s", locText);
-        return false;
-    };
-    // The level rules name the mesh and the level.
-    auto locLevelDamaged = [this, locText](uint32_t aLevel, const char* aWhat)
-    {
-        QR_Error::SetCode(QR_ERROR_MODEL_DATA);
-        QR_Error::Printf("%s: mesh '%s', level %u: %s", locText, myName ? myName : "", aLevel, aWhat);
-        return false;
-    };
+    LOC_READ_OK,
+    LOC_READ_DAMAGED,
+    LOC_READ_LEVEL_DAMAGED,
+    LOC_READ_REFUSED
+};
 
+locReadResult locLevelDamaged(const char** aWhat, const char* aText)
+{
+    *aWhat = aText;
+    return LOC_READ_LEVEL_DAMAGED;
+}
+
+// The surface, the vertex shader and its set-up: texture-coordinate sets, their matrix
+// splines and the specular terms.
+locReadResult locReadSetup(MeshBlockReader& r, QF_File& aFile, QR_Mesh& m)
+{
     char locName[256];
     if (!r.Name(locName))
-        return locDamaged();
+        return LOC_READ_DAMAGED;
     if (locName[0])
     {
-        mySurface = QR_Surface::Acquire(locName);
-        if (!mySurface)
-            return false;
+        m.mySurface = QR_Surface::Acquire(locName);
+        if (!m.mySurface)
+            return LOC_READ_REFUSED;
     }
     if (!r.Name(locName))
-        return locDamaged();
-    myVertexShader = QR_VertexShader::Find(locName);
-    if (!myVertexShader)
+        return LOC_READ_DAMAGED;
+    m.myVertexShader = QR_VertexShader::Find(locName);
+    if (!m.myVertexShader)
     {
         QR_Error::SetCode(QR_ERROR_VERTEX_SHADER_NAME);
         QR_Error::Printf("%s", locName);
-        return false;
+        return LOC_READ_REFUSED;
     }
 
-    QR_VertexShaderSetupData& s = mySetupData;
+    QR_VertexShaderSetupData& s = m.mySetupData;
     uint32_t locNumUVs = 0, locFog = 0;
     if (!r.U32(&s.mySkinning) || !r.U32(&s.myLighting) || !r.U32(&s.myWord7) || !r.U32(&s.mySpecular) ||
         !r.U32(&s.myWord9) || !r.U32(&locNumUVs))
-        return locDamaged();
+        return LOC_READ_DAMAGED;
     // The set-up holds four stages.
     if (locNumUVs > QR_MAXSETUPUVS)
-        return locDamaged();
+        return LOC_READ_DAMAGED;
     for (uint32_t i = 0; i < locNumUVs; i++)
         if (!r.U32(&s.myUVs[i]))
-            return locDamaged();
+            return LOC_READ_DAMAGED;
     if (!r.U32(&locFog))
-        return locDamaged();
+        return LOC_READ_DAMAGED;
     s.myFogFlag = locFog != 0;
     s.myNumUVs = locNumUVs;
     for (uint32_t i = 0; i < locNumUVs; i++)
     {
         uint32_t locPresence = 0;
         if (!r.U32(&locPresence) || locPresence > 1)
-            return locDamaged();
+            return LOC_READ_DAMAGED;
         if (locPresence == 1)
         {
             QR_SplinePath* locPath = new (std::nothrow) QR_SplinePath();
             if (!locPath)
-                return locDamaged();
-            myDataBlock.myTextureMatrixSpline[i] = locPath;
+                return LOC_READ_DAMAGED;
+            m.myDataBlock.myTextureMatrixSpline[i] = locPath;
             if (!locPath->Read(aFile))
-                return locDamaged();
+                return LOC_READ_DAMAGED;
         }
     }
     if (s.mySpecular == 1 || s.mySpecular == 2)
     {
-        if (!r.Float(&myDataBlock.mySpecularPower))
-            return locDamaged();
-        if (s.mySpecular == 2 && !r.U32(&myDataBlock.myColor))
-            return locDamaged();
+        if (!r.Float(&m.myDataBlock.mySpecularPower))
+            return LOC_READ_DAMAGED;
+        if (s.mySpecular == 2 && !r.U32(&m.myDataBlock.myColor))
+            return LOC_READ_DAMAGED;
     }
-    if (!r.Float(&myRadius) || !r.U32(&myVertexFormat))
-        return locDamaged();
+    return LOC_READ_OK;
+}
+
+// The radius, the vertex format, the vertices and the indices; false when damaged.
+bool locReadGeometry(MeshBlockReader& r, QR_Mesh& m)
+{
+    if (!r.Float(&m.myRadius) || !r.U32(&m.myVertexFormat))
+        return false;
     // Bits 12 and above name no component; more than 8 sets have no declaration.
-    if ((myVertexFormat & 0xFFFFF000u) != 0 || QR_GetVertexUVCount(myVertexFormat) > 8)
-        return locDamaged();
-    myVertexSize = QR_GetVertexSize(myVertexFormat);
-    myVertexBufferVertexFormat = myVertexFormat;
+    if ((m.myVertexFormat & 0xFFFFF000u) != 0 || QR_GetVertexUVCount(m.myVertexFormat) > 8)
+        return false;
+    m.myVertexSize = QR_GetVertexSize(m.myVertexFormat);
+    m.myVertexBufferVertexFormat = m.myVertexFormat;
 
     uint32_t locNumVertices = 0;
-    if (!r.U32(&locNumVertices) || (uint64_t)locNumVertices * myVertexSize > r.Left())
-        return locDamaged();
-    myVertexData = new (std::nothrow) uint8_t[(size_t)locNumVertices * myVertexSize + 1];
-    if (!myVertexData || !r.Raw(myVertexData, (uint64_t)locNumVertices * myVertexSize))
-        return locDamaged();
-    myNumVertices = locNumVertices;
+    if (!r.U32(&locNumVertices) || (uint64_t)locNumVertices * m.myVertexSize > r.Left())
+        return false;
+    m.myVertexData = new (std::nothrow) uint8_t[(size_t)locNumVertices * m.myVertexSize + 1];
+    if (!m.myVertexData || !r.Raw(m.myVertexData, (uint64_t)locNumVertices * m.myVertexSize))
+        return false;
+    m.myNumVertices = locNumVertices;
 
     uint32_t locNumIndices = 0;
-    if (!r.U32(&myMeshIndexType) || myMeshIndexType > 1)
-        return locDamaged();
+    if (!r.U32(&m.myMeshIndexType) || m.myMeshIndexType > 1)
+        return false;
     if (!r.U32(&locNumIndices) || (uint64_t)locNumIndices * 2 > r.Left())
-        return locDamaged();
-    myIndexData = new (std::nothrow) uint16_t[(size_t)locNumIndices + 1];
-    if (!myIndexData || !r.Raw(myIndexData, (uint64_t)locNumIndices * 2))
-        return locDamaged();
-    myNumIndices = locNumIndices;
-    for (uint32_t i = 0; i < myNumIndices; i++)
-        if (myIndexData[i] >= myNumVertices)
-            return locDamaged();
+        return false;
+    m.myIndexData = new (std::nothrow) uint16_t[(size_t)locNumIndices + 1];
+    if (!m.myIndexData || !r.Raw(m.myIndexData, (uint64_t)locNumIndices * 2))
+        return false;
+    m.myNumIndices = locNumIndices;
+    for (uint32_t i = 0; i < m.myNumIndices; i++)
+        if (m.myIndexData[i] >= m.myNumVertices)
+            return false;
+    return true;
+}
 
+// The frames of an animated level.
+locReadResult locReadFrames(MeshBlockReader& r, const QR_Mesh& m, QR_MeshLod& l, const char** aWhat)
+{
+    float locFrameTime = 0.0f;
+    uint32_t locNumFrames = 0;
+    if (!r.Float(&locFrameTime) || !r.U32(&locNumFrames))
+        return LOC_READ_DAMAGED;
+    if (!(locFrameTime > 0.0f) || !isfinite(locFrameTime) || locNumFrames == 0 ||
+        (uint64_t)locNumFrames * 16 > r.Left())
+        return LOC_READ_DAMAGED;
+    l.myFramesPerSecond = 1.0f / locFrameTime;
+    l.myFrames = new (std::nothrow) QR_MeshFrame[locNumFrames];
+    if (!l.myFrames)
+        return LOC_READ_DAMAGED;
+    l.myNumFrames = locNumFrames;
+    for (uint32_t f = 0; f < locNumFrames; f++)
+    {
+        QR_MeshFrame& fr = l.myFrames[f];
+        if (!r.U32(&fr.myFirstVertex) || !r.U32(&fr.myNumVertices) || !r.U32(&fr.myStartIndex) ||
+            !r.U32(&fr.myNumIndices))
+            return LOC_READ_DAMAGED;
+        if (!locRangeInside(fr.myStartIndex, fr.myNumIndices, m.myNumIndices) ||
+            !locRangeInside(fr.myFirstVertex, fr.myNumVertices, m.myNumVertices))
+            return LOC_READ_DAMAGED;
+        if (!locIndicesInside(m.myIndexData, fr.myStartIndex, fr.myNumIndices, fr.myFirstVertex, fr.myNumVertices))
+            return locLevelDamaged(aWhat, "an index outside its frame's vertices");
+    }
+    return LOC_READ_OK;
+}
+
+// The levels of detail; a damaged level is named in *aLevel and *aWhat.
+locReadResult locReadLevels(MeshBlockReader& r, QR_Mesh& m, uint32_t* aLevel, const char** aWhat)
+{
     // A level takes at least 24 bytes.
     uint32_t locNumLods = 0;
     if (!r.U32(&locNumLods) || locNumLods == 0 || (uint64_t)locNumLods * 24 > r.Left())
-        return locDamaged();
-    myLods = new (std::nothrow) QR_MeshLod[locNumLods]();
-    if (!myLods)
-        return locDamaged();
-    myNumLods = locNumLods;
+        return LOC_READ_DAMAGED;
+    m.myLods = new (std::nothrow) QR_MeshLod[locNumLods]();
+    if (!m.myLods)
+        return LOC_READ_DAMAGED;
+    m.myNumLods = locNumLods;
     for (uint32_t k = 0; k < locNumLods; k++)
     {
-        QR_MeshLod& l = myLods[k];
+        *aLevel = k;
+        QR_MeshLod& l = m.myLods[k];
         if (!r.U32(&l.myIsAnimated) || !r.U32(&l.myNumVertices) || !r.U32(&l.myStartIndex) ||
             !r.U32(&l.myNumIndices) || !r.U32(&l.myFirstVertex) || !r.Float(&l.myLodDistance))
-            return locDamaged();
+            return LOC_READ_DAMAGED;
         // The first level at least as far as the drawing distance is drawn:
         // behind a farther one a level would never be reached.
-        if (k > 0 && !(l.myLodDistance >= myLods[k - 1].myLodDistance))
-            return locLevelDamaged(k, "distance below the previous level's");
-        if (l.myIsAnimated != 1)
-        {
-            if (!locRangeInside(l.myStartIndex, l.myNumIndices, myNumIndices) ||
-                !locRangeInside(l.myFirstVertex, l.myNumVertices, myNumVertices))
-                return locDamaged();
-            if (!locIndicesInside(myIndexData, l.myStartIndex, l.myNumIndices, l.myFirstVertex, l.myNumVertices))
-                return locLevelDamaged(k, "an index outside the level's vertices");
-            continue;
-        }
-        float locFrameTime = 0.0f;
-        uint32_t locNumFrames = 0;
-        if (!r.Float(&locFrameTime) || !r.U32(&locNumFrames))
-            return locDamaged();
-        if (!(locFrameTime > 0.0f) || !isfinite(locFrameTime) || locNumFrames == 0 ||
-            (uint64_t)locNumFrames * 16 > r.Left())
-            return locDamaged();
-        l.myFramesPerSecond = 1.0f / locFrameTime;
-        l.myFrames = new (std::nothrow) QR_MeshFrame[locNumFrames];
-        if (!l.myFrames)
-            return locDamaged();
-        l.myNumFrames = locNumFrames;
-        for (uint32_t f = 0; f < locNumFrames; f++)
-        {
-            QR_MeshFrame& m = l.myFrames[f];
-            if (!r.U32(&m.myFirstVertex) || !r.U32(&m.myNumVertices) || !r.U32(&m.myStartIndex) ||
-                !r.U32(&m.myNumIndices))
-                return locDamaged();
-            if (!locRangeInside(m.myStartIndex, m.myNumIndices, myNumIndices) ||
-                !locRangeInside(m.myFirstVertex, m.myNumVertices, myNumVertices))
-                return locDamaged();
-            if (!locIndicesInside(myIndexData, m.myStartIndex, m.myNumIndices, m.myFirstVertex, m.myNumVertices))
-                return locLevelDamaged(k, "an index outside its frame's vertices");
-        }
+        if (k > 0 && !(l.myLodDistance >= m.myLods[k - 1].myLodDistance))
+            return locLevelDamaged(aWhat, "distance below the previous level's");
+        locReadResult locResult = LOC_READ_OK;
+        if (l.myIsAnimated == 1)
+            locResult = locReadFrames(r, m, l, aWhat);
+        else if (!locRangeInside(l.myStartIndex, l.myNumIndices, m.myNumIndices) ||
+                 !locRangeInside(l.myFirstVertex, l.myNumVertices, m.myNumVertices))
+            locResult = LOC_READ_DAMAGED;
+        else if (!locIndicesInside(m.myIndexData, l.myStartIndex, l.myNumIndices, l.myFirstVertex, l.myNumVertices))
+            locResult = locLevelDamaged(aWhat, "an index outside the level's vertices");
+        if (locResult != LOC_READ_OK)
+            return locResult;
+    }
+    return LOC_READ_OK;
+}
+} // namespace
+
+bool QR_Mesh::ReadMeshData(QF_File& aFile, const char* aFileName)
+{
+    MeshBlockReader r(aFile);
+    const char* locText = aFileName ? aFileName : (myName ? myName : "");
+    uint32_t locLevel = 0;
+    const char* locWhat = "";
+    locReadResult locResult = locReadSetup(r, aFile, *this);
+    if (locResult == LOC_READ_OK)
+        locResult = locReadGeometry(r, *this) ? locReadLevels(r, *this, &locLevel, &locWhat) : LOC_READ_DAMAGED;
+    switch (locResult)
+    {
+    case LOC_READ_OK:
+        break;
+    case LOC_READ_DAMAGED:
+        QR_Error::SetCode(QR_ERROR_MODEL_DATA);
+        QR_Error::Printf("%s", locText);
+        return false;
+    case LOC_READ_LEVEL_DAMAGED:
+        // The level rules name the mesh and the level.
+        QR_Error::SetCode(QR_ERROR_MODEL_DATA);
+        QR_Error::Printf("%s: mesh '%s', level %u: %s", locText, myName ? myName : "", locLevel, locWhat);
+        return false;
+    case LOC_READ_REFUSED:
+        return false;
     }
     if (!CompileVertexShader())
     {
@@ -519,84 +567,86 @@ bool QR_Mesh::SortLodTriangles(uint32_t aLevel, QR_MeshSortMode aMode)
                            { return SortRange(aStart, aCount, nullptr, aMode); });
 }
 
-bool QR_Mesh::SortRange(uint32_t aStart, uint32_t aCount, const float* aViewDirection, QR_MeshSortMode aMode)
+// Triangles seen from far along the view direction: the farthest vertex first, ties broken
+// by the nearest vertex, farther first.
+static void locSortFromView(QR_Mesh* aMesh, uint16_t* anIndices, const std::vector<uint16_t>& aCopy,
+                            uint32_t aNumTriangles, const float* aViewDirection)
 {
-    if (!locRangeInside(aStart, aCount, myNumIndices))
-        return false;
-    uint16_t* locIndices = myIndexData + aStart;
-    uint32_t locNumTriangles = aCount / 3;
-    for (uint32_t i = 0; i < locNumTriangles * 3; i++)
-        if (locIndices[i] >= myNumVertices)
-            return false;
-    if (locNumTriangles == 0)
-        return true;
-    std::vector<uint16_t> locCopy(locIndices, locIndices + locNumTriangles * 3);
-
-    float locEye[3] = {0.0f, 0.0f, 0.0f};
-    if (aViewDirection)
+    float d[3] = {aViewDirection[0], aViewDirection[1], aViewDirection[2]};
+    float locLength = d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
+    if (locLength > 0.0f)
     {
-        float d[3] = {aViewDirection[0], aViewDirection[1], aViewDirection[2]};
-        float locLength = d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
-        if (locLength > 0.0f)
-        {
-            locLength = sqrtf(locLength);
-            for (float& c : d)
-                c /= locLength;
-        }
-        for (int k = 0; k < 3; k++)
-            locEye[k] = d[k] * (-2.0f * myRadius);
-        // Farthest vertex first; ties broken by the nearest vertex, farther first.
-        struct Far
-        {
-            uint32_t myTriangle;
-            float myFar;
-            float myNear;
-        };
-        std::vector<Far> locOrder(locNumTriangles);
-        for (uint32_t t = 0; t < locNumTriangles; t++)
-        {
-            float locFar = 0.0f, locNear = 0.0f;
-            for (int k = 0; k < 3; k++)
-            {
-                float p[3];
-                locPosition(this, locCopy[t * 3 + k], p);
-                float locD = locDistanceSquared(p, locEye);
-                locFar = k == 0 || locD > locFar ? locD : locFar;
-                locNear = k == 0 || locD < locNear ? locD : locNear;
-            }
-            locOrder[t] = {t, locFar, locNear};
-        }
-        std::sort(locOrder.begin(), locOrder.end(), [](const Far& a, const Far& b)
-                  { return a.myFar != b.myFar ? a.myFar > b.myFar : a.myNear > b.myNear; });
-        for (uint32_t t = 0; t < locNumTriangles; t++)
-            memcpy(locIndices + t * 3, &locCopy[locOrder[t].myTriangle * 3], 6);
-        return true;
+        locLength = sqrtf(locLength);
+        for (float& c : d)
+            c /= locLength;
     }
+    float locEye[3];
+    for (int k = 0; k < 3; k++)
+        locEye[k] = d[k] * (-2.0f * aMesh->myRadius);
+    struct Far
+    {
+        uint32_t myTriangle;
+        float myFar;
+        float myNear;
+    };
+    std::vector<Far> locOrder(aNumTriangles);
+    for (uint32_t t = 0; t < aNumTriangles; t++)
+    {
+        float locFar = 0.0f, locNear = 0.0f;
+        for (int k = 0; k < 3; k++)
+        {
+            float p[3];
+            locPosition(aMesh, aCopy[t * 3 + k], p);
+            float locD = locDistanceSquared(p, locEye);
+            locFar = k == 0 || locD > locFar ? locD : locFar;
+            locNear = k == 0 || locD < locNear ? locD : locNear;
+        }
+        locOrder[t] = {t, locFar, locNear};
+    }
+    std::sort(locOrder.begin(), locOrder.end(), [](const Far& a, const Far& b)
+              { return a.myFar != b.myFar ? a.myFar > b.myFar : a.myNear > b.myNear; });
+    for (uint32_t t = 0; t < aNumTriangles; t++)
+        memcpy(anIndices + t * 3, &aCopy[locOrder[t].myTriangle * 3], 6);
+}
 
-    // The eye at the average of every index's position, repeats counted.
-    for (uint32_t i = 0; i < locNumTriangles * 3; i++)
+// Whether each vertex of triangle t is opaque; without a diffuse colour every triangle
+// counts as opaque.
+static bool locOpaqueTriangle(const QR_Mesh* aMesh, const std::vector<uint16_t>& aCopy, uint32_t t, int32_t aDiffuse)
+{
+    if (aDiffuse < 0)
+        return true;
+    for (int k = 0; k < 3; k++)
+    {
+        uint32_t locColor;
+        memcpy(&locColor, aMesh->myVertexData + (size_t)aCopy[t * 3 + k] * aMesh->myVertexSize + aDiffuse, 4);
+        if ((locColor >> 24) != 255)
+            return false;
+    }
+    return true;
+}
+
+// Triangles around the eye at the average of every index's position (repeats counted):
+// opaque ones first when asked, then the ones facing outward, farthest first, then the
+// ones facing inward, nearest first.
+static void locSortAroundCentre(QR_Mesh* aMesh, uint16_t* anIndices, const std::vector<uint16_t>& aCopy,
+                                uint32_t aNumTriangles, QR_MeshSortMode aMode)
+{
+    float locEye[3] = {0.0f, 0.0f, 0.0f};
+    for (uint32_t i = 0; i < aNumTriangles * 3; i++)
     {
         float p[3];
-        locPosition(this, locCopy[i], p);
+        locPosition(aMesh, aCopy[i], p);
         for (int k = 0; k < 3; k++)
             locEye[k] += p[k];
     }
     for (float& c : locEye)
-        c /= (float)(locNumTriangles * 3);
+        c /= (float)(aNumTriangles * 3);
 
     std::vector<uint32_t> locFront, locBack;
-    int32_t locDiffuse = QR_GetVertexComponentOffset(QR_VERTEXFLAG_DIFFUSE, myVertexFormat);
-    for (uint32_t t = 0; t < locNumTriangles; t++)
+    int32_t locDiffuse = QR_GetVertexComponentOffset(QR_VERTEXFLAG_DIFFUSE, aMesh->myVertexFormat);
+    for (uint32_t t = 0; t < aNumTriangles; t++)
     {
-        // Without a diffuse colour every triangle counts as opaque.
-        bool locOpaqueFlag = locDiffuse >= 0;
-        for (int k = 0; k < 3 && locOpaqueFlag && aMode == QR_MESHSORT_OPAQUE_FIRST; k++)
-        {
-            uint32_t locColor;
-            memcpy(&locColor, myVertexData + (size_t)locCopy[t * 3 + k] * myVertexSize + locDiffuse, 4);
-            locOpaqueFlag = (locColor >> 24) == 255;
-        }
-        if (aMode == QR_MESHSORT_OPAQUE_FIRST && (locOpaqueFlag || locDiffuse < 0))
+        if (aMode == QR_MESHSORT_OPAQUE_FIRST && locOpaqueTriangle(aMesh, aCopy, t, locDiffuse))
             locFront.push_back(t);
         else
             locBack.push_back(t);
@@ -607,7 +657,7 @@ bool QR_Mesh::SortRange(uint32_t aStart, uint32_t aCount, const float* aViewDire
     {
         float p[3][3];
         for (int k = 0; k < 3; k++)
-            locPosition(this, locCopy[t * 3 + k], p[k]);
+            locPosition(aMesh, aCopy[t * 3 + k], p[k]);
         float c[3], e1[3], e2[3], n[3];
         for (int k = 0; k < 3; k++)
         {
@@ -627,9 +677,27 @@ bool QR_Mesh::SortRange(uint32_t aStart, uint32_t aCount, const float* aViewDire
               });
     uint32_t locOut = 0;
     for (uint32_t t : locFront)
-        memcpy(locIndices + 3 * locOut++, &locCopy[t * 3], 6);
+        memcpy(anIndices + 3 * locOut++, &aCopy[t * 3], 6);
     for (const TriangleKey& k : locKeys)
-        memcpy(locIndices + 3 * locOut++, &locCopy[k.myTriangle * 3], 6);
+        memcpy(anIndices + 3 * locOut++, &aCopy[k.myTriangle * 3], 6);
+}
+
+bool QR_Mesh::SortRange(uint32_t aStart, uint32_t aCount, const float* aViewDirection, QR_MeshSortMode aMode)
+{
+    if (!locRangeInside(aStart, aCount, myNumIndices))
+        return false;
+    uint16_t* locIndices = myIndexData + aStart;
+    uint32_t locNumTriangles = aCount / 3;
+    for (uint32_t i = 0; i < locNumTriangles * 3; i++)
+        if (locIndices[i] >= myNumVertices)
+            return false;
+    if (locNumTriangles == 0)
+        return true;
+    std::vector<uint16_t> locCopy(locIndices, locIndices + locNumTriangles * 3);
+    if (aViewDirection)
+        locSortFromView(this, locIndices, locCopy, locNumTriangles, aViewDirection);
+    else
+        locSortAroundCentre(this, locIndices, locCopy, locNumTriangles, aMode);
     return true;
 }
 

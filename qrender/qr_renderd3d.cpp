@@ -282,6 +282,222 @@ static bool locIsOutOfMemory(GFX_ErrorCode aCode)
     return aCode == GFX_ERROR_OUT_OF_VIDEO_MEMORY || aCode == GFX_ERROR_OUT_OF_MEMORY;
 }
 
+// The adapter's format: the desktop's in a window, the chosen mode's in full screen.
+static bool locChooseAdapterFormat(GFX_System* aSystem, uint32_t anAdapter, const GFX_Caps& aCaps,
+                                   QR_RenderSettings& s, GFX_Format* aFormatOut)
+{
+    *aFormatOut = GFX_FORMAT_X8R8G8B8;
+    if (!s.myFullScreenFlag)
+    {
+        GFX_DisplayMode locDesktop;
+        if (!aSystem->GetDesktopMode(anAdapter, &locDesktop))
+            return locFail(QR_ERROR_DEVICE_CREATE);
+        uint32_t locBits = locBitsOfFormat(locDesktop.myFormat);
+        if (!locBits)
+            return locFail(QR_ERROR_DESKTOP_FORMAT);
+        s.myBitsPerPixel = (int32_t)locBits;
+        *aFormatOut = locDesktop.myFormat;
+    }
+
+    if (aCaps.myStencilOps != 0xFF)
+        s.myStencilBufferFlag = 0;
+
+    if (s.myFullScreenFlag)
+    {
+        if (s.myBitsPerPixel != 16)
+            s.myBitsPerPixel = 32;
+        if (!locChooseFullScreenMode(anAdapter, s, aFormatOut))
+            return locFail(QR_ERROR_NO_DISPLAY_MODE);
+    }
+    return true;
+}
+
+// Shader capabilities; the assembled kinds must also be linked in to be used.
+static void locChooseShaders(const GFX_AdapterInfo& anInfo, const GFX_Caps& aCaps, QR_RenderD3D* aRender)
+{
+    QR_RenderSettings& s = aRender->myRenderSettings;
+    bool locVertexShaders = aCaps.myVertexShaderVersion >= 0x101;
+    bool locPixelShaders = aCaps.myPixelShaderVersion >= 0x102;
+    if (anInfo.myVendorId == 0x10DE && anInfo.myDeviceId >= 0x170 && anInfo.myDeviceId <= 0x179)
+        locVertexShaders = false;
+    locVertexShaders = locVertexShaders && s.myVertexShaderFlag && QR_RenderD3D::ourCreateAssembledNormalMeshKind;
+    locPixelShaders = locPixelShaders && s.myPixelShaderFlag;
+    s.myVertexShaderFlag = locVertexShaders;
+    s.myPixelShaderFlag = locPixelShaders;
+    aRender->myCaps.myVertexShaderFlag = locVertexShaders;
+    aRender->myCaps.myPixelShaderFlag = locPixelShaders;
+}
+
+// The window, size and present interval of the device to make.
+static bool locDescribeDevice(uint32_t anAdapter, const GFX_Caps& aCaps, const QR_RenderSettings& s,
+                              GFX_DeviceDesc* aDesc)
+{
+    aDesc->myAdapter = (int32_t)anAdapter;
+    aDesc->myWidth = (uint32_t)s.myWidth;
+    aDesc->myHeight = (uint32_t)s.myHeight;
+    aDesc->myWindowedFlag = !s.myFullScreenFlag;
+    aDesc->myRefreshRate = s.myFullScreenFlag ? (uint32_t)s.myRefreshRate : 0;
+    aDesc->myAutoDepthStencilFlag = true;
+    aDesc->myPresentFunc = QR_RenderD3D::ourWindow.myPresentFunc;
+    aDesc->myPresentUserData = QR_RenderD3D::ourWindow.myUserData;
+    aDesc->myReleaseFunc = QR_RenderD3D::ourWindow.myReleaseFunc;
+    aDesc->myHardwareVertexProcessingFlag = aCaps.myHardwareTransformFlag;
+    bool locHasOne = (aCaps.myPresentIntervals & GFX_PRESENT_INTERVAL_ONE) != 0;
+    bool locHasImmediate = (aCaps.myPresentIntervals & GFX_PRESENT_INTERVAL_IMMEDIATE) != 0;
+    if ((s.myVSyncFlag || !locHasImmediate) && locHasOne)
+        aDesc->myPresentInterval = GFX_PRESENT_INTERVAL_ONE;
+    else if (locHasImmediate)
+        aDesc->myPresentInterval = GFX_PRESENT_INTERVAL_IMMEDIATE;
+    else
+        return locFail(QR_ERROR_NO_DISPLAY_MODE);
+    return true;
+}
+
+// The back buffer's format; without a match the alpha buffer is given up.
+static bool locChooseBackBuffer(GFX_System* aSystem, uint32_t anAdapter, GFX_Format anAdapterFormat,
+                                QR_RenderSettings& s, GFX_Format* aFormatOut)
+{
+    for (;;)
+    {
+        if (s.myBitsPerPixel == 16)
+            *aFormatOut = s.myAlphaBufferFlag ? GFX_FORMAT_A1R5G5B5 : anAdapterFormat;
+        else
+            *aFormatOut = s.myAlphaBufferFlag ? GFX_FORMAT_A8R8G8B8 : anAdapterFormat;
+        if (aSystem->CheckDeviceType(anAdapter, anAdapterFormat, *aFormatOut, !s.myFullScreenFlag))
+            return true;
+        if (!s.myAlphaBufferFlag)
+            return locFail(QR_ERROR_DEVICE_CREATE);
+        s.myAlphaBufferFlag = 0;
+    }
+}
+
+// The first depth format of the list for the settings that the device takes; without one
+// the stencil buffer is given up.
+static bool locChooseDepthStencil(GFX_System* aSystem, uint32_t anAdapter, GFX_Format anAdapterFormat,
+                                  GFX_Format aBackBuffer, QR_RenderSettings& s, GFX_Format* aFormatOut)
+{
+    static const GFX_Format locStencilList[] = {GFX_FORMAT_D24S8, GFX_FORMAT_D24X4S4, GFX_FORMAT_D15S1};
+    static const GFX_Format loc16List[] = {GFX_FORMAT_D16, GFX_FORMAT_D32, GFX_FORMAT_D24X8, GFX_FORMAT_D15S1,
+                                           GFX_FORMAT_D24S8};
+    static const GFX_Format loc32List[] = {GFX_FORMAT_D32, GFX_FORMAT_D24X8, GFX_FORMAT_D24S8, GFX_FORMAT_D16};
+    for (;;)
+    {
+        const GFX_Format* locList;
+        uint32_t locCount;
+        if (s.myStencilBufferFlag)
+            locList = locStencilList, locCount = 3;
+        else if (s.myBitsPerPixel == 16)
+            locList = loc16List, locCount = 5;
+        else
+            locList = loc32List, locCount = 4;
+        for (uint32_t i = 0; i < locCount; i++)
+        {
+            if (aSystem->CheckDeviceFormat(anAdapter, anAdapterFormat, GFX_USAGE_DEPTHSTENCIL, GFX_RESOURCE_SURFACE,
+                                           locList[i]) &&
+                aSystem->CheckDepthStencilMatch(anAdapter, anAdapterFormat, aBackBuffer, locList[i]))
+            {
+                *aFormatOut = locList[i];
+                return true;
+            }
+        }
+        if (!s.myStencilBufferFlag)
+            return locFail(QR_ERROR_DEVICE_CREATE);
+        s.myStencilBufferFlag = 0;
+    }
+}
+
+static GFX_Device* locNoDevice(uint32_t aCode)
+{
+    locFail(aCode);
+    return nullptr;
+}
+
+// Makes the device, stepping the multisample type down while the device refuses it or
+// runs out of memory.
+static GFX_Device* locCreateWithMultiSample(GFX_System* aSystem, uint32_t anAdapter, QR_RenderSettings& s,
+                                            GFX_DeviceDesc* aDesc)
+{
+    for (;;)
+    {
+        while (!aSystem->CheckMultiSampleType(anAdapter, aDesc->myBackBufferFormat, !s.myFullScreenFlag,
+                                              (uint32_t)s.myMultiSampleType))
+        {
+            if (s.myMultiSampleType >= 3)
+                s.myMultiSampleType--;
+            else if (s.myMultiSampleType == 2)
+                s.myMultiSampleType = 0;
+            else
+                return locNoDevice(QR_ERROR_DEVICE_CREATE);
+        }
+        aDesc->myMultiSampleType = (uint32_t)s.myMultiSampleType;
+        if (GFX_Device* locDevice = aSystem->CreateDevice(*aDesc))
+            return locDevice;
+        if (!locIsOutOfMemory(GFX_GetLastError()))
+            return locNoDevice(QR_ERROR_DEVICE_CREATE);
+        if (s.myMultiSampleType >= 3)
+            s.myMultiSampleType = 2;
+        else if (s.myMultiSampleType >= 1)
+            s.myMultiSampleType = 0;
+        else
+            return locNoDevice(QR_ERROR_DEVICE_MEMORY);
+    }
+}
+
+// The renderer's capabilities and texture formats from the device made; false when the
+// device lacks what the renderer needs.
+static bool locReadDeviceCaps(GFX_System* aSystem, uint32_t anAdapter, GFX_Format anAdapterFormat,
+                              const GFX_Caps& aDeviceCaps, QR_RenderCaps& c)
+{
+    if (!aDeviceCaps.myDrawTransformedFlag || !aDeviceCaps.myCullModesFlag || !aDeviceCaps.myColorWriteMaskFlag ||
+        aDeviceCaps.myZCompareFuncs != 0xFF)
+        return locFail(QR_ERROR_NO_DISPLAY_MODE);
+    QR_RenderD3D::ourHardwareTransformFlag = aDeviceCaps.myHardwareTransformFlag;
+    QR_RenderD3D::ourDynamicTexturesFlag = aDeviceCaps.myDynamicTexturesFlag;
+    QR_RenderD3D::ourNonPow2ConditionalFlag = aDeviceCaps.myNonPow2ConditionalFlag;
+
+    auto locHasTexture = [&](GFX_Format aFormat) {
+        return aSystem->CheckDeviceFormat(anAdapter, anAdapterFormat, 0, GFX_RESOURCE_TEXTURE, aFormat);
+    };
+    c.myDXTFlag = locHasTexture(GFX_FORMAT_DXT1) && locHasTexture(GFX_FORMAT_DXT3) && locHasTexture(GFX_FORMAT_DXT5);
+    c.myNumFixedStages = 4;
+    c.myMaxTextureSize = aDeviceCaps.myMaxTextureWidth > aDeviceCaps.myMaxTextureHeight
+                             ? aDeviceCaps.myMaxTextureWidth
+                             : aDeviceCaps.myMaxTextureHeight;
+    c.myMaxTextureAspectRatio = aDeviceCaps.myMaxTextureAspectRatio ? aDeviceCaps.myMaxTextureAspectRatio : 2048;
+    c.myMaxSimultaneousTextures = aDeviceCaps.myMaxSimultaneousTextures < aDeviceCaps.myMaxTextureBlendStages
+                                      ? aDeviceCaps.myMaxSimultaneousTextures
+                                      : aDeviceCaps.myMaxTextureBlendStages;
+    c.myMaxTextureBlendStages = aDeviceCaps.myMaxTextureBlendStages;
+    if (c.myMaxSimultaneousTextures < 1 || c.myMaxTextureBlendStages < 1)
+        return locFail(QR_ERROR_NO_DISPLAY_MODE);
+    static const GFX_Format loc24List[] = {GFX_FORMAT_R8G8B8, GFX_FORMAT_X8R8G8B8, GFX_FORMAT_A8R8G8B8};
+    QR_RenderD3D::ourTextureFormat24 = GFX_FORMAT_UNKNOWN;
+    for (GFX_Format locFormat : loc24List)
+        if (QR_RenderD3D::ourTextureFormat24 == GFX_FORMAT_UNKNOWN && locHasTexture(locFormat))
+            QR_RenderD3D::ourTextureFormat24 = locFormat;
+    if (QR_RenderD3D::ourTextureFormat24 == GFX_FORMAT_UNKNOWN || !locHasTexture(GFX_FORMAT_A8R8G8B8))
+        return locFail(QR_ERROR_NO_DISPLAY_MODE);
+    QR_RenderD3D::ourTextureFormat32 = GFX_FORMAT_A8R8G8B8;
+    return true;
+}
+
+// The desktop's gamma ramp scaled by the setting.
+static void locApplyGamma(GFX_System* aSystem, GFX_Device* aDevice, float aGamma)
+{
+    uint16_t locRamp[3][256];
+    if (!aSystem->GetDesktopGammaRamp(locRamp[0], locRamp[1], locRamp[2]))
+        return;
+    for (int k = 0; k < 3; k++)
+        for (int i = 0; i < 256; i++)
+        {
+            double locValue = (double)locRamp[k][i] * aGamma;
+            if (locValue < 0.0)
+                locValue = 0.0;
+            locRamp[k][i] = locValue > 65535.0 ? 65535 : (uint16_t)locValue;
+        }
+    aDevice->SetGammaRamp(locRamp[0], locRamp[1], locRamp[2]);
+}
+
 bool QR_RenderD3D::CreateDevice(QR_RenderD3D* aRender)
 {
     QR_RenderSettings& s = aRender->myRenderSettings;
@@ -294,175 +510,40 @@ bool QR_RenderD3D::CreateDevice(QR_RenderD3D* aRender)
     GFX_Caps locCaps;
     if (!locSystem->GetAdapterInfo(locAdapter, &locInfo) || !locSystem->GetCaps(locAdapter, &locCaps))
         return locFail(QR_ERROR_DEVICE_CREATE);
-
-    GFX_Format locAdapterFormat = GFX_FORMAT_X8R8G8B8;
-    if (!s.myFullScreenFlag)
-    {
-        GFX_DisplayMode locDesktop;
-        if (!locSystem->GetDesktopMode(locAdapter, &locDesktop))
-            return locFail(QR_ERROR_DEVICE_CREATE);
-        uint32_t locBits = locBitsOfFormat(locDesktop.myFormat);
-        if (!locBits)
-            return locFail(QR_ERROR_DESKTOP_FORMAT);
-        s.myBitsPerPixel = (int32_t)locBits;
-        locAdapterFormat = locDesktop.myFormat;
-    }
-
-    if (locCaps.myStencilOps != 0xFF)
-        s.myStencilBufferFlag = 0;
-
-    if (s.myFullScreenFlag)
-    {
-        if (s.myBitsPerPixel != 16)
-            s.myBitsPerPixel = 32;
-        if (!locChooseFullScreenMode(locAdapter, s, &locAdapterFormat))
-            return locFail(QR_ERROR_NO_DISPLAY_MODE);
-    }
-
-    // Shader capabilities; the assembled kinds must also be linked in to be used.
-    bool locVertexShaders = locCaps.myVertexShaderVersion >= 0x101;
-    bool locPixelShaders = locCaps.myPixelShaderVersion >= 0x102;
-    if (locInfo.myVendorId == 0x10DE && locInfo.myDeviceId >= 0x170 && locInfo.myDeviceId <= 0x179)
-        locVertexShaders = false;
-    locVertexShaders = locVertexShaders && s.myVertexShaderFlag && ourCreateAssembledNormalMeshKind;
-    locPixelShaders = locPixelShaders && s.myPixelShaderFlag;
-    s.myVertexShaderFlag = locVertexShaders;
-    s.myPixelShaderFlag = locPixelShaders;
-    aRender->myCaps.myVertexShaderFlag = locVertexShaders;
-    aRender->myCaps.myPixelShaderFlag = locPixelShaders;
+    GFX_Format locAdapterFormat;
+    if (!locChooseAdapterFormat(locSystem, locAdapter, locCaps, s, &locAdapterFormat))
+        return false;
+    locChooseShaders(locInfo, locCaps, aRender);
 
     GFX_DeviceDesc locDesc;
-    locDesc.myAdapter = (int32_t)locAdapter;
-    locDesc.myWidth = (uint32_t)s.myWidth;
-    locDesc.myHeight = (uint32_t)s.myHeight;
-    locDesc.myWindowedFlag = !s.myFullScreenFlag;
-    locDesc.myRefreshRate = s.myFullScreenFlag ? (uint32_t)s.myRefreshRate : 0;
-    locDesc.myAutoDepthStencilFlag = true;
-    locDesc.myPresentFunc = ourWindow.myPresentFunc;
-    locDesc.myPresentUserData = ourWindow.myUserData;
-    locDesc.myReleaseFunc = ourWindow.myReleaseFunc;
-    locDesc.myHardwareVertexProcessingFlag = locCaps.myHardwareTransformFlag;
-    bool locHasOne = (locCaps.myPresentIntervals & GFX_PRESENT_INTERVAL_ONE) != 0;
-    bool locHasImmediate = (locCaps.myPresentIntervals & GFX_PRESENT_INTERVAL_IMMEDIATE) != 0;
-    if ((s.myVSyncFlag || !locHasImmediate) && locHasOne)
-        locDesc.myPresentInterval = GFX_PRESENT_INTERVAL_ONE;
-    else if (locHasImmediate)
-        locDesc.myPresentInterval = GFX_PRESENT_INTERVAL_IMMEDIATE;
-    else
-        return locFail(QR_ERROR_NO_DISPLAY_MODE);
-
-    GFX_Format locBackBuffer;
-    for (;;)
-    {
-        if (s.myBitsPerPixel == 16)
-            locBackBuffer = s.myAlphaBufferFlag ? GFX_FORMAT_A1R5G5B5 : locAdapterFormat;
-        else
-            locBackBuffer = s.myAlphaBufferFlag ? GFX_FORMAT_A8R8G8B8 : locAdapterFormat;
-        if (locSystem->CheckDeviceType(locAdapter, locAdapterFormat, locBackBuffer, !s.myFullScreenFlag))
-            break;
-        if (!s.myAlphaBufferFlag)
-            return locFail(QR_ERROR_DEVICE_CREATE);
-        s.myAlphaBufferFlag = 0;
-    }
-    locDesc.myBackBufferFormat = locBackBuffer;
-
-    GFX_Format locDepth = GFX_FORMAT_UNKNOWN;
-    for (;;)
-    {
-        static const GFX_Format locStencilList[] = {GFX_FORMAT_D24S8, GFX_FORMAT_D24X4S4, GFX_FORMAT_D15S1};
-        static const GFX_Format loc16List[] = {GFX_FORMAT_D16, GFX_FORMAT_D32, GFX_FORMAT_D24X8, GFX_FORMAT_D15S1,
-                                               GFX_FORMAT_D24S8};
-        static const GFX_Format loc32List[] = {GFX_FORMAT_D32, GFX_FORMAT_D24X8, GFX_FORMAT_D24S8, GFX_FORMAT_D16};
-        const GFX_Format* locList;
-        uint32_t locCount;
-        if (s.myStencilBufferFlag)
-            locList = locStencilList, locCount = 3;
-        else if (s.myBitsPerPixel == 16)
-            locList = loc16List, locCount = 5;
-        else
-            locList = loc32List, locCount = 4;
-        for (uint32_t i = 0; i < locCount && locDepth == GFX_FORMAT_UNKNOWN; i++)
-        {
-            if (locSystem->CheckDeviceFormat(locAdapter, locAdapterFormat, GFX_USAGE_DEPTHSTENCIL, GFX_RESOURCE_SURFACE,
-                                             locList[i]) &&
-                locSystem->CheckDepthStencilMatch(locAdapter, locAdapterFormat, locBackBuffer, locList[i]))
-                locDepth = locList[i];
-        }
-        if (locDepth != GFX_FORMAT_UNKNOWN)
-            break;
-        if (!s.myStencilBufferFlag)
-            return locFail(QR_ERROR_DEVICE_CREATE);
-        s.myStencilBufferFlag = 0;
-    }
-    locDesc.myDepthStencilFormat = locDepth;
-
-    GFX_Device* locDevice = nullptr;
-    for (;;)
-    {
-        while (!locSystem->CheckMultiSampleType(locAdapter, locBackBuffer, !s.myFullScreenFlag,
-                                                (uint32_t)s.myMultiSampleType))
-        {
-            if (s.myMultiSampleType >= 3)
-                s.myMultiSampleType--;
-            else if (s.myMultiSampleType == 2)
-                s.myMultiSampleType = 0;
-            else
-                return locFail(QR_ERROR_DEVICE_CREATE);
-        }
-        locDesc.myMultiSampleType = (uint32_t)s.myMultiSampleType;
-        locDevice = locSystem->CreateDevice(locDesc);
-        if (locDevice)
-            break;
-        if (!locIsOutOfMemory(GFX_GetLastError()))
-            return locFail(QR_ERROR_DEVICE_CREATE);
-        if (s.myMultiSampleType >= 3)
-            s.myMultiSampleType = 2;
-        else if (s.myMultiSampleType >= 1)
-            s.myMultiSampleType = 0;
-        else
-            return locFail(QR_ERROR_DEVICE_MEMORY);
-    }
+    if (!locDescribeDevice(locAdapter, locCaps, s, &locDesc) ||
+        !locChooseBackBuffer(locSystem, locAdapter, locAdapterFormat, s, &locDesc.myBackBufferFormat) ||
+        !locChooseDepthStencil(locSystem, locAdapter, locAdapterFormat, locDesc.myBackBufferFormat, s,
+                               &locDesc.myDepthStencilFormat))
+        return false;
+    GFX_Device* locDevice = locCreateWithMultiSample(locSystem, locAdapter, s, &locDesc);
+    if (!locDevice)
+        return false;
     ourDevice = locDevice;
     ourAdapterFormat = locAdapterFormat;
-    ourBackBufferFormat = locBackBuffer;
-    ourDepthStencilFormat = locDepth;
+    ourBackBufferFormat = locDesc.myBackBufferFormat;
+    ourDepthStencilFormat = locDesc.myDepthStencilFormat;
     QR_InvalidateStreamCache();
 
+    if (!locReadDeviceCaps(locSystem, locAdapter, locAdapterFormat, locDevice->GetCaps(), aRender->myCaps))
+        return false;
+    aRender->SetInitialStates();
+    if (!aRender->MakeOwnKinds())
+        return false;
+    locApplyGamma(locSystem, locDevice, s.myGamma);
+    return DrawFirstFrame();
+}
+
+void QR_RenderD3D::SetInitialStates()
+{
+    const QR_RenderSettings& s = myRenderSettings;
+    GFX_Device* locDevice = ourDevice;
     const GFX_Caps& locDeviceCaps = locDevice->GetCaps();
-    if (!locDeviceCaps.myDrawTransformedFlag || !locDeviceCaps.myCullModesFlag ||
-        !locDeviceCaps.myColorWriteMaskFlag || locDeviceCaps.myZCompareFuncs != 0xFF)
-        return locFail(QR_ERROR_NO_DISPLAY_MODE);
-    ourHardwareTransformFlag = locDeviceCaps.myHardwareTransformFlag;
-    ourDynamicTexturesFlag = locDeviceCaps.myDynamicTexturesFlag;
-    ourNonPow2ConditionalFlag = locDeviceCaps.myNonPow2ConditionalFlag;
-
-    QR_RenderCaps& c = aRender->myCaps;
-    c.myDXTFlag = locSystem->CheckDeviceFormat(locAdapter, locAdapterFormat, 0, GFX_RESOURCE_TEXTURE, GFX_FORMAT_DXT1) &&
-                  locSystem->CheckDeviceFormat(locAdapter, locAdapterFormat, 0, GFX_RESOURCE_TEXTURE, GFX_FORMAT_DXT3) &&
-                  locSystem->CheckDeviceFormat(locAdapter, locAdapterFormat, 0, GFX_RESOURCE_TEXTURE, GFX_FORMAT_DXT5);
-    c.myNumFixedStages = 4;
-    c.myMaxTextureSize = locDeviceCaps.myMaxTextureWidth > locDeviceCaps.myMaxTextureHeight
-                             ? locDeviceCaps.myMaxTextureWidth
-                             : locDeviceCaps.myMaxTextureHeight;
-    c.myMaxTextureAspectRatio = locDeviceCaps.myMaxTextureAspectRatio ? locDeviceCaps.myMaxTextureAspectRatio : 2048;
-    c.myMaxSimultaneousTextures = locDeviceCaps.myMaxSimultaneousTextures < locDeviceCaps.myMaxTextureBlendStages
-                                      ? locDeviceCaps.myMaxSimultaneousTextures
-                                      : locDeviceCaps.myMaxTextureBlendStages;
-    c.myMaxTextureBlendStages = locDeviceCaps.myMaxTextureBlendStages;
-    if (c.myMaxSimultaneousTextures < 1 || c.myMaxTextureBlendStages < 1)
-        return locFail(QR_ERROR_NO_DISPLAY_MODE);
-    static const GFX_Format loc24List[] = {GFX_FORMAT_R8G8B8, GFX_FORMAT_X8R8G8B8, GFX_FORMAT_A8R8G8B8};
-    ourTextureFormat24 = GFX_FORMAT_UNKNOWN;
-    for (GFX_Format locFormat : loc24List)
-        if (ourTextureFormat24 == GFX_FORMAT_UNKNOWN &&
-            locSystem->CheckDeviceFormat(locAdapter, locAdapterFormat, 0, GFX_RESOURCE_TEXTURE, locFormat))
-            ourTextureFormat24 = locFormat;
-    if (ourTextureFormat24 == GFX_FORMAT_UNKNOWN ||
-        !locSystem->CheckDeviceFormat(locAdapter, locAdapterFormat, 0, GFX_RESOURCE_TEXTURE, GFX_FORMAT_A8R8G8B8))
-        return locFail(QR_ERROR_NO_DISPLAY_MODE);
-    ourTextureFormat32 = GFX_FORMAT_A8R8G8B8;
-
-    // Initial device state.
     locDevice->SetRenderState(GFX_RS_CLIPPING, 1);
     locDevice->SetRenderState(GFX_RS_SHADEMODE, GFX_SHADE_GOURAUD);
     locDevice->SetRenderState(GFX_RS_ALPHAFUNC, GFX_CMP_ALWAYS);
@@ -478,7 +559,7 @@ bool QR_RenderD3D::CreateDevice(QR_RenderD3D* aRender)
     QR_RenderStates locDefaultStates;
     locDefaultStates.myTextureWrapFlag = 1;
     locDefaultStates.myTextureFilter = (uint32_t)s.myTextureFilter;
-    aRender->SetRenderStates(&locDefaultStates, QR_RSGROUP_SAMPLER);
+    SetRenderStates(&locDefaultStates, QR_RSGROUP_SAMPLER);
     ourD3DStateCache.myNumBoundStages = 8;
     for (uint32_t i = 0; i < 8; i++)
     {
@@ -491,36 +572,21 @@ bool QR_RenderD3D::CreateDevice(QR_RenderD3D* aRender)
         locDevice->SetTextureStageState(i, GFX_TSS_COLORARG2, GFX_TA_CURRENT);
         locDevice->SetTextureStageState(i, GFX_TSS_ALPHAARG2, GFX_TA_CURRENT);
     }
+}
 
-    if (!aRender->MakeOwnKinds())
-        return false;
-
-    // Gamma: the desktop's ramp scaled by the setting.
-    uint16_t locRamp[3][256];
-    if (locSystem->GetDesktopGammaRamp(locRamp[0], locRamp[1], locRamp[2]))
-    {
-        for (int k = 0; k < 3; k++)
-            for (int i = 0; i < 256; i++)
-            {
-                double locValue = (double)locRamp[k][i] * s.myGamma;
-                if (locValue < 0.0)
-                    locValue = 0.0;
-                locRamp[k][i] = locValue > 65535.0 ? 65535 : (uint16_t)locValue;
-            }
-        locDevice->SetGammaRamp(locRamp[0], locRamp[1], locRamp[2]);
-    }
-
-    // One empty frame.
-    bool locSceneFlag = locDevice->BeginScene();
+// One empty frame, then the default surfaces and the no-surface block's pixel shader
+// (when pixel shaders are in use).
+bool QR_RenderD3D::DrawFirstFrame()
+{
+    bool locSceneFlag = ourDevice->BeginScene();
     QC_ASSERT(locSceneFlag);
-    locDevice->Clear(0, nullptr, GFX_CLEAR_TARGET | GFX_CLEAR_ZBUFFER, 0, 1.0f, 0);
-    locSceneFlag = locDevice->EndScene();
+    ourDevice->Clear(0, nullptr, GFX_CLEAR_TARGET | GFX_CLEAR_ZBUFFER, 0, 1.0f, 0);
+    locSceneFlag = ourDevice->EndScene();
     QC_ASSERT(locSceneFlag);
-    ourBackBuffer = locDevice->GetRenderTarget();
-    ourDepthStencil = locDevice->GetDepthStencilSurface();
+    ourBackBuffer = ourDevice->GetRenderTarget();
+    ourDepthStencil = ourDevice->GetDepthStencilSurface();
     if (!ourBackBuffer || !ourDepthStencil)
         return locFail(QR_ERROR_DEVICE_CREATE);
-    // The no-surface block gets its pixel shader when they are in use.
     if (!WritePixelShader(&ourDefaultStageBlock))
         return locFail(QR_ERROR_DEVICE_CREATE);
     return true;

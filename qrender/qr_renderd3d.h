@@ -196,8 +196,12 @@ private:
     bool CreateDeviceBuffer(QR_IndexBuffer* aBuffer);
     void ReleaseDeviceBuffer(QR_VertexBuffer* aBuffer);
     void ReleaseDeviceBuffer(QR_IndexBuffer* aBuffer);
+    template <typename Buffer>
+    bool ReserveDynamic(Buffer*& aBuffer, uint32_t aWanted, uint32_t anErrorCode);
     uint32_t BindStreams(QR_VertexBuffer** aVertexBufferList, uint32_t aNumVerts, bool aCheckStaticLockFlag);
     void ResetDynamicBuffers();
+    void SetInitialStates();
+    static bool DrawFirstFrame();
     bool MakeOwnKinds();
     void DeleteOwnKinds();
 };

@@ -534,65 +534,69 @@ void QR_RenderD3D::DrawIndexed(QR_VertexBuffer** aVertexBufferList, QR_IndexBuff
 
 // [SECTION] Reserve and pools ---------------------------------------------------------------
 
-bool QR_RenderD3D::ReserveDynamicVertices(uint32_t aNumBytes)
+static uint32_t locCapacity(const QR_VertexBuffer& aBuffer)
 {
-    if (myDynamicVertexBuffer && myDynamicVertexBuffer->mySize >= aNumBytes)
+    return aBuffer.mySize;
+}
+
+static uint32_t locCapacity(const QR_IndexBuffer& aBuffer)
+{
+    return aBuffer.myLength;
+}
+
+// The dynamic vertex buffer counts bytes; each user sets its own vertex size.
+static void locSetCapacity(QR_VertexBuffer* aBuffer, uint32_t aNumBytes)
+{
+    aBuffer->myNumVertices = aNumBytes / 32;
+    aBuffer->mySize = aNumBytes;
+    aBuffer->myVertexSize = 1;
+}
+
+static void locSetCapacity(QR_IndexBuffer* aBuffer, uint32_t aNumIndices)
+{
+    aBuffer->myLength = aNumIndices;
+}
+
+// A dynamic buffer made, or grown to hold aWanted. A failed re-creation gets the buffer
+// back at its old size, so later appends find one; if even that fails, appends and draws
+// through it fail cleanly until a restore.
+template <typename Buffer>
+bool QR_RenderD3D::ReserveDynamic(Buffer*& aBuffer, uint32_t aWanted, uint32_t anErrorCode)
+{
+    if (aBuffer && locCapacity(*aBuffer) >= aWanted)
         return true;
-    if (!myDynamicVertexBuffer)
+    if (!aBuffer)
     {
-        myDynamicVertexBuffer = new (std::nothrow) QR_VertexBuffer();
-        if (!myDynamicVertexBuffer)
+        aBuffer = new (std::nothrow) Buffer();
+        if (!aBuffer)
             return false;
-        memset(myDynamicVertexBuffer, 0, sizeof(QR_VertexBuffer));
+        memset((void*)aBuffer, 0, sizeof(Buffer));
     }
-    // A failed re-creation gets the buffer back at its old size, so later appends find one;
-    // if even that fails, appends and draws through it fail cleanly until a restore.
-    QR_VertexBuffer* b = myDynamicVertexBuffer;
+    Buffer* b = aBuffer;
     const bool locHadFlag = b->myDeviceBuffer != nullptr;
-    const uint32_t locOldVertices = b->myNumVertices, locOldSize = b->mySize;
+    const uint32_t locOld = locCapacity(*b);
     ReleaseDeviceBuffer(b);
-    b->myNumVertices = aNumBytes / 32;
-    b->mySize = aNumBytes;
-    b->myVertexSize = 1;
+    locSetCapacity(b, aWanted);
     b->myIsStaticBufferFlag = 0;
     if (CreateDeviceBuffer(b))
         return true;
     if (locHadFlag)
     {
-        b->myNumVertices = locOldVertices;
-        b->mySize = locOldSize;
+        locSetCapacity(b, locOld);
         CreateDeviceBuffer(b);
     }
-    QR_Error::SetCode(QR_ERROR_VERTEX_BUFFER);
+    QR_Error::SetCode(anErrorCode);
     return false;
+}
+
+bool QR_RenderD3D::ReserveDynamicVertices(uint32_t aNumBytes)
+{
+    return ReserveDynamic(myDynamicVertexBuffer, aNumBytes, QR_ERROR_VERTEX_BUFFER);
 }
 
 bool QR_RenderD3D::ReserveDynamicIndices(uint32_t aNumIndices)
 {
-    if (myDynamicIndexBuffer && myDynamicIndexBuffer->myLength >= aNumIndices)
-        return true;
-    if (!myDynamicIndexBuffer)
-    {
-        myDynamicIndexBuffer = new (std::nothrow) QR_IndexBuffer();
-        if (!myDynamicIndexBuffer)
-            return false;
-        memset(myDynamicIndexBuffer, 0, sizeof(QR_IndexBuffer));
-    }
-    QR_IndexBuffer* b = myDynamicIndexBuffer;
-    const bool locHadFlag = b->myDeviceBuffer != nullptr;
-    const uint32_t locOldLength = b->myLength;
-    ReleaseDeviceBuffer(b);
-    b->myLength = aNumIndices;
-    b->myIsStaticBufferFlag = 0;
-    if (CreateDeviceBuffer(b))
-        return true;
-    if (locHadFlag)
-    {
-        b->myLength = locOldLength;
-        CreateDeviceBuffer(b);
-    }
-    QR_Error::SetCode(QR_ERROR_INDEX_BUFFER);
-    return false;
+    return ReserveDynamic(myDynamicIndexBuffer, aNumIndices, QR_ERROR_INDEX_BUFFER);
 }
 
 void QR_RenderD3D::FreeBufferPools()

@@ -43,145 +43,105 @@ static void locSetSamplers(GFX_SamplerState aState, uint32_t aValue)
         QR_RenderD3D::ourDevice->SetSamplerState(i, aState, aValue);
 }
 
+// A render state set when its cached value differs; the device takes aValue + anOffset
+// (the renderer counts its enumerations from 0, the device from 1).
+template <typename T>
+static void locSetCached(T& aCached, T aValue, GFX_RenderState aState, uint32_t anOffset)
+{
+    if (aCached == aValue)
+        return;
+    aCached = aValue;
+    QR_RenderD3D::ourDevice->SetRenderState(aState, (uint32_t)aValue + anOffset);
+}
+
+static void locSetDepthStates(const QR_RenderStates* aStates, QR_RenderStates& c)
+{
+    if (!aStates->myDepthTestFlag)
+    {
+        locSetCached(c.myDepthTestFlag, (uint8_t)0, GFX_RS_ZENABLE, 0);
+        return;
+    }
+    locSetCached(c.myDepthTestFlag, (uint8_t)1, GFX_RS_ZENABLE, 0);
+    c.myDepthWriteFlag = aStates->myDepthWriteFlag;
+    locSetCached(ourD3DStateCache.mySurfaceDepthWrite, (uint32_t)aStates->myDepthWriteFlag, GFX_RS_ZWRITEENABLE, 0);
+    locSetCached(c.myDepthFunc, aStates->myDepthFunc, GFX_RS_ZFUNC, 1);
+}
+
+static void locSetStencilStates(const QR_RenderStates* aStates, QR_RenderStates& c)
+{
+    if (!aStates->myStencilFlag)
+    {
+        locSetCached(c.myStencilFlag, (uint8_t)0, GFX_RS_STENCILENABLE, 0);
+        return;
+    }
+    locSetCached(c.myStencilFlag, (uint8_t)1, GFX_RS_STENCILENABLE, 0);
+    locSetCached(c.myStencilFunc, aStates->myStencilFunc, GFX_RS_STENCILFUNC, 1);
+    locSetCached(c.myStencilRef, aStates->myStencilRef, GFX_RS_STENCILREF, 0);
+    locSetCached(c.myStencilMask, aStates->myStencilMask, GFX_RS_STENCILMASK, 0);
+    locSetCached(c.myStencilWriteMask, aStates->myStencilWriteMask, GFX_RS_STENCILWRITEMASK, 0);
+    locSetCached(c.myStencilPassOp, aStates->myStencilPassOp, GFX_RS_STENCILPASS, 1);
+    locSetCached(c.myStencilFailOp, aStates->myStencilFailOp, GFX_RS_STENCILFAIL, 1);
+    locSetCached(c.myStencilDepthFailOp, aStates->myStencilDepthFailOp, GFX_RS_STENCILZFAIL, 1);
+}
+
+static void locSetColorWrites(const QR_RenderStates* aStates, QR_RenderStates& c)
+{
+    if (c.myColorWriteFlag == aStates->myColorWriteFlag && c.myAlphaWriteFlag == aStates->myAlphaWriteFlag)
+        return;
+    c.myColorWriteFlag = aStates->myColorWriteFlag;
+    c.myAlphaWriteFlag = aStates->myAlphaWriteFlag;
+    uint32_t locMask = 0;
+    if (aStates->myColorWriteFlag)
+        locMask |= GFX_COLORWRITE_RED | GFX_COLORWRITE_GREEN | GFX_COLORWRITE_BLUE;
+    if (aStates->myAlphaWriteFlag)
+        locMask |= GFX_COLORWRITE_ALPHA;
+    QR_RenderD3D::ourDevice->SetRenderState(GFX_RS_COLORWRITEENABLE, locMask);
+}
+
+// Addressing and filtering of all eight samplers.
+static void locSetSamplerStates(const QR_RenderStates* aStates, QR_RenderStates& c)
+{
+    if (c.myTextureWrapFlag != aStates->myTextureWrapFlag)
+    {
+        c.myTextureWrapFlag = aStates->myTextureWrapFlag;
+        uint32_t locAddress = aStates->myTextureWrapFlag ? GFX_TADDRESS_WRAP : GFX_TADDRESS_CLAMP;
+        locSetSamplers(GFX_SAMP_ADDRESSU, locAddress);
+        locSetSamplers(GFX_SAMP_ADDRESSV, locAddress);
+        locSetSamplers(GFX_SAMP_ADDRESSW, locAddress);
+    }
+    if (c.myTextureFilter != aStates->myTextureFilter)
+    {
+        c.myTextureFilter = aStates->myTextureFilter;
+        static const uint32_t locMin[7] = {GFX_TEXF_POINT, GFX_TEXF_LINEAR, GFX_TEXF_POINT, GFX_TEXF_LINEAR,
+                                           GFX_TEXF_POINT, GFX_TEXF_LINEAR, GFX_TEXF_ANISOTROPIC};
+        static const uint32_t locMip[7] = {GFX_TEXF_NONE, GFX_TEXF_NONE, GFX_TEXF_POINT, GFX_TEXF_POINT,
+                                           GFX_TEXF_LINEAR, GFX_TEXF_LINEAR, GFX_TEXF_LINEAR};
+        uint32_t locFilter = aStates->myTextureFilter > 6 ? 5 : aStates->myTextureFilter;
+        locSetSamplers(GFX_SAMP_MAGFILTER, GFX_TEXF_LINEAR);
+        locSetSamplers(GFX_SAMP_MINFILTER, locMin[locFilter]);
+        locSetSamplers(GFX_SAMP_MIPFILTER, locMip[locFilter]);
+        if (locFilter == 6)
+            locSetSamplers(GFX_SAMP_MAXANISOTROPY, 2);
+    }
+}
+
 void QR_RenderD3D::SetRenderStates(const QR_RenderStates* aStates, uint32_t aGroupMask)
 {
-    GFX_Device* locDevice = ourDevice;
-    if (!locDevice)
+    if (!ourDevice)
         return;
     QR_RenderStates& c = ourD3DStateCache.myStates;
     if (aGroupMask & QR_RSGROUP_CULL)
-    {
-        if (c.myCullMode != aStates->myCullMode)
-        {
-            c.myCullMode = aStates->myCullMode;
-            locDevice->SetRenderState(GFX_RS_CULLMODE, aStates->myCullMode + 1);
-        }
-    }
+        locSetCached(c.myCullMode, aStates->myCullMode, GFX_RS_CULLMODE, 1);
     if (aGroupMask & QR_RSGROUP_DEPTH)
-    {
-        if (aStates->myDepthTestFlag)
-        {
-            if (c.myDepthTestFlag != 1)
-            {
-                c.myDepthTestFlag = 1;
-                locDevice->SetRenderState(GFX_RS_ZENABLE, 1);
-            }
-            c.myDepthWriteFlag = aStates->myDepthWriteFlag;
-            if (ourD3DStateCache.mySurfaceDepthWrite != aStates->myDepthWriteFlag)
-            {
-                ourD3DStateCache.mySurfaceDepthWrite = aStates->myDepthWriteFlag;
-                locDevice->SetRenderState(GFX_RS_ZWRITEENABLE, aStates->myDepthWriteFlag);
-            }
-            if (c.myDepthFunc != aStates->myDepthFunc)
-            {
-                c.myDepthFunc = aStates->myDepthFunc;
-                locDevice->SetRenderState(GFX_RS_ZFUNC, aStates->myDepthFunc + 1);
-            }
-        }
-        else if (c.myDepthTestFlag != 0)
-        {
-            c.myDepthTestFlag = 0;
-            locDevice->SetRenderState(GFX_RS_ZENABLE, 0);
-        }
-    }
+        locSetDepthStates(aStates, c);
     if (aGroupMask & QR_RSGROUP_STENCIL)
-    {
-        if (aStates->myStencilFlag)
-        {
-            if (c.myStencilFlag != 1)
-            {
-                c.myStencilFlag = 1;
-                locDevice->SetRenderState(GFX_RS_STENCILENABLE, 1);
-            }
-            if (c.myStencilFunc != aStates->myStencilFunc)
-            {
-                c.myStencilFunc = aStates->myStencilFunc;
-                locDevice->SetRenderState(GFX_RS_STENCILFUNC, aStates->myStencilFunc + 1);
-            }
-            if (c.myStencilRef != aStates->myStencilRef)
-            {
-                c.myStencilRef = aStates->myStencilRef;
-                locDevice->SetRenderState(GFX_RS_STENCILREF, aStates->myStencilRef);
-            }
-            if (c.myStencilMask != aStates->myStencilMask)
-            {
-                c.myStencilMask = aStates->myStencilMask;
-                locDevice->SetRenderState(GFX_RS_STENCILMASK, aStates->myStencilMask);
-            }
-            if (c.myStencilWriteMask != aStates->myStencilWriteMask)
-            {
-                c.myStencilWriteMask = aStates->myStencilWriteMask;
-                locDevice->SetRenderState(GFX_RS_STENCILWRITEMASK, aStates->myStencilWriteMask);
-            }
-            if (c.myStencilPassOp != aStates->myStencilPassOp)
-            {
-                c.myStencilPassOp = aStates->myStencilPassOp;
-                locDevice->SetRenderState(GFX_RS_STENCILPASS, aStates->myStencilPassOp + 1);
-            }
-            if (c.myStencilFailOp != aStates->myStencilFailOp)
-            {
-                c.myStencilFailOp = aStates->myStencilFailOp;
-                locDevice->SetRenderState(GFX_RS_STENCILFAIL, aStates->myStencilFailOp + 1);
-            }
-            if (c.myStencilDepthFailOp != aStates->myStencilDepthFailOp)
-            {
-                c.myStencilDepthFailOp = aStates->myStencilDepthFailOp;
-                locDevice->SetRenderState(GFX_RS_STENCILZFAIL, aStates->myStencilDepthFailOp + 1);
-            }
-        }
-        else if (c.myStencilFlag != 0)
-        {
-            c.myStencilFlag = 0;
-            locDevice->SetRenderState(GFX_RS_STENCILENABLE, 0);
-        }
-    }
+        locSetStencilStates(aStates, c);
     if (aGroupMask & QR_RSGROUP_SHADE)
-    {
-        if (c.myShadeMode != aStates->myShadeMode)
-        {
-            c.myShadeMode = aStates->myShadeMode;
-            locDevice->SetRenderState(GFX_RS_SHADEMODE, aStates->myShadeMode + 1);
-        }
-    }
+        locSetCached(c.myShadeMode, aStates->myShadeMode, GFX_RS_SHADEMODE, 1);
     if (aGroupMask & QR_RSGROUP_COLORWRITE)
-    {
-        if (c.myColorWriteFlag != aStates->myColorWriteFlag || c.myAlphaWriteFlag != aStates->myAlphaWriteFlag)
-        {
-            c.myColorWriteFlag = aStates->myColorWriteFlag;
-            c.myAlphaWriteFlag = aStates->myAlphaWriteFlag;
-            uint32_t locMask = 0;
-            if (aStates->myColorWriteFlag)
-                locMask |= GFX_COLORWRITE_RED | GFX_COLORWRITE_GREEN | GFX_COLORWRITE_BLUE;
-            if (aStates->myAlphaWriteFlag)
-                locMask |= GFX_COLORWRITE_ALPHA;
-            locDevice->SetRenderState(GFX_RS_COLORWRITEENABLE, locMask);
-        }
-    }
+        locSetColorWrites(aStates, c);
     if (aGroupMask & QR_RSGROUP_SAMPLER)
-    {
-        if (c.myTextureWrapFlag != aStates->myTextureWrapFlag)
-        {
-            c.myTextureWrapFlag = aStates->myTextureWrapFlag;
-            uint32_t locAddress = aStates->myTextureWrapFlag ? GFX_TADDRESS_WRAP : GFX_TADDRESS_CLAMP;
-            locSetSamplers(GFX_SAMP_ADDRESSU, locAddress);
-            locSetSamplers(GFX_SAMP_ADDRESSV, locAddress);
-            locSetSamplers(GFX_SAMP_ADDRESSW, locAddress);
-        }
-        if (c.myTextureFilter != aStates->myTextureFilter)
-        {
-            c.myTextureFilter = aStates->myTextureFilter;
-            static const uint32_t locMin[7] = {GFX_TEXF_POINT, GFX_TEXF_LINEAR, GFX_TEXF_POINT, GFX_TEXF_LINEAR,
-                                               GFX_TEXF_POINT, GFX_TEXF_LINEAR, GFX_TEXF_ANISOTROPIC};
-            static const uint32_t locMip[7] = {GFX_TEXF_NONE, GFX_TEXF_NONE, GFX_TEXF_POINT, GFX_TEXF_POINT,
-                                               GFX_TEXF_LINEAR, GFX_TEXF_LINEAR, GFX_TEXF_LINEAR};
-            uint32_t locFilter = aStates->myTextureFilter > 6 ? 5 : aStates->myTextureFilter;
-            locSetSamplers(GFX_SAMP_MAGFILTER, GFX_TEXF_LINEAR);
-            locSetSamplers(GFX_SAMP_MINFILTER, locMin[locFilter]);
-            locSetSamplers(GFX_SAMP_MIPFILTER, locMip[locFilter]);
-            if (locFilter == 6)
-                locSetSamplers(GFX_SAMP_MAXANISOTROPY, 2);
-        }
-    }
+        locSetSamplerStates(aStates, c);
 }
 
 void QR_Render::ForgetAppliedSurface()
@@ -252,6 +212,54 @@ static QR_Texture* locFrame(const QR_SurfaceTexture* anEntry, float aTime)
     return anEntry->myFrames[locIndex % anEntry->myNumFrames];
 }
 
+// The draw colour: the pixel shaders' c0 and its signed form in c1, or the texture factor.
+static void locSetDrawColor(GFX_Device* aDevice, uint32_t aColor, bool aPixelShaderFlag)
+{
+    QR_D3DStateCache& c = ourD3DStateCache;
+    if (c.myDrawColor == aColor)
+        return;
+    c.myDrawColor = aColor;
+    if (!aPixelShaderFlag)
+    {
+        aDevice->SetRenderState(GFX_RS_TEXTUREFACTOR, aColor);
+        return;
+    }
+    float c0[4] = {((aColor >> 16) & 0xFF) / 255.0f, ((aColor >> 8) & 0xFF) / 255.0f, (aColor & 0xFF) / 255.0f,
+                   (aColor >> 24) / 255.0f};
+    float c1[4] = {2 * c0[0] - 1, 2 * c0[1] - 1, 2 * c0[2] - 1, 2 * c0[3] - 1};
+    aDevice->SetPixelShaderConstantF(0, c0, 1);
+    aDevice->SetPixelShaderConstantF(1, c1, 1);
+}
+
+// Unit i of a pass: its slot's texture at this time, and the bump matrix of a bump map (on
+// the stage after it when pixel shaders are in use).
+static void locBindPassTexture(GFX_Device* aDevice, const QR_SurfaceInstance* anInstance, const QR_SurfacePass* aPass,
+                               uint32_t i, float aTime, bool aPixelShaderFlag)
+{
+    QR_D3DStateCache& c = ourD3DStateCache;
+    const QR_Surface* locSurface = anInstance->mySurface;
+    uint32_t locSlot = aPass->myTextureIndexRemapList[i];
+    const QR_SurfaceTexture* locEntry = locSlot < anInstance->myNumTextures ? &anInstance->myTextures[locSlot] : nullptr;
+    QR_Texture* locTexture = locFrame(locEntry, aTime);
+    if (c.myTextures[i] != locTexture)
+    {
+        c.myTextures[i] = locTexture;
+        QR_D3DTexture* d = locTexture ? locTexture->myDeviceData : nullptr;
+        aDevice->SetTexture(i, d ? (d->myTexture ? d->myTexture : d->myCubeTexture) : nullptr);
+    }
+    if (locSlot >= locSurface->myNumTextureNames ||
+        locSurface->myTextureNames[locSlot].myType != QR_SURFACETEXTURETYPE_BUMPMAP)
+        return;
+    uint32_t locStage = aPixelShaderFlag ? i + 1 : i;
+    if (locStage >= 8)
+        return;
+    // A rotation by 0 scaled by 0.013.
+    aDevice->SetTextureStageState(locStage, GFX_TSS_BUMPENVMAT00, GFX_FloatBits(0.013f * cosf(0.0f)));
+    aDevice->SetTextureStageState(locStage, GFX_TSS_BUMPENVMAT01, GFX_FloatBits(-0.013f * sinf(0.0f)));
+    aDevice->SetTextureStageState(locStage, GFX_TSS_BUMPENVMAT10, GFX_FloatBits(0.013f * sinf(0.0f)));
+    aDevice->SetTextureStageState(locStage, GFX_TSS_BUMPENVMAT11, GFX_FloatBits(0.013f * cosf(0.0f)));
+}
+
 void QR_RenderD3D::SetSurface(QR_SurfaceInstance* anInstance, uint32_t aColor, float aTime)
 {
     GFX_Device* locDevice = ourDevice;
@@ -261,20 +269,7 @@ void QR_RenderD3D::SetSurface(QR_SurfaceInstance* anInstance, uint32_t aColor, f
     c.myCurrentInstance = anInstance;
     c.myDrawAlpha = aColor >> 24;
     bool locPixelShaderFlag = myRenderSettings.myPixelShaderFlag != 0;
-    if (c.myDrawColor != aColor)
-    {
-        c.myDrawColor = aColor;
-        if (locPixelShaderFlag)
-        {
-            float c0[4] = {((aColor >> 16) & 0xFF) / 255.0f, ((aColor >> 8) & 0xFF) / 255.0f, (aColor & 0xFF) / 255.0f,
-                           (aColor >> 24) / 255.0f};
-            float c1[4] = {2 * c0[0] - 1, 2 * c0[1] - 1, 2 * c0[2] - 1, 2 * c0[3] - 1};
-            locDevice->SetPixelShaderConstantF(0, c0, 1);
-            locDevice->SetPixelShaderConstantF(1, c1, 1);
-        }
-        else
-            locDevice->SetRenderState(GFX_RS_TEXTUREFACTOR, aColor);
-    }
+    locSetDrawColor(locDevice, aColor, locPixelShaderFlag);
     QR_View* locView = QR_View::ourCurrentView;
     QR_Surface* locSurface = anInstance ? anInstance->mySurface : nullptr;
     if (!locSurface || !locSurface->myPass)
@@ -312,30 +307,7 @@ void QR_RenderD3D::SetSurface(QR_SurfaceInstance* anInstance, uint32_t aColor, f
     float locTime = aTime < 0.0f ? locGameTime() : aTime;
     uint32_t locNumUnits = locPass->myNumRemapEntries < 8 ? locPass->myNumRemapEntries : 8;
     for (uint32_t i = 0; i < locNumUnits; i++)
-    {
-        uint32_t locSlot = locPass->myTextureIndexRemapList[i];
-        const QR_SurfaceTexture* locEntry = locSlot < anInstance->myNumTextures ? &anInstance->myTextures[locSlot] : nullptr;
-        QR_Texture* locTexture = locFrame(locEntry, locTime);
-        if (c.myTextures[i] != locTexture)
-        {
-            c.myTextures[i] = locTexture;
-            QR_D3DTexture* d = locTexture ? locTexture->myDeviceData : nullptr;
-            locDevice->SetTexture(i, d ? (d->myTexture ? d->myTexture : d->myCubeTexture) : nullptr);
-        }
-        if (locSlot < locSurface->myNumTextureNames &&
-            locSurface->myTextureNames[locSlot].myType == QR_SURFACETEXTURETYPE_BUMPMAP)
-        {
-            uint32_t locStage = locPixelShaderFlag ? i + 1 : i;
-            if (locStage < 8)
-            {
-                // A rotation by 0 scaled by 0.013.
-                locDevice->SetTextureStageState(locStage, GFX_TSS_BUMPENVMAT00, GFX_FloatBits(0.013f * cosf(0.0f)));
-                locDevice->SetTextureStageState(locStage, GFX_TSS_BUMPENVMAT01, GFX_FloatBits(-0.013f * sinf(0.0f)));
-                locDevice->SetTextureStageState(locStage, GFX_TSS_BUMPENVMAT10, GFX_FloatBits(0.013f * sinf(0.0f)));
-                locDevice->SetTextureStageState(locStage, GFX_TSS_BUMPENVMAT11, GFX_FloatBits(0.013f * cosf(0.0f)));
-            }
-        }
-    }
+        locBindPassTexture(locDevice, anInstance, locPass, i, locTime, locPixelShaderFlag);
     for (uint32_t i = locNumUnits; i < c.myNumBoundStages && i < 8; i++)
         c.myTextures[i] = nullptr;
     c.myNumBoundStages = locNumUnits;

@@ -390,6 +390,191 @@ static uint32_t locStageSource(const char* anArg, bool* aTextureFlag, uint32_t* 
     return 0;
 }
 
+// One fixed-function instruction as read: the operation, what it writes and what it reads
+// (ARG1, ARG2, ARG0 in the order the arguments come).
+struct locStageInstruction
+{
+    uint32_t myOp = 0;
+    uint32_t myNumArgs = 0;
+    uint32_t myOutput = 0;
+    bool myColorFlag = false;
+    bool myAlphaFlag = false;
+    uint32_t myArgs[3] = {GFX_TA_CURRENT, GFX_TA_CURRENT, GFX_TA_CURRENT};
+    bool myTextureArg[3] = {};
+    uint32_t myUnits[3] = {};
+};
+
+// Operation: NAME[_MODIFIER]_CLAMP.
+static bool locReadStageOp(char* aWord, locStageInstruction* anInstruction)
+{
+    char* locClamp = strstr(aWord, "_CLAMP");
+    if (!locClamp)
+        return false;
+    *locClamp = 0;
+    char* locModifier = strchr(aWord, '_');
+    if (locModifier)
+        *locModifier++ = 0;
+    if (strcmp(aWord, "MUL") == 0)
+    {
+        anInstruction->myNumArgs = 2;
+        if (!locModifier)
+            anInstruction->myOp = GFX_TOP_MODULATE;
+        else if (strcmp(locModifier, "X2") == 0)
+            anInstruction->myOp = GFX_TOP_MODULATE2X;
+        else if (strcmp(locModifier, "X4") == 0)
+            anInstruction->myOp = GFX_TOP_MODULATE4X;
+        else
+            return false;
+        return true;
+    }
+    static const struct
+    {
+        const char* myName;
+        uint32_t myOp;
+        uint32_t myArgs;
+    } locOps[] = {{"MOV", GFX_TOP_SELECTARG1, 1}, {"ADD", GFX_TOP_ADD, 2},       {"SUB", GFX_TOP_SUBTRACT, 2},
+                  {"MAD", GFX_TOP_MULTIPLYADD, 3}, {"LERP", GFX_TOP_LERP, 3},   {"DOT3", GFX_TOP_DOTPRODUCT3, 2}};
+    if (locModifier) // "CND" has no texture-stage form
+        return false;
+    for (const auto& locEntry : locOps)
+        if (strcmp(aWord, locEntry.myName) == 0)
+        {
+            anInstruction->myOp = locEntry.myOp;
+            anInstruction->myNumArgs = locEntry.myArgs;
+            return true;
+        }
+    return false;
+}
+
+// Destination: TEMP0 (CURRENT) or TEMP1, with the channels written.
+static bool locReadStageDestination(const char* aWord, locStageInstruction* anInstruction)
+{
+    if (strncmp(aWord, "TEMP0.", 6) == 0)
+        anInstruction->myOutput = GFX_TA_CURRENT;
+    else if (strncmp(aWord, "TEMP1.", 6) == 0)
+        anInstruction->myOutput = GFX_TA_TEMP;
+    else
+        return false;
+    const char* locMask = aWord + 5;
+    if (strcmp(locMask, ".RGBA") == 0)
+        anInstruction->myColorFlag = anInstruction->myAlphaFlag = true;
+    else if (strcmp(locMask, ".RGB") == 0)
+        anInstruction->myColorFlag = true;
+    else if (strcmp(locMask, ".A") == 0)
+        anInstruction->myAlphaFlag = true;
+    else
+        return false;
+    return true;
+}
+
+// Argument a: [1-]SOURCE.CHANNELS.
+static bool locReadStageArg(char* aWord, uint32_t a, QR_Surface* aSurface, locStageInstruction* anInstruction)
+{
+    char* p = aWord;
+    uint32_t locFlags = 0;
+    if (strncmp(p, "1-", 2) == 0)
+    {
+        locFlags |= GFX_TA_COMPLEMENT;
+        p += 2;
+    }
+    char* locDot = strchr(p, '.');
+    if (!locDot)
+        return false;
+    *locDot = 0;
+    const char* locChannels = locDot + 1;
+    uint32_t locChannelBits;
+    if (strcmp(locChannels, "RGBA") == 0 && anInstruction->myColorFlag && anInstruction->myAlphaFlag)
+        locChannelBits = 3;
+    else if (strcmp(locChannels, "RGB") == 0 && !anInstruction->myAlphaFlag)
+        locChannelBits = 1;
+    else if (strcmp(locChannels, "A") == 0)
+    {
+        locChannelBits = 2;
+        locFlags |= GFX_TA_ALPHAREPLICATE;
+    }
+    else
+        return false;
+    bool locOk;
+    uint32_t locSource = locStageSource(p, &anInstruction->myTextureArg[a], &anInstruction->myUnits[a], aSurface,
+                                        locChannelBits, &locOk);
+    anInstruction->myArgs[a] = locSource | locFlags;
+    return locOk;
+}
+
+// Texture units: a stage reads only its own texture; a bump map is read through the stage
+// that follows it (*anAddBumpFlag).
+static bool locCheckStageUnits(const QR_TemplateReader& aReader, const QR_TemplatePass& aPass,
+                               const locStageInstruction& i, bool* anAddBumpFlag)
+{
+    const QR_SurfacePass* p = aPass.myPass;
+    *anAddBumpFlag = false;
+    for (uint32_t a = 0; a < i.myNumArgs; a++)
+    {
+        if (!i.myTextureArg[a])
+            continue;
+        uint32_t d = i.myUnits[a];
+        if (d >= p->myNumRemapEntries)
+            return false; // no texture on that unit
+        if (aReader.myDefaultTypes[p->myTextureIndexRemapList[d]] == QR_SURFACETEXTURETYPE_BUMPMAP)
+            return false;
+        if (d > 0 && aReader.myDefaultTypes[p->myTextureIndexRemapList[d - 1]] == QR_SURFACETEXTURETYPE_BUMPMAP)
+            *anAddBumpFlag = true;
+    }
+    uint32_t locShift = *anAddBumpFlag ? 1 : 0;
+    for (uint32_t a = 0; a < i.myNumArgs; a++)
+    {
+        if (!i.myTextureArg[a])
+            continue;
+        if (i.myColorFlag && i.myUnits[a] != aPass.myCurColorStage + locShift)
+            return false;
+        if (i.myAlphaFlag && i.myUnits[a] != aPass.myCurAlphaStage + locShift)
+            return false;
+    }
+    return !(i.myColorFlag && i.myAlphaFlag && aPass.myCurColorStage != aPass.myCurAlphaStage);
+}
+
+// The stage that reads a bump map for the instruction that follows.
+static bool locPlaceBumpStage(QR_TemplatePass& aPass, const locStageInstruction& i)
+{
+    QR_CompiledStageBlock* b = aPass.myBlock;
+    if (!i.myColorFlag)
+        return false; // an alpha-only instruction after a bump map
+    if (aPass.myCurColorStage >= 8)
+        return false;
+    b->myStages[aPass.myCurColorStage].myWords[locColorOp] = GFX_TOP_BUMPENVMAP;
+    aPass.myCurColorStage++;
+    if (i.myAlphaFlag)
+    {
+        if (aPass.myCurAlphaStage >= 8)
+            return false;
+        b->myStages[aPass.myCurAlphaStage].myWords[locAlphaOp] = GFX_TOP_SELECTARG1;
+        aPass.myCurAlphaStage++;
+        return true;
+    }
+    return aPass.myCurAlphaStage < aPass.myCurColorStage;
+}
+
+// The instruction's colour or alpha half into the next stage of its chain; the other
+// chain's stage, when it is already there, must write the same result.
+static bool locPlaceStageHalf(QR_TemplatePass& aPass, const locStageInstruction& i, bool anAlphaFlag)
+{
+    uint32_t& locStage = anAlphaFlag ? aPass.myCurAlphaStage : aPass.myCurColorStage;
+    uint32_t locOther = anAlphaFlag ? aPass.myCurColorStage : aPass.myCurAlphaStage;
+    if (locStage >= 8)
+        return false;
+    uint32_t* s = aPass.myBlock->myStages[locStage].myWords;
+    uint32_t locMask = anAlphaFlag ? ~(uint32_t)GFX_TA_ALPHAREPLICATE : ~0u;
+    s[anAlphaFlag ? locAlphaOp : locColorOp] = i.myOp;
+    s[anAlphaFlag ? locAlphaArg1 : locColorArg1] = i.myArgs[0] & locMask;
+    s[anAlphaFlag ? locAlphaArg2 : locColorArg2] = i.myArgs[1] & locMask;
+    s[anAlphaFlag ? locAlphaArg0 : locColorArg0] = i.myArgs[2] & locMask;
+    if (locOther > locStage && s[locResult] != i.myOutput)
+        return false;
+    s[locResult] = i.myOutput;
+    locStage++;
+    return true;
+}
+
 // One fixed-function instruction line placed into the stages (pixel shaders off).
 static bool locPlaceInstruction(QR_TemplateReader& aReader, QR_TemplatePass& aPass, const char* aLine)
 {
@@ -403,183 +588,20 @@ static bool locPlaceInstruction(QR_TemplateReader& aReader, QR_TemplatePass& aPa
     if (!locSplit(locLine, w, 5, &locCount) || locCount < 3)
         return false;
 
-    // Operation: NAME[_MODIFIER]_CLAMP.
-    char* locClamp = strstr(w[0], "_CLAMP");
-    if (!locClamp)
+    locStageInstruction i;
+    if (!locReadStageOp(w[0], &i) || locCount != 2 + i.myNumArgs || !locReadStageDestination(w[1], &i))
         return false;
-    *locClamp = 0;
-    char* locModifier = strchr(w[0], '_');
-    if (locModifier)
-        *locModifier++ = 0;
-    uint32_t locOp;
-    uint32_t locNumArgs;
-    if (strcmp(w[0], "MUL") == 0)
-    {
-        locNumArgs = 2;
-        if (!locModifier)
-            locOp = GFX_TOP_MODULATE;
-        else if (strcmp(locModifier, "X2") == 0)
-            locOp = GFX_TOP_MODULATE2X;
-        else if (strcmp(locModifier, "X4") == 0)
-            locOp = GFX_TOP_MODULATE4X;
-        else
+    for (uint32_t a = 0; a < i.myNumArgs; a++)
+        if (!locReadStageArg(w[2 + a], a, aReader.mySurface, &i))
             return false;
-    }
-    else
-    {
-        static const struct
-        {
-            const char* myName;
-            uint32_t myOp;
-            uint32_t myArgs;
-        } locOps[] = {{"MOV", GFX_TOP_SELECTARG1, 1}, {"ADD", GFX_TOP_ADD, 2},       {"SUB", GFX_TOP_SUBTRACT, 2},
-                      {"MAD", GFX_TOP_MULTIPLYADD, 3}, {"LERP", GFX_TOP_LERP, 3},   {"DOT3", GFX_TOP_DOTPRODUCT3, 2}};
-        int k = -1;
-        for (int i = 0; i < 6 && k < 0; i++)
-            if (strcmp(w[0], locOps[i].myName) == 0)
-                k = i;
-        if (k < 0 || locModifier) // "CND" has no texture-stage form
-            return false;
-        locOp = locOps[k].myOp;
-        locNumArgs = locOps[k].myArgs;
-    }
-    if (locCount != 2 + locNumArgs)
+    bool locAddBumpFlag;
+    if (!locCheckStageUnits(aReader, aPass, i, &locAddBumpFlag))
         return false;
-
-    // Destination.
-    uint32_t locOutput;
-    if (strncmp(w[1], "TEMP0.", 6) == 0)
-        locOutput = GFX_TA_CURRENT;
-    else if (strncmp(w[1], "TEMP1.", 6) == 0)
-        locOutput = GFX_TA_TEMP;
-    else
+    if (locAddBumpFlag && !locPlaceBumpStage(aPass, i))
         return false;
-    const char* locMask = w[1] + 5;
-    bool locColorFlag, locAlphaFlag;
-    if (strcmp(locMask, ".RGBA") == 0)
-        locColorFlag = locAlphaFlag = true;
-    else if (strcmp(locMask, ".RGB") == 0)
-        locColorFlag = true, locAlphaFlag = false;
-    else if (strcmp(locMask, ".A") == 0)
-        locColorFlag = false, locAlphaFlag = true;
-    else
+    if (i.myColorFlag && !locPlaceStageHalf(aPass, i, false))
         return false;
-
-    // Arguments: [1-]SOURCE.CHANNELS, filling ARG1, ARG2, ARG0.
-    uint32_t locArgs[3] = {GFX_TA_CURRENT, GFX_TA_CURRENT, GFX_TA_CURRENT};
-    bool locTextureArg[3] = {};
-    uint32_t locUnits[3] = {};
-    for (uint32_t a = 0; a < locNumArgs; a++)
-    {
-        char* p = w[2 + a];
-        uint32_t locFlags = 0;
-        if (strncmp(p, "1-", 2) == 0)
-        {
-            locFlags |= GFX_TA_COMPLEMENT;
-            p += 2;
-        }
-        char* locDot = strchr(p, '.');
-        if (!locDot)
-            return false;
-        *locDot = 0;
-        const char* locChannels = locDot + 1;
-        uint32_t locChannelBits;
-        if (strcmp(locChannels, "RGBA") == 0 && locColorFlag && locAlphaFlag)
-            locChannelBits = 3;
-        else if (strcmp(locChannels, "RGB") == 0 && !locAlphaFlag)
-            locChannelBits = 1;
-        else if (strcmp(locChannels, "A") == 0)
-        {
-            locChannelBits = 2;
-            locFlags |= GFX_TA_ALPHAREPLICATE;
-        }
-        else
-            return false;
-        bool locOk;
-        uint32_t locSource = locStageSource(p, &locTextureArg[a], &locUnits[a], aReader.mySurface, locChannelBits, &locOk);
-        if (!locOk)
-            return false;
-        // ARG1, ARG2, ARG0 in the order the arguments come.
-        locArgs[a] = locSource | locFlags;
-    }
-
-    // Texture units: a stage reads only its own texture; a bump map is read through the
-    // stage that follows it.
-    QR_SurfacePass* p = aPass.myPass;
-    bool locAddBumpFlag = false;
-    for (uint32_t a = 0; a < locNumArgs; a++)
-    {
-        if (!locTextureArg[a])
-            continue;
-        uint32_t d = locUnits[a];
-        if (d >= p->myNumRemapEntries)
-            return false; // no texture on that unit
-        if (aReader.myDefaultTypes[p->myTextureIndexRemapList[d]] == QR_SURFACETEXTURETYPE_BUMPMAP)
-            return false;
-        if (d > 0 && aReader.myDefaultTypes[p->myTextureIndexRemapList[d - 1]] == QR_SURFACETEXTURETYPE_BUMPMAP)
-            locAddBumpFlag = true;
-    }
-    for (uint32_t a = 0; a < locNumArgs; a++)
-    {
-        if (!locTextureArg[a])
-            continue;
-        uint32_t locShift = locAddBumpFlag ? 1 : 0;
-        if (locColorFlag && locUnits[a] != aPass.myCurColorStage + locShift)
-            return false;
-        if (locAlphaFlag && locUnits[a] != aPass.myCurAlphaStage + locShift)
-            return false;
-    }
-    if (locColorFlag && locAlphaFlag && aPass.myCurColorStage != aPass.myCurAlphaStage)
-        return false;
-
-    QR_CompiledStageBlock* b = aPass.myBlock;
-    if (locAddBumpFlag)
-    {
-        if (!locColorFlag)
-            return false; // an alpha-only instruction after a bump map
-        if (aPass.myCurColorStage >= 8)
-            return false;
-        b->myStages[aPass.myCurColorStage].myWords[locColorOp] = GFX_TOP_BUMPENVMAP;
-        aPass.myCurColorStage++;
-        if (locAlphaFlag)
-        {
-            if (aPass.myCurAlphaStage >= 8)
-                return false;
-            b->myStages[aPass.myCurAlphaStage].myWords[locAlphaOp] = GFX_TOP_SELECTARG1;
-            aPass.myCurAlphaStage++;
-        }
-        else if (aPass.myCurAlphaStage >= aPass.myCurColorStage)
-            return false;
-    }
-    if (locColorFlag)
-    {
-        if (aPass.myCurColorStage >= 8)
-            return false;
-        uint32_t* s = b->myStages[aPass.myCurColorStage].myWords;
-        s[locColorOp] = locOp;
-        s[locColorArg1] = locArgs[0];
-        s[locColorArg2] = locArgs[1];
-        s[locColorArg0] = locArgs[2];
-        if (aPass.myCurAlphaStage > aPass.myCurColorStage && s[locResult] != locOutput)
-            return false;
-        s[locResult] = locOutput;
-        aPass.myCurColorStage++;
-    }
-    if (locAlphaFlag)
-    {
-        if (aPass.myCurAlphaStage >= 8)
-            return false;
-        uint32_t* s = b->myStages[aPass.myCurAlphaStage].myWords;
-        s[locAlphaOp] = locOp;
-        s[locAlphaArg1] = locArgs[0] & ~(uint32_t)GFX_TA_ALPHAREPLICATE;
-        s[locAlphaArg2] = locArgs[1] & ~(uint32_t)GFX_TA_ALPHAREPLICATE;
-        s[locAlphaArg0] = locArgs[2] & ~(uint32_t)GFX_TA_ALPHAREPLICATE;
-        if (aPass.myCurColorStage > aPass.myCurAlphaStage && s[locResult] != locOutput)
-            return false;
-        s[locResult] = locOutput;
-        aPass.myCurAlphaStage++;
-    }
-    return true;
+    return !i.myAlphaFlag || locPlaceStageHalf(aPass, i, true);
 }
 
 static bool locReadsTexture(const uint32_t* aWords, int anArg1, int anArg2, int anArg0)
@@ -690,6 +712,183 @@ static bool locHexColor(const char* aText, uint32_t* aColorOut)
 }
 
 // One pass section; the pass and its block are the caller's to free on failure.
+// The pass's states: frame-buffer blending, alpha test, z writes and fog colour.
+static bool locReadPassStates(QR_TemplateReader& aReader, QR_TemplatePass& t)
+{
+    char locLine[300];
+    const char* v;
+    uint32_t n;
+    QR_SurfacePass* aPass = t.myPass;
+    QR_CompiledStageBlock* b = t.myBlock;
+    if (!aReader.Line(locLine, 256) || !(v = locAfterKey(locLine, "FRAMEBUFFERBLENDING")))
+        return false;
+    if (strcasecmp(v, "OFF") != 0)
+    {
+        char w[3][locTokenLimit + 1];
+        if (!locSplit(v, w, 3, &n) || n != 2)
+            return false;
+        int s = locFindName(w[0], locBlendNames, 11), d = locFindName(w[1], locBlendNames, 11);
+        if (s < 0 || d < 0)
+            return false;
+        b->mySrcBlend = (uint32_t)s + 1;
+        b->myDestBlend = (uint32_t)d + 1;
+    }
+
+    if (!aReader.Line(locLine, 256) || !(v = locAfterKey(locLine, "ALPHATEST")))
+        return false;
+    if (strcasecmp(v, "OFF") != 0 && strcasecmp(v, "ALWAYS") != 0)
+    {
+        char w[3][locTokenLimit + 1];
+        uint32_t locRef;
+        if (!locSplit(v, w, 3, &n) || n != 2 || !locParseUInt(w[1], 255, &locRef))
+            return false;
+        int f = locFindName(w[0], locCompareNames, 8);
+        if (f <= 0) // unknown, or NEVER
+            return false;
+        t.myAlphaFunc = (uint32_t)f + 1;
+        t.myAlphaRef = locRef;
+    }
+
+    if (!aReader.Line(locLine, 256) || !(v = locAfterKey(locLine, "ZWRITE")))
+        return false;
+    static const char* const locZWrite[] = {"DEFAULT", "ON", "OFF"};
+    int z = locFindName(v, locZWrite, 3);
+    if (z < 0)
+        return false;
+    aPass->myZWriteMode = (uint32_t)z;
+
+    if (!aReader.Line(locLine, 256) || !(v = locAfterKey(locLine, "FOGCOLOR")))
+        return false;
+    if (strcasecmp(v, "DEFAULT") != 0)
+    {
+        if (!locHexColor(v, &aPass->myFogColor))
+            return false;
+        aPass->myFogColorFlag = 1;
+    }
+    return true;
+}
+
+// The remap lines: texture slots first, each with a default texture, then coordinate
+// entries; a bump map needs the unit after it.
+static bool locReadRemap(QR_TemplateReader& aReader, QR_SurfacePass* aPass)
+{
+    char locLine[300];
+    const char* v;
+    uint32_t locNumRemap;
+    if (!aReader.Line(locLine, 256) || !(v = locAfterKey(locLine, "NUM_REMAP_ENTRIES")) ||
+        !locParseUInt(v, QR_MAX_REMAP_ENTRIES, &locNumRemap))
+        return false;
+    bool locCoordinatesFlag = false;
+    for (uint32_t j = 0; j < locNumRemap; j++)
+    {
+        if (!aReader.Line(locLine, 256))
+            return false;
+        locUpper(locLine);
+        char* locEnd;
+        unsigned long locValue = strtoul(locLine, &locEnd, 10);
+        if (locEnd == locLine || locValue > 0xFFFF)
+            return false;
+        aPass->myTextureIndexRemapList[j] = (uint32_t)locValue;
+        aPass->myRemapMarks[j] = strstr(locLine, "DOT3CALC") ? QR_REMAP_DOT3CALC
+                                 : strstr(locLine, "DOT3TEX") ? QR_REMAP_DOT3TEX
+                                                              : QR_REMAP_PLAIN;
+        if (locValue <= 15)
+        {
+            if (locCoordinatesFlag || locValue >= aReader.myNumDefaults)
+                return false;
+            aPass->myNumRemapEntries++;
+        }
+        else
+            locCoordinatesFlag = true;
+    }
+    aPass->myNumRemapLines = locNumRemap;
+    return aPass->myNumRemapEntries == 0 ||
+           aReader.myDefaultTypes[aPass->myTextureIndexRemapList[aPass->myNumRemapEntries - 1]] !=
+               QR_SURFACETEXTURETYPE_BUMPMAP;
+}
+
+static bool locNoTexture()
+{
+    QR_Error::SetCode(QR_ERROR_DEVICE_TEXTURE);
+    return false;
+}
+
+// The ps_1_2 texture-address lines of the remap entries; false (the error set) where a
+// bump map or a DOT3 entry has no texture to read.
+static bool locAddTextureLines(const QR_TemplateReader& aReader, const QR_SurfacePass* aPass, QR_ShaderText& aText)
+{
+    for (uint32_t j = 0; j < aPass->myNumRemapLines; j++)
+    {
+        uint32_t locSlot = aPass->myTextureIndexRemapList[j];
+        uint8_t locMark = aPass->myRemapMarks[j];
+        bool locPlainTexture = locSlot <= 15 && locMark == QR_REMAP_PLAIN;
+        bool locPreviousPlain =
+            j > 0 && aPass->myTextureIndexRemapList[j - 1] <= 15 && aPass->myRemapMarks[j - 1] == QR_REMAP_PLAIN;
+        bool locAfterBump = locPreviousPlain && aReader.myDefaultTypes[aPass->myTextureIndexRemapList[j - 1]] ==
+                                                    QR_SURFACETEXTURETYPE_BUMPMAP;
+        int locNormal = locPreviousPlain ? (int)j - 1 : (int)j - 2;
+        if (locAfterBump)
+        {
+            if (!locPlainTexture)
+                return locNoTexture();
+            aText.Add("texbem t%u, t%u\r\n", j, j - 1);
+        }
+        else if (locMark == QR_REMAP_DOT3TEX || locMark == QR_REMAP_DOT3CALC)
+        {
+            if (locNormal < 0)
+                return locNoTexture();
+            aText.Add(locMark == QR_REMAP_DOT3TEX ? "texdp3tex t%u, t%d_bx2\r\n" : "texdp3 t%u, t%d_bx2\r\n", j,
+                      locNormal);
+        }
+        else if (locSlot > 15)
+            aText.Add("texcoord t%u\r\n", j);
+        else
+            aText.Add("tex t%u\r\n", j);
+    }
+    return true;
+}
+
+// The instructions as a pixel shader. False with the error set, or false alone for a
+// syntax error (*aSyntaxFlag).
+static bool locReadShaderInstructions(QR_TemplateReader& aReader, QR_TemplatePass& t, uint32_t aNumInstructions,
+                                      bool* aSyntaxFlag)
+{
+    QR_SurfacePass* aPass = t.myPass;
+    QR_CompiledStageBlock* b = t.myBlock;
+    QR_ShaderText locText;
+    locText.Add("ps_1_2\r\n");
+    if (!locAddTextureLines(aReader, aPass, locText))
+        return false;
+    char locLine[300];
+    bool locWritesAlpha = false;
+    for (uint32_t i = 0; i < aNumInstructions; i++)
+        if (!aReader.Line(locLine, 256) || !locTranslateLine(locLine, &locText, &locWritesAlpha))
+        {
+            *aSyntaxFlag = true;
+            return false;
+        }
+    if (!locWritesAlpha)
+        locText.Add("+mov r0.a, c0.a\r\n");
+    aReader.mySurface->myUsesDiffuseColor = aReader.mySurface->myUsesDiffuseAlpha = 1;
+    aReader.mySurface->myUsesSpecularColor = 1;
+    b->myNumStages = aPass->myNumRemapEntries;
+    b->myPixelShader = locCreatePixelShader(locText);
+    if (!b->myPixelShader)
+        return locNoTexture();
+    return true;
+}
+
+// The instructions placed into texture stages.
+static bool locReadStageInstructions(QR_TemplateReader& aReader, QR_TemplatePass& t, uint32_t aNumInstructions)
+{
+    char locLine[300];
+    for (uint32_t i = 0; i < aNumInstructions; i++)
+        if (!aReader.Line(locLine, 256) || !locPlaceInstruction(aReader, t, locLine))
+            return false;
+    locEvenChains(t.myBlock, t.myCurColorStage, t.myCurAlphaStage);
+    return true;
+}
+
 static bool locReadPass(QR_TemplateReader& aReader, QR_SurfacePass* aPass)
 {
     char locLine[300];
@@ -703,161 +902,20 @@ static bool locReadPass(QR_TemplateReader& aReader, QR_SurfacePass* aPass)
 
     if (!aReader.Line(locLine, 256) || !(v = locAfterKey(locLine, "NUM_PASSES")) || !locParseUInt(v, 1, &n) || n != 1)
         return locSyntax();
-
-    if (!aReader.Line(locLine, 256) || !(v = locAfterKey(locLine, "FRAMEBUFFERBLENDING")))
+    if (!locReadPassStates(aReader, t) || !locReadRemap(aReader, aPass))
         return locSyntax();
-    if (strcasecmp(v, "OFF") != 0)
-    {
-        char w[3][locTokenLimit + 1];
-        if (!locSplit(v, w, 3, &n) || n != 2)
-            return locSyntax();
-        int s = locFindName(w[0], locBlendNames, 11), d = locFindName(w[1], locBlendNames, 11);
-        if (s < 0 || d < 0)
-            return locSyntax();
-        b->mySrcBlend = (uint32_t)s + 1;
-        b->myDestBlend = (uint32_t)d + 1;
-    }
-
-    if (!aReader.Line(locLine, 256) || !(v = locAfterKey(locLine, "ALPHATEST")))
-        return locSyntax();
-    if (strcasecmp(v, "OFF") != 0 && strcasecmp(v, "ALWAYS") != 0)
-    {
-        char w[3][locTokenLimit + 1];
-        uint32_t locRef;
-        if (!locSplit(v, w, 3, &n) || n != 2 || !locParseUInt(w[1], 255, &locRef))
-            return locSyntax();
-        int f = locFindName(w[0], locCompareNames, 8);
-        if (f <= 0) // unknown, or NEVER
-            return locSyntax();
-        t.myAlphaFunc = (uint32_t)f + 1;
-        t.myAlphaRef = locRef;
-    }
-
-    if (!aReader.Line(locLine, 256) || !(v = locAfterKey(locLine, "ZWRITE")))
-        return locSyntax();
-    static const char* const locZWrite[] = {"DEFAULT", "ON", "OFF"};
-    int z = locFindName(v, locZWrite, 3);
-    if (z < 0)
-        return locSyntax();
-    aPass->myZWriteMode = (uint32_t)z;
-
-    if (!aReader.Line(locLine, 256) || !(v = locAfterKey(locLine, "FOGCOLOR")))
-        return locSyntax();
-    if (strcasecmp(v, "DEFAULT") != 0)
-    {
-        if (!locHexColor(v, &aPass->myFogColor))
-            return locSyntax();
-        aPass->myFogColorFlag = 1;
-    }
-
-    uint32_t locNumRemap;
-    if (!aReader.Line(locLine, 256) || !(v = locAfterKey(locLine, "NUM_REMAP_ENTRIES")) ||
-        !locParseUInt(v, QR_MAX_REMAP_ENTRIES, &locNumRemap))
-        return locSyntax();
-    bool locCoordinatesFlag = false;
-    for (uint32_t j = 0; j < locNumRemap; j++)
-    {
-        if (!aReader.Line(locLine, 256))
-            return locSyntax();
-        locUpper(locLine);
-        char* locEnd;
-        unsigned long locValue = strtoul(locLine, &locEnd, 10);
-        if (locEnd == locLine || locValue > 0xFFFF)
-            return locSyntax();
-        aPass->myTextureIndexRemapList[j] = (uint32_t)locValue;
-        aPass->myRemapMarks[j] = strstr(locLine, "DOT3CALC") ? QR_REMAP_DOT3CALC
-                                 : strstr(locLine, "DOT3TEX") ? QR_REMAP_DOT3TEX
-                                                              : QR_REMAP_PLAIN;
-        if (locValue <= 15)
-        {
-            // Texture entries come first, and name a slot with a default texture.
-            if (locCoordinatesFlag || locValue >= aReader.myNumDefaults)
-                return locSyntax();
-            aPass->myNumRemapEntries++;
-        }
-        else
-            locCoordinatesFlag = true;
-    }
-    aPass->myNumRemapLines = locNumRemap;
-    // A bump map needs the unit after it.
-    if (aPass->myNumRemapEntries > 0 &&
-        aReader.myDefaultTypes[aPass->myTextureIndexRemapList[aPass->myNumRemapEntries - 1]] ==
-            QR_SURFACETEXTURETYPE_BUMPMAP)
-        return locSyntax();
-
     uint32_t locNumInstructions;
     if (!aReader.Line(locLine, 256) || !(v = locAfterKey(locLine, "NUM_INSTRUCTIONS")) ||
         !locParseUInt(v, 64, &locNumInstructions))
         return locSyntax();
-
     if (aReader.myPixelShaderFlag)
     {
-        QR_ShaderText locText;
-        locText.Add("ps_1_2\r\n");
-        for (uint32_t j = 0; j < locNumRemap; j++)
-        {
-            uint32_t locSlot = aPass->myTextureIndexRemapList[j];
-            uint8_t locMark = aPass->myRemapMarks[j];
-            bool locPlainTexture = locSlot <= 15 && locMark == QR_REMAP_PLAIN;
-            bool locPreviousPlain = j > 0 && aPass->myTextureIndexRemapList[j - 1] <= 15 &&
-                                    aPass->myRemapMarks[j - 1] == QR_REMAP_PLAIN;
-            bool locAfterBump = locPreviousPlain &&
-                                aReader.myDefaultTypes[aPass->myTextureIndexRemapList[j - 1]] ==
-                                    QR_SURFACETEXTURETYPE_BUMPMAP;
-            int locNormal = locPreviousPlain ? (int)j - 1 : (int)j - 2;
-            if (locAfterBump)
-            {
-                if (!locPlainTexture)
-                {
-                    QR_Error::SetCode(QR_ERROR_DEVICE_TEXTURE);
-                    return false;
-                }
-                locText.Add("texbem t%u, t%u\r\n", j, j - 1);
-            }
-            else if (locMark == QR_REMAP_DOT3TEX || locMark == QR_REMAP_DOT3CALC)
-            {
-                if (locNormal < 0)
-                {
-                    QR_Error::SetCode(QR_ERROR_DEVICE_TEXTURE);
-                    return false;
-                }
-                locText.Add(locMark == QR_REMAP_DOT3TEX ? "texdp3tex t%u, t%d_bx2\r\n" : "texdp3 t%u, t%d_bx2\r\n", j,
-                            locNormal);
-            }
-            else if (locSlot > 15)
-                locText.Add("texcoord t%u\r\n", j);
-            else
-                locText.Add("tex t%u\r\n", j);
-        }
-        bool locWritesAlpha = false;
-        for (uint32_t i = 0; i < locNumInstructions; i++)
-        {
-            if (!aReader.Line(locLine, 256))
-                return locSyntax();
-            if (!locTranslateLine(locLine, &locText, &locWritesAlpha))
-                return locSyntax();
-        }
-        if (!locWritesAlpha)
-            locText.Add("+mov r0.a, c0.a\r\n");
-        aReader.mySurface->myUsesDiffuseColor = aReader.mySurface->myUsesDiffuseAlpha = 1;
-        aReader.mySurface->myUsesSpecularColor = 1;
-        b->myNumStages = aPass->myNumRemapEntries;
-        b->myPixelShader = locCreatePixelShader(locText);
-        if (!b->myPixelShader)
-        {
-            QR_Error::SetCode(QR_ERROR_DEVICE_TEXTURE);
-            return false;
-        }
+        bool locSyntaxFlag = false;
+        if (!locReadShaderInstructions(aReader, t, locNumInstructions, &locSyntaxFlag))
+            return locSyntaxFlag ? locSyntax() : false;
     }
-    else
-    {
-        for (uint32_t i = 0; i < locNumInstructions; i++)
-        {
-            if (!aReader.Line(locLine, 256) || !locPlaceInstruction(aReader, t, locLine))
-                return locSyntax();
-        }
-        locEvenChains(b, t.myCurColorStage, t.myCurAlphaStage);
-    }
+    else if (!locReadStageInstructions(aReader, t, locNumInstructions))
+        return locSyntax();
 
     b->myAlphaFunc = t.myAlphaFunc;
     b->myNumTextures = aPass->myNumRemapEntries;
@@ -906,6 +964,56 @@ static bool locReadDescription(const char* aText, QR_TextureNames* aRecord)
     return true;
 }
 
+// The default texture lines: a type word (TEXTURE or BUMPMAP; CUBEMAP is refused) and a
+// description each.
+static bool locReadDefaults(QR_TemplateReader& aReader)
+{
+    QR_Surface* s = aReader.mySurface;
+    char locLine[1100];
+    const char* v;
+    for (uint32_t i = 0; i < s->myNumTextureNames; i++)
+    {
+        if (!aReader.Line(locLine, 1023))
+            return false;
+        uint32_t locType;
+        if ((v = locAfterKey(locLine, "TEXTURE")))
+            locType = QR_SURFACETEXTURETYPE_TEXTURE;
+        else if ((v = locAfterKey(locLine, "BUMPMAP")))
+            locType = QR_SURFACETEXTURETYPE_BUMPMAP;
+        else
+            return false;
+        s->myTextureNames[i].myType = locType;
+        aReader.myDefaultTypes[i] = locType;
+        if (!locReadDescription(v, &s->myTextureNames[i]))
+            return false;
+    }
+    return true;
+}
+
+// The default instance's slots, each with the textures of its description; false (the
+// texture's error code set) at one that cannot be had.
+static bool locMakeDefaultSlots(QR_Surface* s, uint32_t aSlots)
+{
+    s->myNumTextures = aSlots;
+    s->myDefaultInstance.myTextures = aSlots ? new QR_SurfaceTexture[aSlots]() : nullptr;
+    s->myDefaultInstance.myNumTextures = aSlots;
+    for (uint32_t i = 0; i < aSlots; i++)
+    {
+        const QR_TextureNames& r = s->myTextureNames[i];
+        QR_SurfaceTexture& e = s->myDefaultInstance.myTextures[i];
+        e.myFrames = new QR_Texture*[r.myNumNames]();
+        e.myFramesPerSecond = r.myFramesPerSecond;
+        for (uint32_t k = 0; k < r.myNumNames; k++)
+        {
+            QR_Texture* t = QR_Texture::Acquire(r.myNames[k].myData, QR_TEXTUREFLAG_STRETCH, 0, nullptr);
+            if (!t)
+                return false;
+            e.myFrames[e.myNumFrames++] = t;
+        }
+    }
+    return true;
+}
+
 static bool locReadTemplate(QR_TemplateReader& aReader)
 {
     QR_Surface* s = aReader.mySurface;
@@ -922,22 +1030,8 @@ static bool locReadTemplate(QR_TemplateReader& aReader)
     s->myTextureNames = locNumDefaults ? new QR_TextureNames[locNumDefaults] : nullptr;
     s->myNumTextureNames = locNumDefaults;
     aReader.myNumDefaults = locNumDefaults;
-    for (uint32_t i = 0; i < locNumDefaults; i++)
-    {
-        if (!aReader.Line(locLine, 1023))
-            return locSyntax();
-        uint32_t locType;
-        if ((v = locAfterKey(locLine, "TEXTURE")))
-            locType = QR_SURFACETEXTURETYPE_TEXTURE;
-        else if ((v = locAfterKey(locLine, "BUMPMAP")))
-            locType = QR_SURFACETEXTURETYPE_BUMPMAP;
-        else
-            return locSyntax(); // "CUBEMAP" included
-        s->myTextureNames[i].myType = locType;
-        aReader.myDefaultTypes[i] = locType;
-        if (!locReadDescription(v, &s->myTextureNames[i]))
-            return locSyntax();
-    }
+    if (!locReadDefaults(aReader))
+        return locSyntax();
     if (!aReader.Line(locLine, 256) || !(v = locAfterKey(locLine, "NUM_CONFIGS")) || !locParseUInt(v, 0xFFFF, &n) ||
         n < 1)
         return locSyntax();
@@ -965,27 +1059,9 @@ static bool locReadTemplate(QR_TemplateReader& aReader)
 
     // Slots from the default textures, as many as the normal pass binds: a pass binding more
     // units than there are default textures would make slots from past their end.
-    uint32_t locSlots = s->myPass->myNumRemapEntries;
-    if (locSlots > s->myNumTextureNames)
+    if (s->myPass->myNumRemapEntries > s->myNumTextureNames)
         return locSyntax();
-    s->myNumTextures = locSlots;
-    s->myDefaultInstance.myTextures = locSlots ? new QR_SurfaceTexture[locSlots]() : nullptr;
-    s->myDefaultInstance.myNumTextures = locSlots;
-    for (uint32_t i = 0; i < locSlots; i++)
-    {
-        const QR_TextureNames& r = s->myTextureNames[i];
-        QR_SurfaceTexture& e = s->myDefaultInstance.myTextures[i];
-        e.myFrames = new QR_Texture*[r.myNumNames]();
-        e.myFramesPerSecond = r.myFramesPerSecond;
-        for (uint32_t k = 0; k < r.myNumNames; k++)
-        {
-            QR_Texture* t = QR_Texture::Acquire(r.myNames[k].myData, QR_TEXTUREFLAG_STRETCH, 0, nullptr);
-            if (!t)
-                return false; // the texture's error code stays
-            e.myFrames[e.myNumFrames++] = t;
-        }
-    }
-    return true;
+    return locMakeDefaultSlots(s, s->myPass->myNumRemapEntries);
 }
 
 // [SECTION] Compile and release ---------------------------------------------------------------

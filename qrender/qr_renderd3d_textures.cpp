@@ -134,139 +134,151 @@ static bool locAttach(QR_Texture* aTexture, GFX_Texture* aPlain, GFX_Texture* aC
     return true;
 }
 
-bool QR_RenderD3D::CreateDeviceTexture(QR_Texture* aTexture, void** aLevelList, uint32_t aNumLevels,
-                                       uint32_t aFormatKind)
+// Attaches a texture just made, or releases it when that fails.
+static bool locAttachOrRelease(QR_Texture* aTexture, GFX_Texture* aPlain, GFX_Texture* aCube, GFX_Surface* aDepth,
+                               uint32_t aMemory)
 {
-    GFX_Device* locDevice = ourDevice;
-    if (!locDevice || aTexture->myWidth <= 0 || aTexture->myHeight <= 0 || aNumLevels == 0)
-        return false;
-    if ((aTexture->myFlags & QR_TEXTUREFLAG_EXACTSIZE) && !ourNonPow2ConditionalFlag)
-        return false;
-    uint32_t w = (uint32_t)aTexture->myWidth, h = (uint32_t)aTexture->myHeight;
-    GFX_TextureDesc locDesc;
-    locDesc.myWidth = w;
-    locDesc.myHeight = h;
-
-    if (aTexture->myFlags & QR_TEXTUREFLAG_RENDERTARGET)
-    {
-        if (!(aTexture->myFlags & QR_TEXTUREFLAG_RENDERTARGET_DEPTH))
-            return false;
-        locDesc.myFormat = ourBackBufferFormat;
-        locDesc.myUsage = GFX_USAGE_RENDERTARGET;
-        locDesc.myPool = GFX_POOL_DEFAULT;
-        aTexture->myDeviceFormat = TextureFormatCode(ourBackBufferFormat);
-        GFX_Texture* locTexture = locCreateTexture(locDesc);
-        if (!locTexture)
-            return false;
-        GFX_Surface* locDepth = locCreateDepthSurface(w, h, ourDepthStencilFormat);
-        if (!locDepth || !locAttach(aTexture, locTexture, nullptr, locDepth, w * h * 8))
-        {
-            if (locDepth)
-                locDevice->ReleaseSurface(locDepth);
-            locDevice->ReleaseTexture(locTexture);
-            return false;
-        }
+    if (locAttach(aTexture, aPlain, aCube, aDepth, aMemory))
         return true;
-    }
+    if (aDepth)
+        QR_RenderD3D::ourDevice->ReleaseSurface(aDepth);
+    QR_RenderD3D::ourDevice->ReleaseTexture(aPlain ? aPlain : aCube);
+    return false;
+}
 
-    if (aFormatKind >= 8)
-    {
-        GFX_Format locFormat = (GFX_Format)(aFormatKind - 8);
-        if (locFormat != GFX_FORMAT_DXT1 && locFormat != GFX_FORMAT_DXT3 && locFormat != GFX_FORMAT_DXT5 &&
-            locFormat != GFX_FORMAT_V8U8)
-            return false;
-        aTexture->myDeviceFormat = 5;
-        locDesc.myFormat = locFormat;
-        locDesc.myLevels = aNumLevels;
-        GFX_Texture* locTexture = locCreateTexture(locDesc);
-        if (!locTexture)
-            return false;
-        uint32_t locMemory = 0;
-        for (uint32_t i = 0; i < aNumLevels; i++)
-        {
-            // True level sizes; DXT rows are rows of whole 4 x 4 blocks.
-            uint32_t lw = w >> i ? w >> i : 1, lh = h >> i ? h >> i : 1;
-            uint32_t locRowBytes = GFX_FormatPitch(locFormat, lw);
-            uint32_t locRows = GFX_FormatIsCompressed(locFormat) ? (lh + 3) / 4 : lh;
-            if (!locFillLevel(locTexture, GFX_CUBEFACE_POSITIVE_X, i, 0, (const uint8_t*)aLevelList[i], locRowBytes,
-                              locRows))
-            {
-                locDevice->ReleaseTexture(locTexture);
-                return false;
-            }
-            locMemory += locRowBytes * locRows;
-        }
-        if (!locAttach(aTexture, locTexture, nullptr, nullptr, locMemory))
-        {
-            locDevice->ReleaseTexture(locTexture);
-            return false;
-        }
-        return true;
-    }
-
-    if (aFormatKind >= 2 && aFormatKind <= 7)
-    {
-        GFX_CubeFace locFace = (GFX_CubeFace)(aFormatKind - 2);
-        uint32_t locBytes = 0;
-        if (aFormatKind == 2)
-        {
-            if (w != h)
-                return false;
-            locDesc.myFormat = ourTextureFormat24;
-            locDesc.myCubeFlag = true;
-            GFX_Texture* locCube = locCreateTexture(locDesc);
-            if (!locCube)
-                return false;
-            if (!locConvertLevel(locCube, locFace, 0, 0, ourTextureFormat24, (const uint32_t*)aLevelList[0], w, h,
-                                 &locBytes) ||
-                !locAttach(aTexture, nullptr, locCube, nullptr, locBytes * 6))
-            {
-                locDevice->ReleaseTexture(locCube);
-                return false;
-            }
-            ourCubeTexture = locCube;
-            ourCubeEdge = w;
-            return true;
-        }
-        // A later face needs the first face's cube, and its size.
-        if (!ourCubeTexture || w != ourCubeEdge || h != ourCubeEdge)
-            return false;
-        return locConvertLevel(ourCubeTexture, locFace, 0, 0, ourTextureFormat24, (const uint32_t*)aLevelList[0], w,
-                               h, &locBytes);
-    }
-
-    GFX_Format locFormat = aFormatKind == 1 ? ourTextureFormat32 : ourTextureFormat24;
-    locDesc.myFormat = locFormat;
-    locDesc.myLevels = aNumLevels;
-    bool locDynamicFlag = (aTexture->myFlags & QR_TEXTUREFLAG_PROCEDURAL) && ourDynamicTexturesFlag;
-    if (locDynamicFlag)
-    {
-        locDesc.myUsage = GFX_USAGE_DYNAMIC;
-        locDesc.myPool = GFX_POOL_DEFAULT;
-    }
-    GFX_Texture* locTexture = locCreateTexture(locDesc);
+// A render target in the back buffer's format, with its own depth surface.
+static bool locCreateRenderTarget(QR_Texture* aTexture, GFX_TextureDesc& aDesc)
+{
+    if (!(aTexture->myFlags & QR_TEXTUREFLAG_RENDERTARGET_DEPTH))
+        return false;
+    aDesc.myFormat = QR_RenderD3D::ourBackBufferFormat;
+    aDesc.myUsage = GFX_USAGE_RENDERTARGET;
+    aDesc.myPool = GFX_POOL_DEFAULT;
+    aTexture->myDeviceFormat = QR_RenderD3D::TextureFormatCode(QR_RenderD3D::ourBackBufferFormat);
+    GFX_Texture* locTexture = locCreateTexture(aDesc);
     if (!locTexture)
         return false;
-    uint32_t locMemory = 0;
+    GFX_Surface* locDepth = locCreateDepthSurface(aDesc.myWidth, aDesc.myHeight, QR_RenderD3D::ourDepthStencilFormat);
+    if (!locDepth)
+    {
+        QR_RenderD3D::ourDevice->ReleaseTexture(locTexture);
+        return false;
+    }
+    return locAttachOrRelease(aTexture, locTexture, nullptr, locDepth, aDesc.myWidth * aDesc.myHeight * 8);
+}
+
+// The levels of a DDS file as they are: DXT1/3/5 or V8U8.
+static bool locCreateFromLevels(QR_Texture* aTexture, GFX_TextureDesc& aDesc, GFX_Format aFormat, void** aLevelList,
+                                uint32_t aNumLevels)
+{
+    if (aFormat != GFX_FORMAT_DXT1 && aFormat != GFX_FORMAT_DXT3 && aFormat != GFX_FORMAT_DXT5 &&
+        aFormat != GFX_FORMAT_V8U8)
+        return false;
+    aTexture->myDeviceFormat = 5;
+    aDesc.myFormat = aFormat;
+    aDesc.myLevels = aNumLevels;
+    GFX_Texture* locTexture = locCreateTexture(aDesc);
+    if (!locTexture)
+        return false;
+    uint32_t w = aDesc.myWidth, h = aDesc.myHeight, locMemory = 0;
+    for (uint32_t i = 0; i < aNumLevels; i++)
+    {
+        // True level sizes; DXT rows are rows of whole 4 x 4 blocks.
+        uint32_t lw = w >> i ? w >> i : 1, lh = h >> i ? h >> i : 1;
+        uint32_t locRowBytes = GFX_FormatPitch(aFormat, lw);
+        uint32_t locRows = GFX_FormatIsCompressed(aFormat) ? (lh + 3) / 4 : lh;
+        if (!locFillLevel(locTexture, GFX_CUBEFACE_POSITIVE_X, i, 0, (const uint8_t*)aLevelList[i], locRowBytes,
+                          locRows))
+        {
+            QR_RenderD3D::ourDevice->ReleaseTexture(locTexture);
+            return false;
+        }
+        locMemory += locRowBytes * locRows;
+    }
+    return locAttachOrRelease(aTexture, locTexture, nullptr, nullptr, locMemory);
+}
+
+// A face of the cube map: the first face makes the cube, the later ones need its size.
+static bool locCreateCubeFace(QR_Texture* aTexture, GFX_TextureDesc& aDesc, GFX_CubeFace aFace, const uint32_t* aPixels)
+{
+    uint32_t w = aDesc.myWidth, h = aDesc.myHeight, locBytes = 0;
+    GFX_Format locFormat = QR_RenderD3D::ourTextureFormat24;
+    if (aFace != GFX_CUBEFACE_POSITIVE_X)
+    {
+        if (!ourCubeTexture || w != ourCubeEdge || h != ourCubeEdge)
+            return false;
+        return locConvertLevel(ourCubeTexture, aFace, 0, 0, locFormat, aPixels, w, h, &locBytes);
+    }
+    if (w != h)
+        return false;
+    aDesc.myFormat = locFormat;
+    aDesc.myCubeFlag = true;
+    GFX_Texture* locCube = locCreateTexture(aDesc);
+    if (!locCube)
+        return false;
+    if (!locConvertLevel(locCube, aFace, 0, 0, locFormat, aPixels, w, h, &locBytes))
+    {
+        QR_RenderD3D::ourDevice->ReleaseTexture(locCube);
+        return false;
+    }
+    if (!locAttachOrRelease(aTexture, nullptr, locCube, nullptr, locBytes * 6))
+        return false;
+    ourCubeTexture = locCube;
+    ourCubeEdge = w;
+    return true;
+}
+
+// A 24- or 32-bit texture from 0xAARRGGBB levels; a procedural one is dynamic where the
+// device has dynamic textures.
+static bool locCreateConverted(QR_Texture* aTexture, GFX_TextureDesc& aDesc, GFX_Format aFormat, void** aLevelList,
+                               uint32_t aNumLevels)
+{
+    aDesc.myFormat = aFormat;
+    aDesc.myLevels = aNumLevels;
+    bool locDynamicFlag = (aTexture->myFlags & QR_TEXTUREFLAG_PROCEDURAL) && QR_RenderD3D::ourDynamicTexturesFlag;
+    if (locDynamicFlag)
+    {
+        aDesc.myUsage = GFX_USAGE_DYNAMIC;
+        aDesc.myPool = GFX_POOL_DEFAULT;
+    }
+    GFX_Texture* locTexture = locCreateTexture(aDesc);
+    if (!locTexture)
+        return false;
+    uint32_t w = aDesc.myWidth, h = aDesc.myHeight, locMemory = 0;
     for (uint32_t i = 0; i < aNumLevels; i++)
     {
         uint32_t lw = w >> i ? w >> i : 1, lh = h >> i ? h >> i : 1;
         uint32_t locBytes = 0;
         uint32_t locFlags = (locDynamicFlag && i == 0) ? (uint32_t)GFX_LOCK_DISCARD : 0u;
-        if (!locConvertLevel(locTexture, GFX_CUBEFACE_POSITIVE_X, i, locFlags, locFormat,
-                             (const uint32_t*)aLevelList[i], lw, lh, &locBytes))
+        if (!locConvertLevel(locTexture, GFX_CUBEFACE_POSITIVE_X, i, locFlags, aFormat, (const uint32_t*)aLevelList[i],
+                             lw, lh, &locBytes))
         {
-            locDevice->ReleaseTexture(locTexture);
+            QR_RenderD3D::ourDevice->ReleaseTexture(locTexture);
             return false;
         }
         locMemory += locBytes;
     }
-    if (!locAttach(aTexture, locTexture, nullptr, nullptr, locMemory))
-    {
-        locDevice->ReleaseTexture(locTexture);
+    return locAttachOrRelease(aTexture, locTexture, nullptr, nullptr, locMemory);
+}
+
+bool QR_RenderD3D::CreateDeviceTexture(QR_Texture* aTexture, void** aLevelList, uint32_t aNumLevels,
+                                       uint32_t aFormatKind)
+{
+    if (!ourDevice || aTexture->myWidth <= 0 || aTexture->myHeight <= 0 || aNumLevels == 0)
         return false;
-    }
-    return true;
+    if ((aTexture->myFlags & QR_TEXTUREFLAG_EXACTSIZE) && !ourNonPow2ConditionalFlag)
+        return false;
+    GFX_TextureDesc locDesc;
+    locDesc.myWidth = (uint32_t)aTexture->myWidth;
+    locDesc.myHeight = (uint32_t)aTexture->myHeight;
+    if (aTexture->myFlags & QR_TEXTUREFLAG_RENDERTARGET)
+        return locCreateRenderTarget(aTexture, locDesc);
+    if (aFormatKind >= 8)
+        return locCreateFromLevels(aTexture, locDesc, (GFX_Format)(aFormatKind - 8), aLevelList, aNumLevels);
+    if (aFormatKind >= 2 && aFormatKind <= 7)
+        return locCreateCubeFace(aTexture, locDesc, (GFX_CubeFace)(aFormatKind - 2), (const uint32_t*)aLevelList[0]);
+    GFX_Format locFormat = aFormatKind == 1 ? ourTextureFormat32 : ourTextureFormat24;
+    return locCreateConverted(aTexture, locDesc, locFormat, aLevelList, aNumLevels);
 }
 
 void QR_RenderD3D::ReleaseTexture(QR_Texture* aTexture)
@@ -305,17 +317,23 @@ static bool locIsFourTimesPow2(uint32_t aSide)
     return aSide >= 4 && aSide % 4 == 0 && ((aSide / 4) & (aSide / 4 - 1)) == 0;
 }
 
-bool QR_RenderD3D::LoadDDS(QR_Texture* aTexture, const char* aName)
+namespace
 {
-    if (aTexture->myFlags & QR_TEXTUREFLAG_NODDS)
-        return false;
-    char locName[1100];
-    snprintf(locName, sizeof(locName), "%s.dds", aName);
-    QF_File locFile;
-    if (!locFile.Open(locName, QF_READ))
-        return false;
+// What a DDS header says, once it is checked.
+struct DDSLayout
+{
+    GFX_Format myFormat;
+    uint32_t myWidth;
+    uint32_t myHeight;
+    uint32_t myLevels;
+};
+
+// Block-compressed (DXT1, 3, 5) or V8U8, sides of four times a power of two up to
+// aMaxSide, and no more levels than the first level's whole chain.
+bool locReadDDSHeader(QF_File& aFile, uint32_t aMaxSide, DDSLayout* aLayout)
+{
     uint8_t h[128];
-    if (locFile.Read(h, 128) != 128 || memcmp(h, "DDS ", 4) != 0)
+    if (aFile.Read(h, 128) != 128 || memcmp(h, "DDS ", 4) != 0)
         return false;
     const uint8_t* d = h + 4;
     uint32_t locFlags = locWord(d + 4), locHeight = locWord(d + 8), locWidth = locWord(d + 12);
@@ -324,15 +342,14 @@ bool QR_RenderD3D::LoadDDS(QR_Texture* aTexture, const char* aName)
     uint32_t locCaps = locWord(d + 104);
     if ((locFlags & 0x1007) != 0x1007)
         return false;
-    GFX_Format locFormat;
     if ((locPFFlags & 0x4) && locFourCC == locWord((const uint8_t*)"DXT1"))
-        locFormat = GFX_FORMAT_DXT1;
+        aLayout->myFormat = GFX_FORMAT_DXT1;
     else if ((locPFFlags & 0x4) && locFourCC == locWord((const uint8_t*)"DXT3"))
-        locFormat = GFX_FORMAT_DXT3;
+        aLayout->myFormat = GFX_FORMAT_DXT3;
     else if ((locPFFlags & 0x4) && locFourCC == locWord((const uint8_t*)"DXT5"))
-        locFormat = GFX_FORMAT_DXT5;
+        aLayout->myFormat = GFX_FORMAT_DXT5;
     else if (locPFFlags & 0x80000)
-        locFormat = GFX_FORMAT_V8U8;
+        aLayout->myFormat = GFX_FORMAT_V8U8;
     else
         return false;
     bool locMipFlag = (locFlags & 0x20000) != 0;
@@ -340,57 +357,71 @@ bool QR_RenderD3D::LoadDDS(QR_Texture* aTexture, const char* aName)
         return false;
     if (!locIsFourTimesPow2(locWidth) || !locIsFourTimesPow2(locHeight))
         return false;
-    // Sides the device cannot take, or more levels than the first level's whole chain.
-    uint32_t locMaxSide = myCaps.myMaxTextureSize;
-    if (locWidth > locMaxSide || locHeight > locMaxSide)
+    if (locWidth > aMaxSide || locHeight > aMaxSide)
         return false;
     uint32_t locFullChain = 1;
     while (((locWidth > locHeight ? locWidth : locHeight) >> locFullChain) > 0)
         locFullChain++;
-    uint32_t locLevels = locMipFlag ? (locMipCount ? locMipCount : 1) : 1;
-    if (locLevels > locFullChain)
-        return false;
+    aLayout->myLevels = locMipFlag ? (locMipCount ? locMipCount : 1) : 1;
+    aLayout->myWidth = locWidth;
+    aLayout->myHeight = locHeight;
+    return aLayout->myLevels <= locFullChain;
+}
 
-    aTexture->mySourceWidth = (int32_t)locWidth;
-    aTexture->mySourceHeight = (int32_t)locHeight;
-    aTexture->myFormatKind = (locFormat == GFX_FORMAT_DXT3 || locFormat == GFX_FORMAT_DXT5) ? 1 : 0;
-
-    int32_t locSkip = myRenderSettings.myTextureReduction;
-    if (aTexture->myFlags & QR_TEXTUREFLAG_FULLDETAIL)
-        locSkip = 0;
-    uint8_t* locRead[16] = {};
-    uint32_t locNumRead = 0;
-    bool locOk = true;
-    uint32_t w = locWidth, hh = locHeight;
-    for (uint32_t i = 0; i < locLevels && locOk; i++)
+// The levels from aSkip on (the last one always), read to the file's end exactly; the
+// texture's size is the first level read.
+bool locReadDDSLevels(QF_File& aFile, const DDSLayout& aLayout, int32_t aSkip, QR_Texture* aTexture,
+                      uint8_t** aLevels, uint32_t* aNumRead)
+{
+    uint32_t w = aLayout.myWidth, h = aLayout.myHeight;
+    for (uint32_t i = 0; i < aLayout.myLevels; i++)
     {
-        uint64_t locBytes = GFX_FormatLevelSize(locFormat, w, hh);
-        uint64_t locLeft = (uint64_t)locFile.GetSize() - locFile.GetPos();
+        uint64_t locBytes = GFX_FormatLevelSize(aLayout.myFormat, w, h);
+        uint64_t locLeft = (uint64_t)aFile.GetSize() - aFile.GetPos();
         if (locBytes > locLeft)
-            locOk = false;
-        else if ((int32_t)i < locSkip && i + 1 < locLevels)
-            locFile.Seek((uint32_t)locBytes, SEEK_CUR);
+            return false;
+        if ((int32_t)i < aSkip && i + 1 < aLayout.myLevels)
+            aFile.Seek((uint32_t)locBytes, SEEK_CUR);
         else
         {
-            if (locNumRead == 0)
+            if (*aNumRead == 0)
             {
                 aTexture->myWidth = (int32_t)w;
-                aTexture->myHeight = (int32_t)hh;
+                aTexture->myHeight = (int32_t)h;
             }
-            locRead[locNumRead] = new (std::nothrow) uint8_t[locBytes];
-            if (!locRead[locNumRead] || locFile.Read(locRead[locNumRead], (uint32_t)locBytes) != locBytes)
-                locOk = false;
-            locNumRead++;
+            uint8_t* locLevel = aLevels[(*aNumRead)++] = new (std::nothrow) uint8_t[locBytes];
+            if (!locLevel || aFile.Read(locLevel, (uint32_t)locBytes) != locBytes)
+                return false;
         }
         w = w > 1 ? w / 2 : 1;
-        hh = hh > 1 ? hh / 2 : 1;
+        h = h > 1 ? h / 2 : 1;
     }
-    if (locOk && locFile.GetPos() != locFile.GetSize())
-        locOk = false;
-    if (locOk)
-        locOk = CreateDeviceTexture(aTexture, (void**)locRead, locNumRead, 8 + (uint32_t)locFormat);
+    return aFile.GetPos() == aFile.GetSize();
+}
+} // namespace
+
+bool QR_RenderD3D::LoadDDS(QR_Texture* aTexture, const char* aName)
+{
+    if (aTexture->myFlags & QR_TEXTUREFLAG_NODDS)
+        return false;
+    char locName[1100];
+    snprintf(locName, sizeof(locName), "%s.dds", aName);
+    QF_File locFile;
+    DDSLayout locLayout;
+    if (!locFile.Open(locName, QF_READ) || !locReadDDSHeader(locFile, myCaps.myMaxTextureSize, &locLayout))
+        return false;
+    aTexture->mySourceWidth = (int32_t)locLayout.myWidth;
+    aTexture->mySourceHeight = (int32_t)locLayout.myHeight;
+    aTexture->myFormatKind =
+        (locLayout.myFormat == GFX_FORMAT_DXT3 || locLayout.myFormat == GFX_FORMAT_DXT5) ? 1 : 0;
+
+    int32_t locSkip = (aTexture->myFlags & QR_TEXTUREFLAG_FULLDETAIL) ? 0 : myRenderSettings.myTextureReduction;
+    uint8_t* locLevels[16] = {};
+    uint32_t locNumRead = 0;
+    bool locOk = locReadDDSLevels(locFile, locLayout, locSkip, aTexture, locLevels, &locNumRead) &&
+                 CreateDeviceTexture(aTexture, (void**)locLevels, locNumRead, 8 + (uint32_t)locLayout.myFormat);
     for (uint32_t i = 0; i < locNumRead; i++)
-        delete[] locRead[i];
+        delete[] locLevels[i];
     locFile.Close();
     return locOk;
 }

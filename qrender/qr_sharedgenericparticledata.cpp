@@ -118,208 +118,252 @@ bool locReadPhaseAlpha(const char* aValue, float* aMin, float* aMax, uint32_t* a
     return *aBlend != QR_PARTICLEBLEND_INVALID || locFail();
 }
 
+uint32_t locReadFlags(const char* aValue)
+{
+    uint32_t locFlags = 0;
+    if (strstr(aValue, "EMITTORSPACE"))
+        locFlags |= QR_PARTICLEFLAG_EMITTORSPACE;
+    if (strstr(aValue, "TEXTUREANIMATED"))
+        locFlags |= QR_PARTICLEFLAG_TEXTUREANIMATED;
+    if (strstr(aValue, "ENABLED"))
+        locFlags |= QR_PARTICLEFLAG_ENABLED;
+    if (strstr(aValue, "GLOBAL"))
+        locFlags |= QR_PARTICLEFLAG_GLOBAL;
+    return locFlags;
+}
+
+// "POINT", or a shape word and its extents.
+bool locReadOrigin(const char* aValue, QR_SharedGenericParticleData& d)
+{
+    static const struct
+    {
+        const char* myWord;
+        uint32_t myOrigin;
+        int myNumExtents;
+    } locShapes[] = {{"RECTANGLE ", QR_PARTICLEORIGIN_RECTANGLE, 2},
+                     {"CIRCLE ", QR_PARTICLEORIGIN_CIRCLE, 2},
+                     {"BOX ", QR_PARTICLEORIGIN_BOX, 3},
+                     {"SPHERE ", QR_PARTICLEORIGIN_SPHERE, 3}};
+    float* e = d.myOriginExtents;
+    if (strcasecmp(aValue, "POINT") == 0)
+    {
+        d.myOrigin = QR_PARTICLEORIGIN_POINT;
+        return true;
+    }
+    for (const auto& locShape : locShapes)
+        if (const char* locRest = QR_ParticleAfterWord(aValue, locShape.myWord))
+        {
+            d.myOrigin = locShape.myOrigin;
+            QR_ParticleScanner locScanner(locRest);
+            for (int i = 0; i < locShape.myNumExtents; i++)
+                locScanner.Float(&e[i]);
+            // The file holds full sizes for rectangles and boxes, radii for circles and spheres.
+            if (d.myOrigin == QR_PARTICLEORIGIN_RECTANGLE || d.myOrigin == QR_PARTICLEORIGIN_BOX)
+                for (int i = 0; i < 3; i++)
+                    e[i] *= 0.5f;
+            return true;
+        }
+    return locFail();
+}
+
+bool locReadType(const char* aValue, uint32_t* aType)
+{
+    if (strcasecmp(aValue, "CAMERAFACING") == 0)
+        *aType = QR_PARTICLETYPE_CAMERAFACING;
+    else if (strcasecmp(aValue, "3D") == 0)
+        *aType = QR_PARTICLETYPE_3D;
+    else if (strcasecmp(aValue, "STREAK") == 0)
+        *aType = QR_PARTICLETYPE_STREAK;
+    else
+        return locFail();
+    return true;
+}
+
+// The frames of an animated texture: they run over frame 0 of slot 0, left to right, then
+// downwards.
+bool locReadAnimationFrames(locLineReader& aReader, QR_SharedGenericParticleData& d)
+{
+    const char* v;
+    int32_t locCount, locWidth, locHeight;
+    if (!(v = aReader.Next("NUMTEXTURES ")))
+        return false;
+    locCount = QR_ParticleScanner::ToInt(v);
+    if (!(v = aReader.Next("PARTICLEWIDTH ")))
+        return false;
+    locWidth = QR_ParticleScanner::ToInt(v);
+    if (!(v = aReader.Next("PARTICLEHEIGHT ")))
+        return false;
+    locHeight = QR_ParticleScanner::ToInt(v);
+    if (!(v = aReader.Next("ANIMTIME ")))
+        return false;
+    float locFrameTime = QR_ParticleScanner::ToFloat(v);
+    if (locCount <= 0 || locWidth <= 0 || locHeight <= 0 || !(locFrameTime > 0.0f))
+        return locFail();
+    d.myFramesPerSecond = 1.0f / locFrameTime;
+
+    QR_SurfaceInstance* s = d.mySurfaceInstance;
+    if (s->myNumTextures == 0 || s->myTextures[0].myNumFrames == 0 || !s->myTextures[0].myFrames[0])
+        return locFail();
+    const QR_Texture* t = s->myTextures[0].myFrames[0];
+    int64_t W = t->mySourceWidth, H = t->mySourceHeight;
+    if (W <= 0 || H <= 0)
+        return locFail();
+    // More frames than rows of the texture hold run past its bottom: refused before
+    // anything is allocated.
+    if ((uint64_t)locCount > QR_SharedGenericParticleData::MAX_FRAMES ||
+        !QR_ParticleFramesMayFit(W, H, locWidth, locHeight, (uint32_t)locCount))
+        return locFail();
+    d.myFrames = new (std::nothrow) QR_ParticleFrame[locCount];
+    if (!d.myFrames)
+        return locFail();
+    d.myNumFrames = (uint32_t)locCount;
+    return QR_LayoutParticleFrames(W, H, locWidth, locHeight, d.myNumFrames, d.myFrames) || locFail();
+}
+
+// The surface and its texture, then the frames over it: the animation's, or the whole
+// texture as one.
+bool locReadSurface(locLineReader& aReader, QR_SharedGenericParticleData& d)
+{
+    const char* v;
+    if (!(v = aReader.Next("SURFACE ")))
+        return false;
+    char locSurface[256];
+    strcpy(locSurface, v);
+    if (!(v = aReader.Next("TEXTURE ")))
+        return false;
+    d.mySurfaceInstance = QR_Surface::CreateInstanceWithTexture(locSurface, v);
+    if (!d.mySurfaceInstance)
+        return false; // the surface or texture layer's code stays
+    if (d.myFlags & QR_PARTICLEFLAG_TEXTUREANIMATED)
+        return locReadAnimationFrames(aReader, d);
+    d.myFrames = new (std::nothrow) QR_ParticleFrame[1];
+    if (!d.myFrames)
+        return locFail();
+    d.myNumFrames = 1;
+    QR_SetWholeParticleFrame(d.myFrames[0]);
+    return true;
+}
+
+bool locReadRotation(const char* aValue, QR_SharedGenericParticleData& d)
+{
+    const char* locRest;
+    if (strcasecmp(aValue, "NONE") == 0)
+        d.myRotation = QR_PARTICLEROTATION_NONE;
+    else if (strcasecmp(aValue, "RANDOMONCE") == 0)
+        d.myRotation = QR_PARTICLEROTATION_RANDOMONCE;
+    else if ((locRest = QR_ParticleAfterWord(aValue, "SPEED ")))
+    {
+        d.myRotation = QR_PARTICLEROTATION_SPEED;
+        QR_ParticleScanner(locRest).Float(&d.myRotationSpeedMin).Float(&d.myRotationSpeedMax);
+    }
+    else if ((locRest = QR_ParticleAfterWord(aValue, "RANDOMDIR ")))
+    {
+        d.myRotation = QR_PARTICLEROTATION_RANDOMDIR;
+        QR_ParticleScanner(locRest).Float(&d.myRotationSpeedMin).Float(&d.myRotationSpeedMax);
+    }
+    else
+        return locFail();
+    return true;
+}
+
+const char* const locVelocityKeys[3] = {"VELX ", "VELY ", "VELZ "};
+
+// The times, and a particle's velocity, size and alpha at its birth.
+bool locReadBirth(locLineReader& aReader, QR_SharedGenericParticleData& d)
+{
+    const char* v;
+    if (!(v = aReader.Next("TOTALTIME ")))
+        return false;
+    d.myTotalTime = QR_ParticleScanner::ToFloat(v);
+    if (!(v = aReader.Next("SPAWNTIME ")))
+        return false;
+    d.mySpawnTime = QR_ParticleScanner::ToFloat(v);
+    if (!(d.mySpawnTime > 0.0f))
+        return locFail(); // emitters divide by it
+
+    if (!(v = aReader.Next("SPACE ")) || !locReadSpace(v, &d.myVelocitySpace))
+        return false;
+    for (int i = 0; i < 3; i++)
+    {
+        if (!(v = aReader.Next(locVelocityKeys[i])))
+            return false;
+        QR_ParticleScanner(v).Float(&d.myVelocityMin[i]).Float(&d.myVelocityMax[i]);
+    }
+    if (!(v = aReader.Next("SIZE ")))
+        return false;
+    QR_ParticleScanner(v).Float(&d.mySizeMin).Float(&d.mySizeMax);
+    if (!(v = aReader.Next("ALPHA ")))
+        return false;
+    // Signed, as the editor writes them: -100 stays -100.
+    int32_t locAlphaMin = 0, locAlphaMax = 0;
+    QR_ParticleScanner(v).Int(&locAlphaMin).Int(&locAlphaMax);
+    d.myAlphaMin = (float)locAlphaMin;
+    d.myAlphaMax = (float)locAlphaMax;
+    return true;
+}
+
+bool locReadPhase(locLineReader& aReader, QR_ParticlePhase& ph)
+{
+    const char* v;
+    if (!(v = aReader.Next("LENGTH ")))
+        return false;
+    ph.myLength = QR_ParticleScanner::ToFloat(v);
+    if (!(v = aReader.Next("SPACE ")) || !locReadSpace(v, &ph.mySpace))
+        return false;
+    for (int i = 0; i < 3; i++)
+        if (!(v = aReader.Next(locVelocityKeys[i])) ||
+            !locReadPhaseRange(v, &ph.myVelocityMin[i], &ph.myVelocityMax[i], &ph.myVelocityBlend[i]))
+            return false;
+    if (!(v = aReader.Next("SIZE ")) || !locReadPhaseRange(v, &ph.mySizeMin, &ph.mySizeMax, &ph.mySizeBlend))
+        return false;
+    return (v = aReader.Next("ALPHA ")) && locReadPhaseAlpha(v, &ph.myAlphaMin, &ph.myAlphaMax, &ph.myAlphaBlend);
+}
+
+bool locReadPhases(locLineReader& aReader, QR_SharedGenericParticleData& d)
+{
+    const char* v;
+    if (!(v = aReader.Next("NUM_PHASES ")))
+        return false;
+    int32_t locNumPhases = QR_ParticleScanner::ToInt(v);
+    // A phase is seven lines of at least two bytes each.
+    if (locNumPhases < 0 || (uint64_t)locNumPhases * 14 > aReader.BytesLeft() + 1)
+        return locFail();
+    d.myPhases = new (std::nothrow) QR_ParticlePhase[locNumPhases ? locNumPhases : 1]();
+    if (!d.myPhases)
+        return locFail();
+    d.myNumPhases = (uint32_t)locNumPhases;
+    d.myTotalLength = 0.0f;
+    for (uint32_t p = 0; p < d.myNumPhases; p++)
+    {
+        if (!locReadPhase(aReader, d.myPhases[p]))
+            return false;
+        d.myTotalLength += d.myPhases[p].myLength;
+    }
+    return true;
+}
+
 } // namespace
 
 bool QR_SharedGenericParticleData::Load(QF_File& aFile)
 {
     locLineReader locReader(aFile);
     const char* v;
-
     if (!(v = locReader.Next("FLAGS")))
         return false;
-    myFlags = 0;
-    if (strstr(v, "EMITTORSPACE"))
-        myFlags |= QR_PARTICLEFLAG_EMITTORSPACE;
-    if (strstr(v, "TEXTUREANIMATED"))
-        myFlags |= QR_PARTICLEFLAG_TEXTUREANIMATED;
-    if (strstr(v, "ENABLED"))
-        myFlags |= QR_PARTICLEFLAG_ENABLED;
-    if (strstr(v, "GLOBAL"))
-        myFlags |= QR_PARTICLEFLAG_GLOBAL;
-
+    myFlags = locReadFlags(v);
     if (!(v = locReader.Next("RADIUS ")))
         return false;
     myRadius = QR_ParticleScanner::ToFloat(v);
-
-    if (!(v = locReader.Next("EMITORIGIN ")))
+    if (!(v = locReader.Next("EMITORIGIN ")) || !locReadOrigin(v, *this))
         return false;
-    const char* locRest;
-    float* e = myOriginExtents;
-    if (strcasecmp(v, "POINT") == 0)
-        myOrigin = QR_PARTICLEORIGIN_POINT;
-    else if ((locRest = QR_ParticleAfterWord(v, "RECTANGLE ")))
-    {
-        myOrigin = QR_PARTICLEORIGIN_RECTANGLE;
-        QR_ParticleScanner(locRest).Float(&e[0]).Float(&e[1]);
-    }
-    else if ((locRest = QR_ParticleAfterWord(v, "CIRCLE ")))
-    {
-        myOrigin = QR_PARTICLEORIGIN_CIRCLE;
-        QR_ParticleScanner(locRest).Float(&e[0]).Float(&e[1]);
-    }
-    else if ((locRest = QR_ParticleAfterWord(v, "BOX ")))
-    {
-        myOrigin = QR_PARTICLEORIGIN_BOX;
-        QR_ParticleScanner(locRest).Float(&e[0]).Float(&e[1]).Float(&e[2]);
-    }
-    else if ((locRest = QR_ParticleAfterWord(v, "SPHERE ")))
-    {
-        myOrigin = QR_PARTICLEORIGIN_SPHERE;
-        QR_ParticleScanner(locRest).Float(&e[0]).Float(&e[1]).Float(&e[2]);
-    }
-    else
-        return locFail();
-    // The file holds full sizes for rectangles and boxes, radii for circles and spheres.
-    if (myOrigin == QR_PARTICLEORIGIN_RECTANGLE || myOrigin == QR_PARTICLEORIGIN_BOX)
-        for (int i = 0; i < 3; i++)
-            e[i] *= 0.5f;
-
-    if (!(v = locReader.Next("TYPE ")))
+    if (!(v = locReader.Next("TYPE ")) || !locReadType(v, &myParticleType))
         return false;
-    if (strcasecmp(v, "CAMERAFACING") == 0)
-        myParticleType = QR_PARTICLETYPE_CAMERAFACING;
-    else if (strcasecmp(v, "3D") == 0)
-        myParticleType = QR_PARTICLETYPE_3D;
-    else if (strcasecmp(v, "STREAK") == 0)
-        myParticleType = QR_PARTICLETYPE_STREAK;
-    else
-        return locFail();
-
-    if (!(v = locReader.Next("SURFACE ")))
+    if (!locReadSurface(locReader, *this))
         return false;
-    char locSurface[256];
-    strcpy(locSurface, v);
-    if (!(v = locReader.Next("TEXTURE ")))
+    if (!(v = locReader.Next("TEXTUREROTATION ")) || !locReadRotation(v, *this))
         return false;
-    mySurfaceInstance = QR_Surface::CreateInstanceWithTexture(locSurface, v);
-    if (!mySurfaceInstance)
-        return false; // the surface or texture layer's code stays
-
-    if (myFlags & QR_PARTICLEFLAG_TEXTUREANIMATED)
-    {
-        int32_t locCount, locWidth, locHeight;
-        if (!(v = locReader.Next("NUMTEXTURES ")))
-            return false;
-        locCount = QR_ParticleScanner::ToInt(v);
-        if (!(v = locReader.Next("PARTICLEWIDTH ")))
-            return false;
-        locWidth = QR_ParticleScanner::ToInt(v);
-        if (!(v = locReader.Next("PARTICLEHEIGHT ")))
-            return false;
-        locHeight = QR_ParticleScanner::ToInt(v);
-        if (!(v = locReader.Next("ANIMTIME ")))
-            return false;
-        float locFrameTime = QR_ParticleScanner::ToFloat(v);
-        if (locCount <= 0 || locWidth <= 0 || locHeight <= 0 || !(locFrameTime > 0.0f))
-            return locFail();
-        myFramesPerSecond = 1.0f / locFrameTime;
-
-        // The frames run over frame 0 of slot 0, left to right, then downwards.
-        QR_SurfaceInstance* s = mySurfaceInstance;
-        if (s->myNumTextures == 0 || s->myTextures[0].myNumFrames == 0 || !s->myTextures[0].myFrames[0])
-            return locFail();
-        const QR_Texture* t = s->myTextures[0].myFrames[0];
-        int64_t W = t->mySourceWidth, H = t->mySourceHeight;
-        if (W <= 0 || H <= 0)
-            return locFail();
-        // More frames than rows of the texture hold run past its bottom: refused before
-        // anything is allocated.
-        if ((uint64_t)locCount > MAX_FRAMES || !QR_ParticleFramesMayFit(W, H, locWidth, locHeight, (uint32_t)locCount))
-            return locFail();
-        myFrames = new (std::nothrow) QR_ParticleFrame[locCount];
-        if (!myFrames)
-            return locFail();
-        myNumFrames = (uint32_t)locCount;
-        if (!QR_LayoutParticleFrames(W, H, locWidth, locHeight, myNumFrames, myFrames))
-            return locFail();
-    }
-    else
-    {
-        myFrames = new (std::nothrow) QR_ParticleFrame[1];
-        if (!myFrames)
-            return locFail();
-        myNumFrames = 1;
-        QR_SetWholeParticleFrame(myFrames[0]);
-    }
-
-    if (!(v = locReader.Next("TEXTUREROTATION ")))
+    if (!locReadBirth(locReader, *this) || !locReadPhases(locReader, *this))
         return false;
-    if (strcasecmp(v, "NONE") == 0)
-        myRotation = QR_PARTICLEROTATION_NONE;
-    else if (strcasecmp(v, "RANDOMONCE") == 0)
-        myRotation = QR_PARTICLEROTATION_RANDOMONCE;
-    else if ((locRest = QR_ParticleAfterWord(v, "SPEED ")))
-    {
-        myRotation = QR_PARTICLEROTATION_SPEED;
-        QR_ParticleScanner(locRest).Float(&myRotationSpeedMin).Float(&myRotationSpeedMax);
-    }
-    else if ((locRest = QR_ParticleAfterWord(v, "RANDOMDIR ")))
-    {
-        myRotation = QR_PARTICLEROTATION_RANDOMDIR;
-        QR_ParticleScanner(locRest).Float(&myRotationSpeedMin).Float(&myRotationSpeedMax);
-    }
-    else
-        return locFail();
-
-    if (!(v = locReader.Next("TOTALTIME ")))
-        return false;
-    myTotalTime = QR_ParticleScanner::ToFloat(v);
-    if (!(v = locReader.Next("SPAWNTIME ")))
-        return false;
-    mySpawnTime = QR_ParticleScanner::ToFloat(v);
-    if (!(mySpawnTime > 0.0f))
-        return locFail(); // emitters divide by it
-
-    if (!(v = locReader.Next("SPACE ")) || !locReadSpace(v, &myVelocitySpace))
-        return false;
-    static const char* const locVelocityKeys[3] = {"VELX ", "VELY ", "VELZ "};
-    for (int i = 0; i < 3; i++)
-    {
-        if (!(v = locReader.Next(locVelocityKeys[i])))
-            return false;
-        QR_ParticleScanner(v).Float(&myVelocityMin[i]).Float(&myVelocityMax[i]);
-    }
-    if (!(v = locReader.Next("SIZE ")))
-        return false;
-    QR_ParticleScanner(v).Float(&mySizeMin).Float(&mySizeMax);
-    if (!(v = locReader.Next("ALPHA ")))
-        return false;
-    // Signed, as the editor writes them: -100 stays -100.
-    int32_t locAlphaMin = 0, locAlphaMax = 0;
-    QR_ParticleScanner(v).Int(&locAlphaMin).Int(&locAlphaMax);
-    myAlphaMin = (float)locAlphaMin;
-    myAlphaMax = (float)locAlphaMax;
-
-    if (!(v = locReader.Next("NUM_PHASES ")))
-        return false;
-    int32_t locNumPhases = QR_ParticleScanner::ToInt(v);
-    // A phase is seven lines of at least two bytes each.
-    if (locNumPhases < 0 || (uint64_t)locNumPhases * 14 > locReader.BytesLeft() + 1)
-        return locFail();
-    myPhases = new (std::nothrow) QR_ParticlePhase[locNumPhases ? locNumPhases : 1]();
-    if (!myPhases)
-        return locFail();
-    myNumPhases = (uint32_t)locNumPhases;
-    myTotalLength = 0.0f;
-    for (uint32_t p = 0; p < myNumPhases; p++)
-    {
-        QR_ParticlePhase& ph = myPhases[p];
-        if (!(v = locReader.Next("LENGTH ")))
-            return false;
-        ph.myLength = QR_ParticleScanner::ToFloat(v);
-        myTotalLength += ph.myLength;
-        if (!(v = locReader.Next("SPACE ")) || !locReadSpace(v, &ph.mySpace))
-            return false;
-        for (int i = 0; i < 3; i++)
-            if (!(v = locReader.Next(locVelocityKeys[i])) ||
-                !locReadPhaseRange(v, &ph.myVelocityMin[i], &ph.myVelocityMax[i], &ph.myVelocityBlend[i]))
-                return false;
-        if (!(v = locReader.Next("SIZE ")) || !locReadPhaseRange(v, &ph.mySizeMin, &ph.mySizeMax, &ph.mySizeBlend))
-            return false;
-        if (!(v = locReader.Next("ALPHA ")) ||
-            !locReadPhaseAlpha(v, &ph.myAlphaMin, &ph.myAlphaMax, &ph.myAlphaBlend))
-            return false;
-    }
 
     // The ring of an emitter holds a particle's life over the spawn time; a ring of none
     // (the emitter divides by it) or of millions is refused.

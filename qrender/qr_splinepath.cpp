@@ -286,6 +286,30 @@ void QR_SplinePath::GetMatrix(float aTime, Matrix44& aMatrix) const
     aMatrix.SetTranslation(w[0], w[1], w[2]);
 }
 
+void QR_SplinePath::GetTextureMatrix(float aTime, Matrix44& aMatrix) const
+{
+    float v[MAX_CHANNELS] = {};
+    GetValue(aTime, v);
+    Matrix44 locScale = Matrix44::Identity();
+    if (myNumChannels > 6)
+    {
+        locScale[0] *= v[6];
+        locScale[5] *= v[8];
+    }
+    Matrix44 locRotation = Matrix44::Identity();
+    if (v[3] != 0.0f)
+    {
+        float s = sinf(v[3]), c = cosf(v[3]);
+        locRotation[0] = c;
+        locRotation[1] = s;
+        locRotation[4] = -s;
+        locRotation[5] = c;
+    }
+    aMatrix = locScale * locRotation;
+    aMatrix[8] += v[0];
+    aMatrix[9] += v[2];
+}
+
 void QR_SplinePath::SetLength(float aSeconds)
 {
     myRate = (aSeconds > 0.0f) ? 1.0f / aSeconds : 1.0f;

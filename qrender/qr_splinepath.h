@@ -57,6 +57,10 @@ public:
     // and with exactly 9 channels a per-axis scale from channels 6-8. The
     // fourth column is left as the caller initialised it.
     void GetMatrix(float aTime, Matrix44& aMatrix) const;
+    // A texture animation: a scale by channels 6 and 8 (with more than 6 channels), then a
+    // turn by channel 3, and the shift of channels 0 and 2 in the third row, where
+    // coordinates (u, v, 1) take it.
+    void GetTextureMatrix(float aTime, Matrix44& aMatrix) const;
     // One pass takes aSeconds; a length not above 0 gives rate 1.
     void SetLength(float aSeconds);
     // aNumChannels is at most 9. False when memory runs out.

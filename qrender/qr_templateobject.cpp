@@ -505,6 +505,94 @@ bool locSkinRunsFit(const QR_TemplatePart* aParts, uint32_t aNumParts)
     }
     return true;
 }
+// An array of aCount records for the reader to fill, or false (the count set to 0) when it
+// cannot be had.
+template <typename T>
+bool locNewRecords(locReader& r, T** anArray, uint32_t* aCount)
+{
+    if (*aCount == 0)
+        return true;
+    *anArray = new (std::nothrow) T[*aCount];
+    if (*anArray)
+        return true;
+    *aCount = 0;
+    return r.Damaged();
+}
+
+bool locReadParts(locReader& r, QR_TemplateObject& t)
+{
+    if (!r.Count(&t.myNumParts, MIN_PART_BYTES) || !locNewRecords(r, &t.myParts, &t.myNumParts))
+        return false;
+    for (uint32_t i = 0; i < t.myNumParts; i++)
+        if (!locReadPart(r, t.myParts[i], i, t.myNumParts))
+            return false;
+    return t.myNumParts == 0 || locSkinRunsFit(t.myParts, t.myNumParts) || r.Damaged();
+}
+
+bool locReadLinks(locReader& r, QR_TemplateObject& t)
+{
+    if (!r.Count(&t.myNumLinks, MIN_LINK_BYTES))
+    {
+        t.myNumLinks = 0;
+        return false;
+    }
+    if (!locNewRecords(r, &t.myLinks, &t.myNumLinks))
+        return false;
+    for (uint32_t i = 0; i < t.myNumLinks; i++)
+    {
+        QR_ParticleLink& l = t.myLinks[i];
+        char locName[QR_TemplateObject::NAME_SIZE];
+        if (!r.U32(&l.myPartIndex) || !r.Name(locName))
+            return false;
+        if (l.myPartIndex != 0xFFFFFFFF && l.myPartIndex >= t.myNumParts)
+            return r.Damaged();
+        l.myDefinition = QR_SharedParticleData::Acquire(locName);
+        if (!l.myDefinition || !r.U32(&l.myStateId))
+            return false;
+    }
+    return true;
+}
+
+bool locReadExpressions(locReader& r, QR_TemplateObject& t)
+{
+    uint32_t locNumStrings;
+    if (!r.Count(&locNumStrings, 1))
+        return false;
+    if (!locNumStrings)
+        return true;
+    uint32_t locIgnored;
+    if (!r.U32(&locIgnored))
+        return false;
+    if (locNumStrings > r.Left())
+        return r.Damaged();
+    t.myExpressions = new (std::nothrow) char*[locNumStrings]();
+    if (!t.myExpressions)
+        return r.Damaged();
+    for (; t.myNumExpressions < locNumStrings; t.myNumExpressions++)
+    {
+        char locText[QR_TemplateObject::EXPRESSION_SIZE];
+        if (!r.String(locText, sizeof(locText)))
+            return false;
+        if (!(t.myExpressions[t.myNumExpressions] = locCopy(locText)))
+            return r.Damaged();
+    }
+    return true;
+}
+
+bool locReadLights(locReader& r, QR_TemplateObject& t)
+{
+    if (!r.Count(&t.myNumLights, MIN_LIGHT_BYTES))
+    {
+        t.myNumLights = 0;
+        return false;
+    }
+    if (!locNewRecords(r, &t.myLights, &t.myNumLights))
+        return false;
+    for (uint32_t i = 0; i < t.myNumLights; i++)
+        if (!locReadLight(r, t.myLights[i], t.myNumParts))
+            return false;
+    return true;
+}
 } // namespace
 
 bool QR_TemplateObject::LoadQRB()
@@ -525,89 +613,8 @@ bool QR_TemplateObject::LoadQRB()
         QR_Error::Printf("%s", myName);
         return false;
     }
-    if (!r.F32(&myBoundRadius) || !r.Raw(myBoundCentre, 12) || !r.Count(&myNumParts, MIN_PART_BYTES))
+    if (!r.F32(&myBoundRadius) || !r.Raw(myBoundCentre, 12))
         return false;
-    if (myNumParts)
-    {
-        myParts = new (std::nothrow) QR_TemplatePart[myNumParts];
-        if (!myParts)
-        {
-            myNumParts = 0;
-            return r.Damaged();
-        }
-        for (uint32_t i = 0; i < myNumParts; i++)
-            if (!locReadPart(r, myParts[i], i, myNumParts))
-                return false;
-        if (!locSkinRunsFit(myParts, myNumParts))
-            return r.Damaged();
-    }
-
-    if (!r.Count(&myNumLinks, MIN_LINK_BYTES))
-    {
-        myNumLinks = 0;
-        return false;
-    }
-    if (myNumLinks)
-    {
-        myLinks = new (std::nothrow) QR_ParticleLink[myNumLinks];
-        if (!myLinks)
-        {
-            myNumLinks = 0;
-            return r.Damaged();
-        }
-        for (uint32_t i = 0; i < myNumLinks; i++)
-        {
-            QR_ParticleLink& l = myLinks[i];
-            char locName[NAME_SIZE];
-            if (!r.U32(&l.myPartIndex) || !r.Name(locName))
-                return false;
-            if (l.myPartIndex != 0xFFFFFFFF && l.myPartIndex >= myNumParts)
-                return r.Damaged();
-            l.myDefinition = QR_SharedParticleData::Acquire(locName);
-            if (!l.myDefinition || !r.U32(&l.myStateId))
-                return false;
-        }
-    }
-
-    uint32_t locNumStrings;
-    if (!r.Count(&locNumStrings, 1))
-        return false;
-    if (locNumStrings)
-    {
-        uint32_t locIgnored;
-        if (!r.U32(&locIgnored))
-            return false;
-        if (locNumStrings > r.Left())
-            return r.Damaged();
-        myExpressions = new (std::nothrow) char*[locNumStrings]();
-        if (!myExpressions)
-            return r.Damaged();
-        for (; myNumExpressions < locNumStrings; myNumExpressions++)
-        {
-            char locText[EXPRESSION_SIZE];
-            if (!r.String(locText, sizeof(locText)))
-                return false;
-            if (!(myExpressions[myNumExpressions] = locCopy(locText)))
-                return r.Damaged();
-        }
-    }
-
-    if (!r.Count(&myNumLights, MIN_LIGHT_BYTES))
-    {
-        myNumLights = 0;
-        return false;
-    }
-    if (myNumLights)
-    {
-        myLights = new (std::nothrow) QR_Light[myNumLights];
-        if (!myLights)
-        {
-            myNumLights = 0;
-            return r.Damaged();
-        }
-        for (uint32_t i = 0; i < myNumLights; i++)
-            if (!locReadLight(r, myLights[i], myNumParts))
-                return false;
-    }
-    return true;
+    return locReadParts(r, *this) && locReadLinks(r, *this) && locReadExpressions(r, *this) &&
+           locReadLights(r, *this);
 }

@@ -10,6 +10,66 @@
 
 static const uint32_t locHeaderSize = 18;
 
+namespace
+{
+// Where the file's pixels go: pixel i of the file order lands in row y (counted in the fill
+// order) at column x, as 0xAARRGGBB.
+struct TgaTarget
+{
+    uint32_t* myPixels;
+    uint32_t myWidth;
+    uint32_t myHeight;
+    uint32_t myBytesPerPixel;
+    bool myTopDownFlag;
+
+    uint32_t Read(const uint8_t* p) const
+    {
+        uint32_t locAlpha = myBytesPerPixel == 4 ? p[3] : 255;
+        return locAlpha << 24 | (uint32_t)p[2] << 16 | (uint32_t)p[1] << 8 | p[0];
+    }
+    void Store(uint64_t i, uint32_t aValue) const
+    {
+        uint64_t y = i / myWidth, x = i % myWidth;
+        uint64_t locRow = myTopDownFlag ? y : myHeight - 1 - y;
+        myPixels[locRow * myWidth + x] = aValue;
+    }
+};
+
+// Run-length packets up to the last pixel; false when the data ends before it.
+bool locDecodeRuns(const TgaTarget& t, const uint8_t* aSource, const uint8_t* anEnd, uint64_t aNumPixels)
+{
+    uint64_t i = 0;
+    while (i < aNumPixels)
+    {
+        if (aSource >= anEnd)
+            return false;
+        uint8_t locPacket = *aSource++;
+        uint32_t locCount = (uint32_t)(locPacket & 127) + 1;
+        bool locRunFlag = (locPacket & 128) != 0;
+        uint64_t locNeeded = locRunFlag ? t.myBytesPerPixel : (uint64_t)locCount * t.myBytesPerPixel;
+        if ((uint64_t)(anEnd - aSource) < locNeeded)
+            return false;
+        // A packet running past the last pixel stops there.
+        if (locCount > aNumPixels - i)
+            locCount = (uint32_t)(aNumPixels - i);
+        if (locRunFlag)
+        {
+            uint32_t locValue = t.Read(aSource);
+            aSource += t.myBytesPerPixel;
+            for (uint32_t k = 0; k < locCount; k++)
+                t.Store(i++, locValue);
+        }
+        else
+        {
+            for (uint32_t k = 0; k < locCount; k++, aSource += t.myBytesPerPixel)
+                t.Store(i++, t.Read(aSource));
+            aSource += (uint64_t)((locPacket & 127) + 1 - locCount) * t.myBytesPerPixel;
+        }
+    }
+    return true;
+}
+} // namespace
+
 int32_t QR_DecodeTGA(const uint8_t* aData, uint32_t aSize, uint32_t* aWidthOut, uint32_t* aHeightOut,
                      uint32_t* aBitsPerPixelOut, uint32_t** aPixelsOut)
 {
@@ -48,63 +108,17 @@ int32_t QR_DecodeTGA(const uint8_t* aData, uint32_t aSize, uint32_t* aWidthOut, 
     uint32_t* locPixels = new (std::nothrow) uint32_t[locNumPixels];
     if (!locPixels)
         return 1;
-    const bool locTopDownFlag = (h[17] & 0x20) != 0;
+    const TgaTarget t = {locPixels, locWidth, locHeight, locBytesPerPixel, (h[17] & 0x20) != 0};
     const uint8_t* locSource = aData + locPos;
-    const uint8_t* locEnd = aData + aSize;
-    auto locRead = [&](const uint8_t* p) -> uint32_t
-    {
-        uint32_t locAlpha = locBytesPerPixel == 4 ? p[3] : 255;
-        return locAlpha << 24 | (uint32_t)p[2] << 16 | (uint32_t)p[1] << 8 | p[0];
-    };
-    // Pixel i of the file order lands in row y (counted in the fill order) at column x.
-    auto locStore = [&](uint64_t i, uint32_t aValue)
-    {
-        uint64_t y = i / locWidth, x = i % locWidth;
-        uint64_t locRow = locTopDownFlag ? y : locHeight - 1 - y;
-        locPixels[locRow * locWidth + x] = aValue;
-    };
-
     if (locType == 2)
     {
         for (uint64_t i = 0; i < locNumPixels; i++, locSource += locBytesPerPixel)
-            locStore(i, locRead(locSource));
+            t.Store(i, t.Read(locSource));
     }
-    else
+    else if (!locDecodeRuns(t, locSource, aData + aSize, locNumPixels))
     {
-        uint64_t i = 0;
-        while (i < locNumPixels)
-        {
-            if (locSource >= locEnd)
-            {
-                delete[] locPixels;
-                return 1;
-            }
-            uint8_t locPacket = *locSource++;
-            uint32_t locCount = (uint32_t)(locPacket & 127) + 1;
-            bool locRunFlag = (locPacket & 128) != 0;
-            uint64_t locNeeded = locRunFlag ? locBytesPerPixel : (uint64_t)locCount * locBytesPerPixel;
-            if ((uint64_t)(locEnd - locSource) < locNeeded)
-            {
-                delete[] locPixels;
-                return 1;
-            }
-            // A packet running past the last pixel stops there.
-            if (locCount > locNumPixels - i)
-                locCount = (uint32_t)(locNumPixels - i);
-            if (locRunFlag)
-            {
-                uint32_t locValue = locRead(locSource);
-                locSource += locBytesPerPixel;
-                for (uint32_t k = 0; k < locCount; k++)
-                    locStore(i++, locValue);
-            }
-            else
-            {
-                for (uint32_t k = 0; k < locCount; k++, locSource += locBytesPerPixel)
-                    locStore(i++, locRead(locSource));
-                locSource += (uint64_t)((locPacket & 127) + 1 - locCount) * locBytesPerPixel;
-            }
-        }
+        delete[] locPixels;
+        return 1;
     }
     *aPixelsOut = locPixels;
     return 0;

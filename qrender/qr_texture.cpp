@@ -317,102 +317,78 @@ static uint32_t* locHalve(const uint32_t* aSource, int32_t aWidth, int32_t aHeig
     return locLevel;
 }
 
-bool QR_Texture::Load(QR_TexturePixels* aPixels)
+namespace
 {
-    QR_Render* locRender = QR_Render::ourInstance;
-    if (myDeviceData && locRender)
-        locRender->ReleaseTexture(this);
+// Pixels a load works on; freed at the end when the load made them, unless handed on.
+struct locPixels
+{
+    uint32_t* myPixels = nullptr;
+    bool myOwnFlag = false;
 
-    // 1. Source pixels.
-    uint32_t* locSource = nullptr;
-    bool locOwnSourceFlag = false;
-    if (myFlags & QR_TEXTUREFLAG_RENDERTARGET)
+    ~locPixels() { Reset(nullptr, false); }
+    void Reset(uint32_t* aPixels, bool anOwnFlag)
     {
-        if (mySourceWidth == -1)
-        {
-            QC_ASSERT(aPixels);
-            mySourceWidth = (int32_t)aPixels->myWidth;
-            mySourceHeight = (int32_t)aPixels->myHeight;
-            myBitsPerPixel = (int32_t)aPixels->myBitsPerPixel;
-        }
-        if (mySourceWidth <= 0 || mySourceHeight <= 0)
-            return Fail(QR_ERROR_DEVICE_TEXTURE);
+        if (myOwnFlag)
+            delete[] myPixels;
+        myPixels = aPixels;
+        myOwnFlag = anOwnFlag;
     }
-    else if (myFlags & QR_TEXTUREFLAG_FROMMEMORY)
+    uint32_t* Release()
     {
-        if (!myMemoryTextureBuffer)
-        {
-            QC_ASSERT(aPixels && aPixels->myPixels);
-            uint32_t w = aPixels->myWidth, h = aPixels->myHeight, locBits = aPixels->myBitsPerPixel;
-            if (w == 0 || h == 0 || w > 65535 || h > 65535 || (locBits != 24 && locBits != 32))
-                return Fail(QR_ERROR_IMAGE_FORMAT);
-            myMemoryTextureBuffer = new (std::nothrow) uint32_t[(size_t)w * h];
-            QC_ASSERT(myMemoryTextureBuffer);
-            if (locBits == 32)
-                memcpy(myMemoryTextureBuffer, aPixels->myPixels, (size_t)w * h * 4);
-            else
-            {
-                const uint8_t* s = (const uint8_t*)aPixels->myPixels;
-                for (size_t i = 0; i < (size_t)w * h; i++, s += 3)
-                    myMemoryTextureBuffer[i] = 0xFF000000u | (uint32_t)s[0] << 16 | (uint32_t)s[1] << 8 | s[2];
-            }
-            mySourceWidth = (int32_t)w;
-            mySourceHeight = (int32_t)h;
-            myBitsPerPixel = (int32_t)locBits;
-        }
-        locSource = myMemoryTextureBuffer;
+        myOwnFlag = false;
+        return myPixels;
     }
+};
+} // namespace
+
+// A render target's size comes from the record at its first load.
+static bool locSizeRenderTarget(QR_Texture* t, const QR_TexturePixels* aPixels)
+{
+    if (t->mySourceWidth == -1)
+    {
+        QC_ASSERT(aPixels);
+        t->mySourceWidth = (int32_t)aPixels->myWidth;
+        t->mySourceHeight = (int32_t)aPixels->myHeight;
+        t->myBitsPerPixel = (int32_t)aPixels->myBitsPerPixel;
+    }
+    return t->mySourceWidth > 0 && t->mySourceHeight > 0;
+}
+
+// The texture's own 0xAARRGGBB copy of the caller's 24- or 32-bit pixels.
+static bool locCopyMemoryPixels(QR_Texture* t, const QR_TexturePixels* aPixels)
+{
+    QC_ASSERT(aPixels && aPixels->myPixels);
+    uint32_t w = aPixels->myWidth, h = aPixels->myHeight, locBits = aPixels->myBitsPerPixel;
+    if (w == 0 || h == 0 || w > 65535 || h > 65535 || (locBits != 24 && locBits != 32))
+        return false;
+    t->myMemoryTextureBuffer = new (std::nothrow) uint32_t[(size_t)w * h];
+    QC_ASSERT(t->myMemoryTextureBuffer);
+    if (locBits == 32)
+        memcpy(t->myMemoryTextureBuffer, aPixels->myPixels, (size_t)w * h * 4);
     else
     {
-        if (!(myFlags & QR_TEXTUREFLAG_PIXELSONLY) && locRender && locRender->myCaps.myDXTFlag &&
-            locRender->LoadDDS(this, myName))
-            return true;
-        uint32_t locBits = 0;
-        int32_t locResult = QR_LoadTGA(this, &locSource, &locBits);
-        if (locResult == -1)
-            return Fail(QR_ERROR_TEXTURE_FILE);
-        if (locResult != 0)
-            return Fail(QR_ERROR_IMAGE_FORMAT);
-        myBitsPerPixel = (int32_t)locBits;
-        locOwnSourceFlag = true;
+        const uint8_t* s = (const uint8_t*)aPixels->myPixels;
+        for (size_t i = 0; i < (size_t)w * h; i++, s += 3)
+            t->myMemoryTextureBuffer[i] = 0xFF000000u | (uint32_t)s[0] << 16 | (uint32_t)s[1] << 8 | s[2];
     }
+    t->mySourceWidth = (int32_t)w;
+    t->mySourceHeight = (int32_t)h;
+    t->myBitsPerPixel = (int32_t)locBits;
+    return true;
+}
 
-    // 2. The source is known.
-    if (myBitsPerPixel == 32 && myFormatKind == 0)
-        myFormatKind = 1;
-
-    // 3. Pixels only: handed to the caller as they are.
-    if (myFlags & QR_TEXTUREFLAG_PIXELSONLY)
-    {
-        myWidth = mySourceWidth;
-        myHeight = mySourceHeight;
-        if (aPixels && locOwnSourceFlag)
-        {
-            aPixels->myWidth = (uint32_t)mySourceWidth;
-            aPixels->myHeight = (uint32_t)mySourceHeight;
-            aPixels->myBitsPerPixel = 32;
-            aPixels->myPixels = locSource;
-        }
-        else if (locOwnSourceFlag)
-            delete[] locSource;
-        return true;
-    }
-    if (!locRender)
-    {
-        if (locOwnSourceFlag)
-            delete[] locSource;
-        return Fail(QR_ERROR_DEVICE_TEXTURE);
-    }
-
-    // 4.-6. Device size.
-    int32_t w = mySourceWidth, h = mySourceHeight;
-    const QR_RenderSettings& s = locRender->myRenderSettings;
-    const QR_RenderCaps& c = locRender->myCaps;
-    if (!(myFlags & QR_TEXTUREFLAG_EXACTSIZE))
+// The device size: powers of two less the settings' detail reduction, within the device's
+// largest side and aspect ratio. False when an exact-size texture does not have it.
+static bool locDeviceSize(const QR_Texture* t, const QR_Render* aRender, int32_t* aWidth, int32_t* aHeight)
+{
+    int32_t w = t->mySourceWidth, h = t->mySourceHeight;
+    const QR_RenderSettings& s = aRender->myRenderSettings;
+    const QR_RenderCaps& c = aRender->myCaps;
+    if (!(t->myFlags & QR_TEXTUREFLAG_EXACTSIZE))
     {
         w = locRoundUpToPow2(w);
         h = locRoundUpToPow2(h);
-        if (s.myTextureReduction > 0 && !(myFlags & QR_TEXTUREFLAG_FULLDETAIL))
+        if (s.myTextureReduction > 0 && !(t->myFlags & QR_TEXTUREFLAG_FULLDETAIL))
             for (int32_t i = 0; i < s.myTextureReduction && (w > 1 || h > 1); i++)
             {
                 w = w > 1 ? w / 2 : 1;
@@ -435,52 +411,111 @@ bool QR_Texture::Load(QR_TexturePixels* aPixels)
         else if (h > (int64_t)w * locAspect)
             w = h / locAspect;
     }
-    if ((myFlags & QR_TEXTUREFLAG_EXACTSIZE) && (w != mySourceWidth || h != mySourceHeight))
+    *aWidth = w;
+    *aHeight = h;
+    return !(t->myFlags & QR_TEXTUREFLAG_EXACTSIZE) || (w == t->mySourceWidth && h == t->mySourceHeight);
+}
+
+// Levels 1 on of the mip-map chain down to the smallest side (at most 16 levels in all);
+// the number of levels made, level 0 counted.
+static uint32_t locMakeMipChain(uint32_t** aLevels, int32_t w, int32_t h)
+{
+    uint32_t locQuotient = (uint32_t)((w > h ? w : h) / locMinTextureSide);
+    uint32_t locBits = 0;
+    while (locQuotient >> locBits)
+        locBits++;
+    uint32_t locWanted = locBits ? locBits : 1;
+    uint32_t locNumLevels = 1;
+    while (locNumLevels < locWanted && locNumLevels < 16)
     {
-        if (locOwnSourceFlag)
-            delete[] locSource;
-        return Fail(QR_ERROR_TEXTURE_FILE);
+        uint32_t* locNext = locHalve(aLevels[locNumLevels - 1], w, h, &w, &h);
+        if (!locNext)
+            break;
+        aLevels[locNumLevels++] = locNext;
     }
+    return locNumLevels;
+}
+
+bool QR_Texture::Load(QR_TexturePixels* aPixels)
+{
+    QR_Render* locRender = QR_Render::ourInstance;
+    if (myDeviceData && locRender)
+        locRender->ReleaseTexture(this);
+
+    // 1. Source pixels.
+    locPixels locSource;
+    if (myFlags & QR_TEXTUREFLAG_RENDERTARGET)
+    {
+        if (!locSizeRenderTarget(this, aPixels))
+            return Fail(QR_ERROR_DEVICE_TEXTURE);
+    }
+    else if (myFlags & QR_TEXTUREFLAG_FROMMEMORY)
+    {
+        if (!myMemoryTextureBuffer && !locCopyMemoryPixels(this, aPixels))
+            return Fail(QR_ERROR_IMAGE_FORMAT);
+        locSource.Reset(myMemoryTextureBuffer, false);
+    }
+    else
+    {
+        if (!(myFlags & QR_TEXTUREFLAG_PIXELSONLY) && locRender && locRender->myCaps.myDXTFlag &&
+            locRender->LoadDDS(this, myName))
+            return true;
+        uint32_t* locTga = nullptr;
+        uint32_t locBits = 0;
+        int32_t locResult = QR_LoadTGA(this, &locTga, &locBits);
+        if (locResult == -1)
+            return Fail(QR_ERROR_TEXTURE_FILE);
+        if (locResult != 0)
+            return Fail(QR_ERROR_IMAGE_FORMAT);
+        myBitsPerPixel = (int32_t)locBits;
+        locSource.Reset(locTga, true);
+    }
+
+    // 2. The source is known.
+    if (myBitsPerPixel == 32 && myFormatKind == 0)
+        myFormatKind = 1;
+
+    // 3. Pixels only: handed to the caller as they are.
+    if (myFlags & QR_TEXTUREFLAG_PIXELSONLY)
+    {
+        myWidth = mySourceWidth;
+        myHeight = mySourceHeight;
+        if (aPixels && locSource.myOwnFlag)
+        {
+            aPixels->myWidth = (uint32_t)mySourceWidth;
+            aPixels->myHeight = (uint32_t)mySourceHeight;
+            aPixels->myBitsPerPixel = 32;
+            aPixels->myPixels = locSource.Release();
+        }
+        return true;
+    }
+    if (!locRender)
+        return Fail(QR_ERROR_DEVICE_TEXTURE);
+
+    // 4.-6. Device size.
+    int32_t w, h;
+    if (!locDeviceSize(this, locRender, &w, &h))
+        return Fail(QR_ERROR_TEXTURE_FILE);
     myWidth = w;
     myHeight = h;
 
     // 7. Resampling.
-    uint32_t* locLevel0 = locSource;
-    if (locSource && (w != mySourceWidth || h != mySourceHeight))
+    if (locSource.myPixels && (w != mySourceWidth || h != mySourceHeight))
     {
-        locLevel0 = new (std::nothrow) uint32_t[(size_t)w * h];
+        uint32_t* locLevel0 = new (std::nothrow) uint32_t[(size_t)w * h];
         if (!locLevel0)
-        {
-            if (locOwnSourceFlag)
-                delete[] locSource;
             return Fail(QR_ERROR_DEVICE_TEXTURE);
-        }
-        locResample(locSource, mySourceWidth, mySourceHeight, locLevel0, w, h,
+        locResample(locSource.myPixels, mySourceWidth, mySourceHeight, locLevel0, w, h,
                     (myFlags & QR_TEXTUREFLAG_STRETCH) != 0);
-        if (locOwnSourceFlag)
-            delete[] locSource;
-        locOwnSourceFlag = true;
+        locSource.Reset(locLevel0, true);
     }
 
     // 8. Mip-map chain.
-    uint32_t* locLevels[16] = {locLevel0};
+    uint32_t* locLevels[16] = {locSource.myPixels};
     uint32_t locNumLevels = 1;
-    if (locLevel0 && !(myFlags & (QR_TEXTUREFLAG_NOMIPMAPS | QR_TEXTUREFLAG_RENDERTARGET)) && s.myTextureFilter >= 2)
-    {
-        uint32_t locQuotient = (uint32_t)((w > h ? w : h) / locMinTextureSide);
-        uint32_t locBits = 0;
-        while (locQuotient >> locBits)
-            locBits++;
-        uint32_t locWanted = locBits ? locBits : 1;
-        int32_t lw = w, lh = h;
-        while (locNumLevels < locWanted && locNumLevels < 16)
-        {
-            uint32_t* locNext = locHalve(locLevels[locNumLevels - 1], lw, lh, &lw, &lh);
-            if (!locNext)
-                break;
-            locLevels[locNumLevels++] = locNext;
-        }
-    }
+    if (locSource.myPixels && !(myFlags & (QR_TEXTUREFLAG_NOMIPMAPS | QR_TEXTUREFLAG_RENDERTARGET)) &&
+        locRender->myRenderSettings.myTextureFilter >= 2)
+        locNumLevels = locMakeMipChain(locLevels, w, h);
 
     // 9. The device texture.
     bool locOk = locRender->CreateDeviceTexture(this, (void**)locLevels, locNumLevels, myFormatKind);
@@ -488,19 +523,12 @@ bool QR_Texture::Load(QR_TexturePixels* aPixels)
     // 10. Level buffers: level 0 goes back to a caller that gave a record for a file.
     for (uint32_t i = 1; i < locNumLevels; i++)
         delete[] locLevels[i];
-    if (locOwnSourceFlag)
+    if (locOk && aPixels && locSource.myOwnFlag && locSource.myPixels && !(myFlags & QR_TEXTUREFLAG_FROMMEMORY))
     {
-        if (locOk && aPixels && locLevel0 && !(myFlags & QR_TEXTUREFLAG_FROMMEMORY))
-        {
-            aPixels->myWidth = (uint32_t)w;
-            aPixels->myHeight = (uint32_t)h;
-            aPixels->myBitsPerPixel = 32;
-            aPixels->myPixels = locLevel0;
-        }
-        else
-            delete[] locLevel0;
+        aPixels->myWidth = (uint32_t)w;
+        aPixels->myHeight = (uint32_t)h;
+        aPixels->myBitsPerPixel = 32;
+        aPixels->myPixels = locSource.Release();
     }
-    if (!locOk)
-        return Fail(QR_ERROR_DEVICE_TEXTURE);
-    return true;
+    return locOk || Fail(QR_ERROR_DEVICE_TEXTURE);
 }

@@ -81,6 +81,113 @@ bool QR_HasDuplicateTriangle(const uint16_t* anIndices, uint32_t aNumFaces)
     return false;
 }
 
+namespace
+{
+// The greedy search's state: the faces of every vertex, the scores, and the simulated
+// cache.
+struct FaceSearch
+{
+    const uint16_t* myIndices;
+    std::vector<uint32_t> myRemaining, myFaceStart, myFaceList;
+    std::vector<int> myCachePos;
+    std::vector<float> myVertexScores, myFaceScores;
+    std::vector<uint8_t> myFaceDone;
+    int myCache[locCacheSize + 3];
+    int myCacheCount = 0;
+
+    float FaceScore(uint32_t f) const
+    {
+        return myVertexScores[myIndices[3 * f]] + myVertexScores[myIndices[3 * f + 1]] +
+               myVertexScores[myIndices[3 * f + 2]];
+    }
+
+    // False when the tables do not fit in memory.
+    bool Start(const uint16_t* anIndices, uint32_t aNumFaces, uint32_t aNumVertices)
+    {
+        myIndices = anIndices;
+        try
+        {
+            myRemaining.assign(aNumVertices, 0);
+            myFaceStart.assign(aNumVertices + 1, 0);
+            myFaceList.resize(3 * (size_t)aNumFaces);
+            myCachePos.assign(aNumVertices, -1);
+            myVertexScores.resize(aNumVertices);
+            myFaceScores.resize(aNumFaces);
+            myFaceDone.assign(aNumFaces, 0);
+        }
+        catch (...)
+        {
+            return false;
+        }
+        // Faces of every vertex, as one array cut by vertex.
+        for (uint32_t i = 0; i < 3 * aNumFaces; i++)
+            myRemaining[anIndices[i]]++;
+        for (uint32_t v = 0; v < aNumVertices; v++)
+            myFaceStart[v + 1] = myFaceStart[v] + myRemaining[v];
+        std::vector<uint32_t> locFill(myFaceStart.begin(), myFaceStart.end() - 1);
+        for (uint32_t f = 0; f < aNumFaces; f++)
+            for (int k = 0; k < 3; k++)
+                myFaceList[locFill[anIndices[3 * f + k]]++] = f;
+        for (uint32_t v = 0; v < aNumVertices; v++)
+            myVertexScores[v] = locVertexScore(-1, myRemaining[v]);
+        for (uint32_t f = 0; f < aNumFaces; f++)
+            myFaceScores[f] = FaceScore(f);
+        return true;
+    }
+
+    // Takes a face: its vertices go to the front of the cache, and the vertices whose position
+    // or count changed are rescored with their faces. Returns the best face among those
+    // touching cached vertices (the first of the highest score in cache then face order), or
+    // -1 when there is none.
+    int64_t Take(uint32_t aFace)
+    {
+        myFaceDone[aFace] = 1;
+        int locNewCache[locCacheSize + 3];
+        int locNewCount = 0;
+        for (int k = 0; k < 3; k++)
+        {
+            uint32_t v = myIndices[3 * aFace + k];
+            locNewCache[locNewCount++] = (int)v;
+            myRemaining[v]--;
+        }
+        for (int c = 0; c < myCacheCount; c++)
+        {
+            int v = myCache[c];
+            if (v != locNewCache[0] && v != locNewCache[1] && v != locNewCache[2])
+                locNewCache[locNewCount++] = v;
+        }
+        for (int c = 0; c < locNewCount; c++)
+            myCachePos[locNewCache[c]] = c < locCacheSize ? c : -1;
+        for (int c = 0; c < locNewCount; c++)
+        {
+            uint32_t v = (uint32_t)locNewCache[c];
+            myVertexScores[v] = locVertexScore(myCachePos[v], myRemaining[v]);
+        }
+        int64_t locBest = -1;
+        float locBestScore = -1e30f;
+        for (int c = 0; c < locNewCount; c++)
+        {
+            uint32_t v = (uint32_t)locNewCache[c];
+            for (uint32_t k = myFaceStart[v]; k < myFaceStart[v + 1]; k++)
+            {
+                uint32_t f = myFaceList[k];
+                if (myFaceDone[f])
+                    continue;
+                myFaceScores[f] = FaceScore(f);
+                if (c < locCacheSize && myFaceScores[f] > locBestScore)
+                {
+                    locBestScore = myFaceScores[f];
+                    locBest = f;
+                }
+            }
+        }
+        myCacheCount = locNewCount < locCacheSize ? locNewCount : locCacheSize;
+        memcpy(myCache, locNewCache, sizeof(int) * (size_t)myCacheCount);
+        return locBest;
+    }
+};
+} // namespace
+
 bool QR_OptimizeFaces(const uint16_t* anIndices, uint32_t aNumFaces, uint32_t aNumVertices, uint32_t* aFaceRemapOut)
 {
     for (uint32_t i = 0; i < 3 * aNumFaces; i++)
@@ -88,105 +195,22 @@ bool QR_OptimizeFaces(const uint16_t* anIndices, uint32_t aNumFaces, uint32_t aN
             return false;
     if (aNumFaces == 0)
         return true;
-
-    std::vector<uint32_t> locRemaining, locFaceStart, locFaceList;
-    std::vector<int> locCachePos;
-    std::vector<float> locVertexScores, locFaceScores;
-    std::vector<uint8_t> locFaceDone;
-    try
-    {
-        locRemaining.assign(aNumVertices, 0);
-        locFaceStart.assign(aNumVertices + 1, 0);
-        locFaceList.resize(3 * (size_t)aNumFaces);
-        locCachePos.assign(aNumVertices, -1);
-        locVertexScores.resize(aNumVertices);
-        locFaceScores.resize(aNumFaces);
-        locFaceDone.assign(aNumFaces, 0);
-    }
-    catch (...)
-    {
+    FaceSearch locSearch;
+    if (!locSearch.Start(anIndices, aNumFaces, aNumVertices))
         return false;
-    }
-
-    // Faces of every vertex, as one array cut by vertex.
-    for (uint32_t i = 0; i < 3 * aNumFaces; i++)
-        locRemaining[anIndices[i]]++;
-    for (uint32_t v = 0; v < aNumVertices; v++)
-        locFaceStart[v + 1] = locFaceStart[v] + locRemaining[v];
-    std::vector<uint32_t> locFill(locFaceStart.begin(), locFaceStart.end() - 1);
-    for (uint32_t f = 0; f < aNumFaces; f++)
-        for (int k = 0; k < 3; k++)
-            locFaceList[locFill[anIndices[3 * f + k]]++] = f;
-
-    for (uint32_t v = 0; v < aNumVertices; v++)
-        locVertexScores[v] = locVertexScore(-1, locRemaining[v]);
-    for (uint32_t f = 0; f < aNumFaces; f++)
-        locFaceScores[f] = locVertexScores[anIndices[3 * f]] + locVertexScores[anIndices[3 * f + 1]] +
-                           locVertexScores[anIndices[3 * f + 2]];
-
-    int locCache[locCacheSize + 3];
-    int locCacheCount = 0;
     uint32_t locNextScan = 0;
-    // The best face among those touching cached vertices (the first of the
-    // highest score in cache then face order), found while they are rescored.
     int64_t locBest = -1;
     for (uint32_t locOut = 0; locOut < aNumFaces; locOut++)
     {
-        // Else the first face left.
+        // Without a face touching the cache, the first face left.
         if (locBest < 0)
         {
-            while (locFaceDone[locNextScan])
+            while (locSearch.myFaceDone[locNextScan])
                 locNextScan++;
             locBest = locNextScan;
         }
-        uint32_t locFace = (uint32_t)locBest;
-        locFaceDone[locFace] = 1;
-        aFaceRemapOut[locOut] = locFace;
-
-        // The face's vertices go to the front of the cache.
-        int locNewCache[locCacheSize + 3];
-        int locNewCount = 0;
-        for (int k = 0; k < 3; k++)
-        {
-            uint32_t v = anIndices[3 * locFace + k];
-            locNewCache[locNewCount++] = (int)v;
-            locRemaining[v]--;
-        }
-        for (int c = 0; c < locCacheCount; c++)
-        {
-            int v = locCache[c];
-            if (v != locNewCache[0] && v != locNewCache[1] && v != locNewCache[2])
-                locNewCache[locNewCount++] = v;
-        }
-        for (int c = 0; c < locNewCount; c++)
-            locCachePos[locNewCache[c]] = c < locCacheSize ? c : -1;
-        // Rescore the vertices whose position or count changed, and their faces.
-        for (int c = 0; c < locNewCount; c++)
-        {
-            uint32_t v = (uint32_t)locNewCache[c];
-            locVertexScores[v] = locVertexScore(locCachePos[v], locRemaining[v]);
-        }
-        locBest = -1;
-        float locBestScore = -1e30f;
-        for (int c = 0; c < locNewCount; c++)
-        {
-            uint32_t v = (uint32_t)locNewCache[c];
-            for (uint32_t k = locFaceStart[v]; k < locFaceStart[v + 1]; k++)
-            {
-                uint32_t f = locFaceList[k];
-                if (locFaceDone[f])
-                    continue;
-                locFaceScores[f] = locVertexScores[anIndices[3 * f]] + locVertexScores[anIndices[3 * f + 1]] +
-                                   locVertexScores[anIndices[3 * f + 2]];
-                if (c < locCacheSize && locFaceScores[f] > locBestScore)
-                {
-                    locBestScore = locFaceScores[f];
-                    locBest = f;
-                }
-            }
-        }
-        locCacheCount = locNewCount < locCacheSize ? locNewCount : locCacheSize;
-        memcpy(locCache, locNewCache, sizeof(int) * (size_t)locCacheCount);
+        aFaceRemapOut[locOut] = (uint32_t)locBest;
+        locBest = locSearch.Take((uint32_t)locBest);
     }
     return true;
 }

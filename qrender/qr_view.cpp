@@ -159,76 +159,68 @@ QR_TransparentRecord* QR_View::NewTransparentRecord()
     return &myTransparentRecords[myNumTransparentObjects++];
 }
 
-QR_LightSet* QR_View::MakeLightSet(float anX, float aY, float aZ, float aRadius, uint32_t aLightMask)
+namespace
 {
-    int32_t locAmbient[3] = {(int32_t)((myAmbientColor >> 16) & 0xFF), (int32_t)((myAmbientColor >> 8) & 0xFF),
-                             (int32_t)(myAmbientColor & 0xFF)};
-    const QR_Light* locTaken[QR_MAXACTIVELIGHTS];
-    float locDistance[QR_MAXACTIVELIGHTS] = {0.0f, 0.0f, 0.0f}; // squared, point lights only
-    uint32_t locCount = 0;
+// The lights a submission takes, at most QR_MAXACTIVELIGHTS, and the ambient colour that
+// the point lights it drops fold into.
+struct LightPick
+{
+    int32_t myAmbient[3];
+    const QR_Light* myTaken[QR_MAXACTIVELIGHTS] = {};
+    float myDistance[QR_MAXACTIVELIGHTS] = {0.0f, 0.0f, 0.0f}; // squared, point lights only
+    uint32_t myCount = 0;
 
     // Drops the farthest point light taken, folding what it would have given at the
     // submission's centre into the ambient colour; -1 when none is farther than aLimit.
-    auto locDropFarthest = [&](float aLimit) -> int
+    int DropFarthest(float aLimit)
     {
         int locFarthest = -1;
-        for (uint32_t k = 0; k < locCount; k++)
-            if (locTaken[k]->myType == QR_LIGHT_POINT && (locFarthest < 0 || locDistance[k] > locDistance[locFarthest]))
+        for (uint32_t k = 0; k < myCount; k++)
+            if (myTaken[k]->myType == QR_LIGHT_POINT && (locFarthest < 0 || myDistance[k] > myDistance[locFarthest]))
                 locFarthest = (int)k;
-        if (locFarthest < 0 || !(aLimit < locDistance[locFarthest]))
+        if (locFarthest < 0 || !(aLimit < myDistance[locFarthest]))
             return -1;
-        const QR_Light* locDropped = locTaken[locFarthest];
-        float f = locDropped->myRange > 0.0f ? 1.0f - sqrtf(locDistance[locFarthest]) / locDropped->myRange : 0.0f;
+        const QR_Light* locDropped = myTaken[locFarthest];
+        float f = locDropped->myRange > 0.0f ? 1.0f - sqrtf(myDistance[locFarthest]) / locDropped->myRange : 0.0f;
         if (f > 0.0f)
             for (int c = 0; c < 3; c++)
-                locAmbient[c] += (int32_t)(f * locDropped->myColor[c] * 255.0f);
+                myAmbient[c] += (int32_t)(f * locDropped->myColor[c] * 255.0f);
         return locFarthest;
-    };
+    }
 
+    // Takes a light at a squared distance (0 for a directional light): into a free place,
+    // else in place of the farthest point light farther than aLimit.
+    void Take(const QR_Light* aLight, float aDistance, float aLimit)
+    {
+        int k = myCount < QR_MAXACTIVELIGHTS ? (int)myCount++ : DropFarthest(aLimit);
+        if (k < 0)
+            return;
+        myTaken[k] = aLight;
+        myDistance[k] = aDistance;
+    }
+};
+} // namespace
+
+QR_LightSet* QR_View::MakeLightSet(float anX, float aY, float aZ, float aRadius, uint32_t aLightMask)
+{
+    LightPick locPick = {{(int32_t)((myAmbientColor >> 16) & 0xFF), (int32_t)((myAmbientColor >> 8) & 0xFF),
+                          (int32_t)(myAmbientColor & 0xFF)}};
     for (int i = 0; i < myLights.Count(); i++)
     {
         const QR_Light* l = myLights[i];
         if (!(l->myLightMask & aLightMask))
             continue;
+        // More than three: a directional light takes a point light's place, never another
+        // directional light's.
         if (l->myType == QR_LIGHT_DIRECTIONAL)
-        {
-            // More than three: a directional light takes a point light's place, never
-            // another directional light's.
-            if (locCount < QR_MAXACTIVELIGHTS)
-            {
-                locDistance[locCount] = 0.0f;
-                locTaken[locCount++] = l;
-            }
-            else
-            {
-                int k = locDropFarthest(-1.0f);
-                if (k >= 0)
-                {
-                    locTaken[k] = l;
-                    locDistance[k] = 0.0f;
-                }
-            }
-            continue;
-        }
+            locPick.Take(l, 0.0f, -1.0f);
         if (l->myType != QR_LIGHT_POINT)
             continue;
         float dx = l->myPosition[0] - anX, dy = l->myPosition[1] - aY, dz = l->myPosition[2] - aZ;
         float d2 = dx * dx + dy * dy + dz * dz;
         float locReach = aRadius + l->myRange;
-        if (!(d2 < locReach * locReach))
-            continue;
-        if (locCount < QR_MAXACTIVELIGHTS)
-        {
-            locDistance[locCount] = d2;
-            locTaken[locCount++] = l;
-            continue;
-        }
-        int k = locDropFarthest(d2);
-        if (k >= 0)
-        {
-            locTaken[k] = l;
-            locDistance[k] = d2;
-        }
+        if (d2 < locReach * locReach)
+            locPick.Take(l, d2, d2);
     }
 
     QR_LightSet* s;
@@ -236,15 +228,15 @@ QR_LightSet* QR_View::MakeLightSet(float anX, float aY, float aZ, float aRadius,
         s = &myLightSets[myNumLightSets++];
     else
         s = &myLightSets[0];
-    for (int32_t& c : locAmbient)
+    for (int32_t& c : locPick.myAmbient)
         c = c > 255 ? 255 : c;
-    s->myAmbientColor = (uint32_t)(locAmbient[0] << 16 | locAmbient[1] << 8 | locAmbient[2]);
-    s->myNumLights = locCount;
+    s->myAmbientColor = (uint32_t)(locPick.myAmbient[0] << 16 | locPick.myAmbient[1] << 8 | locPick.myAmbient[2]);
+    s->myNumLights = locPick.myCount;
     for (uint32_t k = 0; k < QR_MAXACTIVELIGHTS; k++)
     {
-        s->myLights[k] = k < locCount ? locTaken[k] : nullptr;
+        s->myLights[k] = k < locPick.myCount ? locPick.myTaken[k] : nullptr;
         for (int c = 0; c < 3; c++)
-            s->myLightColors[k][c] = k < locCount ? locTaken[k]->myColor[c] : 0.0f;
+            s->myLightColors[k][c] = k < locPick.myCount ? locPick.myTaken[k]->myColor[c] : 0.0f;
     }
     s->myFlags = 0xFFFFFFFF; // the end marker: every kind sees the set as changed
     return s;

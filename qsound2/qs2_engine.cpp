@@ -573,10 +573,9 @@ void QS2_LayerEngine::ApplyChannels(QS2_Sound* aSound)
     }
 }
 
-void QS2_LayerEngine::Update(float aNow)
+// Groups fading towards their target volume.
+void QS2_LayerEngine::UpdateGroupFades(float aNow)
 {
-    if (myPausedFlag)
-        return;
     for (int g = 0; g < myGroups.Count(); ++g)
     {
         QS2_Group& group = myGroups[g];
@@ -594,6 +593,84 @@ void QS2_LayerEngine::Update(float aNow)
                              group.myFadeStartValue;
         }
     }
+}
+
+// A positioned sound: silent out of range, else each file's fall-off volume, its rate from
+// velocity and distance, and the pan from the listener's heading; activated when heard.
+void QS2_LayerEngine::Update3DSound(QS2_Sound* sound, float factor)
+{
+    QS2_SoundTemplate* tmpl = sound->myTemplate;
+    float dx = sound->myX - myListenerX;
+    float dy = sound->myY - myListenerY;
+    float dz = sound->myZ - myListenerZ;
+    float distance = std::sqrt(dx * dx + dy * dy + dz * dz);
+    float volume = factor * myGroups[tmpl->myGroupIndex].myVolume;
+    if (!(volume > 0.0f && distance < tmpl->myRange))
+    {
+        for (int j = 0; j < tmpl->myFileCount; ++j)
+            sound->myChannelStates[j].myVolume = 0.0f;
+        return;
+    }
+    float rate = 1.0f;
+    if (sound->myRateFromVelocityFlag)
+        rate = myVelocityFactor * sound->myVelocity + 1.0f;
+    if (sound->myRateDropFlag && distance > sound->myStartDistance)
+    {
+        float drop = (distance - sound->myStartDistance) * myDistanceFactor;
+        if (drop < rate)
+            rate -= drop;
+    }
+    for (int j = 0; j < tmpl->myFileCount; ++j)
+    {
+        QS2_ChannelState& state = sound->myChannelStates[j];
+        state.myVolume = std::fmin(1.0f, std::fmax(0.0f, tmpl->GetFalloffVolume(j, distance) * volume));
+        uint32_t defaultRate = tmpl->myFiles[j].myDefaultRate;
+        double frequency = std::round(double(defaultRate) * rate);
+        state.myFrequency = (frequency < 100.0 || frequency > 100000.0) ? defaultRate : uint32_t(frequency);
+    }
+    float cosine = std::cos(myListenerHeading);
+    float sine = std::sin(myListenerHeading);
+    float angle = std::atan2(dx * cosine + dz * sine, dz * cosine - dx * sine);
+    const float half = locPi / 2.0f;
+    if (angle > half)
+        angle = locPi - angle;
+    else if (angle < -half)
+        angle = -locPi - angle;
+    sound->myPan = std::fmin(1.0f, std::fmax(-1.0f, angle / half));
+    if (!sound->myActiveFlag)
+        Activate(sound, distance);
+}
+
+// Channels of every sound: ends are reaped, the rest get this frame's values.
+void QS2_LayerEngine::ReapChannels()
+{
+    std::vector<QS2_Sound*> sounds;
+    for (int i = 0; i < myGlobalActiveSounds.Count(); ++i)
+        sounds.push_back(myGlobalActiveSounds[i]);
+    for (int i = 0; i < my3DSounds.Count(); ++i)
+        sounds.push_back(my3DSounds[i]);
+    for (QS2_Sound* sound : sounds)
+    {
+        ApplyChannels(sound);
+        if (sound->myLoopingFlag)
+            continue;
+        bool allFinished = true;
+        for (int j = 0; j < sound->myTemplate->myFileCount; ++j)
+            allFinished = allFinished && sound->myChannelData[j].myFinishedFlag && !sound->myChannelData[j].myHandle;
+        if (!allFinished)
+            continue;
+        if (sound->myReleaseWhenDoneFlag)
+            ReleaseSound(sound);
+        else if (sound->IsPlaying())
+            sound->Stop();
+    }
+}
+
+void QS2_LayerEngine::Update(float aNow)
+{
+    if (myPausedFlag)
+        return;
+    UpdateGroupFades(aNow);
 
     // Copies: a sound may leave its list while it is updated.
     std::vector<QS2_Sound*> sounds(myGlobalActiveSounds.Count());
@@ -616,69 +693,8 @@ void QS2_LayerEngine::Update(float aNow)
     for (QS2_Sound* sound : sounds)
     {
         float factor;
-        if (ComputeFade(sound, aNow, &factor))
-            continue;
-        QS2_SoundTemplate* tmpl = sound->myTemplate;
-        float dx = sound->myX - myListenerX;
-        float dy = sound->myY - myListenerY;
-        float dz = sound->myZ - myListenerZ;
-        float distance = std::sqrt(dx * dx + dy * dy + dz * dz);
-        float volume = factor * myGroups[tmpl->myGroupIndex].myVolume;
-        if (!(volume > 0.0f && distance < tmpl->myRange))
-        {
-            for (int j = 0; j < tmpl->myFileCount; ++j)
-                sound->myChannelStates[j].myVolume = 0.0f;
-            continue;
-        }
-        float rate = 1.0f;
-        if (sound->myRateFromVelocityFlag)
-            rate = myVelocityFactor * sound->myVelocity + 1.0f;
-        if (sound->myRateDropFlag && distance > sound->myStartDistance)
-        {
-            float drop = (distance - sound->myStartDistance) * myDistanceFactor;
-            if (drop < rate)
-                rate -= drop;
-        }
-        for (int j = 0; j < tmpl->myFileCount; ++j)
-        {
-            QS2_ChannelState& state = sound->myChannelStates[j];
-            state.myVolume = std::fmin(1.0f, std::fmax(0.0f, tmpl->GetFalloffVolume(j, distance) * volume));
-            uint32_t defaultRate = tmpl->myFiles[j].myDefaultRate;
-            double frequency = std::round(double(defaultRate) * rate);
-            state.myFrequency = (frequency < 100.0 || frequency > 100000.0) ? defaultRate : uint32_t(frequency);
-        }
-        float cosine = std::cos(myListenerHeading);
-        float sine = std::sin(myListenerHeading);
-        float angle = std::atan2(dx * cosine + dz * sine, dz * cosine - dx * sine);
-        const float half = locPi / 2.0f;
-        if (angle > half)
-            angle = locPi - angle;
-        else if (angle < -half)
-            angle = -locPi - angle;
-        sound->myPan = std::fmin(1.0f, std::fmax(-1.0f, angle / half));
-        if (!sound->myActiveFlag)
-            Activate(sound, distance);
+        if (!ComputeFade(sound, aNow, &factor))
+            Update3DSound(sound, factor);
     }
-
-    // Channels of every sound: ends are reaped, the rest get this frame's values.
-    sounds.clear();
-    for (int i = 0; i < myGlobalActiveSounds.Count(); ++i)
-        sounds.push_back(myGlobalActiveSounds[i]);
-    for (int i = 0; i < my3DSounds.Count(); ++i)
-        sounds.push_back(my3DSounds[i]);
-    for (QS2_Sound* sound : sounds)
-    {
-        ApplyChannels(sound);
-        if (sound->myLoopingFlag)
-            continue;
-        bool allFinished = true;
-        for (int j = 0; j < sound->myTemplate->myFileCount; ++j)
-            allFinished = allFinished && sound->myChannelData[j].myFinishedFlag && !sound->myChannelData[j].myHandle;
-        if (!allFinished)
-            continue;
-        if (sound->myReleaseWhenDoneFlag)
-            ReleaseSound(sound);
-        else if (sound->IsPlaying())
-            sound->Stop();
-    }
+    ReapChannels();
 }

@@ -107,6 +107,9 @@ private:
     // The fade factor; true when the sound was released.
     bool ComputeFade(QS2_Sound* aSound, float aNow, float* aFactor);
     void ApplyChannels(QS2_Sound* aSound);
+    void UpdateGroupFades(float aNow);
+    void Update3DSound(QS2_Sound* aSound, float aFactor);
+    void ReapChannels();
 };
 
 class QS2_Sound

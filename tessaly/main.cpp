@@ -293,8 +293,11 @@ void ViewerAssignCells()
     {
         int W, H;
         ViewerGetClientSize(&W, &H);
-        v.myCells[0]->SetRect(0, 0, W, H);
-        locShowEntry(v.myCells[0], v.myEntries[v.myCurStartModel]);
+        // A failure's text goes under the view, as in the grid: the window keeps a label strip for it.
+        const ViewerEntry& e = v.myEntries[v.myCurStartModel];
+        const bool locFailed = !e.myFlag && strncmp(e.myName.GetBuffer(), "Failed to load", 14) == 0;
+        v.myCells[0]->SetRect(0, 0, W, locFailed ? H - (VIEWER_CELL_HEIGHT - VIEWER_VIEW_HEIGHT) : H);
+        locShowEntry(v.myCells[0], e);
         v.myNumCellsInUse = 1;
     }
 }

@@ -710,6 +710,18 @@ bool VelkToTez::ConvertVelkToTez(TezOutput& aFile, VelkNameSpace& aNameSpace, Te
         if (locLength >= static_cast<size_t>(TEZ_MAX_STRING))
         {
             Tez_Print("%s: string value exceeds maximum allowed length (%d chars)", locRecordFunction, TEZ_MAX_STRING);
+            // Named by its instance (the root) and member, on the language log too.
+            const std::string locPath = locPathOf(aPrefix, locName);
+            const size_t locDot = locPath.find('.');
+            if (locDot == std::string::npos)
+                VelkLog::Error("VelkToTez: the %s instance '%s' holds a value of %zu characters; a .tez value holds at "
+                               "most %d",
+                               locTypeName.GetBuffer(), locPath.c_str(), locLength, TEZ_MAX_STRING - 1);
+            else
+                VelkLog::Error("VelkToTez: the %s member '%s' of instance '%s' holds a value of %zu characters; a .tez "
+                               "value holds at most %d",
+                               locTypeName.GetBuffer(), locPath.c_str() + locDot + 1, locPath.substr(0, locDot).c_str(),
+                               locLength, TEZ_MAX_STRING - 1);
             return false;
         }
         // (A NUMBER's or DECIMAL's value is its own text, ended as a string.)
@@ -757,6 +769,104 @@ const VelkToTez::Failure& VelkToTez::GetLastFailure()
 {
     return ourLastFailure;
 }
+
+namespace
+{
+// While the records are written with the names apart, each thread keeps its own record of
+// the hashes it has seen.
+struct NamesApart
+{
+    explicit NamesApart(bool anApartFlag)
+    {
+        std::fill(std::begin(ourHashSeen), std::end(ourHashSeen), HashSeen());
+        ourNamesApart = anApartFlag;
+    }
+    ~NamesApart() { ourNamesApart = false; }
+};
+
+// The records' pairs of one hash are held while the records are written, then told after
+// the roots' pairs, in the order of one walk, however the conversion ends.
+struct SiblingsTold
+{
+    SiblingReports& myRoots;
+    SiblingReports& myRecords;
+    const std::atomic<bool>& myRootsChecked;
+    bool myToldFlag = false;
+
+    SiblingsTold(SiblingReports& aRoots, SiblingReports& aRecords, const std::atomic<bool>& aRootsChecked)
+        : myRoots(aRoots)
+        , myRecords(aRecords)
+        , myRootsChecked(aRootsChecked)
+    {
+        ourHeldSiblings = &aRecords;
+    }
+    ~SiblingsTold() { Tell(); }
+    void Tell()
+    {
+        if (myToldFlag)
+            return;
+        myToldFlag = true;
+        ourHeldSiblings = nullptr;
+        while (!myRootsChecked.load(std::memory_order_acquire))
+            std::this_thread::yield();
+        int locListed = 0;
+        for (const std::vector<std::string>* locHeld : {&myRoots.myHeld, &myRecords.myHeld})
+            for (const std::string& locReport : *locHeld)
+                if (locListed++ < locMaxListedCollisions)
+                    VelkLog::Error("%s", locReport.c_str());
+        locRegistry().myNumCollisions = myRoots.myCount + myRecords.myCount;
+    }
+};
+
+// The pair is replaced so that a crash at any point leaves a .tez with its
+// own texts, or no .tez (the next load converts again), and a failure
+// leaves the old pair: both files are written and flushed whole, the old
+// .tez is set aside, the .loc goes in with the old one kept, then the
+// .tez; a failed rename puts the old files back.
+// aLocName is null when the namespace has no localised texts.
+bool locReplacePair(const char* aTezFileName, const std::string* aLocName, TezOutput& anOutput,
+                    TezLocEncoder& anEncoder, OS_SaveFile& aTezFile)
+{
+    if (anOutput.HasFailed() || !anOutput.Finish() || !aTezFile.Flush())
+    {
+        Tez_Print("VelkToTez::Priv_ConvertVelkToTez(): failed to write outfile '%s'", aTezFileName);
+        return locFailOn(aTezFileName, aTezFile);
+    }
+    OS_SaveFile locLocFile;
+    if (aLocName)
+    {
+        if (!locLocFile.Begin(aLocName->c_str()) || !anEncoder.WriteTo(locLocFile) || !locLocFile.Flush())
+        {
+            Tez_Print("VelkToTez::Priv_ConvertVelkToTez(): failed to save .loc file for '%s'...", aTezFileName);
+            return locFailOn(*aLocName, locLocFile);
+        }
+        // The old .tez would index into the new texts.
+        if (!aTezFile.SetAside())
+        {
+            Tez_Print("VelkToTez::Priv_ConvertVelkToTez(): failed to write outfile '%s'", aTezFileName);
+            return locFailOn(aTezFileName, aTezFile);
+        }
+        // Rewritten in place, the new .loc stands after a kill only beside the new .tez.
+        if (!locLocFile.CommitKeepingOld(&aTezFile))
+        {
+            aTezFile.Abandon();
+            Tez_Print("VelkToTez::Priv_ConvertVelkToTez(): failed to save .loc file for '%s'...", aTezFileName);
+            return locFailOn(*aLocName, locLocFile);
+        }
+    }
+    if (!aTezFile.Commit())
+    {
+        if (aLocName)
+            locLocFile.Restore();
+        aTezFile.Abandon();
+        Tez_Print("VelkToTez::Priv_ConvertVelkToTez(): failed to write outfile '%s'", aTezFileName);
+        return locFailOn(aTezFileName, aTezFile);
+    }
+    // The new pair stands: the old .loc goes.
+    locLocFile.Abandon();
+    return true;
+}
+} // namespace
 
 bool VelkToTez::Priv_ConvertVelkToTez(VelkNameSpace& aNameSpace, const char* aTezFileName)
 {
@@ -848,46 +958,8 @@ bool VelkToTez::Priv_ConvertVelkToTez(VelkNameSpace& aNameSpace, const char* aTe
         // Without a thread the records register their names as they go.
         locRegistry().Reserve(locNamesExpected);
     }
-    struct NamesApart
-    {
-        explicit NamesApart(bool anApartFlag)
-        {
-            std::fill(std::begin(ourHashSeen), std::end(ourHashSeen), HashSeen());
-            ourNamesApart = anApartFlag;
-        }
-        ~NamesApart() { ourNamesApart = false; }
-    } locNamesApart(locNames.myThread.joinable());
-    struct SiblingsTold
-    {
-        SiblingReports& myRoots;
-        SiblingReports& myRecords;
-        const std::atomic<bool>& myRootsChecked;
-        bool myToldFlag = false;
-
-        SiblingsTold(SiblingReports& aRoots, SiblingReports& aRecords, const std::atomic<bool>& aRootsChecked)
-            : myRoots(aRoots)
-            , myRecords(aRecords)
-            , myRootsChecked(aRootsChecked)
-        {
-            ourHeldSiblings = &aRecords;
-        }
-        ~SiblingsTold() { Tell(); }
-        void Tell()
-        {
-            if (myToldFlag)
-                return;
-            myToldFlag = true;
-            ourHeldSiblings = nullptr;
-            while (!myRootsChecked.load(std::memory_order_acquire))
-                std::this_thread::yield();
-            int locListed = 0;
-            for (const std::vector<std::string>* locHeld : {&myRoots.myHeld, &myRecords.myHeld})
-                for (const std::string& locReport : *locHeld)
-                    if (locListed++ < locMaxListedCollisions)
-                        VelkLog::Error("%s", locReport.c_str());
-            locRegistry().myNumCollisions = myRoots.myCount + myRecords.myCount;
-        }
-    } locSiblingsTold(locRootReports, locRecordReports, locRootsChecked);
+    NamesApart locNamesApart(locNames.myThread.joinable());
+    SiblingsTold locSiblingsTold(locRootReports, locRecordReports, locRootsChecked);
 
     for (VelkType* locRoot : locRoots)
         if (!ConvertVelkToTez(locOutput, aNameSpace, locEncoder, "", locRoot))
@@ -908,48 +980,8 @@ bool VelkToTez::Priv_ConvertVelkToTez(VelkNameSpace& aNameSpace, const char* aTe
         return false;
     }
 
-    // The pair is replaced so that a crash at any point leaves a .tez with its
-    // own texts, or no .tez (the next load converts again), and a failure
-    // leaves the old pair: both files are written and flushed whole, the old
-    // .tez is set aside, the .loc goes in with the old one kept, then the
-    // .tez; a failed rename puts the old files back.
-    if (locOutput.HasFailed() || !locOutput.Finish() || !locTezFile.Flush())
-    {
-        Tez_Print("VelkToTez::Priv_ConvertVelkToTez(): failed to write outfile '%s'", aTezFileName);
-        return locFailOn(aTezFileName, locTezFile);
-    }
-    OS_SaveFile locLocFile;
-    if (locHasLoc)
-    {
-        if (!locLocFile.Begin(locLocName.c_str()) || !locEncoder.WriteTo(locLocFile) || !locLocFile.Flush())
-        {
-            Tez_Print("VelkToTez::Priv_ConvertVelkToTez(): failed to save .loc file for '%s'...", aTezFileName);
-            return locFailOn(locLocName, locLocFile);
-        }
-        // The old .tez would index into the new texts.
-        if (!locTezFile.SetAside())
-        {
-            Tez_Print("VelkToTez::Priv_ConvertVelkToTez(): failed to write outfile '%s'", aTezFileName);
-            return locFailOn(aTezFileName, locTezFile);
-        }
-        // Rewritten in place, the new .loc stands after a kill only beside the new .tez.
-        if (!locLocFile.CommitKeepingOld(&locTezFile))
-        {
-            locTezFile.Abandon();
-            Tez_Print("VelkToTez::Priv_ConvertVelkToTez(): failed to save .loc file for '%s'...", aTezFileName);
-            return locFailOn(locLocName, locLocFile);
-        }
-    }
-    if (!locTezFile.Commit())
-    {
-        if (locHasLoc)
-            locLocFile.Restore();
-        locTezFile.Abandon();
-        Tez_Print("VelkToTez::Priv_ConvertVelkToTez(): failed to write outfile '%s'", aTezFileName);
-        return locFailOn(aTezFileName, locTezFile);
-    }
-    // The new pair stands: the old .loc goes.
-    locLocFile.Abandon();
+    if (!locReplacePair(aTezFileName, locHasLoc ? &locLocName : nullptr, locOutput, locEncoder, locTezFile))
+        return false;
     ourLastFailure.myPairReplaced = true;
 
     // The report goes in last: its failure leaves a valid pair, but the

@@ -146,6 +146,8 @@ int main(int argc, char** argv)
     else if (realpath(argv[2], locFull))
         locSamples = locFull;
 
+    // The sample tree is drive t: (its files name paths as t:/...).
+    setenv("Q_DRIVE_T", locSamples.c_str(), 1);
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     setenv("ALSOFT_DRIVERS", "null", 1);
     setenv("EGL_PLATFORM", "surfaceless", 1);

@@ -9,7 +9,8 @@
 // by sdf_pack beside this program.
 // DIR/models also holds what Pranvel needs there: surfaces/particle_additive.sur
 // (the surface of the particle editor's new emitter), and pranvel.cfg naming
-// the state file states.txt.
+// the state file states.txt and the working folder t:/models. DIR is drive t:
+// (Q_DRIVE_T=DIR): no file names DIR itself, so a copy of the tree works alone.
 // make_samples --check DIR reads the models back through the renderer, replays
 // tower.qre, runs sample_data --check, and opens Korrinth (found beside this
 // program's folder) headless on the list "supplies" (the spreadsheet) and the
@@ -41,6 +42,11 @@
 #include "qrender/qr_render.h"
 #include "qrender/qr_surface.h"
 #include "modeleditor/tests/me_qrbmodel.h"
+
+// The sample tree is drive t: (Q_DRIVE_T names its folder): every path written into it is
+// in that drive's form, so a copy of the tree works on its own files.
+#define SAMPLE_DRIVE_VARIABLE "Q_DRIVE_T"
+#define SAMPLE_WORK_DIR "t:/models"
 
 namespace
 {
@@ -153,7 +159,9 @@ bool WritePranvelFiles(const std::string& aDir)
                                    "MUL_CLAMP TEMP0.RGBA TEXTURE0.RGBA VERTEX0.RGBA\r\n";
     // The states a LightWave import offers, one line each.
     const std::string locStates = "STND Standing\r\nWALK Walking\r\nDEAD Dead\r\n";
-    const std::string locSettings = "stateFile states.txt\r\n";
+    // The working folder in the sample drive's form: the particle editor then stores emitter
+    // paths relative to it, and the tree works wherever Q_DRIVE_T puts it.
+    const std::string locSettings = "stateFile states.txt\r\nworkDir " SAMPLE_WORK_DIR "\r\n";
     for (const auto& f : {std::pair<std::string, const std::string*>{"surfaces/particle_additive.sur", &locSurface},
                           {"states.txt", &locStates},
                           {"pranvel.cfg", &locSettings}})
@@ -170,7 +178,7 @@ bool WritePranvelFiles(const std::string& aDir)
     }
     const long locStateCount = std::count(locStates.begin(), locStates.end(), '\n');
     printf("pranvel: models/surfaces/particle_additive.sur (new particle emitters), models/pranvel.cfg naming "
-           "models/states.txt (%ld states)\n",
+           "models/states.txt (%ld states) and the working folder " SAMPLE_WORK_DIR "\n",
            locStateCount);
     return true;
 }
@@ -437,6 +445,7 @@ int main(int argc, char** argv)
     if (locArguments.Has("--check"))
     {
         const std::string d = locAbsolute(locDir);
+        setenv(SAMPLE_DRIVE_VARIABLE, d.c_str(), 1);
         const int locModels = CheckModels(d);
         const int locData = locRunBeside("sample_data", "--check", d.c_str());
         const int locEditors = CheckEditors(d);
@@ -447,6 +456,7 @@ int main(int argc, char** argv)
     const std::string d = locAbsolute(locDir);
     if (!locMakeFolder(d + "/models") || !locMakeFolder(d + "/velk"))
         return 1;
+    setenv(SAMPLE_DRIVE_VARIABLE, d.c_str(), 1);
     // The models are written by the model editor's writer from templates built in memory.
     QR_RenderSettings s;
     s.myFullScreenFlag = 0;

@@ -95,6 +95,20 @@ bool locWrite(const std::string& aPath, const std::string& aText)
     return fclose(f) == 0 && locOk;
 }
 
+// A text file as the programs write it: every line ends with CR LF.
+bool locWriteText(const std::string& aPath, const std::string& aText)
+{
+    std::string locText;
+    locText.reserve(aText.size() + aText.size() / 8);
+    for (size_t i = 0; i < aText.size(); i++)
+    {
+        if (aText[i] == '\n' && (i == 0 || aText[i - 1] != '\r'))
+            locText += '\r';
+        locText += aText[i];
+    }
+    return locWrite(aPath, locText);
+}
+
 bool locRead(const std::string& aPath, std::string* anOut)
 {
     FILE* f = fopen(aPath.c_str(), "rb");
@@ -173,11 +187,11 @@ int Write(const std::string& aDir)
     const std::string d = aDir + "/velk/";
     for (const char* locSub : {"", "sounds", "skins"})
         mkdir((d + locSub).c_str(), 0755);
-    bool locOk = locWrite(d + "game.fruit", ourFruit) && locWrite(d + "korrinth.velk", ourSettings) &&
-                 locWrite(d + "level.velk", ourLevel) && locWrite(d + "sound.fruit", ourSoundFruit) &&
-                 locWrite(d + "sounds.velk", ourSounds) && locWrite(d + "widgets.fruit", VAVE_TestData::Fruit()) &&
+    bool locOk = locWriteText(d + "game.fruit", ourFruit) && locWriteText(d + "korrinth.velk", ourSettings) &&
+                 locWriteText(d + "level.velk", ourLevel) && locWriteText(d + "sound.fruit", ourSoundFruit) &&
+                 locWriteText(d + "sounds.velk", ourSounds) && locWriteText(d + "widgets.fruit", VAVE_TestData::Fruit()) &&
                  locWrite(d + "skins/skin.tga", VAVE_TestData::TextureTGA()) &&
-                 locWrite(d + "skins/main.velk", locSkinFile()) && locWrite(d + "menu.velk", locMenu());
+                 locWriteText(d + "skins/main.velk", locSkinFile()) && locWriteText(d + "menu.velk", locMenu());
     locOk = locOk && locWriteSound(d + "sounds/engine.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 22050, 0.5, 110) &&
             locWriteSound(d + "sounds/horn.mp3", SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, 44100, 0.4, 440);
     if (!locOk)

@@ -1,6 +1,8 @@
 // Packs every file under a folder into an SDF archive, names relative to the
 // folder: sdf_pack ARCHIVE DIR. Prints the number of entries.
 #include "platform/os/os_cmdline.h"
+#include "platform/os/os_seenfile.h"
+#include "qcommon/qc_showtext.h"
 
 #include <dirent.h>
 #include <limits.h>
@@ -11,6 +13,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <map>
 #include <set>
 #include <string>
@@ -22,53 +25,26 @@
 
 namespace
 {
-// A name as its bytes on disk have it: printable UTF-8 as it is, every other
-// byte as \xHH, so that two names of one archive entry never read alike.
+// The longest path an archive holds, in bytes.
+constexpr size_t locMaxArchivePath = 255;
+
 std::string locShown(const std::string& aName)
 {
-    static const char ourHex[] = "0123456789abcdef";
-    std::string locResult;
-    const unsigned char* p = (const unsigned char*)aName.data();
-    const size_t n = aName.size();
-    for (size_t i = 0; i < n;)
-    {
-        const unsigned char c = p[i];
-        size_t locLength = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
-        uint32_t locCode = locLength == 1 ? c : locLength == 2 ? c & 0x1F : locLength == 3 ? c & 0x0F : c & 0x07;
-        for (size_t k = 1; k < locLength; k++)
-        {
-            if (i + k >= n || (p[i + k] & 0xC0) != 0x80)
-            {
-                locLength = 0;
-                break;
-            }
-            locCode = locCode << 6 | (p[i + k] & 0x3F);
-        }
-        static const uint32_t ourLeast[] = {0, 0, 0x80, 0x800, 0x10000};
-        const bool locPrintable = locLength > 0 && locCode >= ourLeast[locLength] && locCode >= 0x20 &&
-                                  locCode != 0x7F && !(locCode >= 0x80 && locCode < 0xA0) &&
-                                  !(locCode >= 0xD800 && locCode < 0xE000) && locCode <= 0x10FFFF;
-        if (locPrintable)
-        {
-            locResult.append(aName, i, locLength);
-            i += locLength;
-        }
-        else
-        {
-            locResult += "\\x";
-            locResult += ourHex[c >> 4];
-            locResult += ourHex[c & 15];
-            i++;
-        }
-    }
-    return locResult;
+    return QC_ShowText(aName);
 }
+
+struct Found
+{
+    std::string myName; // relative, '/' between folders
+    OS_SeenFile mySeen;
+};
 
 struct Walk
 {
     std::string myRoot;                              // resolved
-    std::vector<std::string> myFiles;                // relative, '/' between folders
-    std::vector<std::string> mySkipped;              // "NAME: why", shown
+    std::vector<Found> myFiles;
+    std::vector<std::string> mySkipped; // "NAME: why", shown: not files to pack
+    std::vector<std::string> myRefused; // "NAME: why", shown: files or folders not packed
     std::vector<std::string> myEmpty;
     std::set<std::pair<dev_t, ino_t>> myEntered;     // folders, against bind mounts back up the tree
 };
@@ -82,36 +58,62 @@ bool locInside(const std::string& aRoot, const char* aPath)
     return aRoot == "/" || (strncmp(locResolved, aRoot.c_str(), n) == 0 && (locResolved[n] == '/' || locResolved[n] == 0));
 }
 
-// No link to a folder is followed: a link back up the tree would never end,
-// and one elsewhere would pack what does not lie in the folder. Only regular
-// files are read (a FIFO would block the read).
-void locList(Walk* aWalk, const std::string& aSub)
+std::string locTooLong(const std::string& aName)
+{
+    return locShown(aName) + ": a path of " + std::to_string(aName.size()) +
+           " bytes, longer than the 255 an archive holds";
+}
+
+// One folder's entries; its folders to list go to aPending, last first.
+void locList(Walk* aWalk, const std::string& aSub, std::vector<std::string>* aPending)
 {
     const std::string locFolder = aSub.empty() ? std::string(".") : aSub;
     DIR* locDir = opendir(locFolder.c_str());
     if (!locDir)
     {
-        aWalk->mySkipped.push_back(locShown(locFolder) + ": " + strerror(errno));
+        aWalk->myRefused.push_back(locShown(locFolder) + ": a folder that cannot be listed (" +
+                                   strerror(errno) + "): nothing in it is packed");
         return;
     }
     std::vector<std::string> locNames;
+    errno = 0;
     while (dirent* e = readdir(locDir))
         if (strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0)
             locNames.push_back(e->d_name);
+    if (errno != 0)
+        aWalk->myRefused.push_back(locShown(locFolder) + ": a folder that cannot be listed to its end (" +
+                                   strerror(errno) + "): what is not listed is not packed");
     closedir(locDir);
     std::sort(locNames.begin(), locNames.end());
+    std::vector<std::string> locFolders;
     for (const std::string& n : locNames)
     {
         const std::string r = aSub.empty() ? n : aSub + "/" + n;
         struct stat s;
         if (lstat(r.c_str(), &s) != 0)
-            continue;   // gone since the listing
+        {
+            if (errno == ENOENT)
+                aWalk->mySkipped.push_back(locShown(r) + ": removed while the folder was read");
+            else if (r.size() > locMaxArchivePath)
+                aWalk->myRefused.push_back(locTooLong(r));
+            else
+                aWalk->myRefused.push_back(locShown(r) + ": cannot be looked at (" + strerror(errno) + ")");
+            continue;
+        }
         const bool locLink = S_ISLNK(s.st_mode);
         if (locLink)
         {
             if (stat(r.c_str(), &s) != 0)
             {
-                aWalk->mySkipped.push_back(locShown(r) + ": a link to nothing");
+                const int locError = errno;
+                if (locError == ENOENT)
+                    aWalk->mySkipped.push_back(locShown(r) + ": a link to nothing");
+                else if (locError == ELOOP)
+                    aWalk->mySkipped.push_back(locShown(r) +
+                                               ": a link in a loop of links, that leads to no file");
+                else
+                    aWalk->mySkipped.push_back(locShown(r) + ": a link whose target cannot be looked at (" +
+                                               strerror(locError) + ")");
                 continue;
             }
             if (S_ISDIR(s.st_mode))
@@ -127,19 +129,66 @@ void locList(Walk* aWalk, const std::string& aSub)
         }
         if (S_ISDIR(s.st_mode))
         {
-            if (aWalk->myEntered.insert({s.st_dev, s.st_ino}).second)
-                locList(aWalk, r);
-            else
+            if (!aWalk->myEntered.insert({s.st_dev, s.st_ino}).second)
                 aWalk->mySkipped.push_back(locShown(r) + ": a folder already packed");
+            // A file in it would need at least two bytes more.
+            else if (r.size() + 2 > locMaxArchivePath)
+                aWalk->myRefused.push_back(locShown(r) +
+                                           ": a folder whose files' paths would pass the 255 bytes an "
+                                           "archive holds: nothing in it is packed");
+            else
+                locFolders.push_back(r);
         }
         else if (!S_ISREG(s.st_mode))
             aWalk->mySkipped.push_back(locShown(r) + ": not a regular file");
         else if (r.size() >= 4 && strcasecmp(r.c_str() + r.size() - 4, ".sdf") == 0)
             aWalk->mySkipped.push_back(locShown(r) + ": an archive is not packed into an archive");
+        else if (r.size() > locMaxArchivePath)
+            aWalk->myRefused.push_back(locTooLong(r));
         else if (s.st_size == 0)
             aWalk->myEmpty.push_back(r);
         else
-            aWalk->myFiles.push_back(r);
+            aWalk->myFiles.push_back({r, {uint64_t(s.st_dev), uint64_t(s.st_ino), locLink}});
+    }
+    aPending->insert(aPending->end(), locFolders.rbegin(), locFolders.rend());
+}
+
+// No link to a folder is followed: a link back up the tree would never end,
+// and one elsewhere would pack what does not lie in the folder. Only regular
+// files are read (a FIFO would block the read). Folders wait in a list, not
+// on the stack, however deep the tree.
+void locWalkFolder(Walk* aWalk)
+{
+    std::vector<std::string> locPending(1, std::string());
+    while (!locPending.empty())
+    {
+        const std::string locSub = std::move(locPending.back());
+        locPending.pop_back();
+        locList(aWalk, locSub, &locPending);
+    }
+}
+
+// What is missing from the writer's text for each failure that names a file.
+const char* locReasonOf(int aError)
+{
+    switch (aError)
+    {
+        case QF_SDFEDIT_SDF_IN_SDF:
+            return ": an archive is not packed into an archive";
+        case QF_SDFEDIT_NOT_FOUND:
+            return ": not found, or of 4 GB or more";
+        case QF_SDFEDIT_EMPTY_FILE:
+            return ": empty files cannot be stored in an SDF archive";
+        case QF_SDFEDIT_SIZE_CHANGED:
+            return ": its size changed since the folder was read";
+        case QF_SDFEDIT_NOT_COMPRESSED:
+            return ": the compression produced nothing";
+        case QF_SDFEDIT_TOO_LARGE:
+            return ": too large for an archive (2^30 bytes stored, or 4 GB in all)";
+        case QF_SDFEDIT_BAD_NAME:
+            return ": a name no archive may hold";
+        default:
+            return "";
     }
 }
 
@@ -150,9 +199,139 @@ static const OS_CommandLine ourLine = {
     "usage: sdf_pack ARCHIVE DIR\n"
     "Packs every file under DIR into the SDF archive ARCHIVE, names stored\n"
     "relative to DIR. Links to folders, links to files outside DIR, FIFOs,\n"
-    "sockets, devices and .sdf files are skipped and named.\n"
+    "sockets, devices and .sdf files are skipped and named. Files that cannot\n"
+    "be packed (empty, unreadable, a path over 255 bytes, changed while being\n"
+    "packed) are all named with the reason, and no archive is written.\n"
     "  -h, --help  this text\n",
     nullptr, 0, false};
+
+// The archive's path made absolute, since the walk enters the folder.
+bool locAbsolute(std::string* aPath)
+{
+    if (!aPath->empty() && (*aPath)[0] == '/')
+        return true;
+    char locCwd[4096];
+    if (!getcwd(locCwd, sizeof(locCwd)))
+    {
+        fprintf(stderr, "sdf_pack: cannot find the current folder: %s\n", strerror(errno));
+        return false;
+    }
+    *aPath = std::string(locCwd) + "/" + *aPath;
+    return true;
+}
+
+// Enters the folder and walks it; names are stored as added: relative to the folder.
+bool locEnterAndWalk(const char* aFolder, Walk* aWalk)
+{
+    char locRoot[PATH_MAX];
+    struct stat locRootStat;
+    if (chdir(aFolder) != 0 || !realpath(".", locRoot) || stat(".", &locRootStat) != 0)
+    {
+        fprintf(stderr, "sdf_pack: cannot enter %s: %s\n", locShown(aFolder).c_str(), strerror(errno));
+        return false;
+    }
+    aWalk->myRoot = locRoot;
+    aWalk->myEntered.insert({locRootStat.st_dev, locRootStat.st_ino});
+    locWalkFolder(aWalk);
+    for (const std::string& s : aWalk->mySkipped)
+        fprintf(stderr, "sdf_pack: skipped %s\n", s.c_str());
+    return true;
+}
+
+// Every refusal at once, each with its reason; the files that can be stored in aGood.
+// True when anything was refused.
+bool locReportRefusals(const Walk& aWalk, const std::string& anOut, std::vector<const Found*>* aGood)
+{
+    bool locRefused = false;
+    for (const std::string& s : aWalk.myRefused)
+    {
+        fprintf(stderr, "%s%s\n", anOut.c_str(), s.c_str());
+        locRefused = true;
+    }
+    for (const std::string& f : aWalk.myEmpty)
+    {
+        fprintf(stderr, "%s%s: empty files cannot be stored in an SDF archive\n", anOut.c_str(),
+                locShown(f).c_str());
+        locRefused = true;
+    }
+    // Every pair that readers take for one entry, each name as the disk spells
+    // it; a backslash is a folder separator to every reader, so a name holding
+    // one that no pair explains would be read back from another file.
+    std::map<std::string, const Found*> locKeys;
+    std::set<const Found*> locPaired;
+    for (const Found& f : aWalk.myFiles)
+    {
+        if (!QF_SDFIsEntryPath(f.myName.c_str()))
+        {
+            fprintf(stderr,
+                    "%s%s: a name with an empty, \".\" or \"..\" part between backslashes cannot be stored "
+                    "in an SDF "
+                    "archive\n",
+                    anOut.c_str(), locShown(f.myName).c_str());
+            locRefused = true;
+            continue;
+        }
+        aGood->push_back(&f);
+        auto locKey = locKeys.emplace(QF_SDFNameKey(f.myName.c_str()), &f);
+        if (!locKey.second)
+        {
+            fprintf(stderr, "%s%s and %s are one name in an archive\n", anOut.c_str(),
+                    locShown(locKey.first->second->myName).c_str(), locShown(f.myName).c_str());
+            locPaired.insert(locKey.first->second);
+            locPaired.insert(&f);
+            locRefused = true;
+        }
+    }
+    for (const Found* f : *aGood)
+        if (f->myName.find('\\') != std::string::npos && !locPaired.count(f))
+        {
+            fprintf(
+                stderr,
+                "%s%s: a backslash separates folders in an SDF archive, so the file would be read back as "
+                "another\n",
+                anOut.c_str(), locShown(f->myName).c_str());
+            locRefused = true;
+        }
+    return locRefused;
+}
+
+// A write that failed: the writer stops at the first file that is no longer the one the
+// walk saw, so every such file is named, with what is there now; else the writer's error.
+void locReportWriteFailure(const std::vector<const Found*>& aGood, const std::string& anOut)
+{
+    bool locNamed = false;
+    for (const Found* f : aGood)
+    {
+        const char* locWhy = nullptr;
+        const OS_FileHandle locHandle = OS_OpenSeenFile(f->myName.c_str(), f->mySeen, &locWhy);
+        if (locHandle != OS_INVALID_HANDLE)
+            OS_CloseFile(locHandle);
+        else if (locWhy)
+        {
+            fprintf(stderr, "%s%s: %s\n", anOut.c_str(), locShown(f->myName).c_str(), locWhy);
+            locNamed = true;
+        }
+    }
+    const int locError = QF_SDFEditError;
+    if (locNamed && (locError == QF_SDFEDIT_CHANGED || locError == QF_SDFEDIT_CANNOT_READ))
+        return;
+    switch (locError)
+    {
+        case QF_SDFEDIT_NO_FILES:
+        case QF_SDFEDIT_CANNOT_CREATE:
+        case QF_SDFEDIT_CANCELLED:
+        case QF_SDFEDIT_WRITE_FAILED:
+            // The text names the archive itself.
+            fprintf(stderr, "sdf_pack: cannot write %s\n", QF_SDFEditErrorText);
+            break;
+        case QF_SDFEDIT_NO_MEMORY:
+            fprintf(stderr, "%snot enough memory for %s\n", anOut.c_str(), QF_SDFEditErrorText);
+            break;
+        default:
+            fprintf(stderr, "%s%s%s\n", anOut.c_str(), QF_SDFEditErrorText, locReasonOf(locError));
+            break;
+    }
+}
 
 int main(int argc, char** argv)
 {
@@ -163,102 +342,35 @@ int main(int argc, char** argv)
     if (argc != 3 || locArguments.myOperands.size() != 2)
         return OS_RefuseCommandLine(ourLine, "an archive and a folder");
     std::string locPath = argv[1];
-    if (locPath.empty() || locPath[0] != '/')
-    {
-        char locCwd[4096];
-        if (!getcwd(locCwd, sizeof(locCwd)))
-        {
-            fprintf(stderr, "sdf_pack: cannot find the current folder: %s\n", strerror(errno));
-            return 1;
-        }
-        locPath = std::string(locCwd) + "/" + locPath;
-    }
-    // Names are stored as added: relative to the folder.
-    Walk locWalk;
-    char locRoot[PATH_MAX];
-    struct stat locRootStat;
-    if (chdir(argv[2]) != 0 || !realpath(".", locRoot) || stat(".", &locRootStat) != 0)
-    {
-        fprintf(stderr, "sdf_pack: cannot enter %s: %s\n", argv[2], strerror(errno));
+    if (!locAbsolute(&locPath))
         return 1;
-    }
-    locWalk.myRoot = locRoot;
-    locWalk.myEntered.insert({locRootStat.st_dev, locRootStat.st_ino});
-    locList(&locWalk, "");
-    for (const std::string& s : locWalk.mySkipped)
-        fprintf(stderr, "sdf_pack: skipped %s\n", s.c_str());
-
-    bool locRefused = false;
-    for (const std::string& f : locWalk.myEmpty)
-    {
-        fprintf(stderr, "sdf_pack: cannot write %s: %s: empty files cannot be stored in an SDF archive\n",
-                locPath.c_str(), locShown(f).c_str());
-        locRefused = true;
-    }
-    // Every pair that readers take for one entry, each name as the disk spells
-    // it; a backslash is a folder separator to every reader, so a name holding
-    // one that no pair explains would be read back from another file.
-    std::vector<const std::string*> locGood;
-    std::map<std::string, const std::string*> locKeys;
-    std::set<const std::string*> locPaired;
-    for (const std::string& f : locWalk.myFiles)
-    {
-        if (!QF_SDFIsEntryPath(f.c_str()))
-        {
-            fprintf(stderr,
-                    "sdf_pack: cannot write %s: %s: a name with an empty, \".\" or \"..\" part between backslashes "
-                    "cannot be stored in an SDF archive\n",
-                    locPath.c_str(), locShown(f).c_str());
-            locRefused = true;
-            continue;
-        }
-        locGood.push_back(&f);
-        auto locKey = locKeys.emplace(QF_SDFNameKey(f.c_str()), &f);
-        if (!locKey.second)
-        {
-            fprintf(stderr, "sdf_pack: cannot write %s: %s and %s are one name in an archive\n", locPath.c_str(),
-                    locShown(*locKey.first->second).c_str(), locShown(f).c_str());
-            locPaired.insert(locKey.first->second);
-            locPaired.insert(&f);
-            locRefused = true;
-        }
-    }
-    for (const std::string* f : locGood)
-        if (f->find('\\') != std::string::npos && !locPaired.count(f))
-        {
-            fprintf(stderr,
-                    "sdf_pack: cannot write %s: %s: a backslash separates folders in an SDF archive, so the file "
-                    "would be read back as another\n",
-                    locPath.c_str(), locShown(*f).c_str());
-            locRefused = true;
-        }
-    if (locRefused)
+    const std::string locOut = "sdf_pack: cannot write " + locShown(locPath) + ": ";
+    Walk locWalk;
+    if (!locEnterAndWalk(argv[2], &locWalk))
+        return 1;
+    std::vector<const Found*> locGood;
+    if (locReportRefusals(locWalk, locOut, &locGood))
         return 1;
     if (locGood.empty())
     {
-        fprintf(stderr, "sdf_pack: no files in %s\n", argv[2]);
+        fprintf(stderr, "sdf_pack: no files in %s\n", locShown(argv[2]).c_str());
         return 1;
     }
 
     QF_SDFEdit locEditor;
-    for (const std::string* f : locGood)
-        if (!locEditor.AddFile(f->c_str()))
+    for (const Found* f : locGood)
+        if (!locEditor.AddSeenFile(f->myName.c_str(), f->mySeen))
         {
-            fprintf(stderr, "sdf_pack: cannot add %s: %s\n", locShown(*f).c_str(),
-                    QF_SDFEditErrorText[0] ? QF_SDFEditErrorText : "out of memory");
+            fprintf(stderr, "%s%s: %s\n", locOut.c_str(), locShown(f->myName).c_str(),
+                    QF_SDFEditError == QF_SDFEDIT_BAD_NAME ? "a name no archive may hold" : "out of memory");
             return 1;
         }
     locEditor.SetDefaultCompression(2);
     if (!locEditor.Write(locPath.c_str()))
     {
-        // A file emptied since the walk.
-        if (QF_SDFEditError == QF_SDFEDIT_EMPTY_FILE)
-            fprintf(stderr, "sdf_pack: cannot write %s: %s: empty files cannot be stored in an SDF archive\n",
-                    locPath.c_str(), locShown(QF_SDFEditErrorText).c_str());
-        else
-            fprintf(stderr, "sdf_pack: cannot write %s: %s\n", locPath.c_str(), QF_SDFEditErrorText);
+        locReportWriteFailure(locGood, locOut);
         return 1;
     }
-    printf("archive: %zu entries in %s\n", locGood.size(), locPath.c_str());
+    printf("archive: %zu entries in %s\n", locGood.size(), locShown(locPath).c_str());
     return 0;
 }

@@ -72,17 +72,14 @@ PrefabValues locRead(VelkType* aPrefab)
     return locResult;
 }
 
-// Only values that changed are written; true when one was.
+// True when the text of one of the members changed.
 bool locWrite(VelkType* aPrefab, PrefabValues& aValues)
 {
-    bool locWritten = false;
+    bool locChanged = false;
     for (int i = 0; i < NUM_VALUES; i++)
-    {
-        VelkType* locMember = aPrefab->FindMember(MEMBER_NAMES[i]);
-        if (locMember && locMember->GetValueAsInt() != aValues[i] && locMember->AssignInt(aValues[i]))
-            locWritten = true;
-    }
-    return locWritten;
+        if (VelkType* locMember = aPrefab->FindMember(MEMBER_NAMES[i]))
+            locChanged = locMember->ChangeInt(aValues[i]) || locChanged;
+    return locChanged;
 }
 
 void locOrder(int& aStart, int& anEnd)

@@ -1,4 +1,9 @@
 // Classes and script classes: objects made of members.
+//
+// [SECTION] VelkNameListRef
+// [SECTION] VelkMembers
+// [SECTION] VelkClass
+// [SECTION] VelkScriptClass
 #include <charconv>
 #include <climits>
 #include <cstring>
@@ -8,6 +13,7 @@
 
 #include "velk/velk_local.h"
 #include "velk/velk_log.h"
+#include "velk/velk_namespace.h"
 #include "velk/velk_typemanager.h"
 #include "velk/velk_type.h"
 
@@ -22,9 +28,7 @@ constexpr int VELK_MEMBER_INDEX_THRESHOLD = 16;
 int ourScriptMemberCounter = 0;
 }
 
-// ---------------------------------------------------------------------------
-// VelkNameListRef
-// ---------------------------------------------------------------------------
+// [SECTION] VelkNameListRef
 
 bool VelkNameListRef::MakeNew()
 {
@@ -48,9 +52,7 @@ void VelkNameListRef::Priv_Release(VelkNameList* aList)
         delete aList;
 }
 
-// ---------------------------------------------------------------------------
-// VelkMembers
-// ---------------------------------------------------------------------------
+// [SECTION] VelkMembers
 
 VelkMembers::~VelkMembers()
 {
@@ -196,9 +198,7 @@ QC_List<VelkType*>& VelkMembers::GetList()
     return *myList;
 }
 
-// ---------------------------------------------------------------------------
-// VelkClass
-// ---------------------------------------------------------------------------
+// [SECTION] VelkClass
 
 VelkClass::VelkClass(const char* aTypeName, const char* aName)
     : VelkType(aTypeName, aName)
@@ -545,9 +545,7 @@ bool VelkClass::IsScriptClass() const
     return false;
 }
 
-// ---------------------------------------------------------------------------
-// VelkScriptClass
-// ---------------------------------------------------------------------------
+// [SECTION] VelkScriptClass
 
 VelkScriptClass::VelkScriptClass(const char* aTypeName, const char* aName)
     : VelkClass(aTypeName, aName)
@@ -655,7 +653,8 @@ bool VelkScriptClass::AddMember(VelkType* aMember)
 
 bool VelkScriptClass::ResolveReferences(VelkTypeManager& aTypeManager, VelkNameSpace& aNameSpace)
 {
-    if (!myLegalTypes)
+    // The instances of a type share its list of legal types: checked once.
+    if (!myLegalTypes || !aNameSpace.IsFirstInPass(myLegalTypes.operator->()))
         return VelkClass::ResolveReferences(aTypeManager, aNameSpace);
     QC_ListIterator<QC_String> locIter(myLegalTypes->GetNames());
     for (locIter.First(); !locIter.IsDone(); locIter.Next())

@@ -3,6 +3,7 @@
 #include "velk/velk_compiler.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -19,50 +20,37 @@
 
 namespace
 {
-// Member blocks nest through script classes that may hold their own type; the
-// depth is bounded (VELK_MAX_BLOCK_DEPTH) so a malformed file cannot exhaust the stack.
-int ourBlockDepth = 0;
 // Texts from this size on are large: their objects come by the hundred thousand.
 constexpr size_t VELK_LARGE_TEXT = 4 * 1024 * 1024;
 
-// The objects one compile has made, counted before each is made, and the root
-// they go to, for the message that refuses one past the limit (set for each
-// root before anything of it is made).
-struct VelkCompileBudget
+// False, with an error line, when an object of that size more would pass the
+// compile's limits (objects made, bytes they write when saved). aMemberType
+// names the script-class member that would be made, or is null for a root.
+bool Priv_TakeObjects(ParseTool& aParseTool, const VelkTypeSize& aSize, const char* aMemberType)
 {
-    uint64_t myObjects = 0;
-    uint64_t myLimit = 0;
-    const char* myRootName = "";
-    const char* myRootType = "";
-};
-VelkCompileBudget* ourBudget = nullptr;
-// The value just refused was cut short by the end of the text.
-bool ourQuoteCut = false;
-
-// False, with an error line, when anObjects more would pass the compile's limit.
-// aMemberType names the script-class member that would hold them, or is null for a root.
-bool Priv_TakeObjects(ParseTool& aParseTool, uint64_t anObjects, const char* aMemberType)
-{
-    if (ourBudget == nullptr)
-        return true;
-    if (anObjects <= ourBudget->myLimit - ourBudget->myObjects)
+    VelkCompileCount& locCount = aParseTool.GetCount();
+    // Each line of it is indented as deep as the blocks now open.
+    const uint64_t locBytes = aSize.myBytes + (uint64_t)locCount.myBlockDepth * aSize.myLines;
+    const bool locObjectsFit = aSize.myObjects <= locCount.myObjectLimit - locCount.myObjects;
+    if (locObjectsFit && locBytes <= locCount.myByteLimit - locCount.myBytes)
     {
-        ourBudget->myObjects += anObjects;
+        locCount.myObjects += aSize.myObjects;
+        locCount.myBytes += locBytes;
         return true;
     }
-    const unsigned long long locTotal = (unsigned long long)(ourBudget->myObjects + anObjects);
+    const char* locWhat = locObjectsFit ? "write %llu bytes more when saved, %llu in all, more than the %llu this file may write"
+                                        : "make %llu objects more, %llu in all, more than the %llu this file may make";
+    const unsigned long long locMore = locObjectsFit ? locBytes : aSize.myObjects;
+    const unsigned long long locTotal = locObjectsFit ? locCount.myBytes + locBytes : locCount.myObjects + aSize.myObjects;
+    const unsigned long long locLimit = locObjectsFit ? locCount.myByteLimit : locCount.myObjectLimit;
+    char locText[256];
+    snprintf(locText, sizeof(locText), locWhat, locMore, locTotal, locLimit);
     if (aMemberType)
-        VelkLog::ParseError(aParseTool,
-                            "A member of type '%s' in instance '%s' of type '%s' would make %llu objects more, %llu in "
-                            "all, more than the %llu this file may make",
-                            aMemberType, ourBudget->myRootName, ourBudget->myRootType, (unsigned long long)anObjects,
-                            locTotal, (unsigned long long)ourBudget->myLimit);
+        VelkLog::ParseError(aParseTool, "A member of type '%s' in instance '%s' of type '%s' would %s", aMemberType,
+                            locCount.myRootName.c_str(), locCount.myRootType.c_str(), locText);
     else
-        VelkLog::ParseError(aParseTool,
-                            "Instance '%s' of type '%s' would make %llu objects more, %llu in all, more than the %llu "
-                            "this file may make",
-                            ourBudget->myRootName, ourBudget->myRootType, (unsigned long long)anObjects, locTotal,
-                            (unsigned long long)ourBudget->myLimit);
+        VelkLog::ParseError(aParseTool, "Instance '%s' of type '%s' would %s", locCount.myRootName.c_str(),
+                            locCount.myRootType.c_str(), locText);
     return false;
 }
 }
@@ -99,12 +87,10 @@ private:
     const char* myText;
 };
 
-// A value in quotes that the text leaves open: aText is the value, or a name
-// and the value.
-bool Priv_HasOpenQuote(const char* aText, const char* aRest)
+// A value in quotes that the text leaves open.
+bool Priv_HasOpenQuote(const char* aValue)
 {
-    const char* locValue = aText[0] == '"' ? aText : aRest;
-    return locValue[0] == '"' && (locValue[1] == 0 || locValue[strlen(locValue) - 1] != '"');
+    return aValue[0] == '"' && (aValue[1] == 0 || aValue[strlen(aValue) - 1] != '"');
 }
 }
 
@@ -114,28 +100,16 @@ bool VelkType::Assign(ParseTool& aParseTool, const char* aText, VelkTypeManager&
     if (aText == nullptr || aText[0] == 0)
         return Priv_AssignBlock(aParseTool, aTypeManager, anIgnorer);
 
-    const int locLength = (int)strlen(aText);
-    const char* locRest = "";
-    const int locFirstLength = ParseTool::SplitFirst(aText, locLength, locRest);
+    // The object is named: the whole text is its value, blanks and all.
     // A quote left open by the end of the text: the file was cut inside the value.
-    if (aParseTool.IsEOF() && aParseTool.WasLineUnended() && Priv_HasOpenQuote(aText, locRest))
+    if (aParseTool.IsEOF() && aParseTool.WasLineUnended() && Priv_HasOpenQuote(aText))
     {
-        // With a name before the value, the line names the object.
-        const bool locNamed = aText[0] != '"';
         VelkLog::ParseError(aParseTool, "The file ends inside the quoted value of '%s' of type '%s'",
-                            locNamed ? VelkWord(aText, locFirstLength).Get() : Velk_Text(myName),
-                            Velk_Text(GetTypeName()));
-        ourQuoteCut = true;
+                            Velk_Text(myName), Velk_Text(GetTypeName()));
         return false;
     }
     const char* locValue = aText;
-    int locValueLength = locLength;
-    if (locRest[0] != 0)
-    {
-        SetName(VelkWord(aText, locFirstLength).Get());
-        locValue = locRest;
-        locValueLength = locLength - (int)(locRest - aText);
-    }
+    int locValueLength = (int)strlen(aText);
     if (locValueLength > 0 && locValue[0] == '"')
     {
         locValue++;
@@ -162,8 +136,13 @@ bool VelkType::Assign(ParseTool& aParseTool, const char* aText, VelkTypeManager&
 bool VelkClass::Assign(ParseTool& aParseTool, const char* aText, VelkTypeManager& aTypeManager,
                        VelkInstanceIgnorer* anIgnorer)
 {
+    // Its name stands before on the line; its members follow in a block.
     if (aText && aText[0] != 0)
-        SetName(aText);
+    {
+        VelkLog::ParseError(aParseTool, "Text '%s' after the name of '%s' of class type '%s': its members go in a block",
+                            aText, Velk_Text(myName), Velk_Text(GetTypeName()));
+        return false;
+    }
     return Priv_AssignBlock(aParseTool, aTypeManager, anIgnorer);
 }
 
@@ -177,7 +156,10 @@ bool VelkType::Priv_AssignBlock(ParseTool& aParseTool, VelkTypeManager& aTypeMan
                             Velk_Text(GetTypeName()));
         return false;
     }
-    if (ourBlockDepth >= VELK_MAX_BLOCK_DEPTH)
+    // Member blocks nest through script classes that may hold their own type:
+    // bounded, so a malformed file cannot exhaust the stack.
+    int& locDepth = aParseTool.GetCount().myBlockDepth;
+    if (locDepth >= VELK_MAX_BLOCK_DEPTH)
     {
         VelkLog::ParseError(aParseTool, "Blocks nested deeper than %d levels in instantiation of '%s' of class type '%s'",
                             VELK_MAX_BLOCK_DEPTH, Velk_Text(myName), Velk_Text(GetTypeName()));
@@ -185,9 +167,10 @@ bool VelkType::Priv_AssignBlock(ParseTool& aParseTool, VelkTypeManager& aTypeMan
     }
     struct DepthGuard
     {
-        DepthGuard() { ourBlockDepth++; }
-        ~DepthGuard() { ourBlockDepth--; }
-    } locDepthGuard;
+        explicit DepthGuard(int& aDepth) : myDepth(aDepth) { myDepth++; }
+        ~DepthGuard() { myDepth--; }
+        int& myDepth;
+    } locDepthGuard(locDepth);
 
     const int locStartLine = aParseTool.GetLineCounter();
     bool locClosed = false;
@@ -210,21 +193,36 @@ bool VelkType::Priv_AssignBlock(ParseTool& aParseTool, VelkTypeManager& aTypeMan
         const int locFirstLength = ParseTool::SplitFirst(locLine, locLength, locRest);
         const VelkWord locFirst(locLine, locFirstLength);
         // A script-class member is a clone of its type, made here: counted first.
-        if (IsLegalMemberType(locFirst.Get()) &&
-            !Priv_TakeObjects(aParseTool, aTypeManager.GetTypeSize(locFirst.Get()).myObjects, locFirst.Get()))
+        const bool locMade = IsLegalMemberType(locFirst.Get());
+        if (locMade && !Priv_TakeObjects(aParseTool, aTypeManager.GetTypeSize(locFirst.Get()), locFirst.Get()))
             return false;
         if (VelkType* locMember = AddContent(aTypeManager, locFirst.Get()))
         {
-            if (!locMember->Assign(aParseTool, locRest, aTypeManager, anIgnorer))
+            // A member made here may be named first: a class always (its name
+            // alone, then its block), a scalar when a value follows the name.
+            // A member line of a class names its member: the rest is its value.
+            const char* locValue = locRest;
+            const bool locIsClass = locMade && dynamic_cast<VelkClass*>(locMember) != nullptr;
+            if (locMade && locRest[0] != 0 && (locRest[0] != '"' || locIsClass))
             {
-                // The innermost block a value cut short was in is named too.
-                if (ourQuoteCut)
+                const char* locAfterName = "";
+                const int locNameLength = ParseTool::SplitFirst(locRest, (int)strlen(locRest), locAfterName);
+                if (locAfterName[0] != 0 || locIsClass)
                 {
-                    ourQuoteCut = false;
+                    locMember->SetName(VelkWord(locRest, locNameLength).Get());
+                    locValue = locAfterName;
+                }
+            }
+            const int locMemberLine = aParseTool.GetLineCounter();
+            if (!locMember->Assign(aParseTool, locValue, aTypeManager, anIgnorer))
+            {
+                // The member's own line was the last of a text cut short: the
+                // block it stands in is named too.
+                if (aParseTool.IsEOF() && aParseTool.WasLineUnended() && !aParseTool.HasFailed() &&
+                    aParseTool.GetLineCounter() == locMemberLine)
                     VelkLog::ParseError(aParseTool,
                                         "The file ends inside the block begun at line %d, of '%s' of class type '%s'",
                                         locStartLine, Velk_Text(myName), Velk_Text(GetTypeName()));
-                }
                 return false;
             }
             continue;
@@ -266,13 +264,11 @@ VelkType* VelkCompiler::CreateInstance(const char* aText, ParseTool& aParseTool,
     const char* locValue = "";
     const int locNameLength = ParseTool::SplitFirst(aText, (int)strlen(aText), locValue);
     const VelkWord locName(aText, locNameLength);
-    if (ourBudget)
-    {
-        ourBudget->myRootName = locName.Get();
-        ourBudget->myRootType = Velk_Text(aType->GetTypeName());
-        if (!Priv_TakeObjects(aParseTool, aTypeManager.GetTypeSize(ourBudget->myRootType).myObjects, nullptr))
-            return nullptr;
-    }
+    VelkCompileCount& locCount = aParseTool.GetCount();
+    locCount.myRootName = locName.Get();
+    locCount.myRootType = Velk_Text(aType->GetTypeName());
+    if (!Priv_TakeObjects(aParseTool, aTypeManager.GetTypeSize(locCount.myRootType.c_str()), nullptr))
+        return nullptr;
     VelkType* locInstance = aType->Clone();
     if (locInstance == nullptr)
     {
@@ -309,6 +305,77 @@ bool VelkCompiler::CompileText(VelkNameSpace& aNameSpace, const char* aFileName,
     return Priv_Compile(aNameSpace, locParseTool, aTypeManager, anIgnorer);
 }
 
+// One top-level line: an INCLUDE of types, an instance of a known type, or the skip of an
+// instance of an unknown type the ignorer lets go. False when the compile stops.
+bool VelkCompiler::Priv_CompileLine(const char* aLine, int aLength, VelkNameSpace& aNameSpace, ParseTool& aParseTool,
+                                    VelkTypeManager& aTypeManager, VelkInstanceIgnorer* anIgnorer)
+{
+    const char* locRestInLine = "";
+    const int locFirstLength = ParseTool::SplitFirst(aLine, aLength, locRestInLine);
+    const VelkWord locFirst(aLine, locFirstLength);
+    if (strcmp(locFirst.Get(), "INCLUDE") == 0)
+    {
+        const QC_String locRest(locRestInLine);
+        // Types belong to the type manager, not to the namespace.
+        VelkArenaLocal::Scope locNoArena(nullptr);
+        if (!aTypeManager.Compile(Velk_Text(locRest)))
+        {
+            VelkLog::ParseError(aParseTool, "Failed to compile '%s'", Velk_Text(locRest));
+            return false;
+        }
+        aNameSpace.AddInclude(Velk_Text(locRest));
+    }
+    else if (VelkType* locType = aTypeManager.GetType(locFirst.Get()))
+    {
+        VelkType* locInstance = CreateInstance(locRestInLine, aParseTool, locType, aTypeManager, anIgnorer);
+        if (locInstance == nullptr)
+        {
+            VelkLog::ParseError(aParseTool, "Failed to init new instance of type '%s'", locFirst.Get());
+            return false;
+        }
+        if (!aNameSpace.AddInstance(locInstance))
+        {
+            VelkLog::ParseError(aParseTool, "Instance name '%s' already defined", Velk_Text(locInstance->GetName()));
+            delete locInstance;
+            return false;
+        }
+        VelkLog::Log("VelkCompiler::Compile(): Instantiated %s %s", locFirst.Get(), Velk_Text(locInstance->GetName()));
+    }
+    else if (locRestInLine[0] == 0 && (strcmp(locFirst.Get(), "{") == 0 || strcmp(locFirst.Get(), "}") == 0))
+    {
+        // A brace alone here belongs to no block: one is missing or left over.
+        VelkLog::ParseError(aParseTool, "Stray '%s' outside any block; the line is skipped", locFirst.Get());
+    }
+    else if (locRestInLine[0] == 0)
+    {
+        // No instance without a name: a file cut inside a type name ends so.
+        VelkLog::ParseError(aParseTool, "Unknown type '%s', and no instance name after it", locFirst.Get());
+        return false;
+    }
+    else
+    {
+        // The line buffer is reused by the skip.
+        const QC_String locRest(locRestInLine);
+        if (anIgnorer && anIgnorer->OkToIgnoreInstanceOfType(Velk_Text(locRest), locFirst.Get()))
+        {
+            VelkLog::Log("VelkCompiler::Compile(): User indicated that instance '%s' of unknown type '%s' should be ignored",
+                         Velk_Text(locRest), locFirst.Get());
+            if (!anIgnorer->SkipBlock(aParseTool))
+            {
+                VelkLog::ParseError(aParseTool, "Failed to perform user specified ignore of instance '%s' of type '%s'",
+                                    Velk_Text(locRest), locFirst.Get());
+                return false;
+            }
+        }
+        else
+        {
+            VelkLog::ParseError(aParseTool, "Unknown type '%s'", locFirst.Get());
+            return false;
+        }
+    }
+    return true;
+}
+
 bool VelkCompiler::Priv_Compile(VelkNameSpace& aNameSpace, ParseTool& aParseTool, VelkTypeManager* aTypeManager,
                                 VelkInstanceIgnorer* anIgnorer)
 {
@@ -330,15 +397,11 @@ bool VelkCompiler::Priv_Compile(VelkNameSpace& aNameSpace, ParseTool& aParseTool
     VelkArena* locArena = aNameSpace.GetArena();
     VelkArenaLocal::Scope locArenaScope(locArena);
 
-    VelkCompileBudget locBudget;
-    locBudget.myLimit = VELK_MAX_COMPILE_OBJECTS + VELK_COMPILE_OBJECTS_PER_BYTE * aParseTool.GetTextSize();
-    struct BudgetScope
-    {
-        explicit BudgetScope(VelkCompileBudget* aBudget) : myOuter(ourBudget) { ourBudget = aBudget; }
-        ~BudgetScope() { ourBudget = myOuter; }
-        VelkCompileBudget* myOuter;
-    } locBudgetScope(&locBudget);
-    ourQuoteCut = false;
+    // A few bytes of .velk can make millions of objects, or objects that write
+    // gigabytes: what a compile may make grows with the text read.
+    VelkCompileCount& locCount = aParseTool.GetCount();
+    locCount.myObjectLimit = VELK_MAX_COMPILE_OBJECTS + VELK_COMPILE_OBJECTS_PER_BYTE * aParseTool.GetTextSize();
+    locCount.myByteLimit = VELK_MAX_COMPILE_BYTES + VELK_COMPILE_BYTES_PER_BYTE * aParseTool.GetTextSize();
 
     const char* locLine = nullptr;
     int locLength = 0;
@@ -347,65 +410,8 @@ bool VelkCompiler::Priv_Compile(VelkNameSpace& aNameSpace, ParseTool& aParseTool
     {
         if (locLength == 0)
             continue;
-        const char* locRestInLine = "";
-        const int locFirstLength = ParseTool::SplitFirst(locLine, locLength, locRestInLine);
-        const VelkWord locFirst(locLine, locFirstLength);
-        if (strcmp(locFirst.Get(), "INCLUDE") == 0)
-        {
-            const QC_String locRest(locRestInLine);
-            // Types belong to the type manager, not to the namespace.
-            VelkArenaLocal::Scope locNoArena(nullptr);
-            if (!aTypeManager->Compile(Velk_Text(locRest)))
-            {
-                VelkLog::ParseError(aParseTool, "Failed to compile '%s'", Velk_Text(locRest));
-                return false;
-            }
-            aNameSpace.AddInclude(Velk_Text(locRest));
-        }
-        else if (VelkType* locType = aTypeManager->GetType(locFirst.Get()))
-        {
-            VelkType* locInstance = CreateInstance(locRestInLine, aParseTool, locType, *aTypeManager, anIgnorer);
-            if (locInstance == nullptr)
-            {
-                VelkLog::ParseError(aParseTool, "Failed to init new instance of type '%s'", locFirst.Get());
-                return false;
-            }
-            if (!aNameSpace.AddInstance(locInstance))
-            {
-                VelkLog::ParseError(aParseTool, "Instance name '%s' already defined", Velk_Text(locInstance->GetName()));
-                delete locInstance;
-                return false;
-            }
-            VelkLog::Log("VelkCompiler::Compile(): Instantiated %s %s", locFirst.Get(), Velk_Text(locInstance->GetName()));
-        }
-        else if (locRestInLine[0] == 0)
-        {
-            // A brace alone here belongs to no block: one is missing or left over.
-            if (strcmp(locFirst.Get(), "{") == 0 || strcmp(locFirst.Get(), "}") == 0)
-                VelkLog::ParseError(aParseTool, "Stray '%s' outside any block; the line is skipped", locFirst.Get());
-            continue;
-        }
-        else
-        {
-            // The line buffer is reused by the skip.
-            const QC_String locRest(locRestInLine);
-            if (anIgnorer && anIgnorer->OkToIgnoreInstanceOfType(Velk_Text(locRest), locFirst.Get()))
-            {
-                VelkLog::Log("VelkCompiler::Compile(): User indicated that instance '%s' of unknown type '%s' should be ignored",
-                             Velk_Text(locRest), locFirst.Get());
-                if (!anIgnorer->SkipBlock(aParseTool))
-                {
-                    VelkLog::ParseError(aParseTool, "Failed to perform user specified ignore of instance '%s' of type '%s'",
-                                        Velk_Text(locRest), locFirst.Get());
-                    return false;
-                }
-            }
-            else
-            {
-                VelkLog::ParseError(aParseTool, "Unknown type '%s'", locFirst.Get());
-                return false;
-            }
-        }
+        if (!Priv_CompileLine(locLine, locLength, aNameSpace, aParseTool, *aTypeManager, anIgnorer))
+            return false;
     }
 
     // A line too long to read whole has been reported where it stands.

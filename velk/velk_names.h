@@ -152,15 +152,17 @@ private:
     // Names that differ only in their last character (item1, item2, ...) start
     // their probes in one group of 16 slots, four cache lines: a file's run of
     // numbered roots, added or looked up in order, then reads lines it has just
-    // read instead of one far line per name. The low bits place the name in its
-    // group by that character; the rest hash what comes before it.
+    // read instead of one far line per name. What comes before the last
+    // character picks the group; that character, mixed with the group's hash,
+    // the slot in it, so that names ending alike (snd_12_loop, snd_13_loop)
+    // spread over their groups as well.
     static uint32_t Priv_Hash(std::string_view aName)
     {
         if (aName.empty())
             return 1;
         const uint64_t locHead = Velk_Hash(aName.data(), aName.size() - 1);
-        const uint32_t locHash =
-            static_cast<uint32_t>(locHead << 4) | (static_cast<unsigned char>(aName.back()) & 15u);
+        const uint32_t locLast = static_cast<unsigned char>(aName.back()) * 5u + static_cast<uint32_t>(locHead >> 60);
+        const uint32_t locHash = static_cast<uint32_t>(locHead << 4) | (locLast & 15u);
         return locHash ? locHash : 1;
     }
 

@@ -28,6 +28,74 @@ std::string_view Priv_View(const QC_String& aString)
 {
     return std::string_view(Velk_Text(aString), Velk_Length(aString));
 }
+
+// A lookup goes through at most this many references, one inside the other.
+constexpr int VELK_MAX_DEREF_DEPTH = 64;
+// The paths one pass resolves, at most, in bytes: one reference a line of
+// 4 KB for each of a million objects' worth, far beyond real data.
+constexpr uint64_t VELK_MAX_RESOLVE_BYTES = 64 * 1024 * 1024;
+}
+
+VelkNameSpace::ResolvePass::ResolvePass(VelkNameSpace& aNameSpace)
+    : mySpace(aNameSpace), myOwnFlag(aNameSpace.myResolving == nullptr)
+{
+    if (myOwnFlag)
+        mySpace.myResolving = &myState;
+}
+
+VelkNameSpace::ResolvePass::~ResolvePass()
+{
+    if (myOwnFlag)
+        mySpace.myResolving = nullptr;
+}
+
+bool VelkNameSpace::IsFirstInPass(const void* aShared)
+{
+    return myResolving == nullptr || myResolving->myChecked.insert(aShared).second;
+}
+
+VelkType* VelkNameSpace::Priv_Deref(VelkRef* aRef, const char* aTail, bool aLogFlag)
+{
+    ResolvePass locPass(*this);
+    ResolveState& locState = locPass.Get();
+    if (locState.myDepth >= VELK_MAX_DEREF_DEPTH)
+        return nullptr;
+    const QC_String& locPath = aRef->GetValue();
+    VelkType* locTarget = nullptr;
+    // Only references met inside another's path are remembered: a pass meets
+    // each of the rest once, and they need not all be held.
+    const bool locInside = locState.myDepth > 0;
+    auto locFound = locInside ? locState.myTargets.find(aRef) : locState.myTargets.end();
+    if (locFound != locState.myTargets.end())
+        locTarget = locFound->second;
+    else
+    {
+        // Met again while it is resolved, it refers through itself: to nothing.
+        if (locInside)
+            locState.myTargets.emplace(aRef, nullptr);
+        locState.myPathBytes += (uint64_t)Velk_Length(locPath) + 1;
+        if (locState.myPathBytes > VELK_MAX_RESOLVE_BYTES)
+        {
+            if (!locState.myOverFlag)
+                VelkLog::Error("The references take more than %llu bytes of paths to resolve; '%s' and those after it "
+                               "are left unresolved",
+                               (unsigned long long)VELK_MAX_RESOLVE_BYTES, Velk_Text(locPath));
+            locState.myOverFlag = true;
+            return nullptr;
+        }
+        locState.myDepth++;
+        locTarget = GetInstance(Velk_Text(locPath), aLogFlag);
+        locState.myDepth--;
+        if (locInside)
+            locState.myTargets[aRef] = locTarget;
+    }
+    if (locTarget == nullptr || aTail == nullptr || aTail[0] == 0)
+        return locTarget;
+    // The rest of the path goes on from the referenced instance.
+    locState.myDepth++;
+    VelkType* locMember = locState.myDepth < VELK_MAX_DEREF_DEPTH ? locTarget->FindMember(aTail) : nullptr;
+    locState.myDepth--;
+    return locMember;
 }
 
 VelkNameSpace::VelkNameSpace() : myRootIndex(std::make_unique<VelkNameIndex>())
@@ -108,6 +176,7 @@ VelkType* VelkNameSpace::GetInstance(const char* aPath, bool aLogFlag)
 {
     if (aPath == nullptr)
         aPath = "";
+    ResolvePass locPass(*this);
     const char* locDot = strchr(aPath, VELK_PATH_SEPARATOR);
     std::string_view locHead = locDot ? std::string_view(aPath, locDot - aPath) : std::string_view(aPath);
     VelkType* locRoot = Priv_FindRoot(locHead);
@@ -200,6 +269,7 @@ bool VelkNameSpace::HasLocText()
 
 bool VelkNameSpace::ResolveReferences(VelkTypeManager& aTypeManager)
 {
+    ResolvePass locPass(*this);
     for (VelkType* locRoot : myInstances)
         if (!locRoot->ResolveReferences(aTypeManager, *this))
             return false;

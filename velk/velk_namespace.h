@@ -2,8 +2,11 @@
 // files it included. It is also the scope in which references are resolved.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "qcommon/qc_list.h"
 #include "qcommon/qc_string.h"
@@ -12,6 +15,7 @@
 class VelkArena;
 class VelkNameIndex;
 class VelkOutput;
+class VelkRef;
 class VelkType;
 class VelkTypeManager;
 
@@ -61,8 +65,43 @@ public:
     // The namespace that holds the object, or null.
     static VelkNameSpace* FindNameSpaceOf(VelkType* anObject);
 
+    // A path may go on from a reference's target, and that reference's path
+    // through another: each reference met is resolved once while a pass
+    // lives (or one lookup runs), with a bound on the whole work.
+    struct ResolveState
+    {
+        std::unordered_map<const VelkRef*, VelkType*> myTargets; // null: none, or being resolved
+        std::unordered_set<const void*> myChecked;
+        uint64_t myPathBytes = 0;
+        int myDepth = 0;
+        bool myOverFlag = false;
+    };
+    // For a walk that changes no reference's target (checking them all, a write).
+    class ResolvePass
+    {
+    public:
+        explicit ResolvePass(VelkNameSpace& aNameSpace);
+        ~ResolvePass();
+        ResolvePass(const ResolvePass&) = delete;
+        ResolvePass& operator=(const ResolvePass&) = delete;
+        ResolveState& Get() { return *mySpace.myResolving; }
+
+    private:
+        VelkNameSpace& mySpace;
+        bool myOwnFlag;
+        ResolveState myState;
+    };
+
+    // Whether aShared is met for the first time in the pass under way (always
+    // true outside one): what all its holders share is checked once a pass.
+    bool IsFirstInPass(const void* aShared);
+
 private:
     friend class VelkType;
+    friend class VelkRef;
+    // The target of a reference of this namespace, or with aTail the member
+    // that path names from the target on; null for none.
+    VelkType* Priv_Deref(VelkRef* aRef, const char* aTail, bool aLogFlag);
     struct MergeNames;
     bool Priv_MergeInstance(VelkType* anInstance, MergeNames* aNames);
     bool Priv_MergeMembers(VelkType* aTarget, VelkType* aSource, MergeNames* aNames);
@@ -76,4 +115,6 @@ private:
     std::unique_ptr<VelkNameIndex> myRootIndex;
     // Held while the namespace lives; its objects hold it too.
     VelkArena* myArena = nullptr;
+    // The pass under way, or null.
+    ResolveState* myResolving = nullptr;
 };

@@ -20,30 +20,15 @@ public:
         ~Sink() = default;
     };
 
-    // Appends; always true (the writers chain it with their checks that can fail).
-    bool Put(const char* aText);
-    bool Put(const char* aText, size_t aLength)
-    {
-        // Most pieces are a few bytes: they gather in a small buffer first.
-        if (aLength <= sizeof(myPending) - myPendingSize)
-        {
-            memcpy(myPending + myPendingSize, aText, aLength);
-            myPendingSize += aLength;
-            return true;
-        }
-        return Priv_Put(aText, aLength);
-    }
-    bool PutLineEnd() { return Put("\r\n", 2); }
+    void Put(const char* aText) { Put(aText, strlen(aText)); }
+    void Put(const char* aText, size_t aLength) { memcpy(Claim(aLength), aText, aLength); }
+    void PutLineEnd() { Put("\r\n", 2); }
     // Room for aLength more bytes at the end of the text, for the caller to
-    // fill at once; null when a piece that long is no small one (Put it then).
+    // fill at once. Most pieces are a few bytes: they gather in a small buffer first.
     char* Claim(size_t aLength)
     {
         if (aLength > sizeof(myPending) - myPendingSize)
-        {
-            if (aLength > sizeof(myPending))
-                return nullptr;
-            Priv_Spill();
-        }
+            return Priv_ClaimLong(aLength);
         char* locRoom = myPending + myPendingSize;
         myPendingSize += aLength;
         return locRoom;
@@ -57,22 +42,15 @@ public:
     }
     // Every byte put so far, handed on or not.
     size_t GetSize() const { return myHandedOn + myText.size() + myPendingSize; }
-    void Clear()
-    {
-        myText.clear();
-        myPendingSize = 0;
-        myHandedOn = 0;
-    }
-    void Reserve(size_t aSize) { myText.reserve(aSize); }
     // From now on the text goes to aSink in pieces of about aPieceSize bytes,
     // so that a long text is never held whole; FlushToSink hands on the rest.
     void SetSink(Sink* aSink, size_t aPieceSize);
     bool FlushToSink();
 
 private:
-    bool Priv_Put(const char* aText, size_t aLength);
-    // The small buffer goes to the text, and the text to the sink when it has grown enough.
-    void Priv_Spill();
+    // The small buffer goes to the text, and the text to the sink when it has
+    // grown enough; the room is then claimed in one or the other.
+    char* Priv_ClaimLong(size_t aLength);
     void Priv_Gather() const
     {
         if (myPendingSize == 0)

@@ -108,6 +108,7 @@ void ParseTool::Close()
     myFileName = "";
     myLineCounter = 0;
     myLineEnds = 0;
+    myCount = VelkCompileCount();
 }
 
 bool ParseTool::IsEOF() const

@@ -14,6 +14,8 @@
 #include <cstring>
 #include <cstdlib>
 #include <new>
+#include <string>
+#include <vector>
 
 #include "qcommon/qc_assert.h"
 #include "qcommon/qc_cellpool.h"
@@ -456,6 +458,90 @@ bool VelkType::AssignFloat(float aValue)
     return AssignValue(locText);
 }
 
+bool VelkType::ChangeValue(const char* aText)
+{
+    const VelkTextSnapshot locBefore(*this);
+    return AssignValue(aText) && locBefore.Differs(*this);
+}
+
+bool VelkType::ChangeFrom(VelkType* aSource)
+{
+    // A failed assignment may still have changed part of the object (a class's
+    // first members, a reference set to NULL): what it left is what counts.
+    const VelkTextSnapshot locBefore(*this);
+    AssignFrom(aSource);
+    return locBefore.Differs(*this);
+}
+
+bool VelkType::ChangeToDefault()
+{
+    const VelkTextSnapshot locBefore(*this);
+    ResetValue();
+    return locBefore.Differs(*this);
+}
+
+namespace
+{
+// True when the whole text is a number that reads as aValue: a number the
+// author wrote otherwise ("150" for 150.000000) is kept as written.
+template <class T> bool locReadsAs(const QC_String& aText, T aValue)
+{
+    const char* locBegin = Velk_Text(aText);
+    const char* locEnd = locBegin + Velk_Length(aText);
+    T locValue{};
+    const std::from_chars_result locResult = std::from_chars(locBegin, locEnd, locValue);
+    return locBegin != locEnd && locResult.ec == std::errc() && locResult.ptr == locEnd && locValue == aValue;
+}
+} // namespace
+
+bool VelkType::ChangeInt(int aValue)
+{
+    if (locReadsAs(GetValue(), aValue))
+        return false;
+    char locText[16];
+    snprintf(locText, sizeof(locText), "%d", aValue);
+    return ChangeValue(locText);
+}
+
+bool VelkType::ChangeFloat(float aValue)
+{
+    if (locReadsAs(GetValue(), aValue))
+        return false;
+    const VelkTextSnapshot locBefore(*this);
+    return AssignFloat(aValue) && locBefore.Differs(*this);
+}
+
+VelkTextSnapshot::VelkTextSnapshot(const VelkType& anObject)
+{
+    Priv_Take(anObject, myText);
+}
+
+bool VelkTextSnapshot::Differs(const VelkType& anObject) const
+{
+    std::string locNow;
+    Priv_Take(anObject, locNow);
+    return locNow != myText;
+}
+
+void VelkTextSnapshot::Priv_Take(const VelkType& anObject, std::string& anOut)
+{
+    // Depth first without recursion: nesting is as deep as the data makes it;
+    // each object's member count keeps the nesting apart from the order.
+    std::vector<const VelkType*> locStack{&anObject};
+    while (!locStack.empty())
+    {
+        const VelkType* locObject = locStack.back();
+        locStack.pop_back();
+        const VelkMembers& locMembers = locObject->GetMemberView();
+        for (const QC_String* locText : {&locObject->GetTypeName(), &locObject->GetName(), &locObject->GetValue()})
+            anOut.append(Velk_Text(*locText), size_t(Velk_Length(*locText))).push_back('\0');
+        anOut.append(std::to_string(locMembers.Count())).push_back('\0');
+        // Members are taken last first: any order tells a change of order.
+        for (VelkType* locMember : locMembers)
+            locStack.push_back(locMember);
+    }
+}
+
 VelkType* VelkType::CloneAs(const char* aNewName) const
 {
     VelkType* locCopy = Clone();
@@ -681,14 +767,6 @@ void VelkEnum::GetLegalValues(QC_List<QC_String>& anOut) const
 // [SECTION] VelkRef
 // ---------------------------------------------------------------------------
 
-namespace
-{
-// References may name paths that go through other references; a cycle of them
-// must end, not recurse until the stack is gone.
-constexpr int VELK_MAX_DEREF_DEPTH = 64;
-int ourDerefDepth = 0;
-}
-
 VelkRef::VelkRef(const char* aTypeName, const char* aName)
     : VelkType(aTypeName, aName)
 {
@@ -707,27 +785,18 @@ const QC_String& VelkRef::GetValue() const
 
 VelkType* VelkRef::GetTarget(bool aLogFlag)
 {
-    if (myValue == VELK_NULL || ourDerefDepth >= VELK_MAX_DEREF_DEPTH)
+    if (myValue == VELK_NULL)
         return nullptr;
     VelkNameSpace* locNameSpace = VelkNameSpace::FindNameSpaceOf(this);
-    if (locNameSpace == nullptr)
-        return nullptr;
-    ourDerefDepth++;
-    VelkType* locTarget = locNameSpace->GetInstance(myValue.GetBuffer(), aLogFlag);
-    ourDerefDepth--;
-    return locTarget;
+    return locNameSpace ? locNameSpace->Priv_Deref(this, nullptr, aLogFlag) : nullptr;
 }
 
 VelkType* VelkRef::FindMember(const char* aName)
 {
-    VelkType* locTarget = GetTarget(false);
-    if (locTarget == nullptr || aName == nullptr || aName[0] == 0)
-        return locTarget;
-    // The rest of a dotted path goes on from the referenced instance.
-    ourDerefDepth++;
-    VelkType* locMember = ourDerefDepth < VELK_MAX_DEREF_DEPTH ? locTarget->FindMember(aName) : nullptr;
-    ourDerefDepth--;
-    return locMember;
+    if (myValue == VELK_NULL)
+        return nullptr;
+    VelkNameSpace* locNameSpace = VelkNameSpace::FindNameSpaceOf(this);
+    return locNameSpace ? locNameSpace->Priv_Deref(this, aName, false) : nullptr;
 }
 
 bool VelkRef::Construct(VelkTypeManager& aTypeManager, ParseTool& aParseTool)

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <new>
+#include <string>
 
 #include "qcommon/qc_list.h"
 #include "qcommon/qc_string.h"
@@ -269,6 +270,17 @@ public:
     float GetMemberValueAsFloat(const char* aName);
     bool AssignInt(int aValue);
     bool AssignFloat(float aValue);
+    // The editors' setters: each sets as AssignValue, AssignFrom, ResetValue,
+    // AssignInt or AssignFloat does, and answers true only when the text the
+    // object is written as (names, values and members, nested) has changed; a
+    // set that fails or leaves that text as it was answers false, and a
+    // number that already reads as the value given keeps the text its author
+    // wrote ("150" for 150.0). Documents are marked modified on this answer alone.
+    bool ChangeValue(const char* aText);
+    bool ChangeFrom(VelkType* aSource);
+    bool ChangeToDefault();
+    bool ChangeInt(int aValue);
+    bool ChangeFloat(float aValue);
     VelkType* CloneAs(const char* aNewName) const;
     VelkType* CreateFromPrototype(const char* aTypeName, const char* aName, const char* aDefault) const;
 
@@ -341,6 +353,19 @@ private:
     // VELK_ARENA_SHIFT on its text's arena. The owner is no pointer the leak
     // checker needs: objects are held by their owners' member lists.
     uintptr_t myOwner = 0;
+};
+
+// What an object is written as, taken before a change to tell whether the
+// change altered it: type names, names, values and member counts, nested.
+class VelkTextSnapshot
+{
+public:
+    explicit VelkTextSnapshot(const VelkType& anObject);
+    bool Differs(const VelkType& anObject) const;
+
+private:
+    static void Priv_Take(const VelkType& anObject, std::string& anOut);
+    std::string myText;
 };
 
 // NUMBER and DECIMAL values are numbers as the C locale writes them: a NUMBER a

@@ -73,6 +73,7 @@ void VelkTypeManager::Priv_DeleteTypes()
     myRefTypeIndex->Clear();
     mySizes.clear();
     myTypeObjects = 0;
+    myTypeBytes = 0;
 }
 
 void VelkTypeManager::Reset()
@@ -104,11 +105,19 @@ bool VelkTypeManager::Compile(const char* aFileName)
     }
     myCompiledFiles.Add(locLower);
 
-    ParseTool locParseTool;
+    // Each file included holds a line reader while the next is read: off the stack.
+    const std::unique_ptr<ParseTool> locOwnParseTool = std::make_unique<ParseTool>();
+    ParseTool& locParseTool = *locOwnParseTool;
     if (!locParseTool.Open(aFileName))
         return false;
     locParseTool.SetRefuseCutLines(true);
     VelkLog::Log("VelkTypeManager::Compile(): Compiling %s", aFileName);
+    struct DepthGuard
+    {
+        explicit DepthGuard(int& aDepth) : myDepth(aDepth) { myDepth++; }
+        ~DepthGuard() { myDepth--; }
+        int& myDepth;
+    } locDepthGuard(myIncludeDepth);
 
     QC_String locLine;
     while (locParseTool.ReadLine(locLine))
@@ -119,6 +128,12 @@ bool VelkTypeManager::Compile(const char* aFileName)
         QC_String locRest = ParseTool::GetRest(locLine);
         if (locFirst == "INCLUDE")
         {
+            if (myIncludeDepth >= VELK_MAX_INCLUDE_DEPTH)
+            {
+                VelkLog::ParseError(locParseTool, "'%s' would be included %d files deep, deeper than the %d allowed",
+                                    Velk_Text(locRest), myIncludeDepth + 1, VELK_MAX_INCLUDE_DEPTH);
+                return false;
+            }
             if (!Compile(Velk_Text(locRest)))
             {
                 VelkLog::ParseError(locParseTool, "Failed to compile '%s'", Velk_Text(locRest));
@@ -214,7 +229,8 @@ VelkTypeSize VelkTypeManager::GetTypeSize(const char* aTypeName) const
 bool VelkTypeManager::IsSizeAllowed(const VelkTypeSize& aSize) const
 {
     return aSize.myObjects <= VELK_MAX_INSTANCE_OBJECTS && aSize.myDepth <= VELK_MAX_BLOCK_DEPTH &&
-           myTypeObjects <= VELK_MAX_TYPE_OBJECTS && aSize.myObjects <= VELK_MAX_TYPE_OBJECTS - myTypeObjects;
+           myTypeObjects <= VELK_MAX_TYPE_OBJECTS && aSize.myObjects <= VELK_MAX_TYPE_OBJECTS - myTypeObjects &&
+           myTypeBytes <= VELK_MAX_TYPE_BYTES && aSize.myBytes <= VELK_MAX_TYPE_BYTES - myTypeBytes;
 }
 
 void VelkTypeManager::ReportSize(ParseTool& aParseTool, const char* aTypeName, const VelkTypeSize& aSize) const
@@ -227,19 +243,28 @@ void VelkTypeManager::ReportSize(ParseTool& aParseTool, const char* aTypeName, c
         VelkLog::ParseError(aParseTool, "Type '%s' is too large: an instance would hold %llu objects, more than %llu",
                             aTypeName, (unsigned long long)aSize.myObjects,
                             (unsigned long long)VELK_MAX_INSTANCE_OBJECTS);
-    else
+    else if (aSize.myObjects > VELK_MAX_TYPE_OBJECTS - myTypeObjects)
         VelkLog::ParseError(aParseTool,
                             "Type '%s' is too large: with its %llu objects the types would hold %llu, more than %llu",
                             aTypeName, (unsigned long long)aSize.myObjects,
                             (unsigned long long)(myTypeObjects + aSize.myObjects),
                             (unsigned long long)VELK_MAX_TYPE_OBJECTS);
+    else
+        VelkLog::ParseError(aParseTool,
+                            "Type '%s' is too large: with its %llu bytes of names and values the types would hold "
+                            "%llu, more than %llu",
+                            aTypeName, (unsigned long long)aSize.myBytes,
+                            (unsigned long long)(myTypeBytes + aSize.myBytes), (unsigned long long)VELK_MAX_TYPE_BYTES);
 }
 
 void VelkTypeManager::SetTypeSize(const char* aTypeName, const VelkTypeSize& aSize)
 {
     // A type name is declared once: nothing noted before is replaced.
     if (mySizes.try_emplace(aTypeName, aSize).second)
+    {
         myTypeObjects += aSize.myObjects;
+        myTypeBytes += aSize.myBytes;
+    }
 }
 
 bool VelkTypeManager::AddType(int aMetaTypeIndex, const char* aTypeName, const char* aDefault)
@@ -282,6 +307,9 @@ bool VelkClass::Construct(VelkTypeManager& aTypeManager, ParseTool& aParseTool)
     // before it is made, its size counted to the block's end for the message.
     VelkTypeSize locSize;
     locSize.myDepth = 1;
+    // Its own line, "{" and "}"; each member adds its own, one indent deeper.
+    locSize.myBytes = 3 * VELK_LINE_BYTES;
+    locSize.myLines = 3;
     bool locTooLarge = false;
     while (Priv_ReadBlockLine(aParseTool, locLine))
     {
@@ -302,6 +330,11 @@ bool VelkClass::Construct(VelkTypeManager& aTypeManager, ParseTool& aParseTool)
             return false;
         }
         const VelkTypeSize locMemberSize = locIsRef ? VelkTypeSize() : aTypeManager.GetTypeSize(Velk_Text(locMemberType));
+        // Every instance writes the member's name and defaults.
+        const int locValueLength = Velk_Length(locDefault) > 0 ? Velk_Length(locDefault) : Velk_Length(locType->GetValue());
+        locSize.myBytes += (uint64_t)Velk_Length(locMemberName) + locMemberSize.myBytes + locMemberSize.myLines +
+                           (uint64_t)locValueLength;
+        locSize.myLines += locMemberSize.myLines;
         locSize.myObjects += locMemberSize.myObjects;
         if (locMemberSize.myDepth + 1 > locSize.myDepth)
             locSize.myDepth = locMemberSize.myDepth + 1;
@@ -352,6 +385,8 @@ bool VelkScriptClass::Construct(VelkTypeManager& aTypeManager, ParseTool& aParse
     // Members come with the instances; the block itself nests one level.
     VelkTypeSize locSize;
     locSize.myDepth = 1;
+    locSize.myBytes = 3 * VELK_LINE_BYTES;
+    locSize.myLines = 3;
     aTypeManager.SetTypeSize(Velk_Text(GetTypeName()), locSize);
     VelkLog::Log("VelkScriptClass::Construct(): Constructed type '%s'", Velk_Text(GetTypeName()));
     return true;

@@ -21,13 +21,26 @@ constexpr int VELK_MAX_BLOCK_DEPTH = 200;
 // and the types of one manager together at most VELK_MAX_TYPE_OBJECTS.
 constexpr uint64_t VELK_MAX_INSTANCE_OBJECTS = 100000;
 constexpr uint64_t VELK_MAX_TYPE_OBJECTS = 1000000;
+// Each prototype holds its own copies of its members' names and defaults: the
+// types of one manager write at most this many bytes (VelkTypeSize::myBytes).
+constexpr uint64_t VELK_MAX_TYPE_BYTES = 128 * 1024 * 1024;
+
+// Bytes a line of .velk text takes beyond its indent, names and value: blanks,
+// quotes, the line end, the braces of a block.
+constexpr uint64_t VELK_LINE_BYTES = 8;
+// At most this many .fruit files open at once, each included by the one before.
+constexpr int VELK_MAX_INCLUDE_DEPTH = 64;
 
 // The size of a type's instances: their objects, the instance itself included,
-// and how deep member blocks nest when one is written (0 for a scalar).
+// how deep member blocks nest when one is written (0 for a scalar), and the
+// bytes and lines it writes at no indent, without its own name and any value
+// the .velk text gives it (those come from the text read).
 struct VelkTypeSize
 {
     uint64_t myObjects = 1;
     int myDepth = 0;
+    uint64_t myBytes = VELK_LINE_BYTES;
+    uint64_t myLines = 1;
 };
 
 class VelkTypeManager
@@ -84,4 +97,7 @@ private:
     // Sizes of the types whose instances hold members, by type name.
     std::unordered_map<std::string, VelkTypeSize> mySizes;
     uint64_t myTypeObjects = 0;
+    uint64_t myTypeBytes = 0;
+    // .fruit files being read, each included by the one before.
+    int myIncludeDepth = 0;
 };

@@ -10,25 +10,16 @@
 #include "velk/velk_parsetool.h"
 #include "velk/velk_type.h"
 
-bool VelkOutput::Put(const char* aText)
-{
-    return Put(aText, strlen(aText));
-}
-
-bool VelkOutput::Priv_Put(const char* aText, size_t aLength)
-{
-    Priv_Gather();
-    myText.append(aText, aLength);
-    if (mySink && myText.size() >= myPieceSize)
-        FlushToSink();
-    return true;
-}
-
-void VelkOutput::Priv_Spill()
+char* VelkOutput::Priv_ClaimLong(size_t aLength)
 {
     Priv_Gather();
     if (mySink && myText.size() >= myPieceSize)
         FlushToSink();
+    if (aLength <= sizeof(myPending))
+        return Claim(aLength);
+    const size_t locAt = myText.size();
+    myText.resize(locAt + aLength);
+    return myText.data() + locAt;
 }
 
 void VelkOutput::SetSink(Sink* aSink, size_t aPieceSize)
@@ -56,38 +47,47 @@ bool VelkOutput::FlushToSink()
 
 namespace
 {
-bool Priv_Put(VelkOutput& anOutput, const QC_String& aString)
+void Priv_Put(VelkOutput& anOutput, const QC_String& aString)
 {
-    return anOutput.Put(Velk_Text(aString), Velk_Length(aString));
+    anOutput.Put(Velk_Text(aString), Velk_Length(aString));
 }
 
-// What the line reader would turn into something else: a line break ends the
-// line and "//" starts a comment, quotes or not.
-bool Priv_IsReadable(const char* aText, int aLength)
+// What the reader would make of a text: a line break ends the line and "//"
+// starts a comment, quotes or not (not readable); it splits at blanks and TABs
+// and trims characters below 33 (blank).
+struct VelkTextScan
 {
-    // A CR LF holds an LF: looking for LF finds both.
-    if (aLength <= 0 || memchr(aText, '\n', aLength))
-        return aLength <= 0;
-    const char* const locEnd = aText + aLength;
-    for (const char* locSlash = (const char*)memchr(aText, '/', aLength); locSlash;
-         locSlash = (const char*)memchr(locSlash + 1, '/', locEnd - locSlash - 1))
-        if (locSlash + 1 < locEnd && locSlash[1] == '/')
-            return false;
-    return true;
+    bool myReadable = true;
+    bool myBlank = false;
+};
+
+VelkTextScan Priv_Scan(const char* aText, size_t aLength)
+{
+    VelkTextScan locScan;
+    for (size_t locIndex = 0; locIndex < aLength; locIndex++)
+    {
+        const unsigned char locChar = (unsigned char)aText[locIndex];
+        if (locChar < 33)
+        {
+            locScan.myBlank = true;
+            locScan.myReadable = locScan.myReadable && locChar != '\n';
+        }
+        else if (locChar == '/' && locIndex + 1 < aLength && aText[locIndex + 1] == '/')
+            locScan.myReadable = false;
+    }
+    return locScan;
 }
 
-// A name is one word: not empty, no blank or control character (the reader
-// splits and trims there), no leading quote, not a lone brace.
+// A name is one word: not empty, no blank or control character, no "//", no
+// leading quote, not a lone brace.
 bool Priv_IsWritableName(const QC_String& aName)
 {
     const char* locText = Velk_Text(aName);
     const int locLength = Velk_Length(aName);
     if (locLength == 0 || locText[0] == '"' || strcmp(locText, "{") == 0 || strcmp(locText, "}") == 0)
         return false;
-    for (int locIndex = 0; locIndex < locLength; locIndex++)
-        if ((unsigned char)locText[locIndex] < 33)
-            return false;
-    return Priv_IsReadable(locText, locLength);
+    const VelkTextScan locScan = Priv_Scan(locText, size_t(locLength));
+    return locScan.myReadable && !locScan.myBlank;
 }
 
 bool Priv_CheckName(const VelkType& anObject)
@@ -107,14 +107,14 @@ bool Priv_CheckName(const VelkType& anObject)
     return false;
 }
 
-// A line the reader would cut is refused: its rest would be read as a line of its own.
-bool Priv_CheckLineLength(const VelkOutput& anOutput, size_t aLineStart, const VelkType& anObject)
+// A line the reader would cut is refused: its rest would be read as a line of
+// its own. The reader skips the indent before it counts.
+bool Priv_CheckLineLength(size_t aLength, const VelkType& anObject)
 {
-    const size_t locLength = anOutput.GetSize() - aLineStart;
-    if (locLength <= (size_t)(VELK_LINE_BUFFER_SIZE - 1))
+    if (aLength <= (size_t)(VELK_LINE_BUFFER_SIZE - 1))
         return true;
     VelkLog::Error("Cannot write '%s' of type '%s': its line would be %zu characters long, more than the %d a line holds",
-                   Velk_Text(anObject.GetName()), Velk_Text(anObject.GetTypeName()), locLength,
+                   Velk_Text(anObject.GetName()), Velk_Text(anObject.GetTypeName()), aLength,
                    VELK_LINE_BUFFER_SIZE - 1);
     return false;
 }
@@ -144,33 +144,18 @@ bool Priv_PutScalar(VelkOutput& anOutput, const QC_String& anIndent, const VelkT
 {
     if (!Priv_CheckName(anObject))
         return false;
-    // One pass over the value: what the reader would turn into something else
-    // (Priv_IsReadable), and what would not come back whole unquoted: an empty
-    // value, one holding a blank or a control character (the reader splits at
-    // blanks and TABs and trims characters below 33), and one that starts or
-    // ends with a quote (the reader drops one at each end).
     const char* locValue = Velk_Text(aValue);
     const size_t locValueLength = Velk_Length(aValue);
-    bool locBlank = false;
-    bool locReadable = true;
-    for (size_t locIndex = 0; locIndex < locValueLength; locIndex++)
-    {
-        const unsigned char locChar = (unsigned char)locValue[locIndex];
-        if (locChar < 33)
-        {
-            locBlank = true;
-            locReadable = locReadable && locChar != '\n';
-        }
-        else if (locChar == '/' && locIndex + 1 < locValueLength && locValue[locIndex + 1] == '/')
-            locReadable = false;
-    }
-    if (!locReadable)
+    const VelkTextScan locScan = Priv_Scan(locValue, locValueLength);
+    if (!locScan.myReadable)
     {
         VelkLog::Error("Cannot write '%s' of type '%s': its value holds a line break or \"//\", which a line cannot hold",
                        Velk_Text(anObject.GetName()), Velk_Text(anObject.GetTypeName()));
         return false;
     }
-    const bool locQuote = aQuoteFlag && (locValueLength == 0 || locBlank || locValue[0] == '"' ||
+    // Quoted where it would not come back whole: empty, holding a blank, or
+    // starting or ending with a quote (the reader drops one at each end).
+    const bool locQuote = aQuoteFlag && (locValueLength == 0 || locScan.myBlank || locValue[0] == '"' ||
                                          locValue[locValueLength - 1] == '"');
     // The type name is asked only where it is written.
     const QC_String* locTypeName = aWriteTypeNameFlag ? &anObject.GetTypeName() : nullptr;
@@ -178,45 +163,29 @@ bool Priv_PutScalar(VelkOutput& anOutput, const QC_String& anIndent, const VelkT
     const size_t locIndentLength = Velk_Length(anIndent);
     const size_t locTypeLength = locTypeName ? Velk_Length(*locTypeName) + 1 : 0;
     const size_t locNameLength = Velk_Length(locName);
-    // The reader skips the indent before it counts.
     const size_t locLineLength = locTypeLength + locNameLength + 1 + locValueLength + (locQuote ? 2 : 0);
-    if (locLineLength > (size_t)(VELK_LINE_BUFFER_SIZE - 1))
-    {
-        VelkLog::Error("Cannot write '%s' of type '%s': its line would be %zu characters long, more than the %d a line holds",
-                       Velk_Text(locName), Velk_Text(anObject.GetTypeName()), locLineLength, VELK_LINE_BUFFER_SIZE - 1);
+    if (!Priv_CheckLineLength(locLineLength, anObject))
         return false;
-    }
     const size_t locEndLength = aWriteTypeNameFlag ? 4 : 2;
     char* locOut = anOutput.Claim(locIndentLength + locLineLength + locEndLength);
-    if (locOut == nullptr)
+    auto locCopy = [&locOut](const char* aText, size_t aLength) {
+        memcpy(locOut, aText, aLength);
+        locOut += aLength;
+    };
+    locCopy(Velk_Text(anIndent), locIndentLength);
+    if (locTypeName)
     {
-        // A line longer than the small buffer goes in pieces.
-        bool locOk = Priv_Put(anOutput, anIndent);
-        if (aWriteTypeNameFlag)
-            locOk = locOk && Priv_Put(anOutput, *locTypeName) && anOutput.Put(" ", 1);
-        locOk = locOk && Priv_Put(anOutput, locName) && anOutput.Put(" ", 1);
-        locOk = locOk && (!locQuote || anOutput.Put("\"", 1)) && anOutput.Put(locValue, locValueLength) &&
-                (!locQuote || anOutput.Put("\"", 1));
-        return locOk && anOutput.Put("\r\n\r\n", locEndLength);
+        locCopy(Velk_Text(*locTypeName), locTypeLength - 1);
+        locCopy(" ", 1);
     }
-    memcpy(locOut, Velk_Text(anIndent), locIndentLength);
-    locOut += locIndentLength;
-    if (aWriteTypeNameFlag)
-    {
-        memcpy(locOut, Velk_Text(*locTypeName), locTypeLength - 1);
-        locOut += locTypeLength;
-        locOut[-1] = ' ';
-    }
-    memcpy(locOut, Velk_Text(locName), locNameLength);
-    locOut += locNameLength;
-    *locOut++ = ' ';
+    locCopy(Velk_Text(locName), locNameLength);
+    locCopy(" ", 1);
     if (locQuote)
-        *locOut++ = '"';
-    memcpy(locOut, locValue, locValueLength);
-    locOut += locValueLength;
+        locCopy("\"", 1);
+    locCopy(locValue, locValueLength);
     if (locQuote)
-        *locOut++ = '"';
-    memcpy(locOut, "\r\n\r\n", locEndLength);
+        locCopy("\"", 1);
+    locCopy("\r\n\r\n", locEndLength);
     return true;
 }
 }
@@ -254,14 +223,19 @@ bool VelkClass::Write(VelkOutput& aFile, const QC_String& anIndent, bool aWriteT
 {
     if (!Priv_CheckName(*this))
         return false;
-    bool locOk = Priv_Put(aFile, anIndent);
+    Priv_Put(aFile, anIndent);
     const size_t locLineStart = aFile.GetSize();
     if (aWriteTypeNameFlag)
-        locOk = locOk && Priv_Put(aFile, GetTypeName()) && aFile.Put(" ", 1);
-    locOk = locOk && Priv_Put(aFile, myName) && Priv_CheckLineLength(aFile, locLineStart, *this);
-    locOk = locOk && aFile.PutLineEnd() && Priv_Put(aFile, anIndent) && aFile.Put("{\r\n", 3);
-    if (!locOk)
+    {
+        Priv_Put(aFile, GetTypeName());
+        aFile.Put(" ", 1);
+    }
+    Priv_Put(aFile, myName);
+    if (!Priv_CheckLineLength(aFile.GetSize() - locLineStart, *this))
         return false;
+    aFile.PutLineEnd();
+    Priv_Put(aFile, anIndent);
+    aFile.Put("{\r\n", 3);
 
     QC_String locOwnIndent;
     const QC_String& locIndent = Priv_Deeper(anIndent, locOwnIndent);
@@ -297,26 +271,23 @@ bool VelkClass::Write(VelkOutput& aFile, const QC_String& anIndent, bool aWriteT
         if (!locMember->Write(aFile, locIndent, locMembersCarryType))
             return false;
     }
-    return Priv_Put(aFile, anIndent) && aFile.Put("}\r\n\r\n", 5);
+    Priv_Put(aFile, anIndent);
+    aFile.Put("}\r\n\r\n", 5);
+    return true;
 }
 
 bool VelkNameSpace::WriteTo(VelkOutput& anOutput, const char* aFileName)
 {
+    // Each reference written is looked up: each resolved once in the whole write.
+    ResolvePass locResolving(*this);
     QC_ListIterator<QC_String> locIncludes(&myIncludes);
     for (locIncludes.First(); !locIncludes.IsDone(); locIncludes.Next())
     {
-        if (!anOutput.Put("INCLUDE ", 8) || !Priv_Put(anOutput, locIncludes.GetCurrent()) || !anOutput.PutLineEnd())
-        {
-            VelkLog::Log("Failed to write inclusion of file '%s' during namespace write to '%s'",
-                         Velk_Text(locIncludes.GetCurrent()), aFileName);
-            return false;
-        }
+        anOutput.Put("INCLUDE ", 8);
+        Priv_Put(anOutput, locIncludes.GetCurrent());
+        anOutput.PutLineEnd();
     }
-    if (!anOutput.PutLineEnd())
-    {
-        VelkLog::Log("Failed to write namespace to '%s'", aFileName);
-        return false;
-    }
+    anOutput.PutLineEnd();
     QC_String locNoIndent;
     for (VelkType* locRoot : myInstances)
     {

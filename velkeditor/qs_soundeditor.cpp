@@ -36,6 +36,7 @@ const int locMarkHalfSide = 4;   // the selection square is 8 pixels wide
 const float locLineStep = 0.075f;
 const size_t locMaxPairsText = 1024;
 const float locPixelLimit = 1000000.0f;
+const char* const locNoDevice = "No sound device is available: nothing can play!";
 
 const char* const locHelpLines[] = {
     "<RETURN> to (re)load the current sound. You need to reload each time you make ANY changes to data.",
@@ -135,12 +136,9 @@ bool QS_SoundEditor::Init()
     myFont = myPlot->CreateFont("ms sans serif", 8);
     if (!myLine || !myFont)
         return false;
-    if (!QS2_Engine::GetGlobal())
-    {
-        if (!QS2_LayerEngine::Create("miles_redist", 0))
-            return false;
+    // Without a sound device the editor still shows and edits the curves.
+    if (!QS2_Engine::GetGlobal() && QS2_LayerEngine::Create("miles_redist", 0))
         QS2_Engine::GetGlobal()->SetListener(0.0f, 0.0f, 0.0f, 0.0f);
-    }
     return true;
 }
 
@@ -239,6 +237,12 @@ void QS_SoundEditor::LoadSound()
     locData.myMaxNumActiveChannels = locNumChannels;
     locData.myGroupId = ourGroupId;
     locData.myFlags = QS2_FILENAME_VALID | QS2_GROUP_VALID | QS2_MAX_CHANNELS_VALID | QS2_3D_SOUND;
+    if (!QS2_Engine::GetGlobal())
+    {
+        Log(locNoDevice);
+        Log("--------");
+        return;
+    }
     myTemplate = QS2_CreateTemplate(locData);
     if (myTemplate)
         mySound = QS2_Engine::GetGlobal()->CreateSound(myTemplate);
@@ -250,7 +254,7 @@ void QS_SoundEditor::PlaySound()
 {
     if (!mySound)
     {
-        Log("Sound not loaded!");
+        Log(QS2_Engine::GetGlobal() ? "Sound not loaded!" : locNoDevice);
         Log("--------");
         return;
     }

@@ -21,8 +21,9 @@ class QS2_SoundTemplate;
 class QS_SoundEditor : public VelkEditor
 {
 public:
-    // Null when the plot or the sound engine cannot be made (the factory then
-    // answers no editor). The window is not owned and must outlive the editor.
+    // Null when the plot cannot be made (the factory then answers no editor);
+    // without a sound device it opens and says so when asked to load or play.
+    // The window is not owned and must outlive the editor.
     static QS_SoundEditor* Create(VelkType* anInstance, QDGDI_Window* aWindow);
     ~QS_SoundEditor() override;
 

@@ -234,7 +234,7 @@ void SpreadSheetEditor2::AssignInto(VelkType* aTarget, VelkType* aSource)
     // Assigning a class replaces the contents of the lists inside it.
     if (mySelection && mySelection != aTarget && locLiesIn(mySelection, aTarget))
         mySelection = nullptr;
-    if (aTarget->AssignFrom(aSource))
+    if (aTarget->ChangeFrom(aSource))
         MarkChanged();
 }
 
@@ -259,13 +259,11 @@ void SpreadSheetEditor2::ResetColumn(int aColumn)
 {
     for (SpreadSheetRow& locRow : myRows)
     {
-        if (aColumn == -1 && locRow.myInstance)
-            locRow.myInstance->ResetValue();
-        else if (aColumn >= 0 && aColumn < (int)locRow.myCells.size())
-            locRow.myCells[aColumn].myInstance->ResetValue();
-        else
-            continue;
-        MarkChanged();
+        VelkType* locCell = aColumn == -1 ? locRow.myInstance
+                            : aColumn >= 0 && aColumn < (int)locRow.myCells.size() ? locRow.myCells[aColumn].myInstance
+                                                                                     : nullptr;
+        if (locCell && locCell->ChangeToDefault())
+            MarkChanged();
     }
 }
 
@@ -281,7 +279,7 @@ void SpreadSheetEditor2::CopyToAll(VelkType* anInstance)
         if (locMember->GetTypeName() == mySelection->GetTypeName() && locMember->GetName() == mySelection->GetName() &&
             !locLiesIn(mySelection, locMember))
         {
-            if (locMember->AssignFrom(mySelection))
+            if (locMember->ChangeFrom(mySelection))
                 MarkChanged();
             continue;
         }

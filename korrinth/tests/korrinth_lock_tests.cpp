@@ -310,4 +310,18 @@ TEST_F(DataFolderTest, AHostileOwnerIsShownAsTextEverywhere)
         EXPECT_EQ(locText.find(std::string(245, 'x')), std::string::npos) << locFile;
     }
     EXPECT_FALSE(fs::exists(myDir / "level.tez"));
+
+    // A file whose name holds escape sequences and a right-to-left override
+    // is named by the same rule, as its bytes.
+    const std::string locHostile = "le\x1b]0;T\x07ve\xe2\x80\xaeklev.velk";
+    fs::copy_file(myDir / "level.velk", myDir / locHostile);
+    WriteFile(myDir / (locHostile + ".lock"), "BOX" + std::string(1, '\0') + std::to_string(getpid() + 1));
+    locProgram = locSpawn({locHostile}, locSaveAndExit, myDir / "run.log");
+    EXPECT_EQ(locWait(locProgram), 0);
+    const std::string locName = "le\\x1b]0;T\\x07ve\\xe2\\x80\\xaeklev.velk";
+    EXPECT_TRUE(locLogSays(myDir / "run.log", "File '" + locName + "' is in use by 'BOX', you won't be able"))
+        << ReadFile(myDir / "run.log");
+    const std::string locText = ReadFile(myDir / "run.log");
+    EXPECT_EQ(locText.find('\x1b'), std::string::npos);
+    EXPECT_EQ(locText.find("\xe2\x80\xae"), std::string::npos);
 }

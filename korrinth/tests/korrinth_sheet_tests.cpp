@@ -183,6 +183,24 @@ TEST_F(KorrinthSheetTest, TheSpreadsheetWorksInTheProgram)
     EXPECT_FALSE(locSheet->IsConfirming());
     EXPECT_STREQ(Get("army.Unit(1).pos.x")->GetValue(), "1");
     EXPECT_STREQ(Get("army.Unit(2).pos.y")->GetValue(), "2");
+    // The copy-to-all again, a column copy (nested members shown: pos.x into
+    // pos.y) and a reset each repeated: they change no value, and the document
+    // stays unmodified.
+    UI_Frame* locFrame = Korrinth_GetFrame(myProgram);
+    UI_FrameSetModified(locFrame, false);
+    Key(Qt::Key_Return, Qt::ShiftModifier), Key(Qt::Key_Return), Key(Qt::Key_Escape);
+    Key(Qt::Key_Space);
+    Click(Qt::LeftButton, X(2), Y(0), Qt::ShiftModifier);
+    for (int locRound = 0; locRound < 2; locRound++)
+    {
+        EXPECT_FALSE(UI_FrameIsModified(locFrame));
+        Click(Qt::RightButton, X(3), Y(0), Qt::ShiftModifier);
+        Click(Qt::RightButton, X(1), Y(0), Qt::ControlModifier);
+        EXPECT_EQ(UI_FrameIsModified(locFrame), locRound == 0);
+        UI_FrameSetModified(locFrame, false);
+    }
+    EXPECT_STREQ(Get("army.Unit(2).pos.y")->GetValue(), "1");
+    Key(Qt::Key_Space);
 
     // A held instance deleted, then a column reset: the emptied row is skipped.
     ASSERT_TRUE(AppFacade::Get()->DeleteInstance(Get("army.Unit(1)")));

@@ -427,6 +427,12 @@ TEST_F(KorrinthTest, MergeIncludeAndHiddenTypes)
     EXPECT_NE(Facade()->GetNameSpace().GetInstance("extra", false), nullptr);
     EXPECT_EQ(Item("extra"), 0);
     EXPECT_TRUE(UI_FrameIsModified(myFrame));
+    // A file of types the open one lacks: its instances show at once.
+    WriteFile(myDir / "crate.fruit", "CLASS Crate\r\n{\r\nNUMBER size 3\r\n}\r\n");
+    WriteFile(myDir / "crates.velk", "INCLUDE crate.fruit\r\nCrate box\r\n{\r\n}\r\n");
+    myPrompts.AnswerFile((myDir / "crates.velk").string());
+    ASSERT_TRUE(UI_FrameDoCommand(myFrame, ID_FILE_MERGE));
+    EXPECT_NE(Item("size = 3", Item("box")), 0);
     // Opening again shows every type.
     ASSERT_TRUE(UI_FrameOpenDocument(myFrame, (myDir / "level.velk").c_str()));
     EXPECT_NE(Item("spot"), 0);
@@ -495,6 +501,9 @@ TEST_F(KorrinthTest, RenameCutsAndRefusesTakenNames)
     EXPECT_EQ(locJeep->GetName(), "car");
     EXPECT_FALSE(Facade()->Rename(locJeep, "tank"));
     EXPECT_FALSE(Facade()->Rename(locJeep, " lead"));
+    UI_FrameSetModified(myFrame, false);
+    EXPECT_FALSE(Facade()->Rename(locJeep, "car"));
+    EXPECT_FALSE(UI_FrameIsModified(myFrame));
 }
 
 TEST_F(KorrinthTest, CopyPasteAndDeleteKeepTheCopiedObjectSafe)
@@ -507,14 +516,21 @@ TEST_F(KorrinthTest, CopyPasteAndDeleteKeepTheCopiedObjectSafe)
     AnswerName("tank2");
     ASSERT_TRUE(Facade()->TreePaste());
     EXPECT_NE(Item("tank2"), 0);
-    // A root name in use: the namespace refuses, nothing is shown.
+    // A root name in use: refused, and the console says why.
     AnswerName("jeep");
     EXPECT_FALSE(Facade()->TreePaste());
     EXPECT_EQ(Facade()->GetNameSpace().GetNumInstances(), 5);
-    // Same type: the values come over.
+    UI_Dialog* locBar = Facade()->GetConsole()->GetDialogBar();
+    std::string locLine;
+    UI_ComboGetText(locBar, IDC_CONSOLE, UI_ComboGetCount(locBar, IDC_CONSOLE) - 1, &locLine);
+    EXPECT_EQ(locLine, "ERROR: Paste: 'jeep' is taken by another instance");
+    // Same type: the values come over; once more, nothing changes.
     UI_TreeSelect(Pane(), IDC_LEFT_TREE, Item("jeep"));
     ASSERT_TRUE(Facade()->TreePaste());
     EXPECT_NE(Item("title = big tank", Item("jeep")), 0);
+    UI_FrameSetModified(myFrame, false);
+    EXPECT_FALSE(Facade()->TreePaste());
+    EXPECT_FALSE(UI_FrameIsModified(myFrame));
     // Onto a member inside the copied object: refused.
     UI_TreeSelect(Pane(), IDC_LEFT_TREE, Item("script", Item("tank")));
     EXPECT_FALSE(Facade()->TreePaste());
@@ -665,12 +681,18 @@ TEST_F(KorrinthTest, ValuesAreEditedWithTheDialogThatFits)
     VelkType* locObject = Facade()->GetNameSpace().GetInstance("tank", false);
     EXPECT_EQ(locObject->GetMemberValue("colour"), "Red");
     EXPECT_EQ(locObject->GetMemberValue("sound"), "boom.wav");
-    // Cancelled: nothing changes.
-    UI_SetModalHook([](UI_Dialog* aDialog) { UI_ClickButton(aDialog, UI_IDCANCEL); });
+    // Cancelled, or OK with the value as it was: nothing changes.
     UI_FrameSetModified(myFrame, false);
-    UI_TreeSelect(Pane(), IDC_LEFT_TREE, Item("title = small tank", locTank));
-    EXPECT_FALSE(Facade()->TreeEditSelected());
-    EXPECT_FALSE(UI_FrameIsModified(myFrame));
+    for (const char* locTitle : {"", "title = small tank", "colour = Red", "next = tank", "sound = boom.wav"})
+    {
+        if (*locTitle)
+            locPick(locTitle + std::string(locTitle).find('=') + 2);
+        else
+            UI_SetModalHook([](UI_Dialog* aDialog) { UI_ClickButton(aDialog, UI_IDCANCEL); });
+        UI_TreeSelect(Pane(), IDC_LEFT_TREE, Item(*locTitle ? locTitle : "title = small tank", locTank));
+        EXPECT_FALSE(Facade()->TreeEditSelected()) << locTitle;
+        EXPECT_FALSE(UI_FrameIsModified(myFrame)) << locTitle;
+    }
 
     // Enter on a branch only toggles it.
     UI_TreeItem locScript = Item("script", locTank);

@@ -4,11 +4,13 @@
 // is asked about once and saved with the values its author wrote kept.
 #include "korrinth/korrinth.h"
 #include "korrinth/tests/korrinth_test_util.h"
+#include "owncode/dlg_instance.h"
 #include "owncode/appfacade.h"
 #include "owncode/velktree.h"
 #include "platform/os/os_ui.h"
 #include "platform/ui/ui_frame.h"
 #include "platform/ui/ui_qt.h"
+#include "qsound2/qs2_engine.h"
 #include "va_velkeditors/vave_guieditor.h"
 #include "va_velkeditors/vave_guiskineditor.h"
 #include "velk/velk_namespace.h"
@@ -20,9 +22,11 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QWidget>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <set>
@@ -194,6 +198,34 @@ public:
                 locColours.insert(locPane.pixel(x, y));
         EXPECT_GE(locColours.size(), 2u) << "the pane shows no picture";
     }
+    // The right button's release on a cell opens its value dialog, with the
+    // focus in the value; OK with the value as it was.
+    void EditUnchanged(int x, int y)
+    {
+        UI_SetModalHook([](UI_Dialog* aDialog) {
+            QWidget* locValue = UI_GetControlWidget(aDialog, IDC_VALUE);
+            const auto locStart = std::chrono::steady_clock::now();
+            while (locValue && !locValue->window()->isActiveWindow() &&
+                   std::chrono::steady_clock::now() - locStart < std::chrono::seconds(5))
+                QApplication::processEvents(QEventLoop::AllEvents, 50);
+            QApplication::processEvents();
+            EXPECT_EQ(QApplication::focusWidget(), locValue);
+            EXPECT_TRUE(locValue && static_cast<QLineEdit*>(locValue)->hasSelectedText()) << "typing replaces it";
+            UI_ClickButton(aDialog, UI_IDOK);
+        });
+        Click(Qt::RightButton, x, y);
+        UI_SetModalHook(nullptr);
+    }
+    // Play says what it did: played, or that there is no sound device
+    // (ALSOFT_DRIVERS=none finds none).
+    static void ExpectPlayed()
+    {
+        const bool locNone = std::string(getenv("ALSOFT_DRIVERS") ? getenv("ALSOFT_DRIVERS") : "") == "none";
+        EXPECT_EQ(QS2_Engine::GetGlobal() == nullptr, locNone);
+        const std::vector<QC_String>& locLog = static_cast<QS_SoundEditor*>(AppFacade::Get()->GetEditor())->GetLog();
+        const char* locSaid = locNone ? "No sound device is available: nothing can play!" : "Played!";
+        EXPECT_TRUE(std::find(locLog.begin(), locLog.end(), QC_String(locSaid)) != locLog.end()) << locSaid;
+    }
     std::vector<std::string> Boxes() { return myPrompts.GetBoxes(); }
     int FileDialogs()
     {
@@ -221,6 +253,7 @@ const EditorCase ourCases[] = {
      [](KorrinthUneditedTest& t) {
          t.Key(Qt::Key_Right), t.Key(Qt::Key_Down), t.Key(Qt::Key_Home), t.Key(Qt::Key_Escape);
          t.Click(Qt::LeftButton, SHEET_X, SHEET_Y);
+         t.EditUnchanged(SHEET_X, SHEET_Y);
      },
      [](KorrinthUneditedTest& t) { t.ResetSheetColumn(); },
      "Supply Supply(0)", "name fuel", "\t\tamount 40\r\n"},
@@ -230,6 +263,7 @@ const EditorCase ourCases[] = {
          // Picks the point at (0, 1), drops it; reloads and plays.
          t.Click(Qt::RightButton, 66, 152), t.Click(Qt::RightButton, 66, 152);
          t.Key(Qt::Key_Return), t.Key(Qt::Key_Space);
+         t.ExpectPlayed();
          t.Click(Qt::LeftButton, 300, 300);
      },
      [](KorrinthUneditedTest& t) {

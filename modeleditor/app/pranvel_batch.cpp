@@ -236,9 +236,13 @@ void CBatchConversionDlg::ConvertFile(const std::string& aPath)
     // A file with lines the loader could not read would export a model short of
     // them: it fails as an unloadable one does.
     int locUnknown = 0;
-    if (!locHandler || !LoadQRE(*locHandler, QC_String(aPath.c_str()), false, &locUnknown) || locUnknown > 0)
+    const bool locLoaded =
+        locHandler && LoadQRE(*locHandler, QC_String(aPath.c_str()), false, &locUnknown) && locUnknown == 0;
+    // A file that loads no model has nothing to export: it fails as an unloadable one does.
+    const bool locEmpty = locLoaded && (!locScene || !locScene->GetTemplate());
+    if (!locLoaded || locEmpty)
     {
-        locLines.push_back("Conversion failed (couldn't load qre)");
+        locLines.push_back(locEmpty ? "Conversion failed (no model in qre)" : "Conversion failed (couldn't load qre)");
         std::string locLog = LogPath();
         if (FILE* f = locLog.empty() ? nullptr : OS_OpenStream(locLog.c_str(), "ab"))
         {
@@ -250,7 +254,7 @@ void CBatchConversionDlg::ConvertFile(const std::string& aPath)
     {
         std::string locQRB = QRBPath(aPath);
         locLines.push_back("Writing: " + locQRB);
-        bool locWritten = !locScene || !locScene->GetTemplate() || locScene->ExportQRB(locQRB.c_str());
+        bool locWritten = locScene->ExportQRB(locQRB.c_str());
         locLines.push_back(locWritten ? "Conversion successful" : "Conversion failed (couldn't save qrb)");
     }
     locLines.push_back("");

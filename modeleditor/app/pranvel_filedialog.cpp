@@ -2,6 +2,7 @@
 #include "modeleditor/app/pranvel_filedialog.h"
 #include "modeleditor/app/pranvel_resource.h"
 #include "modeleditor/app/pranvel_scene.h"
+#include "modeleditor/settingsfile.h"
 
 #include "platform/os/os_file.h"
 #include "platform/ui/ui_prompt.h"
@@ -117,8 +118,11 @@ bool OpenFileDialog(int aKind, PathsFile* aStore, bool anOpenFlag, QC_String* aP
             (locFull[locBase.size()] == '/' || locBase == "/"))
             locPath = locFull.substr(locBase == "/" ? 1 : locBase.size() + 1);
         else
+        {
             UI_MessageBox(PRANVEL_CAPTION, "Warning: attempting to load data that isn't situated within the working dir.",
                           OS_MB_OK);
+            locPath = StoredPath(locPath.c_str());
+        }
     }
     *aPath = locPath.c_str();
     return true;

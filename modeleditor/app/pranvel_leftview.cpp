@@ -377,15 +377,36 @@ void CLeftView::OpenQRE(const char* aPath, const char* aTitle)
     // The failure text reads the renderer's code first: one left by an earlier load (the
     // statistics font) would name the wrong cause.
     QR_Error::ourCode = 0;
-    if (!LoadQRE(*locHandler, QC_String(aPath), false))
+    EditorError::Set(EDITOR_ERROR_NONE);
+    const bool locLoaded = LoadQRE(*locHandler, QC_String(aPath), false);
+    if (!locLoaded)
         locBox(LoadFailureText().c_str());
     RebuildTree();
     UI_SetCursor(locCursor);
-    SetDocument(aPath, aTitle);
+    FinishOpen(locLoaded, aPath, aTitle);
     if (myFrame)
         UI_FrameAddRecentFile(myFrame, aPath);
     PublishModelChanged();
     EnableTimer(true);
+}
+
+void CLeftView::FinishOpen(bool aLoadedFlag, const char* aPath, const char* aTitle)
+{
+    if (Scene() && Scene()->IsModelLoaded())
+    {
+        SetDocument(aPath, aTitle);
+        return;
+    }
+    // A failed open leaves nothing to save, and the title says that no model is there.
+    CommandHandler* locHandler = CommandHandler::Get();
+    if (!aLoadedFlag && locHandler)
+    {
+        locHandler->Clear();
+        locHandler->SetModified(false);
+    }
+    SetDocument("", "");
+    if (myFrame)
+        UI_FrameSetDocumentTitle(myFrame, NO_MODEL_TITLE);
 }
 
 void CLeftView::OpenLightWave(const char* aPath, const char* aTitle)
@@ -406,6 +427,7 @@ void CLeftView::OpenLightWave(const char* aPath, const char* aTitle)
     locScene->ClearModel();
     locScene->ClearExpandedItems();
     QR_Error::ourCode = 0;
+    EditorError::Set(EDITOR_ERROR_NONE);
     // A new model starts a new history: a second OPENMODEL could never load.
     locHandler->Clear();
     locHandler->SetModified(false);
@@ -419,7 +441,8 @@ void CLeftView::OpenLightWave(const char* aPath, const char* aTitle)
     locOpen->myFileName = aPath;
     locOpen->myModelName = aTitle;
     locOpen->myStateCode = locCode;
-    if (!locHandler->Run(COMMAND_VERSION, locOpen))
+    const bool locLoaded = locHandler->Run(COMMAND_VERSION, locOpen);
+    if (!locLoaded)
     {
         delete locOpen;
         locBox(LoadFailureText().c_str());
@@ -429,7 +452,7 @@ void CLeftView::OpenLightWave(const char* aPath, const char* aTitle)
     std::string locQREPath = aPath;
     if (locQREPath.size() >= 3)
         locQREPath.replace(locQREPath.size() - 3, 3, "qre");
-    SetDocument(locQREPath.c_str(), aTitle);
+    FinishOpen(locLoaded, locQREPath.c_str(), aTitle);
     if (myFrame)
         UI_FrameAddRecentFile(myFrame, aPath);
     PublishModelChanged();

@@ -83,6 +83,10 @@ public:
     const std::string& GetDocumentPath() const { return myDocumentPath; }
     const std::string& GetDocumentTitle() const { return myDocumentTitle; }
     void SetDocument(const char* aPath, const char* aTitle);
+    // The document after an open: the file when a model loaded, else none,
+    // titled NO_MODEL_TITLE, and after a failed open an empty history.
+    void FinishOpen(bool aLoadedFlag, const char* aPath, const char* aTitle);
+    static constexpr const char* NO_MODEL_TITLE = "No model loaded";
     // The Save As rule: '\\' to '/', the extension cut, ".qre" added.
     static std::string QREName(const char* aChosenPath);
     // Export's rule: cut at the last '.' after the last '/'.

@@ -2,8 +2,10 @@
 #include "modeleditor/app/pranvel_surfacedlg.h"
 #include "modeleditor/app/pranvel_colorbutton.h"
 #include "modeleditor/app/pranvel_filedialog.h"
+#include "modeleditor/app/pranvel_resource.h"
 #include "modeleditor/app/pranvel_view.h"
 
+#include "modeleditor/editorerror.h"
 #include "modeleditor/qre_commands.h"
 #include "modeleditor/qrendereditor.h"
 #include "platform/os/os_file.h"
@@ -61,7 +63,8 @@ const UI_DialogTemplate CSelectSurfDlg::ourTemplate = {
 
 CSelectSurfDlg::~CSelectSurfDlg()
 {
-    HoldSurface(nullptr);
+    if (mySurface)
+        QR_Surface::Release(mySurface);
 }
 
 bool CSelectSurfDlg::SetSlot(QR_TemplateObject* aTemplate, uint32_t aSlot)
@@ -72,18 +75,23 @@ bool CSelectSurfDlg::SetSlot(QR_TemplateObject* aTemplate, uint32_t aSlot)
     if (!locPart || !locPart->myMesh || !locPart->myMesh->mySurface)
         return false;
     HoldSurface(locPart->myMesh->mySurface->myName);
-    myAlphaRef = 0;
+    // The part's own value: OK without an edit changes nothing.
+    myAlphaRef = locPart->myTextureWord > 255 ? 255 : int(locPart->myTextureWord);
+    myPartAlphaRef = myAlphaRef;
+    myPartSurfaceName = mySurfaceName;
     return true;
 }
 
-void CSelectSurfDlg::HoldSurface(const char* aName)
+bool CSelectSurfDlg::HoldSurface(const char* aName)
 {
+    QR_Surface* locSurface = aName && aName[0] ? QR_Surface::Acquire(aName) : nullptr;
+    if (!locSurface && mySurface)
+        return false;
     if (mySurface)
         QR_Surface::Release(mySurface);
-    mySurface = nullptr;
+    mySurface = locSurface;
     mySurfaceName = aName ? aName : "";
-    if (aName && aName[0])
-        mySurface = QR_Surface::Acquire(aName);
+    return locSurface != nullptr;
 }
 
 intptr_t CSelectSurfDlg::DoModal(UI_Dialog* aParent)
@@ -175,15 +183,18 @@ void CSelectSurfDlg::OnSurfaceChosen(UI_Dialog* aDialog)
     int locChoice = UI_ComboGetCurSel(aDialog, IDC_SURF_FILE);
     if (locChoice < 0)
         return;
-    if (locChoice == 0)
-        HoldSurface("INTERNAL_SOLID");
-    else if (locChoice == 1)
-        HoldSurface("INTERNAL_ALPHA");
-    else
+    std::string locName = locChoice == 0 ? "INTERNAL_SOLID" : locChoice == 1 ? "INTERNAL_ALPHA" : "";
+    if (locChoice > 1)
     {
         std::string locText;
         UI_ComboGetText(aDialog, IDC_SURF_FILE, locChoice, &locText);
-        HoldSurface(("surfaces/" + locText).c_str());
+        locName = "surfaces/" + locText;
+    }
+    // A surface that does not load is said, and the one shown before stays chosen.
+    if (!HoldSurface(locName.c_str()))
+    {
+        std::string locText = "Could not load the surface " + locName + ".";
+        UI_MessageBox(PRANVEL_CAPTION, locText.c_str(), OS_MB_OK | OS_MB_ICONERROR);
     }
     FillSurfaceControls(aDialog);
 }
@@ -226,7 +237,9 @@ void CSelectSurfDlg::OnAlphaRefChanged(UI_Dialog* aDialog)
 void CSelectSurfDlg::OnApplySurface(UI_Dialog*)
 {
     QR_TemplatePart* locPart = ::locPart(myTemplate, mySlot);
-    if (!locPart)
+    if (!locPart || !mySurface)
+        return;
+    if (mySurfaceName.CompareNoCase(myPartSurfaceName) == 0 && myAlphaRef == myPartAlphaRef)
         return;
     // The part's per-texture entries follow the surface's slot count: new ones
     // empty, surplus ones released.
@@ -252,7 +265,13 @@ void CSelectSurfDlg::OnApplySurface(UI_Dialog*)
     locCommand->mySurfaceName = mySurfaceName;
     locCommand->myPartIndex = int32_t(mySlot);
     locCommand->myAlphaRef = myAlphaRef;
-    PranvelRunCommand(locCommand);
+    if (!PranvelRunCommand(locCommand))
+    {
+        const char* locError = GetEditorErrorText();
+        std::string locText = std::string("Could not set the surface ") + mySurfaceName.GetBuffer() + ": " +
+                              (locError ? locError : "unknown error") + ".";
+        UI_MessageBox(PRANVEL_CAPTION, locText.c_str(), OS_MB_OK | OS_MB_ICONERROR);
+    }
 }
 
 bool PranvelEditSurface(uint32_t aPartIndex, UI_Dialog* aParent)

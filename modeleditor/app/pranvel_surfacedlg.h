@@ -46,14 +46,18 @@ public:
 private:
     static intptr_t DialogProc(UI_Dialog* aDialog, const UI_Message& aMessage);
     void OnAlphaRefChanged(UI_Dialog* aDialog);
-    // The chosen surface, held while the dialog shows it.
-    void HoldSurface(const char* aName);
+    // The chosen surface, held while the dialog shows it; false, keeping the
+    // one held, when it cannot be loaded.
+    bool HoldSurface(const char* aName);
 
     QR_TemplateObject* myTemplate = nullptr;
     uint32_t mySlot = 0;
     QC_String mySurfaceName;
     QR_Surface* mySurface = nullptr; // one reference
     int myAlphaRef = 0;
+    // The part's surface and alpha reference when the dialog opened.
+    QC_String myPartSurfaceName;
+    int myPartAlphaRef = 0;
     std::vector<std::string> myFiles; // the ".sur" files listed after the two defaults
 };
 

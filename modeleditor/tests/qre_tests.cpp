@@ -3,6 +3,7 @@
 // scripted hook here.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <fcntl.h>
 #include <filesystem>
@@ -31,17 +32,24 @@ namespace fs = std::filesystem;
 static int64_t ourKillAfterBytes = -1;
 static bool ourKillAtFlushFlag = false;
 
-extern "C" ssize_t write(int aHandle, const void* aData, size_t aCount)
+// The bytes of a write to a regular file that go before the kill, however the file is written.
+static size_t locBeforeKill(int aHandle, size_t aCount)
 {
     struct stat locStat;
-    if (ourKillAfterBytes >= 0 && fstat(aHandle, &locStat) == 0 && S_ISREG(locStat.st_mode))
+    if (ourKillAfterBytes < 0 || fstat(aHandle, &locStat) != 0 || !S_ISREG(locStat.st_mode))
+        return aCount;
+    const size_t locBefore = size_t(std::min<int64_t>(int64_t(aCount), ourKillAfterBytes));
+    ourKillAfterBytes -= int64_t(aCount);
+    return locBefore;
+}
+
+extern "C" ssize_t write(int aHandle, const void* aData, size_t aCount)
+{
+    const size_t locBefore = locBeforeKill(aHandle, aCount);
+    if (locBefore < aCount)
     {
-        if (int64_t(aCount) > ourKillAfterBytes)
-        {
-            syscall(SYS_write, aHandle, aData, size_t(ourKillAfterBytes));
-            kill(getpid(), SIGKILL);
-        }
-        ourKillAfterBytes -= int64_t(aCount);
+        syscall(SYS_write, aHandle, aData, locBefore);
+        kill(getpid(), SIGKILL);
     }
     return static_cast<ssize_t>(syscall(SYS_write, aHandle, aData, aCount));
 }
@@ -57,6 +65,12 @@ extern "C" int fsync(int aHandle)
 extern "C" ssize_t pwrite(int aHandle, const void* aData, size_t aCount, off_t anOffset)
 {
     OS_TestChange();
+    const size_t locBefore = locBeforeKill(aHandle, aCount);
+    if (locBefore < aCount)
+    {
+        syscall(SYS_pwrite64, aHandle, aData, locBefore, anOffset);
+        kill(getpid(), SIGKILL);
+    }
     return static_cast<ssize_t>(syscall(SYS_pwrite64, aHandle, aData, aCount, anOffset));
 }
 
@@ -341,6 +355,16 @@ TEST_F(QRETest, SaveLoadSaveGivesTheSameLinesAndNoBackup)
     ASSERT_TRUE(SaveQRE(*myHandler, "m.qre"));
     EXPECT_EQ(ReadFile(locFile), locFirst);
     EXPECT_TRUE(ourBoxes.empty());
+
+    // In a mapped drive's folder the working directory is written in the drive's form, and read back.
+    setenv("Q_DRIVE_T", myDir.parent_path().c_str(), 1);
+    myHandler->SetModified(true);
+    ASSERT_TRUE(SaveQRE(*myHandler, "m.qre"));
+    EXPECT_EQ(ReadFile(locFile).rfind("VERSION_NUMBER 7\r\nWORKDIR \"t:/" + myDir.filename().string() + "\"\r\n", 0), 0u);
+    fs::current_path(myDir.parent_path());
+    EXPECT_TRUE(LoadQRE(*myHandler, (myDir / "m.qre").c_str(), false));
+    EXPECT_EQ(fs::current_path(), myDir);
+    unsetenv("Q_DRIVE_T");
 }
 
 TEST_F(QRETest, LoadRules)
@@ -397,6 +421,25 @@ TEST_F(QRETest, LoadRules)
     EXPECT_EQ(fs::current_path(), myDir);
     EXPECT_EQ(Keywords(*myHandler), std::vector<std::string>{"EDITOBJECT"});
     EXPECT_FALSE(LoadQRE(*myHandler, "missing.qre", true));
+    // Every failed load says why: a command without a code of its own, a missing file or working folder.
+    const std::pair<std::string, std::string> locFailures[] = {
+        {"model.qre", "could not load model 'model.qre: ADDMODELHIERARCHY failed'"},
+        {"none.qre", "file not found 'none.qre'"},
+        {"gone.qre", "working folder not found '" + (myDir / "gone").string() + "'"},
+        {"drive.qre", "working folder not found 't:/gone (here " + (myDir / "gone").string() + ")'"},
+    };
+    WriteFile(myDir / "gone.qre", "VERSION_NUMBER 7\r\nWORKDIR \"" + (myDir / "gone").string() + "\"\r\n");
+    WriteFile(myDir / "drive.qre", "VERSION_NUMBER 7\r\nWORKDIR \"t:/gone\"\r\n");
+    setenv("Q_DRIVE_T", myDir.c_str(), 1);
+    for (const auto& f : locFailures)
+    {
+        EXPECT_FALSE(LoadQRE(*myHandler, f.first.c_str(), false));
+        EXPECT_EQ(std::string(GetEditorErrorText()) + " '" + EditorError::GetDetail() + "'", f.second);
+    }
+    unsetenv("Q_DRIVE_T");
+    // A load that works leaves an earlier code as it was.
+    EXPECT_TRUE(LoadQRE(*myHandler, "v0.qre", false));
+    EXPECT_EQ(EditorError::Get(), EDITOR_ERROR_WORKDIR_NOT_FOUND);
 }
 
 TEST_F(QRETest, HierarchyImportOfAFileBeingLoadedIsRefused)

@@ -8,6 +8,7 @@
 #include "platform/ui/ui_app.h"
 #include "platform/ui/ui_prompt_script.h"
 #include "platform/ui/ui_qt.h"
+#include "qcommon/qc_showtext.h"
 #include "qfile/qf_file.h"
 #include "qfile/qf_sdf.h"
 #include "qfile/qf_sdfedit.h"
@@ -89,6 +90,18 @@ protected:
     void Drop(const fs::path& aPath) { UI_DropFiles(ourOstraneDialog, IDC_FILE_LIST, {aPath.string()}); }
     bool Enabled(int anId) { return UI_IsControlEnabled(ourOstraneDialog, anId); }
     std::string Title() { return UI_GetDialogTitle(ourOstraneDialog); }
+    // Unsaved changes, as the program shows them: closing asks first (the
+    // question is answered Cancel and forgotten, with every earlier one).
+    bool AsksBeforeQuitting()
+    {
+        myPrompts.Clear();
+        myPrompts.AnswerBox(OS_ID_CANCEL);
+        UI_GetDialogWidget(ourOstraneDialog)->close();
+        const bool locAsked = !myPrompts.GetBoxes().empty() && !UI_PeekQuitMessage(nullptr);
+        UI_ClearQuitMessage();
+        myPrompts.Clear();
+        return locAsked;
+    }
 
     std::vector<std::string> Entries()
     {
@@ -132,7 +145,7 @@ TEST_F(OstraneTest, ButtonStatesFollowStartAddRemoveSaveAndLoad)
     EXPECT_EQ(Entries(), (std::vector<std::string>{"a.txt", "b.txt"}));
     EXPECT_TRUE(Enabled(IDC_SAVE_SDF));
     EXPECT_FALSE(Enabled(IDC_EXTRACT_FILES));
-    EXPECT_TRUE(OstraneGetChangedFlag());
+    EXPECT_TRUE(AsksBeforeQuitting());
 
     Select(1);
     Click(IDC_REMOVE_FILES);
@@ -145,12 +158,11 @@ TEST_F(OstraneTest, ButtonStatesFollowStartAddRemoveSaveAndLoad)
     EXPECT_EQ(Title(), "Ostrane v0.01 - pack.SDF");
     EXPECT_FALSE(Enabled(IDC_SAVE_SDF));
     EXPECT_FALSE(Enabled(IDC_EXTRACT_FILES));
-    EXPECT_FALSE(OstraneGetChangedFlag());
 
     // The save dialog asked for "*.SDF"; the open dialog shows "*.sdf" and filters on "*.SDF".
     ASSERT_EQ(myPrompts.myQuestions.front().myKind, UI_ScriptedPrompts::FILE_DIALOG);
     EXPECT_EQ(myPrompts.myQuestions.front().myRequest.myKind, UI_FILEDIALOG_SAVE);
-    myPrompts.Clear();
+    EXPECT_FALSE(AsksBeforeQuitting());
     myPrompts.AnswerFile((myWork / "pack.SDF").string());
     Click(IDC_OPEN_SDF);
     ASSERT_EQ(myPrompts.myQuestions.size(), 1u);
@@ -189,7 +201,7 @@ TEST_F(OstraneTest, TypedNamesGetTheSdfExtensionUnlessTheyHaveIt)
     Drop(myWork / "a.txt");
     SaveAs("one");
     EXPECT_TRUE(fs::exists(myWork / "one.SDF"));
-    EXPECT_EQ(OstraneGetSdfName(), "one.SDF");
+    EXPECT_EQ(Title(), "Ostrane v0.01 - one.SDF");
 
     Click(IDC_NEW_SDF);
     Drop(myWork / "a.txt");
@@ -742,7 +754,9 @@ TEST_F(OstraneTest, NamesNoArchiveMayHoldAreNotAdded)
     {
         myPrompts.Clear();
         OstraneAddPath(locName);
-        EXPECT_EQ(myPrompts.GetBoxes(), std::vector<std::string>{std::string("Error adding file|") + locName});
+        // Shown as messages show foreign text: a backslash doubled.
+        EXPECT_EQ(myPrompts.GetBoxes(),
+                  std::vector<std::string>{std::string("Error adding file|") + QC_ShowText(locName)});
     }
     EXPECT_TRUE(Entries().empty());
     EXPECT_FALSE(Enabled(IDC_SAVE_SDF));
@@ -916,10 +930,11 @@ TEST_F(OstraneTest, AddRefusesTheSecondOfTwoFilesAnArchiveTakesForOne)
     // Whichever of each pair the folder gave first is listed and named first.
     std::map<std::string, std::string> locListed;
     const std::map<std::string, std::string> locLines = {
-        {"in\\Readme.txt and in\\README.txt are one name in an archive", "in/Readme.txt"},
-        {"in\\README.txt and in\\Readme.txt are one name in an archive", "in/README.txt"},
-        {"in\\caf\xC3\xA9.txt (code page 1252) and in\\caf\xC3\xA9.txt are one name in an archive", "in/caf\xE9.txt"},
-        {"in\\caf\xC3\xA9.txt and in\\caf\xC3\xA9.txt (code page 1252) are one name in an archive",
+        {"in\\\\Readme.txt and in\\\\README.txt are one name in an archive", "in/Readme.txt"},
+        {"in\\\\README.txt and in\\\\Readme.txt are one name in an archive", "in/README.txt"},
+        {"in\\\\caf\xC3\xA9.txt (code page 1252) and in\\\\caf\xC3\xA9.txt are one name in an archive",
+         "in/caf\xE9.txt"},
+        {"in\\\\caf\xC3\xA9.txt and in\\\\caf\xC3\xA9.txt (code page 1252) are one name in an archive",
          "in/caf\xC3\xA9.txt"}};
     for (size_t locStart = 0; locStart <= locBox.size();)
     {

@@ -714,8 +714,8 @@ TEST_F(LockTest, AnEditorWithoutStandardInputSeesLocksAsAnyOther)
     }
 }
 
-// Another user's lock file speaks as text: what acts on a terminal or on the
-// line is shown as its bytes, and a long owner is cut.
+// Another user's lock file speaks as text: shown as every foreign text is,
+// and a long owner is cut at 256 bytes.
 TEST_F(LockTest, OwnersAreShownEscapedAndCut)
 {
     const std::string locEllipsis = "\xe2\x80\xa6";
@@ -725,31 +725,18 @@ TEST_F(LockTest, OwnersAreShownEscapedAndCut)
         std::string myShown;
     } locCases[] = {
         {"BOX7", "BOX7"},
-        {"Box 7 ~", "Box 7 ~"},
-        {"\xc2\x80\xc2\x9f\xc2\xa0", "\\xc2\\x80\\xc2\\x9f\xc2\xa0"},
-        {"\x1b[31mRED\x1b[0m", "\\x1b[31mRED\\x1b[0m"},
-        {"a\tb\rc\nd\x7f" "e\x01", "a\\x09b\\x0dc\\x0ad\\x7fe\\x01"},
-        // UTF-8 letters stay; C1 controls, separators and direction marks do not.
-        {"\xc3\x98resund-\xe2\x82\xac", "\xc3\x98resund-\xe2\x82\xac"},
-        {"x\xc2\x9b" "31m", "x\\xc2\\x9b31m"},
-        {"ab\xe2\x80\xae" "cd\xe2\x80\xa8" "e", "ab\\xe2\\x80\\xaecd\\xe2\\x80\\xa8e"},
-        {"\xe2\x80\x8e\xe2\x80\x8f\xd8\x9c\xe2\x81\xa6\xe2\x81\xa9\xe2\x80\xa9",
-         "\\xe2\\x80\\x8e\\xe2\\x80\\x8f\\xd8\\x9c\\xe2\\x81\\xa6\\xe2\\x81\\xa9\\xe2\\x80\\xa9"},
-        {"\xe2\x80\x8d\xe2\x80\xaf\xe2\x81\xaa", "\xe2\x80\x8d\xe2\x80\xaf\xe2\x81\xaa"},
-        // Latin-1, broken, over-long and surrogate bytes are no characters.
-        {"caf\xe9", "caf\\xe9"},
-        {"\xc0\xaf\xed\xa0\x80\xe2\x82", "\\xc0\\xaf\\xed\\xa0\\x80\\xe2\\x82"},
-        {"\xf0\x9f\x94\x92lock", "\xf0\x9f\x94\x92lock"},
-        // The first and last leads of each length.
-        {"\xc2\xa9\xdf\xbf\xe0\xa4\xb9\xef\xbf\xbd\xf4\x8f\xbf\xbf", "\xc2\xa9\xdf\xbf\xe0\xa4\xb9\xef\xbf\xbd\xf4\x8f\xbf\xbf"},
-        {"\xc1\xbf\xf5\x80\x80\x80\xfc\x80\x80\x80\x84\x80\x80\x80",
-         "\\xc1\\xbf\\xf5\\x80\\x80\\x80\\xfc\\x80\\x80\\x80\\x84\\x80\\x80\\x80"},
+        {"\x1b[31mRED\x1b[0m\\", "\\x1b[31mRED\\x1b[0m\\\\"},
+        {"\xc3\x98resund-\xe2\x82\xac\xe2\x80\x8d", "\xc3\x98resund-\xe2\x82\xac\\xe2\\x80\\x8d"},
         {std::string(256, 'n'), std::string(256, 'n')},
         {std::string(257, 'n'), std::string(256, 'n') + locEllipsis},
         {std::string(5000, 'n'), std::string(256, 'n') + locEllipsis},
         // Cut between characters, and counted in the owner's bytes.
-        {std::string(255, 'n') + "\xc3\x98" "x", std::string(255, 'n') + locEllipsis},
-        {std::string(256, '\x1b'), [] {
+        {std::string(255, 'n') + "\xc3\x98"
+                                 "x",
+         std::string(255, 'n') + locEllipsis},
+        {std::string(256, '\x1b'),
+         []
+         {
              std::string locAll;
              for (int i = 0; i < 256; i++)
                  locAll += "\\x1b";

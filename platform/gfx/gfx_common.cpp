@@ -2,7 +2,7 @@
 // shadow copies of buffers and textures, state blocks, device loss and gamma.
 //
 // [SECTION] Errors and names
-// [SECTION] Formats and matrices
+// [SECTION] Formats, matrices and the fog rule
 // [SECTION] Device life, loss and reset
 // [SECTION] Buffers
 // [SECTION] Textures and surfaces
@@ -10,9 +10,9 @@
 // [SECTION] State blocks
 // [SECTION] Frames and draws
 #include "platform/gfx/gfx_local.h"
-#include "platform/gfx/gfx_testsupport.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -83,7 +83,7 @@ const char* GFX_SamplerStateName(GFX_SamplerState aState)
     return aState < GFX_SAMP_COUNT ? ourNames[aState] : "?";
 }
 
-// [SECTION] Formats and matrices ------------------------------------------------------------
+// [SECTION] Formats, matrices and the fog rule ---------------------------------------------
 
 const char* GFX_FormatName(GFX_Format aFormat)
 {
@@ -173,6 +173,26 @@ GFX_Matrix GFX_MatrixMultiply(const GFX_Matrix& anA, const GFX_Matrix& aB)
             locM.m[r][c] = anA.m[r][0] * aB.m[0][c] + anA.m[r][1] * aB.m[1][c] + anA.m[r][2] * aB.m[2][c] +
                            anA.m[r][3] * aB.m[3][c];
     return locM;
+}
+
+GFX_FogTerms GFX_LinearFogTerms(float aStart, float anEnd, bool aPerPixelFlag)
+{
+    GFX_FogTerms t;
+    if (aStart != anEnd)
+    {
+        t.myScale = -1.0f / (anEnd - aStart);
+        t.myOffset = anEnd / (anEnd - aStart);
+    }
+    else if (aPerPixelFlag)
+    {
+        // A step at the end, within a millionth of it (the drivers differ at the end itself).
+        const float locWidth = std::max(std::fabs(anEnd), 1.0f) * 1e-6f;
+        t.myScale = -1.0f / locWidth;
+        t.myOffset = anEnd / locWidth;
+    }
+    else
+        t.myOffset = 0.0f;
+    return t;
 }
 
 // [SECTION] Device life, loss and reset -----------------------------------------------------
@@ -312,21 +332,6 @@ GFX_ErrorCode GFX_DeviceCommon::TestCooperativeLevel()
         return GFX_ERROR_DEVICE_LOST;
     }
     return GFX_ERROR_DEVICE_NOT_RESET;
-}
-
-void GFX_DeviceCommon::MakeLost(uint32_t aLostCallsBeforeResettable)
-{
-    Trace("MakeLost %u", aLostCallsBeforeResettable);
-    myLostFlag = true;
-    myLostCallsLeft = aLostCallsBeforeResettable;
-    BackLoseDevice();
-}
-
-void GFX_LoseDevice(GFX_Device* aDevice, uint32_t aLostCallsBeforeResettable)
-{
-    // Every back end's device is a GFX_DeviceCommon.
-    if (GFX_DeviceCommon* locDevice = dynamic_cast<GFX_DeviceCommon*>(aDevice))
-        locDevice->MakeLost(aLostCallsBeforeResettable);
 }
 
 bool GFX_DeviceCommon::Reset(const GFX_DeviceDesc& aDesc)

@@ -472,6 +472,17 @@ inline float GFX_BitsFloat(uint32_t aBits)
     return loc.f;
 }
 
+// Linear fog as the drivers draw it: factor = clamp(depth x myScale + myOffset, 0, 1), 1 clear and
+// 0 all fog colour. With the start equal to the end, fog per vertex covers everything and fog
+// per pixel (table fog) everything beyond the end. Vertex programs that write oFog take the same
+// terms, so they fog as the fixed-function path does.
+struct GFX_FogTerms
+{
+    float myScale = 0.0f;
+    float myOffset = 1.0f;
+};
+GFX_FogTerms GFX_LinearFogTerms(float aStart, float anEnd, bool aPerPixelFlag);
+
 const char* GFX_RenderStateName(GFX_RenderState aState);
 const char* GFX_TextureStageStateName(GFX_TextureStageState aState);
 const char* GFX_SamplerStateName(GFX_SamplerState aState);

@@ -798,8 +798,9 @@ void GFX_GLDevice::SetUniforms(const GFX_GLProgram& p, const GFX_GLProgramKey& a
     }
     if (aKey.myFogKind)
     {
-        glUniform3f(p.myFog, GFX_BitsFloat(rs[GFX_RS_FOGSTART]), GFX_BitsFloat(rs[GFX_RS_FOGEND]),
-                    GFX_BitsFloat(rs[GFX_RS_FOGDENSITY]));
+        const GFX_FogTerms t =
+            GFX_LinearFogTerms(GFX_BitsFloat(rs[GFX_RS_FOGSTART]), GFX_BitsFloat(rs[GFX_RS_FOGEND]), aKey.myFogKind == 2);
+        glUniform3f(p.myFog, t.myScale, t.myOffset, GFX_BitsFloat(rs[GFX_RS_FOGDENSITY]));
         locColor(rs[GFX_RS_FOGCOLOR], c);
         glUniform4fv(p.myFogColor, 1, c);
     }

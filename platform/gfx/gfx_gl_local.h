@@ -30,11 +30,12 @@ struct GFX_GLStageKey
     uint8_t myAlphaOp;
     uint8_t myAlphaArgs[3];
     uint8_t myResultTemp;   // the stage writes TEMP instead of CURRENT
-    uint8_t myTexKind;      // 0 none (reads white), 1 2-D, 2 cube
+    uint8_t myTexKind;      // 0 none, 1 2-D, 2 cube
     uint8_t myCoordSet;     // vertex texture-coordinate set
     uint8_t myCoordGen;     // GFX_TCI_* >> 16
     uint8_t myCoordSize;    // components of the source coordinates
-    uint8_t myTransformCount; // GFX_TTF_COUNT*, 0 = no matrix
+    uint8_t myTransformCount; // GFX_TTF_COUNT*, 0 = DISABLE
+    uint8_t myTexMatrixFlag;  // the texture matrix applies (a count, vertices not pre-transformed)
     uint8_t myProjectedFlag;
     uint8_t myCoordsFlag;   // the vertex stage writes vTex# for this stage
 };

@@ -84,88 +84,112 @@ static void locTrimArgs(uint8_t anOp, uint8_t* anArgs)
         anArgs[0] = 0;
 }
 
-void GFX_GLBuildKey(const GFX_State& s, GFX_GLProgramKey* k)
+// A stage that would read a texture that is not there passes its input through, colour and
+// alpha each, as the drivers do: CURRENT, which is DIFFUSE at the first stage.
+static void locPassThroughWithoutTexture(uint8_t* anOp, uint8_t* anArgs)
 {
-    memset(k, 0, sizeof(*k));
-    uint8_t locCoordSize[8] = {};
-    bool locHasPosition = false;
-    if (s.myDecl)
-        for (const GFX_VertexElement& e : s.myDecl->myElements)
-        {
-            const uint32_t locLoc = GFX_GLAttribLocation(e);
-            if (locLoc == GFX_GL_ATTRIB_POSITION)
-            {
-                locHasPosition = true;
-                k->myPretransformedFlag = e.myUsage == GFX_DECLUSAGE_POSITIONT;
-            }
-            else if (locLoc == GFX_GL_ATTRIB_NORMAL)
-                k->myHasNormal = 1;
-            else if (locLoc == GFX_GL_ATTRIB_COLOR0)
-                k->myHasColor0 = 1;
-            else if (locLoc == GFX_GL_ATTRIB_COLOR1)
-                k->myHasColor1 = 1;
-            else if (locLoc >= GFX_GL_ATTRIB_TEXCOORD0 && locLoc < GFX_GL_ATTRIB_TEXCOORD0 + 8)
-                locCoordSize[locLoc - GFX_GL_ATTRIB_TEXCOORD0] = uint8_t(locComponents(e.myType));
-        }
-    (void)locHasPosition;
-    const uint32_t* rs = s.myRS;
-    k->myLightingFlag = rs[GFX_RS_LIGHTING] && !k->myPretransformedFlag;
-    k->mySpecularFlag = rs[GFX_RS_SPECULARENABLE] != 0;
-    if (k->myLightingFlag)
-    {
-        const GFX_LightSlot* locLights[GFX_MAX_ACTIVE_LIGHTS];
-        uint32_t locCount = 0;
-        GFX_GLActiveLights(s, locLights, &locCount);
-        k->myNumLights = uint8_t(locCount);
-        for (uint32_t i = 0; i < locCount; ++i)
-            k->myLightTypes[i] = uint8_t(locLights[i]->myLight.myType);
-        k->myLocalViewerFlag = rs[GFX_RS_LOCALVIEWER] != 0;
-        k->myNormalizeFlag = rs[GFX_RS_NORMALIZENORMALS] != 0;
-        auto locSource = [&](GFX_RenderState aState) -> uint8_t {
-            if (!rs[GFX_RS_COLORVERTEX])
-                return GFX_MCS_MATERIAL;
-            if (rs[aState] == GFX_MCS_COLOR1 && k->myHasColor0)
-                return GFX_MCS_COLOR1;
-            if (rs[aState] == GFX_MCS_COLOR2 && k->myHasColor1)
-                return GFX_MCS_COLOR2;
-            return GFX_MCS_MATERIAL;
-        };
-        k->myDiffuseSource = locSource(GFX_RS_DIFFUSEMATERIALSOURCE);
-        k->myAmbientSource = locSource(GFX_RS_AMBIENTMATERIALSOURCE);
-        k->mySpecularSource = locSource(GFX_RS_SPECULARMATERIALSOURCE);
-        k->myEmissiveSource = locSource(GFX_RS_EMISSIVEMATERIALSOURCE);
-    }
-    if (rs[GFX_RS_FOGENABLE])
-    {
-        if (rs[GFX_RS_FOGTABLEMODE] != GFX_FOG_NONE)
-        {
-            k->myFogKind = 2;
-            k->myFogFormula = uint8_t(rs[GFX_RS_FOGTABLEMODE]);
-        }
-        else if (rs[GFX_RS_FOGVERTEXMODE] != GFX_FOG_NONE && !k->myPretransformedFlag)
-        {
-            k->myFogKind = 1;
-            k->myFogFormula = uint8_t(rs[GFX_RS_FOGVERTEXMODE]);
-            k->myRangeFogFlag = rs[GFX_RS_RANGEFOGENABLE] != 0;
-        }
-        else
-            k->myFogKind = 3;
-        if (k->myFogKind != 3 && k->myFogFormula > GFX_FOG_LINEAR)
-            k->myFogFormula = GFX_FOG_LINEAR;
-        // A projection whose fourth column is (0, 0, 0, 1) gives no eye distance in w: the
-        // per-pixel formula then reads the depth in device units.
-        const GFX_Matrix& p = s.myTransforms[GFX_TS_PROJECTION];
-        if (k->myFogKind == 2 && p.m[0][3] == 0.0f && p.m[1][3] == 0.0f && p.m[2][3] == 0.0f && p.m[3][3] == 1.0f)
-            k->myFogDeviceDepthFlag = 1;
-    }
-    k->myFlatFlag = rs[GFX_RS_SHADEMODE] == GFX_SHADE_FLAT;
-    if (rs[GFX_RS_ALPHATESTENABLE] && rs[GFX_RS_ALPHAFUNC] != GFX_CMP_ALWAYS)
-        k->myAlphaFunc = uint8_t(rs[GFX_RS_ALPHAFUNC] >= GFX_CMP_NEVER && rs[GFX_RS_ALPHAFUNC] <= GFX_CMP_ALWAYS
-                                     ? rs[GFX_RS_ALPHAFUNC]
-                                     : GFX_CMP_ALWAYS);
-    if (k->myAlphaFunc == GFX_CMP_ALWAYS)
-        k->myAlphaFunc = 0;
+    if (*anOp == GFX_TOP_DISABLE || !locReadsTexture(*anOp, anArgs))
+        return;
+    *anOp = GFX_TOP_SELECTARG1;
+    anArgs[0] = GFX_TA_CURRENT;
+    anArgs[1] = anArgs[2] = 0;
+}
 
+// Where a stage's coordinates come from and what is done to them. A count outside 1..4
+// (0xffffffff among them) is DISABLE; pre-transformed vertices get no texture matrix, their
+// coordinates pass as given.
+static void locStageCoords(const uint32_t* t, const uint8_t* aCoordSizes, bool aPretransformedFlag, GFX_GLStageKey* g)
+{
+    const uint32_t locIndex = t[GFX_TSS_TEXCOORDINDEX];
+    g->myCoordSet = uint8_t(locIndex & 7);
+    g->myCoordGen = uint8_t((locIndex >> 16) & 3);
+    g->myCoordSize = g->myCoordGen ? 3 : aCoordSizes[g->myCoordSet];
+    const uint32_t locFlags = t[GFX_TSS_TEXTURETRANSFORMFLAGS];
+    const uint32_t locCount = locFlags & ~uint32_t(GFX_TTF_PROJECTED);
+    g->myTransformCount = locCount <= GFX_TTF_COUNT4 ? uint8_t(locCount) : 0;
+    g->myProjectedFlag = (locFlags & GFX_TTF_PROJECTED) != 0;
+    g->myTexMatrixFlag = g->myTransformCount && !aPretransformedFlag;
+}
+
+// The vertex declaration's inputs: position kind, normal, colours and the size of each
+// coordinate set.
+static void locKeyInputs(const GFX_State& s, GFX_GLProgramKey* k, uint8_t* aCoordSize)
+{
+    if (!s.myDecl)
+        return;
+    for (const GFX_VertexElement& e : s.myDecl->myElements)
+    {
+        const uint32_t locLoc = GFX_GLAttribLocation(e);
+        if (locLoc == GFX_GL_ATTRIB_POSITION)
+            k->myPretransformedFlag = e.myUsage == GFX_DECLUSAGE_POSITIONT;
+        else if (locLoc == GFX_GL_ATTRIB_NORMAL)
+            k->myHasNormal = 1;
+        else if (locLoc == GFX_GL_ATTRIB_COLOR0)
+            k->myHasColor0 = 1;
+        else if (locLoc == GFX_GL_ATTRIB_COLOR1)
+            k->myHasColor1 = 1;
+        else if (locLoc >= GFX_GL_ATTRIB_TEXCOORD0 && locLoc < GFX_GL_ATTRIB_TEXCOORD0 + 8)
+            aCoordSize[locLoc - GFX_GL_ATTRIB_TEXCOORD0] = uint8_t(locComponents(e.myType));
+    }
+}
+
+// The lights enabled and where the material's colours come from.
+static void locKeyLighting(const GFX_State& s, GFX_GLProgramKey* k)
+{
+    const uint32_t* rs = s.myRS;
+    const GFX_LightSlot* locLights[GFX_MAX_ACTIVE_LIGHTS];
+    uint32_t locCount = 0;
+    GFX_GLActiveLights(s, locLights, &locCount);
+    k->myNumLights = uint8_t(locCount);
+    for (uint32_t i = 0; i < locCount; ++i)
+        k->myLightTypes[i] = uint8_t(locLights[i]->myLight.myType);
+    k->myLocalViewerFlag = rs[GFX_RS_LOCALVIEWER] != 0;
+    k->myNormalizeFlag = rs[GFX_RS_NORMALIZENORMALS] != 0;
+    auto locSource = [&](GFX_RenderState aState) -> uint8_t {
+        if (!rs[GFX_RS_COLORVERTEX])
+            return GFX_MCS_MATERIAL;
+        if (rs[aState] == GFX_MCS_COLOR1 && k->myHasColor0)
+            return GFX_MCS_COLOR1;
+        if (rs[aState] == GFX_MCS_COLOR2 && k->myHasColor1)
+            return GFX_MCS_COLOR2;
+        return GFX_MCS_MATERIAL;
+    };
+    k->myDiffuseSource = locSource(GFX_RS_DIFFUSEMATERIALSOURCE);
+    k->myAmbientSource = locSource(GFX_RS_AMBIENTMATERIALSOURCE);
+    k->mySpecularSource = locSource(GFX_RS_SPECULARMATERIALSOURCE);
+    k->myEmissiveSource = locSource(GFX_RS_EMISSIVEMATERIALSOURCE);
+}
+
+// Vertex, table or no fog, and its formula.
+static void locKeyFog(const GFX_State& s, GFX_GLProgramKey* k)
+{
+    const uint32_t* rs = s.myRS;
+    if (rs[GFX_RS_FOGTABLEMODE] != GFX_FOG_NONE)
+    {
+        k->myFogKind = 2;
+        k->myFogFormula = uint8_t(rs[GFX_RS_FOGTABLEMODE]);
+    }
+    else if (rs[GFX_RS_FOGVERTEXMODE] != GFX_FOG_NONE && !k->myPretransformedFlag)
+    {
+        k->myFogKind = 1;
+        k->myFogFormula = uint8_t(rs[GFX_RS_FOGVERTEXMODE]);
+        k->myRangeFogFlag = rs[GFX_RS_RANGEFOGENABLE] != 0;
+    }
+    else
+        k->myFogKind = 3;
+    if (k->myFogKind != 3 && k->myFogFormula > GFX_FOG_LINEAR)
+        k->myFogFormula = GFX_FOG_LINEAR;
+    // A projection whose fourth column is (0, 0, 0, 1) gives no eye distance in w: the
+    // per-pixel formula then reads the depth in device units.
+    const GFX_Matrix& p = s.myTransforms[GFX_TS_PROJECTION];
+    if (k->myFogKind == 2 && p.m[0][3] == 0.0f && p.m[1][3] == 0.0f && p.m[2][3] == 0.0f && p.m[3][3] == 1.0f)
+        k->myFogDeviceDepthFlag = 1;
+}
+
+// The texture stages up to the first disabled one: operations, arguments, and the
+// coordinates of the stages that read their texture.
+static void locKeyStages(const GFX_State& s, GFX_GLProgramKey* k, const uint8_t* aCoordSize)
+{
     for (uint32_t i = 0; i < GFX_MAX_STAGES; ++i)
     {
         const uint32_t* t = s.myTSS[i];
@@ -185,71 +209,94 @@ void GFX_GLBuildKey(const GFX_State& s, GFX_GLProgramKey* k)
         g.myAlphaArgs[2] = uint8_t(t[GFX_TSS_ALPHAARG0]);
         locTrimArgs(g.myColorOp, g.myColorArgs);
         locTrimArgs(g.myAlphaOp, g.myAlphaArgs);
+        const GFX_Texture* locTexture = s.myTextures[i];
+        if (!locTexture)
+        {
+            locPassThroughWithoutTexture(&g.myColorOp, g.myColorArgs);
+            locPassThroughWithoutTexture(&g.myAlphaOp, g.myAlphaArgs);
+        }
         g.myResultTemp = (t[GFX_TSS_RESULTARG] & GFX_TA_SELECTMASK) == GFX_TA_TEMP;
         const bool locAlphaUsed = g.myColorOp != GFX_TOP_DOTPRODUCT3 && g.myAlphaOp != GFX_TOP_DISABLE;
         const bool locPrevBump = i > 0 && (k->myStages[i - 1].myColorOp == GFX_TOP_BUMPENVMAP ||
                                            k->myStages[i - 1].myColorOp == GFX_TOP_BUMPENVMAPLUMINANCE);
         const bool locReads = locReadsTexture(g.myColorOp, g.myColorArgs) ||
                               (locAlphaUsed && locReadsTexture(g.myAlphaOp, g.myAlphaArgs)) || locPrevBump;
-        const GFX_Texture* locTexture = s.myTextures[i];
         if (locReads && locTexture)
         {
             g.myTexKind = locTexture->myDesc.myCubeFlag ? 2 : 1;
-            const uint32_t locIndex = t[GFX_TSS_TEXCOORDINDEX];
-            g.myCoordSet = uint8_t(locIndex & 7);
-            g.myCoordGen = uint8_t((locIndex >> 16) & 3);
-            g.myCoordSize = g.myCoordGen ? 3 : locCoordSize[g.myCoordSet];
-            const uint32_t locFlags = t[GFX_TSS_TEXTURETRANSFORMFLAGS];
-            g.myTransformCount = uint8_t(locFlags & 7) > 4 ? 4 : uint8_t(locFlags & 7);
-            g.myProjectedFlag = (locFlags & GFX_TTF_PROJECTED) != 0;
+            locStageCoords(t, aCoordSize, k->myPretransformedFlag, &g);
         }
-        else if (locReads)
-            g.myTexKind = 0;
         g.myCoordsFlag = g.myTexKind != 0;
         k->myNumStages = uint8_t(i + 1);
     }
 
+}
+
+// The shader reads coordinates of its stages whatever is bound; no combiner.
+static void locKeyPixelShader(const GFX_State& s, GFX_GLProgramKey* k, const uint8_t* aCoordSize)
+{
+    k->myPixelShader = s.myPixelShader->myId;
+    k->myNumStages = uint8_t(std::min(s.myPixelShader->myStageCount, GFX_MAX_STAGES));
+    for (uint32_t i = 0; i < GFX_MAX_STAGES; ++i)
+    {
+        GFX_GLStageKey& g = k->myStages[i];
+        memset(&g, 0, sizeof(g));
+        if (i >= k->myNumStages)
+            continue;
+        const uint32_t* t = s.myTSS[i];
+        const GFX_Texture* locTexture = s.myTextures[i];
+        g.myTexKind = locTexture ? (locTexture->myDesc.myCubeFlag ? 2 : 1) : 0;
+        g.myCoordsFlag = 1;
+        locStageCoords(t, aCoordSize, k->myPretransformedFlag, &g);
+    }
+}
+
+// The program does transform, lighting and coordinates; it writes the fog factor.
+static void locKeyVertexShader(const GFX_State& s, GFX_GLProgramKey* k)
+{
+    k->myVertexShader = s.myVertexShader->myId;
+    k->myPretransformedFlag = k->myHasNormal = k->myHasColor0 = k->myHasColor1 = 0;
+    k->myLightingFlag = k->myNumLights = k->myLocalViewerFlag = k->myNormalizeFlag = 0;
+    k->myDiffuseSource = k->myAmbientSource = k->mySpecularSource = k->myEmissiveSource = 0;
+    memset(k->myLightTypes, 0, sizeof(k->myLightTypes));
+    if (k->myFogKind == 1 || k->myFogKind == 3)
+        k->myFogKind = 1, k->myFogFormula = 0, k->myRangeFogFlag = 0;
+    for (uint32_t i = 0; i < k->myNumStages; ++i)
+    {
+        GFX_GLStageKey& g = k->myStages[i];
+        if (!g.myCoordsFlag)
+            continue;
+        g.myCoordGen = 0;
+        g.myCoordSize = 4;
+        g.myTexMatrixFlag = 0;
+    }
+}
+
+void GFX_GLBuildKey(const GFX_State& s, GFX_GLProgramKey* k)
+{
+    memset(k, 0, sizeof(*k));
+    uint8_t locCoordSize[8] = {};
+    locKeyInputs(s, k, locCoordSize);
+    const uint32_t* rs = s.myRS;
+    k->myLightingFlag = rs[GFX_RS_LIGHTING] && !k->myPretransformedFlag;
+    k->mySpecularFlag = rs[GFX_RS_SPECULARENABLE] != 0;
+    if (k->myLightingFlag)
+        locKeyLighting(s, k);
+    if (rs[GFX_RS_FOGENABLE])
+        locKeyFog(s, k);
+    k->myFlatFlag = rs[GFX_RS_SHADEMODE] == GFX_SHADE_FLAT;
+    if (rs[GFX_RS_ALPHATESTENABLE] && rs[GFX_RS_ALPHAFUNC] != GFX_CMP_ALWAYS)
+        k->myAlphaFunc = uint8_t(rs[GFX_RS_ALPHAFUNC] >= GFX_CMP_NEVER && rs[GFX_RS_ALPHAFUNC] <= GFX_CMP_ALWAYS
+                                     ? rs[GFX_RS_ALPHAFUNC]
+                                     : GFX_CMP_ALWAYS);
+    if (k->myAlphaFunc == GFX_CMP_ALWAYS)
+        k->myAlphaFunc = 0;
+
+    locKeyStages(s, k, locCoordSize);
     if (s.myPixelShader)
-    {
-        // The shader reads coordinates of its stages whatever is bound; no combiner.
-        k->myPixelShader = s.myPixelShader->myId;
-        k->myNumStages = uint8_t(std::min(s.myPixelShader->myStageCount, GFX_MAX_STAGES));
-        for (uint32_t i = 0; i < GFX_MAX_STAGES; ++i)
-        {
-            GFX_GLStageKey& g = k->myStages[i];
-            memset(&g, 0, sizeof(g));
-            if (i >= k->myNumStages)
-                continue;
-            const uint32_t* t = s.myTSS[i];
-            const GFX_Texture* locTexture = s.myTextures[i];
-            g.myTexKind = locTexture ? (locTexture->myDesc.myCubeFlag ? 2 : 1) : 0;
-            g.myCoordsFlag = 1;
-            g.myCoordSet = uint8_t(t[GFX_TSS_TEXCOORDINDEX] & 7);
-            g.myCoordGen = uint8_t((t[GFX_TSS_TEXCOORDINDEX] >> 16) & 3);
-            g.myCoordSize = g.myCoordGen ? 3 : locCoordSize[g.myCoordSet];
-            g.myTransformCount = uint8_t(t[GFX_TSS_TEXTURETRANSFORMFLAGS] & 7) > 4 ? 4 : uint8_t(t[GFX_TSS_TEXTURETRANSFORMFLAGS] & 7);
-            g.myProjectedFlag = (t[GFX_TSS_TEXTURETRANSFORMFLAGS] & GFX_TTF_PROJECTED) != 0;
-        }
-    }
+        locKeyPixelShader(s, k, locCoordSize);
     if (s.myVertexShader)
-    {
-        // The program does transform, lighting and coordinates; it writes the fog factor.
-        k->myVertexShader = s.myVertexShader->myId;
-        k->myPretransformedFlag = k->myHasNormal = k->myHasColor0 = k->myHasColor1 = 0;
-        k->myLightingFlag = k->myNumLights = k->myLocalViewerFlag = k->myNormalizeFlag = 0;
-        k->myDiffuseSource = k->myAmbientSource = k->mySpecularSource = k->myEmissiveSource = 0;
-        memset(k->myLightTypes, 0, sizeof(k->myLightTypes));
-        if (k->myFogKind == 1 || k->myFogKind == 3)
-            k->myFogKind = 1, k->myFogFormula = 0, k->myRangeFogFlag = 0;
-        for (uint32_t i = 0; i < k->myNumStages; ++i)
-        {
-            GFX_GLStageKey& g = k->myStages[i];
-            if (!g.myCoordsFlag)
-                continue;
-            g.myCoordGen = 0;
-            g.myCoordSize = 4;
-        }
-    }
+        locKeyVertexShader(s, k);
 }
 
 // [SECTION] Vertex program ------------------------------------------------------------------
@@ -320,7 +367,8 @@ static void locOpenVertexMain(const GFX_GLProgramKey& k, std::string* v, std::st
     v->append(*aLocals);
 }
 
-static void locVertexProgram(const GFX_GLProgramKey& k, std::string* v)
+// The inputs and uniforms the key's program reads.
+static void locVertexDeclarations(const GFX_GLProgramKey& k, std::string* v)
 {
     v->append("#version 330 core\n");
     v->append("layout(location = 0) in vec4 aPosition;\n");
@@ -350,10 +398,13 @@ static void locVertexProgram(const GFX_GLProgramKey& k, std::string* v)
                   k.myNumLights, k.myNumLights, k.myNumLights, k.myNumLights, k.myNumLights, k.myNumLights,
                   k.myNumLights);
     for (uint32_t i = 0; i < k.myNumStages; ++i)
-        if (k.myStages[i].myCoordsFlag && k.myStages[i].myTransformCount)
+        if (k.myStages[i].myCoordsFlag && k.myStages[i].myTexMatrixFlag)
             locAppend(v, "uniform mat4 uTexMatrix%u;\n", i);
-    std::string locLocals;
-    locOpenVertexMain(k, v, &locLocals);
+}
+
+// The position in clip space, and P and N, the position and normal in view space.
+static void locVertexPosition(const GFX_GLProgramKey& k, std::string* v)
+{
     if (k.myPretransformedFlag)
     {
         // Pixel coordinates with centres on integers; z is the depth itself; w = 1 / rhw.
@@ -383,7 +434,11 @@ static void locVertexProgram(const GFX_GLProgramKey& k, std::string* v)
         else
             v->append("    vec3 N = vec3(0.0);\n");
     }
+}
 
+// The lit colours (or the vertex colours as they are) in vDiffuse and vSpecular.
+static void locVertexLighting(const GFX_GLProgramKey& k, std::string* v)
+{
     if (k.myLightingFlag)
     {
         locAppend(v, "    vec4 md = %s;\n    vec4 ma = %s;\n    vec4 ms = %s;\n    vec4 me = %s;\n",
@@ -441,13 +496,16 @@ static void locVertexProgram(const GFX_GLProgramKey& k, std::string* v)
         locAppend(v, "    vDiffuse = %s;\n", k.myHasColor0 ? "aColor0" : "vec4(1.0)");
         locAppend(v, "    vSpecular = %s;\n", k.myHasColor1 ? "aColor1" : "vec4(0.0, 0.0, 0.0, 1.0)");
     }
+}
 
-    // Fog: uFog = start, end, density.
+// Fog: uFog = the linear fog's scale and offset (GFX_LinearFogTerms), density.
+static void locVertexFog(const GFX_GLProgramKey& k, std::string* v)
+{
     if (k.myFogKind == 1)
     {
         locAppend(v, "    float fd = %s;\n", k.myRangeFogFlag ? "length(P)" : "abs(P.z)");
         if (k.myFogFormula == GFX_FOG_LINEAR)
-            v->append("    vFog = uFog.y != uFog.x ? clamp((uFog.y - fd) / (uFog.y - uFog.x), 0.0, 1.0) : 1.0;\n");
+            v->append("    vFog = clamp(fd * uFog.x + uFog.y, 0.0, 1.0);\n");
         else if (k.myFogFormula == GFX_FOG_EXP)
             v->append("    vFog = clamp(exp(-uFog.z * fd), 0.0, 1.0);\n");
         else
@@ -459,33 +517,61 @@ static void locVertexProgram(const GFX_GLProgramKey& k, std::string* v)
         v->append("    vFog = vSpecular.a;\n");
     else
         v->append("    vFog = 1.0;\n");
+}
 
-    // Texture coordinates: missing components read 1 for the first, 0 for the rest.
+// Texture coordinates. The texture matrix reads missing components as 1 for the first and
+// 0 for the rest, (u, v, 1, 0); the pixel stage reads them as 0 and the fourth as 1,
+// (u, v, 0, 1), as it does past the matrix's count.
+static void locVertexCoords(const GFX_GLProgramKey& k, std::string* v)
+{
+    static const char* const locMatrixIn[4] = {"vec4(0.0, 0.0, 1.0, 0.0)", "vec4(aTexCoord%u.x, 1.0, 0.0, 0.0)",
+                                               "vec4(aTexCoord%u.xy, 1.0, 0.0)", "vec4(aTexCoord%u.xyz, 1.0)"};
+    static const char* const locPixelIn[4] = {"vec4(0.0, 0.0, 0.0, 1.0)", "vec4(aTexCoord%u.x, 0.0, 0.0, 1.0)",
+                                              "vec4(aTexCoord%u.xy, 0.0, 1.0)", "vec4(aTexCoord%u.xyz, 1.0)"};
+    static const char* const locCounted[4] = {"", "vec4(tc%u.x, 0.0, 0.0, 1.0)", "vec4(tc%u.xy, 0.0, 1.0)",
+                                              "vec4(tc%u.xyz, 1.0)"};
     for (uint32_t i = 0; i < k.myNumStages; ++i)
     {
         const GFX_GLStageKey& g = k.myStages[i];
         if (!g.myCoordsFlag)
             continue;
+        char locValue[64];
         if (g.myCoordGen == 1)
             locAppend(v, "    vec4 tc%u = vec4(N, 1.0);\n", i);
         else if (g.myCoordGen == 2)
             locAppend(v, "    vec4 tc%u = vec4(P, 1.0);\n", i);
         else if (g.myCoordGen == 3)
             locAppend(v, "    vec4 tc%u = vec4(dot(P, P) > 0.0 ? reflect(normalize(P), N) : N, 1.0);\n", i);
-        else if (g.myCoordSize == 0)
-            locAppend(v, "    vec4 tc%u = vec4(0.0, 0.0, 1.0, 0.0);\n", i);
-        else if (g.myCoordSize == 1)
-            locAppend(v, "    vec4 tc%u = vec4(aTexCoord%u.x, 1.0, 0.0, 0.0);\n", i, g.myCoordSet);
-        else if (g.myCoordSize == 2)
-            locAppend(v, "    vec4 tc%u = vec4(aTexCoord%u.xy, 1.0, 0.0);\n", i, g.myCoordSet);
-        else if (g.myCoordSize == 3)
-            locAppend(v, "    vec4 tc%u = vec4(aTexCoord%u.xyz, 1.0);\n", i, g.myCoordSet);
-        else
+        else if (g.myCoordSize >= 4)
             locAppend(v, "    vec4 tc%u = aTexCoord%u;\n", i, g.myCoordSet);
-        if (g.myTransformCount)
+        else
+        {
+            snprintf(locValue, sizeof(locValue), (g.myTexMatrixFlag ? locMatrixIn : locPixelIn)[g.myCoordSize],
+                     g.myCoordSet);
+            locAppend(v, "    vec4 tc%u = %s;\n", i, locValue);
+        }
+        if (g.myTexMatrixFlag)
+        {
             locAppend(v, "    tc%u = uTexMatrix%u * tc%u;\n", i, i, i);
+            if (g.myTransformCount < 4)
+            {
+                snprintf(locValue, sizeof(locValue), locCounted[g.myTransformCount], i);
+                locAppend(v, "    tc%u = %s;\n", i, locValue);
+            }
+        }
         locAppend(v, "    vTex%u = tc%u%s;\n", i, i, locNarrowCoords(k, i) ? ".xy" : "");
     }
+}
+
+static void locVertexProgram(const GFX_GLProgramKey& k, std::string* v)
+{
+    locVertexDeclarations(k, v);
+    std::string locLocals;
+    locOpenVertexMain(k, v, &locLocals);
+    locVertexPosition(k, v);
+    locVertexLighting(k, v);
+    locVertexFog(k, v);
+    locVertexCoords(k, v);
     v->append("}\n");
 }
 
@@ -587,7 +673,7 @@ static void locFragmentEnd(const GFX_GLProgramKey& k, std::string* f)
     if (k.myFogKind == 2)
     {
         if (k.myFogFormula == GFX_FOG_LINEAR)
-            locAppend(f, "    float fogf = uFog.y != uFog.x ? clamp((uFog.y - %s) / (uFog.y - uFog.x), 0.0, 1.0) : 1.0;\n", d);
+            locAppend(f, "    float fogf = clamp(%s * uFog.x + uFog.y, 0.0, 1.0);\n", d);
         else if (k.myFogFormula == GFX_FOG_EXP)
             locAppend(f, "    float fogf = clamp(exp(-uFog.z * %s), 0.0, 1.0);\n", d);
         else
@@ -622,7 +708,9 @@ static void locShaderFragmentProgram(const GFX_GLProgramKey& k, const GFX_Shader
             locAppend(f, "uniform %s uTex%u;\n", g.myTexKind == 2 ? "samplerCube" : "sampler2D", i);
         locContext.myTexKinds[i] = g.myTexKind;
         if (g.myProjectedFlag)
-            locContext.myProjectCounts[i] = g.myTransformCount ? g.myTransformCount : uint8_t(4);
+            // Without a count the coordinate's own size says which component divides.
+            locContext.myProjectCounts[i] = g.myTransformCount ? g.myTransformCount
+                                                              : g.myCoordSize ? g.myCoordSize : uint8_t(4);
     }
     f->append("void main()\n{\n");
     f->append(locLocals);
@@ -665,8 +753,9 @@ static void locShaderVertexProgram(const GFX_GLProgramKey& k, const GFX_Shader& 
     locOpenVertexMain(k, v, &locLocals);
     for (uint32_t i = 0; i < 12; ++i)
         locAppend(v, "    vec4 r%u = vec4(0.0);\n", i);
-    v->append("    int a0x = 0;\n    vec4 oPos = vec4(0.0, 0.0, 0.0, 1.0);\n    vec4 oD0 = vec4(0.0);\n"
-              "    vec4 oD1 = vec4(0.0);\n    float oFog = 1.0;\n");
+    // Outputs the program leaves unwritten: oD0 reads white, oD1 and oT# (0, 0, 0, 1).
+    v->append("    int a0x = 0;\n    vec4 oPos = vec4(0.0, 0.0, 0.0, 1.0);\n    vec4 oD0 = vec4(1.0);\n"
+              "    vec4 oD1 = vec4(0.0, 0.0, 0.0, 1.0);\n    float oFog = 1.0;\n");
     for (uint32_t i = 0; i < 8; ++i)
         locAppend(v, "    vec4 oT%u = vec4(0.0, 0.0, 0.0, 1.0);\n", i);
     v->append(GFX_ShaderToGLSL(aShader.myProgram, GFX_ShaderContext(), "uVSConst"));
@@ -722,16 +811,16 @@ static void locFragmentProgram(const GFX_GLProgramKey& k, std::string* f)
             if (locPrevBump && k.myStages[i - 1].myColorOp == GFX_TOP_BUMPENVMAPLUMINANCE)
                 f->append("    tex.rgb *= bumpLum;\n");
         }
-        else
-            f->append("    tex = vec4(1.0);\n");
         if (g.myColorOp == GFX_TOP_BUMPENVMAP || g.myColorOp == GFX_TOP_BUMPENVMAPLUMINANCE)
         {
-            // uBumpMat: m00, m01, m10, m11 applied to (du, dv).
+            // uBumpMat: m00, m01, m10, m11 applied to (du, dv). The stage leaves CURRENT, its
+            // alpha too, as it was, whatever its alpha operation.
             locAppend(f, "    bumpOffset = vec2(tex.r * uBumpMat%u.x + tex.g * uBumpMat%u.z, "
                          "tex.r * uBumpMat%u.y + tex.g * uBumpMat%u.w);\n",
                       i, i, i, i);
             if (g.myColorOp == GFX_TOP_BUMPENVMAPLUMINANCE)
                 locAppend(f, "    bumpLum = clamp(tex.b * uBumpLum%u.x + uBumpLum%u.y, 0.0, 1.0);\n", i, i);
+            continue;
         }
         const std::string c1 = locColorArg(g.myColorArgs[0], i), c2 = locColorArg(g.myColorArgs[1], i),
                           c0 = locColorArg(g.myColorArgs[2], i), c1a = locAlphaArg(g.myColorArgs[0], i);

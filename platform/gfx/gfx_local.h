@@ -88,9 +88,17 @@ struct GFX_Stream
     uint32_t myStride = 0;
 };
 
+// The light of an index never set: directional along +z, diffuse (1, 1, 1, 0), the rest black.
+inline GFX_Light GFX_DefaultLight()
+{
+    GFX_Light locLight;
+    locLight.myDiffuse = {1.0f, 1.0f, 1.0f, 0.0f};
+    return locLight;
+}
+
 struct GFX_LightSlot
 {
-    GFX_Light myLight;
+    GFX_Light myLight = GFX_DefaultLight();
     bool myEnabledFlag = false;
 };
 

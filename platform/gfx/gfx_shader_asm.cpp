@@ -1,5 +1,10 @@
 // Our assembler of shader texts (vs_1_1, ps_1_1 .. ps_1_4) into an instruction list.
 // Case does not matter; "//" and ";" start comments; "+" marks a co-issued instruction.
+//
+// [SECTION] The instruction table
+// [SECTION] The parser: tokens, registers and operands
+// [SECTION] Lines and the rules of each instruction
+// [SECTION] Limits and assembly
 #include "platform/gfx/gfx_local.h"
 #include "platform/gfx/gfx_shader_local.h"
 
@@ -8,6 +13,8 @@
 #include <initializer_list>
 #include <cstdlib>
 #include <cstring>
+
+// [SECTION] The instruction table
 
 namespace
 {
@@ -115,6 +122,8 @@ uint8_t ReadComponents(const GFX_ShaderInst& i, int aSource)
         }
     }
 }
+
+// [SECTION] The parser: tokens, registers and operands
 
 struct Parser
 {
@@ -384,6 +393,8 @@ struct Parser
         }
         return false;
     }
+
+    // [SECTION] Lines and the rules of each instruction
 
     bool Version(const std::string& aLine)
     {
@@ -700,6 +711,8 @@ struct Parser
 };
 
 } // namespace
+
+// [SECTION] Limits and assembly
 
 GFX_ShaderLimits GFX_GetShaderLimits(const GFX_ShaderProgram& aProgram)
 {

@@ -47,8 +47,15 @@ struct Writer
             {
                 const uint32_t locCount = GFX_GetShaderLimits(myProgram).myConsts;
                 if (s.myRelativeFlag)
-                    // Out of range reads give 0.
-                    return Format("(uint(a0x + %u) < %uu ? %s[a0x + %u] : vec4(0.0))", i, locCount, myConstName, i);
+                {
+                    // Out of range reads give 0; a def's register gives its defined value.
+                    std::string x =
+                        Format("(uint(a0x + %u) < %uu ? %s[a0x + %u] : vec4(0.0))", i, locCount, myConstName, i);
+                    for (uint32_t k = 0; k < 96; ++k)
+                        if (myDefined[k])
+                            x = Format("(a0x == %d ? d%u : %s)", int(k) - int(i), k, x.c_str());
+                    return x;
+                }
                 if (i < 96 && myDefined[i])
                     return Format("d%u", i);
                 // Pixel shaders of these versions hold their constants to -1 .. 1.
@@ -85,9 +92,9 @@ struct Writer
     std::string Sample(uint32_t aStage, const std::string& aCoords) const
     {
         const uint8_t k = aStage < 8 ? myContext.myTexKinds[aStage] : 0;
-        // A stage without a texture reads opaque white, as in the fixed-function path.
+        // A sampler without a texture reads opaque black, as on the drivers.
         if (k == 0)
-            return "vec4(1.0)";
+            return "vec4(0.0, 0.0, 0.0, 1.0)";
         return Format("texture(uTex%u, (%s).%s)", aStage, aCoords.c_str(), k == 2 ? "xyz" : "xy");
     }
 
@@ -199,11 +206,13 @@ struct Writer
             case GFX_SOP_TEXBEM:
             case GFX_SOP_TEXBEML:
             {
-                // The matrix of the destination's stage turns (du, dv) into an offset.
+                // The matrix of the destination's stage turns (du, dv) into an offset, added to
+                // the coordinates after their projection.
                 const std::string b = "(" + Source(s[0]) + ")";
-                std::string x = Sample(d, Format("vTex%u.xy + vec2(%s.x * uBumpMat%u.x + %s.y * uBumpMat%u.z, %s.x * "
+                std::string x = Sample(d, Format("%s.xy + vec2(%s.x * uBumpMat%u.x + %s.y * uBumpMat%u.z, %s.x * "
                                                  "uBumpMat%u.y + %s.y * uBumpMat%u.w)",
-                                                 d, b.c_str(), d, b.c_str(), d, b.c_str(), d, b.c_str(), d));
+                                                 Coords(d).c_str(), b.c_str(), d, b.c_str(), d, b.c_str(), d,
+                                                 b.c_str(), d));
                 if (i.myOp == GFX_SOP_TEXBEML)
                     x = Format("(%s * vec4(vec3(clamp(%s.z * uBumpLum%u.x + uBumpLum%u.y, 0.0, 1.0)), 1.0))", x.c_str(),
                                b.c_str(), d, d);

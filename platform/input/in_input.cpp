@@ -1,5 +1,10 @@
 // The input layer's core: attached devices, device objects with their event
 // buffers, properties and acquisition, the typed text and the foreground.
+//
+// [SECTION] Records and helpers
+// [SECTION] Sources
+// [SECTION] System
+// [SECTION] Device objects
 #include "platform/input/in_evdev.h"
 #include "platform/input/in_source.h"
 
@@ -9,6 +14,8 @@
 
 #include <new>
 #include <vector>
+
+// [SECTION] Records and helpers
 
 struct IN_Hardware
 {
@@ -206,7 +213,7 @@ bool locIsJoystick(const IN_Device* aDevice)
 }
 } // namespace
 
-// [Sources]
+// [SECTION] Sources
 
 IN_Hardware* IN_AttachHardware(const IN_DeviceDesc& aDesc, IN_PumpProc aPump, void* aUserData)
 {
@@ -447,7 +454,7 @@ void IN_DetachWindow()
         locG.myWindowFeed->myDetach();
 }
 
-// [System]
+// [SECTION] System
 
 IN_System* IN_Open()
 {
@@ -512,7 +519,7 @@ void IN_ReleaseDevice(IN_Device* aDevice)
     delete aDevice;
 }
 
-// [Device objects]
+// [SECTION] Device objects
 
 IN_Result IN_SetCooperativeLevel(IN_Device* aDevice, int aFlags)
 {

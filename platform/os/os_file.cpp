@@ -7,6 +7,7 @@
 // [SECTION] Names on disk, the process and times
 #include "platform/os/os_file.h"
 #include "platform/os/os_file_local.h"
+#include "platform/os/os_readguard.h"
 #include "platform/os/os_savefile_local.h"
 
 #include <dirent.h>
@@ -424,6 +425,65 @@ bool OS_FollowLinks(std::string* aPath, bool aQuietFlag)
 
 namespace
 {
+// aPath without its trailing separators, and its real form where that differs.
+std::vector<std::string> locSpellings(const std::string& aPath)
+{
+    std::vector<std::string> locForms(1, aPath);
+    char locReal[PATH_MAX];
+    if (realpath(aPath.c_str(), locReal) && aPath != locReal)
+        locForms.push_back(locReal);
+    for (std::string& locForm : locForms)
+        while (locForm.size() > 1 && locForm.back() == '/')
+            locForm.pop_back();
+    return locForms;
+}
+}
+
+bool OS_DriveFormPath(const char* aPath, char* aResult, size_t aResultSize)
+{
+    std::string locWritten = aPath ? aPath : "";
+    for (char& locChar : locWritten)
+        if (locChar == '\\')
+            locChar = '/';
+    // A path in a drive's form stays so, whether the drive is mapped here or not.
+    if (locWritten.size() >= 2 && locWritten[1] == ':' && isalpha((unsigned char)locWritten[0]))
+        return locCopyOut(locWritten, aResult, aResultSize);
+    const std::string locPath = locNormalize(locWritten.c_str());
+    std::string locBest = locPath;
+    bool locFound = false;
+    size_t locBestLength = 0;
+    // Relative paths stay relative; of the folders holding the path, the longest names it.
+    for (char locLetter = 'A'; locLetter <= 'Z' && !locPath.empty() && locPath[0] == '/'; ++locLetter)
+    {
+        const char locVariable[] = {'Q', '_', 'D', 'R', 'I', 'V', 'E', '_', locLetter, 0};
+        const char* locFolder = getenv(locVariable);
+        if (!locFolder || !locFolder[0])
+            continue;
+        // The folder as the mapping reads it, so that the drive form names the same file.
+        const std::string locMapped = locResolve((std::string(1, locLetter) + ":/").c_str());
+        if (locMapped[0] != '/')
+            continue;
+        for (const std::string& locBase : locSpellings(locMapped))
+            for (const std::string& locForm : locSpellings(locPath))
+            {
+                const size_t n = locBase == "/" ? 0 : locBase.size();
+                if ((locFound && n < locBestLength) || locForm.compare(0, n, locBase, 0, n) != 0 ||
+                    (locForm.size() > n && locForm[n] != '/'))
+                    continue;
+                // "" or "/...", keeping the path's own trailing separator.
+                std::string locRest = locForm.substr(n);
+                if (locRest.empty() || (locPath.back() == '/' && locRest.back() != '/'))
+                    locRest += '/';
+                locBest = std::string(1, char(locLetter - 'A' + 'a')) + ":" + locRest;
+                locFound = true;
+                locBestLength = n;
+            }
+    }
+    return locCopyOut(locBest, aResult, aResultSize);
+}
+
+namespace
+{
 // An unnamed file in the folder of aPath: proof that the file could be made
 // there, without making it. Where the file system has no unnamed files, the
 // file is made and removed at once.
@@ -520,6 +580,12 @@ OS_FileHandle OS_OpenFile(const char* aPath, OS_OpenMode aMode)
     // An in-place save of this file that a kill stopped is undone or dropped
     // before anyone reads it, whichever program of the toolset opens it.
     OS_RecoverSave(locHandle, locPath.c_str());
+    if (aMode == OS_OPEN_READ && !OS_GuardRead(locHandle, locPath.c_str()))
+    {
+        close(locHandle);
+        errno = EBUSY;
+        return OS_INVALID_HANDLE;
+    }
     return locHandle;
 }
 
@@ -538,7 +604,10 @@ FILE* OS_OpenStream(const char* aPath, const char* aMode)
 void OS_CloseFile(OS_FileHandle aHandle)
 {
     if (aHandle != OS_INVALID_HANDLE)
+    {
+        OS_ForgetRead(aHandle);
         close(aHandle);
+    }
 }
 
 // Repeats aStep (bytes done so far -> bytes moved, or -1) until aCount bytes are done,
@@ -561,17 +630,23 @@ template <class Step> static int64_t locTransfer(size_t aCount, bool aWriteFlag,
     return static_cast<int64_t>(locDone);
 }
 
+// Reads wait for an in-place save under way and fail on a file rewritten since its open.
 int64_t OS_ReadFile(OS_FileHandle aHandle, void* aDst, size_t aCount)
 {
-    return locTransfer(aCount, false, [&](size_t aDone) {
-        return read(aHandle, static_cast<char*>(aDst) + aDone, aCount - aDone);
+    return OS_GuardedRead(aHandle, [&] {
+        return locTransfer(aCount, false, [&](size_t aDone) {
+            return read(aHandle, static_cast<char*>(aDst) + aDone, aCount - aDone);
+        });
     });
 }
 
 int64_t OS_ReadFileAt(OS_FileHandle aHandle, void* aDst, size_t aCount, uint64_t anOffset)
 {
-    return locTransfer(aCount, false, [&](size_t aDone) {
-        return pread(aHandle, static_cast<char*>(aDst) + aDone, aCount - aDone, static_cast<off_t>(anOffset + aDone));
+    return OS_GuardedRead(aHandle, [&] {
+        return locTransfer(aCount, false, [&](size_t aDone) {
+            return pread(aHandle, static_cast<char*>(aDst) + aDone, aCount - aDone,
+                         static_cast<off_t>(anOffset + aDone));
+        });
     });
 }
 
@@ -646,14 +721,21 @@ bool OS_MapFile(OS_FileHandle aHandle, const void** anAddress, uint64_t* aSize, 
     struct stat locStat;
     if (fstat(aHandle, &locStat) != 0 || !S_ISREG(locStat.st_mode))
         return false;
+    // An in-place save waits for the mapping to end.
+    const int locLock = OS_GuardMap(aHandle);
+    if (locLock < 0 || fstat(aHandle, &locStat) != 0)
+    {
+        OS_KeepMapLock(nullptr, locLock);
+        return false;
+    }
     *aSize = static_cast<uint64_t>(locStat.st_size);
     *anAddress = nullptr;
-    if (*aSize == 0)
-        return true;
-    void* locView = mmap(nullptr, static_cast<size_t>(*aSize), PROT_READ, MAP_PRIVATE | (aPopulateFlag ? MAP_POPULATE : 0),
-                         aHandle, 0);
+    void* locView = *aSize == 0 ? MAP_FAILED
+                                : mmap(nullptr, static_cast<size_t>(*aSize), PROT_READ,
+                                       MAP_PRIVATE | (aPopulateFlag ? MAP_POPULATE : 0), aHandle, 0);
+    OS_KeepMapLock(locView == MAP_FAILED ? nullptr : locView, locLock);
     if (locView == MAP_FAILED)
-        return false;
+        return *aSize == 0;
     *anAddress = locView;
     return true;
 }
@@ -661,7 +743,10 @@ bool OS_MapFile(OS_FileHandle aHandle, const void** anAddress, uint64_t* aSize, 
 void OS_UnmapFile(const void* anAddress, uint64_t aSize)
 {
     if (anAddress && aSize)
+    {
         munmap(const_cast<void*>(anAddress), static_cast<size_t>(aSize));
+        OS_KeepMapLock(anAddress, -1);
+    }
 }
 
 // [SECTION] Names on disk, the process and times

@@ -68,6 +68,13 @@ typedef bool (*OS_DirCallback)(const OS_DirEntry& anEntry, void* aUserData);
 // written, takes each component from the disk's spelling of it. Components past
 // the first missing one are kept as written. False only when aResult is too small.
 bool OS_ResolvePath(const char* aPath, char* aResult, size_t aResultSize);
+// The form to write into a file of an absolute path that lies in the folder a
+// Q_DRIVE_<LETTER> variable names ("/srv/data/models" with Q_DRIVE_T=/srv/data
+// is "t:/models"), so that the file names the same place when the tree moves
+// and the variable follows it; other paths come back as they are (with '/').
+// The result is at most 3 characters longer than aPath. False only when
+// aResult is too small.
+bool OS_DriveFormPath(const char* aPath, char* aResult, size_t aResultSize);
 
 // The path with every symbolic link on it followed, as opens and saves follow
 // them: a link's target missing as written is found without regard to case.

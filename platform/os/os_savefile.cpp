@@ -9,11 +9,10 @@
 // [SECTION] Commit, restore, set aside, abandon
 #include "platform/os/os_savefile.h"
 #include "platform/os/os_file_local.h"
+#include "platform/os/os_readguard.h"
 #include "platform/os/os_savefile_local.h"
 
-#include <dirent.h>
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -31,45 +30,21 @@
 
 namespace
 {
-// A second in-place save of a file waits this long for the first, in ms.
-constexpr int locLockWait = 5000;
-
-// The start of the names of aLeaf's temporary files: of a long name only 200
-// bytes, so that ".<name>.<pid>-<n>.tmp" still fits in one file name.
+// The start of the names of aLeaf's temporary files (OS_MakeUnique's stem): of
+// a long name only 200 bytes, so that ".<name>.<pid>-<token>-<n>.tmp" still fits.
 std::string locTempStem(const char* aLeaf)
 {
     return "." + std::string(aLeaf).substr(0, 200) + ".";
 }
 
-// Removes from the folder the files "<prefix><pid>-<n>.tmp" of processes gone:
-// with aLeaf, its temporary files; else the backups of in-place saves killed
-// before they stood ("<device>-<inode>.<pid>-<n>.tmp"; one that stands,
-// "*.save", is dropped only by the recovery of its own file).
+// Removes from the folder the temporary files of aLeaf that processes gone left.
 void locRemoveStale(int aDir, const char* aLeaf)
 {
     std::vector<std::string> locNames;
-    if (aLeaf)
-        OS_TempNamesAt(aDir, &locNames);
-    DIR* locDir = aLeaf ? nullptr : fdopendir(dup(aDir));
-    while (const struct dirent* locEntry = locDir ? readdir(locDir) : nullptr)
-        locNames.push_back(locEntry->d_name);
-    if (locDir)
-        closedir(locDir);
+    OS_TempNamesAt(aDir, &locNames);
     for (const std::string& locName : locNames)
-    {
-        const std::string locPrefix = aLeaf ? locTempStem(aLeaf) : locName.substr(0, locName.find('.') + 1);
-        if (locName.compare(0, locPrefix.size(), locPrefix) != 0)
-            continue;
-        const char* locRest = locName.c_str() + locPrefix.size();
-        char* locEnd = nullptr;
-        const long locPid = isdigit(uint8_t(locRest[0])) ? strtol(locRest, &locEnd, 10) : 0;
-        if (locPid <= 0 || locPid == long(getpid()) || *locEnd != '-' || !isdigit(uint8_t(locEnd[1])))
-            continue;
-        strtoul(locEnd + 1, &locEnd, 10);
-        if (strcmp(locEnd, ".tmp") == 0 && kill(pid_t(locPid), 0) != 0 && errno == ESRCH &&
-            unlinkat(aDir, locName.c_str(), 0) == 0)
+        if (OS_IsStaleUnique(locName, locTempStem(aLeaf), ".tmp") && unlinkat(aDir, locName.c_str(), 0) == 0)
             OS_NoteNameAt(aDir, locName.c_str(), false);
-    }
 }
 
 // Windows' read-only attribute: a file that no one may write, or that this
@@ -83,46 +58,12 @@ int locReadOnlyError(int aDirHandle, const char* aLeaf, const struct stat& aStat
     return errno == EROFS ? EROFS : EACCES;
 }
 
-// ".<aLeaf>.<pid>-<n>.tmp", so that what a killed process left under it is
-// found and removed; empty (errno set) when it would be too long.
-std::string locTempName(const std::string& aLeaf)
-{
-    const std::string locName = locTempStem(aLeaf.c_str()) + OS_SaveUnique() + ".tmp";
-    errno = locName.size() > NAME_MAX ? ENAMETOOLONG : errno;
-    return locName.size() > NAME_MAX ? std::string() : locName;
-}
-
-// rename within a folder, told to its listings; never over a file with aNoReplaceFlag (where refused).
-bool locMove(int aDir, const std::string& aFrom, const std::string& aTo, bool aNoReplaceFlag = false)
-{
-    int locResult = aNoReplaceFlag ? renameat2(aDir, aFrom.c_str(), aDir, aTo.c_str(), RENAME_NOREPLACE) : -1;
-    if (!aNoReplaceFlag || (locResult != 0 && (errno == EINVAL || errno == ENOSYS)))
-        locResult = renameat(aDir, aFrom.c_str(), aDir, aTo.c_str());
-    if (locResult != 0)
-        return false;
-    OS_NoteNameAt(aDir, aFrom.c_str(), false);
-    OS_NoteNameAt(aDir, aTo.c_str(), true);
-    return true;
-}
-
 // Removes aName from the folder (when there is one) and forgets it.
 void locRemove(int aDir, std::string* aName)
 {
     if (!aName->empty() && aDir >= 0 && unlinkat(aDir, aName->c_str(), 0) == 0)
         OS_NoteNameAt(aDir, aName->c_str(), false);
     aName->clear();
-}
-
-// Waits a bounded time for the lock of a file that another save rewrites in place.
-bool locLockTarget(int aHandle)
-{
-    for (int locWaited = 0; flock(aHandle, LOCK_EX | LOCK_NB) != 0; locWaited += 10)
-    {
-        if (errno != EWOULDBLOCK || locWaited >= locLockWait)
-            return false;
-        usleep(10000);
-    }
-    return true;
 }
 
 // Splits a path beneath a folder into its names: no root, no drive, no step up or aside.
@@ -145,22 +86,11 @@ bool locSplitBeneath(const char* aRelativePath, std::vector<std::string>* aParts
 
 bool OS_SaveFile::CreateTemp()
 {
-    // Hidden and unique: ".<leaf>.<pid>-<n>.tmp" in the target's own folder, so
-    // the rename stays on one file system.
-    for (int locTry = 0; locTry < 100; ++locTry)
-    {
-        myTempLeaf = locTempName(myLeaf);
-        if (myTempLeaf.empty())
-            return false;
-        myHandle = openat(myDirHandle, myTempLeaf.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (myHandle >= 0 || errno != EEXIST)
-            break;
-    }
-    if (myHandle < 0)
-    {
-        myTempLeaf.clear();
+    // Hidden and unique in the target's own folder, so the rename stays on one file system.
+    if (!OS_MakeUnique(locTempStem(myLeaf.c_str()), ".tmp", &myTempLeaf, [&](const char* aName) {
+            return (myHandle = openat(myDirHandle, aName, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666)) >= 0;
+        }))
         return false;
-    }
     OS_NoteNameAt(myDirHandle, myTempLeaf.c_str(), true);
     myTempPath = myTargetPath.substr(0, myTargetPath.size() - myLeaf.size()) + myTempLeaf;
     return true;
@@ -183,12 +113,11 @@ bool OS_SaveFile::OpenTarget(const char* aTargetPath)
     myDirHandle = open(locDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (myDirHandle < 0 || myLeaf.empty())
         return Fail(myLeaf.empty() ? EISDIR : errno);
+    // Also what killed saves of any file left in the backups' folder goes.
     const int locExisting = openat(myDirHandle, myLeaf.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    OS_RecoverSave(locExisting, myTargetPath.c_str());
     if (locExisting >= 0)
-    {
-        OS_RecoverSave(locExisting, myTargetPath.c_str());
         close(locExisting);
-    }
     return true;
 }
 
@@ -271,6 +200,8 @@ bool OS_SaveFile::Start(bool aBeneathFlag, const char* aBase, const char* aPath,
     myError = 0;
     myKeptPath.clear();
     myFlushFlag = aFlushFlag;
+    if (aBeneathFlag)
+        OS_RecoverSave(-1, nullptr);   // what killed saves left in the backups' folder
     if ((aBeneathFlag ? OpenBeneath(aBase, aPath) : OpenTarget(aPath)) && ChooseWay(aBeneathFlag))
         return true;
     Abandon();
@@ -283,10 +214,7 @@ bool OS_SaveFile::WriteAt(const void* aData, size_t aCount, uint64_t anOffset)  
     const uint64_t locAt = anOffset == UINT64_MAX ? myWritten : anOffset;
     if (myHandle == OS_INVALID_HANDLE)
         Fail(EBADF);
-    else if (!myError && aCount &&
-             (anOffset == UINT64_MAX && !myInPlaceFlag ? OS_WriteFile(myHandle, aData, aCount)
-                                                       : OS_WriteFileAt(myHandle, aData, aCount, myOldSize + locAt)) !=
-                 int64_t(aCount))
+    else if (!myError && aCount && OS_WriteFileAt(myHandle, aData, aCount, myOldSize + locAt) != int64_t(aCount))
         Fail(errno);
     else if (aCount)
         myWritten = std::max(myWritten, locAt + aCount);
@@ -294,7 +222,7 @@ bool OS_SaveFile::WriteAt(const void* aData, size_t aCount, uint64_t anOffset)  
 }
 
 // [SECTION] In place
-// The backup, "<device>-<inode>.<pid>-<n>.tmp" in the user's own folder until
+// The backup, "<device>-<inode>.<pid>-<token>-<n>.tmp" in the user's own folder until
 // it stands: the target's content as it is now, then aNewSize bytes of new
 // content from the one before (which goes), unless that one still holds it.
 bool OS_SaveFile::StartBackup(uint64_t aNewSize)
@@ -315,12 +243,12 @@ bool OS_SaveFile::StartBackup(uint64_t aNewSize)
     const std::string locFromName = myBackupName;
     const uint64_t locFromOldSize = myOldSize;
     const std::string locName = OS_SaveRecordName(uint64_t(locOld.st_dev), uint64_t(locOld.st_ino));
-    myBackupName = locName.substr(0, locName.size() - strlen("save")) + OS_SaveUnique() + ".tmp";
-    myHandle = openat(myBackupFolder, myBackupName.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    myHandle = -1;
+    OS_MakeUnique(locName.substr(0, locName.size() - strlen("save")), ".tmp", &myBackupName, [&](const char* aName) {
+        return (myHandle = openat(myBackupFolder, aName, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600)) >= 0;
+    });
     myOldSize = uint64_t(locOld.st_size);
     myOldSum = 0;
-    if (myHandle < 0)
-        myBackupName.clear();
     const bool locStarted = myHandle >= 0 && OS_CopyRange(myTargetHandle, 0, myHandle, 0, myOldSize, &myOldSum) &&
                             OS_CopyRange(locFrom, locFromOldSize, myHandle, myOldSize, aNewSize, nullptr);
     const int locError = errno;
@@ -330,7 +258,18 @@ bool OS_SaveFile::StartBackup(uint64_t aNewSize)
         close(locFrom);
     }
     errno = locError;
-    return locStarted;
+    return locStarted || SayBackupFault();
+}
+
+// False; a failure of the backups' folder (full, read-only) is said naming it: not the target's.
+bool OS_SaveFile::SayBackupFault()
+{
+    const int locError = errno;
+    if (locError == ENOSPC || locError == EDQUOT || locError == EACCES || locError == EPERM || locError == EROFS)
+        fprintf(stderr, "save: the backups' folder '%s' cannot take the backup of '%s' (%s); this save is not done\n",
+                myBackupFolderPath.c_str(), myTargetPath.c_str(), strerror(locError));
+    errno = locError;
+    return false;
 }
 
 // The target opened, the backups' folder, and the backup started.
@@ -342,7 +281,6 @@ bool OS_SaveFile::BeginInPlace()
     myBackupFolder = OS_OpenSaveFolder(true, &myBackupFolderPath);
     if (myBackupFolder < 0)
         return Fail(EACCES);
-    locRemoveStale(myBackupFolder, nullptr);
     return StartBackup(0);
 }
 
@@ -381,7 +319,7 @@ bool OS_SaveFile::StandBackup(const OS_SaveFile* aPartner)
     const std::string locHeader = OS_WriteSaveRecord(locRecord);
     const bool locDone = OS_WriteFileAt(myHandle, locHeader.data(), locHeader.size(), myOldSize + myWritten) ==
                              int64_t(locHeader.size()) &&
-                         fsync(myHandle) == 0 && locMove(myBackupFolder, myBackupName, locName, true);
+                         fsync(myHandle) == 0 && OS_MoveAt(myBackupFolder, myBackupName.c_str(), locName.c_str(), true);
     const int locError = errno;
     if (locDone)
         myBackupName = locName;
@@ -389,7 +327,7 @@ bool OS_SaveFile::StandBackup(const OS_SaveFile* aPartner)
         fprintf(stderr, "save: an unfinished save of '%s' stands in '%s/%s'; this save is not done\n",
                 myTargetPath.c_str(), myBackupFolderPath.c_str(), locName.c_str());
     errno = locError;
-    return locDone && fsync(myBackupFolder) == 0;
+    return (locDone && fsync(myBackupFolder) == 0) || SayBackupFault();
 }
 
 // The old content back over the target from the backup; where it cannot be,
@@ -410,10 +348,15 @@ bool OS_SaveFile::CommitInPlace(bool aKeepOldFlag, const OS_SaveFile* aPartner)
 {
     // The file gone from its name since Begin is not written through another.
     struct stat locNamed, locOpen;
-    if (fstat(myTargetHandle, &locOpen) != 0 || fstatat(myDirHandle, myLeaf.c_str(), &locNamed, AT_SYMLINK_NOFOLLOW) != 0 ||
-        locNamed.st_ino != locOpen.st_ino || locNamed.st_dev != locOpen.st_dev)
-        return Fail(ENOENT);
-    if (!locLockTarget(myTargetHandle))
+    if (fstat(myTargetHandle, &locOpen) != 0 || fstatat(myDirHandle, myLeaf.c_str(), &locNamed, AT_SYMLINK_NOFOLLOW) != 0)
+        return Fail(errno);
+    if (locNamed.st_ino != locOpen.st_ino || locNamed.st_dev != locOpen.st_dev)
+    {
+        fprintf(stderr, "save: '%s' was replaced by another file during the save; this save is not done\n",
+                myTargetPath.c_str());
+        return Fail(ESTALE);
+    }
+    if (!OS_WaitForLock(myTargetHandle, LOCK_EX))
     {
         fprintf(stderr, "save: '%s' is being saved by another program; this save is not done\n", myTargetPath.c_str());
         return Fail(EBUSY);
@@ -458,12 +401,11 @@ bool OS_SaveFile::CommitRename(bool aKeepOldFlag)
     }
     std::string locOldLeaf;
     if (locHadOld && (errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP) &&
-        !(locOldLeaf = locTempName(myLeaf)).empty() &&
-        linkat(myDirHandle, myLeaf.c_str(), myDirHandle, locOldLeaf.c_str(), 0) == 0)
+        OS_MakeUnique(locTempStem(myLeaf.c_str()), ".tmp", &locOldLeaf,
+                    [&](const char* aName) { return linkat(myDirHandle, myLeaf.c_str(), myDirHandle, aName, 0) == 0; }))
         OS_NoteNameAt(myDirHandle, locOldLeaf.c_str(), true);
-    else
-        locOldLeaf.clear();   // neither: replaced all the same, but Restore cannot undo it
-    if (!locMove(myDirHandle, myTempLeaf, myLeaf))
+    // Else replaced all the same, but Restore cannot undo it.
+    if (!OS_MoveAt(myDirHandle, myTempLeaf.c_str(), myLeaf.c_str()))
     {
         Fail(errno);
         locRemove(myDirHandle, &locOldLeaf);
@@ -522,7 +464,7 @@ bool OS_SaveFile::Restore()
     bool locDone = false;
     errno = EINVAL;
     if (myKeptOld == KEPT_RENAMED)
-        locDone = locMove(myDirHandle, myTempLeaf, myLeaf);
+        locDone = OS_MoveAt(myDirHandle, myTempLeaf.c_str(), myLeaf.c_str());
     else if (myKeptOld == KEPT_NONE_BEFORE && (locDone = unlinkat(myDirHandle, myLeaf.c_str(), 0) == 0))
         OS_NoteNameAt(myDirHandle, myLeaf.c_str(), false);
     else if (myKeptOld == KEPT_IN_PLACE)
@@ -545,11 +487,9 @@ bool OS_SaveFile::SetAside()
     if (myInPlaceFlag || !myAsideLeaf.empty() || fstatat(myDirHandle, myLeaf.c_str(), &locStat, AT_SYMLINK_NOFOLLOW) != 0 ||
         !S_ISREG(locStat.st_mode))
         return true;
-    myAsideLeaf = locTempName(myLeaf);
-    if (!myAsideLeaf.empty() && locMove(myDirHandle, myLeaf, myAsideLeaf, true))
-        return true;
-    myAsideLeaf.clear();
-    return Fail(errno);
+    return OS_MakeUnique(locTempStem(myLeaf.c_str()), ".tmp", &myAsideLeaf,
+                       [&](const char* aName) { return OS_MoveAt(myDirHandle, myLeaf.c_str(), aName, true); }) ||
+           Fail(errno);
 }
 
 // The backup goes first, while the target is still locked: once it is gone
@@ -561,7 +501,7 @@ void OS_SaveFile::Abandon()
     // Also the old file kept by CommitKeepingOld.
     locRemove(myDirHandle, &myTempLeaf);
     if (!myAsideLeaf.empty() && myDirHandle >= 0)
-        locMove(myDirHandle, myAsideLeaf, myLeaf);
+        OS_MoveAt(myDirHandle, myAsideLeaf.c_str(), myLeaf.c_str());
     for (int* locHandle : {&myHandle, &myBackupFolder, &myTargetHandle, &myDirHandle})
     {
         if (*locHandle >= 0)

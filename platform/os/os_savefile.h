@@ -89,6 +89,7 @@ private:
     bool ChooseWay(bool aBeneathFlag);
     bool BeginInPlace();
     bool StartBackup(uint64_t aNewSize);
+    bool SayBackupFault();
     bool Finish(bool aKeepOldFlag, const OS_SaveFile* aPartner);
     bool CommitInPlace(bool aKeepOldFlag, const OS_SaveFile* aPartner);
     bool StandBackup(const OS_SaveFile* aPartner);

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 // One in-place save under way: "<device>-<inode>.save" in the folder holds the old content, the
@@ -44,12 +45,20 @@ bool OS_CopyOver(int aFrom, uint64_t aFromOffset, int aTo, uint64_t aSize);
 // The CRC-32 of a regular file, open as aHandle or else at aPath, from aStart
 // to its end, and the length summed; false when it is shorter.
 bool OS_SumFrom(int aHandle, const char* aPath, uint64_t aStart, uint64_t* aSize, uint32_t* aSum);
-// "<pid>-<n>", unique to this process and call.
-std::string OS_SaveUnique();
+// The one way temporary and backup names are made: aMake runs on names
+// "<aStem><pid>-<token>-<n><aSuffix>" until one is not taken (EEXIST), the
+// name it took in *aName; false (errno set, *aName empty) when it failed otherwise.
+bool OS_MakeUnique(const std::string& aStem, const char* aSuffix, std::string* aName,
+                   const std::function<bool(const char*)>& aMake);
+// Whether aName is such a name of a process gone: no process has its pid, or
+// this one has it under another token.
+bool OS_IsStaleUnique(const std::string& aName, const std::string& aStem, const char* aSuffix);
 
 // The backups' folder opened, when it is this user's own and no one else may write it
 // (with aMakeFlag made 0700 where missing); -1 otherwise, a console line saying why.
 int OS_OpenSaveFolder(bool aMakeFlag, std::string* aPath);
+// rename within a folder, told to its listings; never over a file with aNoReplaceFlag (where refused).
+bool OS_MoveAt(int aDir, const char* aFrom, const char* aTo, bool aNoReplaceFlag = false);
 std::string OS_SaveRecordName(uint64_t aDevice, uint64_t anInode);
 
 // The recovery of an unfinished in-place save by this user of the regular file

@@ -5,7 +5,10 @@
 #include "platform/os/os_file.h"
 #include "platform/os/os_file_local.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/random.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,6 +21,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <mutex>
+#include <set>
 #include <vector>
 
 namespace
@@ -169,8 +175,9 @@ bool locPartnerStands(const OS_SaveRecord& aRecord)
 void locKeep(int aFolder, const std::string& aFolderPath, const std::string& aName, int aBackup, uint64_t anOldSize,
              const char* aPath, const char* aWhy)
 {
-    const std::string locKept = aName.substr(0, aName.size() - strlen("save")) + OS_SaveUnique() + ".kept";
-    const bool locMoved = renameat(aFolder, aName.c_str(), aFolder, locKept.c_str()) == 0;
+    std::string locKept;
+    const bool locMoved = OS_MakeUnique(aName.substr(0, aName.size() - strlen("save")), ".kept", &locKept,
+                                        [&](const char* aKept) { return OS_MoveAt(aFolder, aName.c_str(), aKept, true); });
     if (locMoved)
         ftruncate(aBackup, off_t(anOldSize));
     fprintf(stderr, "save: '%s' %s; the content it had before is kept in '%s/%s'\n", aPath, aWhy, aFolderPath.c_str(),
@@ -197,17 +204,51 @@ bool locPutBack(int aHandle, const struct stat& aStat, int aBackup, uint64_t anO
 // no one else may write; -1 otherwise, closed, with a console line naming aPath unless none is there.
 int locOwnOnly(int aHandle, mode_t aType, const std::string& aPath)
 {
-    struct stat locStat;
+    struct stat locStat = {};
     if (aHandle < 0 && errno == ENOENT)
         return -1;
+    const int locError = aHandle < 0 ? errno : 0;
     if (aHandle >= 0 && fstat(aHandle, &locStat) == 0 && (locStat.st_mode & S_IFMT) == aType &&
         locStat.st_uid == geteuid() && (locStat.st_mode & 022) == 0)
         return aHandle;
-    fprintf(stderr, "save: '%s' is not a %s of this user's own that only this user may write; nothing is recovered "
-                    "from it or kept in it\n", aPath.c_str(), aType == S_IFDIR ? "folder" : "file");
+    // Said once a process for what stands there: every open asks.
+    static std::mutex ourSaidMutex;
+    static std::set<std::string> ourSaid;
+    std::lock_guard<std::mutex> locLock(ourSaidMutex);
+    if (ourSaid.insert(aPath + std::to_string(locStat.st_ino ^ locStat.st_mode ^ locStat.st_uid) + ":" +
+                       std::to_string(locError)).second)
+        fprintf(stderr, "save: '%s' is not a %s of this user's own that only this user may write; nothing is recovered "
+                        "from it or kept in it\n", aPath.c_str(), aType == S_IFDIR ? "folder" : "file");
     if (aHandle >= 0)
         close(aHandle);
     return -1;
+}
+
+// Removes the backups of in-place saves killed before they stood ("<device>-<inode>.<pid>-<token>-<n>.tmp";
+// one that stands, "*.save", goes only with the recovery of its own file). The folder is read again
+// only once it changed or while it holds a backup of a save that ran.
+void locSweep(int aFolder)
+{
+    static std::mutex ourSweptMutex;
+    static std::string ourSwept;   // "<device>:<inode>:<modified>" of the folder read last with nothing running
+    std::lock_guard<std::mutex> locLock(ourSweptMutex);
+    struct stat locStat = {};
+    DIR* locDir = nullptr;
+    fstat(aFolder, &locStat);
+    const std::string locNow = std::to_string(locStat.st_dev) + ":" + std::to_string(locStat.st_ino) + ":" +
+                               std::to_string(locStat.st_mtim.tv_sec) + "." + std::to_string(locStat.st_mtim.tv_nsec);
+    if (locNow == ourSwept || !(locDir = fdopendir(dup(aFolder))))
+        return;
+    ourSwept = locNow;
+    while (const struct dirent* locEntry = readdir(locDir))
+    {
+        const std::string locName = locEntry->d_name;
+        if (OS_IsStaleUnique(locName, locName.substr(0, locName.find('.') + 1), ".tmp"))
+            unlinkat(aFolder, locName.c_str(), 0);
+        else if (locName.find(".tmp") != std::string::npos)
+            ourSwept.clear();
+    }
+    closedir(locDir);
 }
 }
 
@@ -316,9 +357,53 @@ bool OS_SumFrom(int aHandle, const char* aPath, uint64_t aStart, uint64_t* aSize
     return locSummed;
 }
 
-std::string OS_SaveUnique()
+// This process's token, made anew in a forked child: a pid again in use by a
+// later process does not make its names this one's.
+std::string locToken()
 {
-    return std::to_string(getpid()) + "-" + std::to_string(ourUnique.fetch_add(1));
+    static std::mutex ourTokenMutex;
+    static std::pair<pid_t, uint32_t> ourToken;
+    std::lock_guard<std::mutex> locLock(ourTokenMutex);
+    if (ourToken.first != getpid())
+        ourToken = {getpid(), getrandom(&ourToken.second, 4, 0) == 4 ? ourToken.second : uint32_t(clock() ^ time(nullptr))};
+    char locText[16];
+    snprintf(locText, sizeof(locText), "%08x", ourToken.second);
+    return locText;
+}
+
+bool OS_MakeUnique(const std::string& aStem, const char* aSuffix, std::string* aName,
+                   const std::function<bool(const char*)>& aMake)
+{
+    errno = EEXIST;
+    for (int locTry = 0; locTry < 1000 && errno == EEXIST; ++locTry)
+    {
+        *aName = aStem + std::to_string(getpid()) + "-" + locToken() + "-" + std::to_string(ourUnique++) + aSuffix;
+        errno = aName->size() > NAME_MAX ? ENAMETOOLONG : 0;
+        if (!errno && aMake(aName->c_str()))
+            return true;
+    }
+    aName->clear();
+    return false;
+}
+
+bool OS_IsStaleUnique(const std::string& aName, const std::string& aStem, const char* aSuffix)
+{
+    // "<pid>-<token>-<n>", or "<pid>-<n>" of older saves.
+    const size_t locEnd = aName.size() - std::min(aName.size(), strlen(aSuffix));
+    const std::string locRest = aName.compare(0, aStem.size(), aStem) == 0 && locEnd > aStem.size() &&
+                                        aName.compare(locEnd, std::string::npos, aSuffix) == 0
+                                    ? aName.substr(aStem.size(), locEnd - aStem.size())
+                                    : "";
+    const size_t locFirst = locRest.find('-'), locLast = locRest.rfind('-');
+    const std::string locPid = locRest.substr(0, locFirst);
+    const std::string locCount = locFirst == std::string::npos ? "" : locRest.substr(locLast + 1);
+    const pid_t locId = pid_t(atol(locPid.c_str()));
+    if (locPid.empty() || locPid.size() > 9 || locCount.empty() ||
+        (locPid + locCount).find_first_not_of("0123456789") != std::string::npos || locId <= 0)
+        return false;
+    if (locId == getpid())
+        return locRest.substr(locFirst + 1, locLast - locFirst) != locToken() + "-";
+    return kill(locId, 0) != 0 && errno == ESRCH;
 }
 
 int OS_OpenSaveFolder(bool aMakeFlag, std::string* aPath)
@@ -328,6 +413,18 @@ int OS_OpenSaveFolder(bool aMakeFlag, std::string* aPath)
         (aMakeFlag && !OS_GetUserDataFolder(locFolderName, locMade, sizeof(locMade))))
         return -1;
     return locOwnOnly(open(aPath->c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC), S_IFDIR, *aPath);
+}
+
+bool OS_MoveAt(int aDir, const char* aFrom, const char* aTo, bool aNoReplaceFlag)
+{
+    int locResult = aNoReplaceFlag ? renameat2(aDir, aFrom, aDir, aTo, RENAME_NOREPLACE) : -1;
+    if (!aNoReplaceFlag || (locResult != 0 && (errno == EINVAL || errno == ENOSYS)))
+        locResult = renameat(aDir, aFrom, aDir, aTo);
+    if (locResult != 0)
+        return false;
+    OS_NoteNameAt(aDir, aFrom, false);
+    OS_NoteNameAt(aDir, aTo, true);
+    return true;
 }
 
 std::string OS_SaveRecordName(uint64_t aDevice, uint64_t anInode)
@@ -341,14 +438,15 @@ std::string OS_SaveRecordName(uint64_t aDevice, uint64_t anInode)
 void OS_RecoverSave(int aHandle, const char* aPath, bool aLockedFlag)
 {
     struct stat locStat, locExisting;
-    if (aHandle < 0 || !aPath || fstat(aHandle, &locStat) != 0 || !S_ISREG(locStat.st_mode))
-        return;
     const int locSavedErrno = errno;
     std::string locFolderPath;
     const int locFolder = OS_OpenSaveFolder(false, &locFolderPath);
-    const std::string locName = OS_SaveRecordName(uint64_t(locStat.st_dev), uint64_t(locStat.st_ino));
+    if (locFolder >= 0)
+        locSweep(locFolder);
+    const bool locRegular = aHandle >= 0 && aPath && fstat(aHandle, &locStat) == 0 && S_ISREG(locStat.st_mode);
+    const std::string locName = locRegular ? OS_SaveRecordName(uint64_t(locStat.st_dev), uint64_t(locStat.st_ino)) : "";
     // A save that still runs holds its file locked.
-    const bool locLocked = locFolder >= 0 &&
+    const bool locLocked = locRegular && locFolder >= 0 &&
                            fstatat(locFolder, locName.c_str(), &locExisting, AT_SYMLINK_NOFOLLOW) == 0 &&
                            (aLockedFlag || flock(aHandle, LOCK_EX | LOCK_NB) == 0);
     const int locFlags = O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;

@@ -1,5 +1,11 @@
 // The sound layer over OpenAL Soft: the device, the channel pool and the
 // service thread that refills streams and finds the end of every sound.
+//
+// [SECTION] The device and its channel slots
+// [SECTION] Streams and the service thread
+// [SECTION] Start-up and shutdown
+// [SECTION] Opening samples and streams
+// [SECTION] Channel controls
 #include "platform/sound/snd_sound.h"
 #include "platform/sound/snd_decode_local.h"
 
@@ -18,6 +24,8 @@
 #include <vector>
 
 int SND_ErrorCode = SND_ERROR_NONE;
+
+// [SECTION] The device and its channel slots
 
 namespace
 {
@@ -162,6 +170,8 @@ void locReleaseSlot(SND_Slot* aSlot)
     aSlot->myUsedFlag = false;
 }
 
+// [SECTION] Streams and the service thread
+
 // Decodes one buffer's worth into aBuffer and queues it; rewinds at the end
 // while loops are left. False when the stream has nothing more.
 bool locFillStreamBuffer(SND_Slot* aSlot, ALuint aBuffer)
@@ -270,6 +280,8 @@ void locCloseDevice(SND_Device* aDevice)
     delete aDevice;
 }
 }  // namespace
+
+// [SECTION] Start-up and shutdown
 
 const char* SND_GetErrorText(int anError)
 {
@@ -411,6 +423,8 @@ bool SND_RenderLoopback(int16_t* aFrames, uint32_t aFrameCount)
     return true;
 }
 
+// [SECTION] Opening samples and streams
+
 SND_Handle SND_OpenSample(const void* aBytes, uint32_t aSize)
 {
     SND_ErrorDetail[0] = 0;
@@ -486,6 +500,8 @@ SND_Handle SND_OpenStream(const SND_Reader& aReader, uint64_t anOffset, uint64_t
     slot->myFreeBuffers.assign(slot->myStreamBuffers, slot->myStreamBuffers + locStreamBufferCount);
     return handle;
 }
+
+// [SECTION] Channel controls
 
 void SND_Close(SND_Handle aHandle)
 {

@@ -118,6 +118,13 @@ protected:
     {
         if (anEvent->type() == QEvent::FocusOut)
             UI_SendDialogCommand(myOwner, myId, UI_EN_KILLFOCUS);
+        // As the dialog manager does: an edit that gets the focus as its
+        // window is activated (the dialog's first focus) has its text selected,
+        // so what is typed replaces it; Qt selects only on Tab.
+        QLineEdit* locEdit = qobject_cast<QLineEdit*>(parent());
+        if (locEdit && anEvent->type() == QEvent::FocusIn &&
+            static_cast<QFocusEvent*>(anEvent)->reason() == Qt::ActiveWindowFocusReason)
+            QMetaObject::invokeMethod(locEdit, &QLineEdit::selectAll, Qt::QueuedConnection);
         return false;
     }
 
@@ -184,7 +191,7 @@ public:
     {
         if (!Priv_Valid(anIndex) || (aRole != Qt::DisplayRole && aRole != Qt::EditRole))
             return QVariant();
-        const std::string_view locLine = Priv_Line(size_t(anIndex.row()));
+        const std::string_view locLine = Priv_Line(myBlocks, myStarts, size_t(anIndex.row()));
         return QString::fromUtf8(locLine.data(), qsizetype(locLine.size()));
     }
 
@@ -200,20 +207,8 @@ public:
     {
         if (!Priv_Valid(anIndex) || (aRole != Qt::DisplayRole && aRole != Qt::EditRole))
             return false;
-        const size_t locRow = size_t(anIndex.row());
         const QByteArray locText = aValue.toString().toUtf8();
-        if (locRow + 1 == myStarts.size() && Priv_Line(locRow).empty())
-        {
-            myStarts.pop_back();
-            Priv_Append(std::string_view(locText.constData(), size_t(locText.size())));
-        }
-        else
-        {
-            std::vector<std::string> locLines = Priv_Take();
-            locLines[locRow].assign(locText.constData(), size_t(locText.size()));
-            for (const std::string& locLine : locLines)
-                Priv_Append(locLine);
-        }
+        Priv_Splice(size_t(anIndex.row()), 1, 1, std::string_view(locText.constData(), size_t(locText.size())));
         emit dataChanged(anIndex, anIndex, {Qt::DisplayRole, Qt::EditRole});
         return true;
     }
@@ -223,13 +218,7 @@ public:
         if (aParent.isValid() || aRow < 0 || aRow > rowCount() || aCount <= 0)
             return false;
         beginInsertRows(QModelIndex(), aRow, aRow + aCount - 1);
-        const bool locAtEnd = aRow == rowCount();
-        std::vector<std::string> locLines;
-        if (!locAtEnd)
-            locLines = Priv_Take();
-        locLines.insert(locLines.begin() + (locAtEnd ? 0 : aRow), size_t(aCount), std::string());
-        for (const std::string& locLine : locLines)
-            Priv_Append(locLine);
+        Priv_Splice(size_t(aRow), 0, size_t(aCount), std::string_view());
         endInsertRows();
         return true;
     }
@@ -239,17 +228,7 @@ public:
         if (aParent.isValid() || aRow < 0 || aCount <= 0 || aRow + aCount > rowCount())
             return false;
         beginRemoveRows(QModelIndex(), aRow, aRow + aCount - 1);
-        // Cleared, as the console is before each compile, without a copy.
-        std::vector<std::string> locLines;
-        if (aCount < rowCount())
-        {
-            locLines = Priv_Take();
-            locLines.erase(locLines.begin() + aRow, locLines.begin() + aRow + aCount);
-        }
-        else
-            Priv_Take(0);
-        for (const std::string& locLine : locLines)
-            Priv_Append(locLine);
+        Priv_Splice(size_t(aRow), size_t(aCount), 0, std::string_view());
         endRemoveRows();
         return true;
     }
@@ -287,12 +266,13 @@ private:
                size_t(anIndex.row()) < myStarts.size() && anIndex.column() == 0;
     }
 
-    std::string_view Priv_Line(size_t aRow) const
+    static std::string_view Priv_Line(const std::vector<std::string>& aBlocks, const std::vector<Start>& aStarts,
+                                      size_t aRow)
     {
-        const Start locStart = myStarts[aRow];
-        const std::string& locBlock = myBlocks[locStart.myBlock];
-        const size_t locEnd = aRow + 1 < myStarts.size() && myStarts[aRow + 1].myBlock == locStart.myBlock
-                                  ? myStarts[aRow + 1].myOffset
+        const Start locStart = aStarts[aRow];
+        const std::string& locBlock = aBlocks[locStart.myBlock];
+        const size_t locEnd = aRow + 1 < aStarts.size() && aStarts[aRow + 1].myBlock == locStart.myBlock
+                                  ? aStarts[aRow + 1].myOffset
                                   : locBlock.size();
         return std::string_view(locBlock.data() + locStart.myOffset, locEnd - locStart.myOffset);
     }
@@ -309,16 +289,33 @@ private:
         myBlocks.back().append(aLine.data(), aLine.size());
     }
 
-    // The first aCount lines (all by default), the model left empty.
-    std::vector<std::string> Priv_Take(size_t aCount = size_t(-1))
+    // Rows [aRow, aRow + aRemove) replaced by aAdd rows of aText. A change
+    // at the end cuts the blocks there; any other copies the lines kept, block
+    // to block, into new blocks (a clear frees the old at once).
+    void Priv_Splice(size_t aRow, size_t aRemove, size_t aAdd, std::string_view aText)
     {
-        std::vector<std::string> locLines;
-        locLines.reserve(std::min(aCount, myStarts.size()));
-        for (size_t i = 0; i < myStarts.size() && i < aCount; i++)
-            locLines.emplace_back(Priv_Line(i));
-        std::vector<std::string>().swap(myBlocks);
-        std::vector<Start>().swap(myStarts);
-        return locLines;
+        std::vector<std::string> locBlocks;
+        std::vector<Start> locStarts;
+        if (aRow > 0 && aRow + aRemove == myStarts.size())
+        {
+            if (aRemove > 0)
+            {
+                myBlocks.resize(myStarts[aRow].myBlock + 1);
+                myBlocks.back().resize(myStarts[aRow].myOffset);
+                myStarts.resize(aRow);
+            }
+        }
+        else
+        {
+            locBlocks.swap(myBlocks);
+            locStarts.swap(myStarts);
+            for (size_t i = 0; i < aRow; i++)
+                Priv_Append(Priv_Line(locBlocks, locStarts, i));
+        }
+        for (size_t i = 0; i < aAdd; i++)
+            Priv_Append(aText);
+        for (size_t i = aRow + aRemove; i < locStarts.size(); i++)
+            Priv_Append(Priv_Line(locBlocks, locStarts, i));
     }
 
     std::vector<std::string> myBlocks;

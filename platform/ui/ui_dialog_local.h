@@ -139,7 +139,8 @@ private:
 struct UI_TreeNode;
 
 // An item's UTF-8 text in 16 bytes: up to 15 bytes in place, a longer text
-// in a block of its own. A tree keeps one per item, and most labels are short.
+// in a block of its own. A tree keeps one per item, and most labels are short;
+// half a standard string's size keeps a sort of many siblings in cache.
 class UI_TreeText
 {
 public:

@@ -386,11 +386,15 @@ static QWidget* locCreateControl(UI_Dialog* aDialog, const UI_ControlTemplate& a
     case UI_CONTROL_LISTBOX:
         return new UI_ListBoxWidget(aDialog, locId, aTemplate.myStyle, locParent);
     case UI_CONTROL_EDIT:
-        // Windows sends EN_CHANGE for the program's own changes too.
+        // Windows sends EN_CHANGE for the program's own changes too. A
+        // read-only edit is no tab stop: the dialog's first focus and Tab go
+        // to what can be typed into; a click still selects its text to copy.
         if (aTemplate.myStyle & UI_STYLE_MULTILINE)
         {
             QPlainTextEdit* locEdit = new QPlainTextEdit(locText, locParent);
             locEdit->setReadOnly((aTemplate.myStyle & UI_STYLE_READONLY) != 0);
+            if (aTemplate.myStyle & UI_STYLE_READONLY)
+                locEdit->setFocusPolicy(Qt::ClickFocus);
             QObject::connect(locEdit, &QPlainTextEdit::textChanged, locEdit,
                              [aDialog, locId]() { locSendCommand(aDialog, locId, UI_EN_CHANGE); });
             return locEdit;
@@ -399,6 +403,8 @@ static QWidget* locCreateControl(UI_Dialog* aDialog, const UI_ControlTemplate& a
         {
             QLineEdit* locEdit = new QLineEdit(locText, locParent);
             locEdit->setReadOnly((aTemplate.myStyle & UI_STYLE_READONLY) != 0);
+            if (aTemplate.myStyle & UI_STYLE_READONLY)
+                locEdit->setFocusPolicy(Qt::ClickFocus);
             UI_WatchEditFocus(aDialog, locId, locEdit);
             QObject::connect(locEdit, &QLineEdit::textChanged, locEdit,
                              [aDialog, locId]() { locSendCommand(aDialog, locId, UI_EN_CHANGE); });

@@ -225,6 +225,9 @@ bool UI_FrameIsModified(UI_Frame* aFrame);
 bool UI_FrameOpenDocument(UI_Frame* aFrame, const char* aPath);
 // Sets path and title after the program saved or renamed the document itself.
 void UI_FrameSetPath(UI_Frame* aFrame, const char* aPath);
+// Clears the path and shows aTitle in place of a file's name (an open that
+// loaded nothing); an open that set it so keeps it.
+void UI_FrameSetDocumentTitle(UI_Frame* aFrame, const char* aTitle);
 // Puts a path at the head of the recent files (a program that opened a file itself).
 void UI_FrameAddRecentFile(UI_Frame* aFrame, const char* aPath);
 // "Save changes to %s?" when modified: true when the document may go.

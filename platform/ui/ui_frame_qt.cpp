@@ -86,6 +86,8 @@ struct UI_Frame
     UI_DocumentHandler* myDocument = nullptr;
     std::string myPath;
     std::string myTitle = "Untitled";
+    // The document handler named what it opened itself (UI_FrameSetDocumentTitle).
+    bool myOwnTitle = false;
     bool myModified = false;
     std::vector<std::string> myRecentFiles;
     // One action per command id (menu item and toolbar button share it).
@@ -870,6 +872,7 @@ bool locShellCommand(UI_Frame* aFrame, int anId)
             return false;
         aFrame->myPath.clear();
         aFrame->myTitle = "Untitled";
+        aFrame->myOwnTitle = false;
         aFrame->myModified = false;
         locUpdateTitle(aFrame);
         return true;
@@ -943,6 +946,17 @@ void UI_FrameSetPath(UI_Frame* aFrame, const char* aPath)
         return;
     aFrame->myPath = aPath ? aPath : "";
     aFrame->myTitle = aFrame->myPath.empty() ? "Untitled" : locLeafName(aFrame->myPath);
+    aFrame->myOwnTitle = false;
+    locUpdateTitle(aFrame);
+}
+
+void UI_FrameSetDocumentTitle(UI_Frame* aFrame, const char* aTitle)
+{
+    if (!aFrame)
+        return;
+    aFrame->myPath.clear();
+    aFrame->myTitle = aTitle && aTitle[0] ? aTitle : "Untitled";
+    aFrame->myOwnTitle = true;
     locUpdateTitle(aFrame);
 }
 
@@ -958,6 +972,7 @@ static bool locOpenAsked(UI_Frame* aFrame, const char* aPath)
 {
     QString locAbsolute = QFileInfo(QString::fromUtf8(aPath)).absoluteFilePath();
     std::string locPath = locAbsolute.toStdString();
+    aFrame->myOwnTitle = false;
     if (!aFrame->myDocument->OnOpenDocument(aFrame, locPath.c_str()))
     {
         locDropRecentFile(aFrame, aPath);
@@ -965,7 +980,8 @@ static bool locOpenAsked(UI_Frame* aFrame, const char* aPath)
         return false;
     }
     aFrame->myModified = false;
-    UI_FrameSetPath(aFrame, locPath.c_str());
+    if (!aFrame->myOwnTitle)
+        UI_FrameSetPath(aFrame, locPath.c_str());
     locAddRecentFile(aFrame, locPath);
     return true;
 }

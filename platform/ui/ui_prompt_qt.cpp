@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSpacerItem>
+#include <QTextBoundaryFinder>
 
 #include <algorithm>
 #include <cstdio>
@@ -88,6 +89,43 @@ void locWidenForCaption(QMessageBox* aBox)
                      locGrid->columnCount());
 }
 
+// Windows breaks a word too long for a line of a message box inside the word;
+// Qt's label breaks only between words and cuts the rest off at the box's edge
+// (a long lock owner lost its closing quote). A word wider than a line can be
+// gets a zero-width space between its letters, where the label may then break.
+QString locBreakLongWords(const QString& aText, const QFontMetrics& aMetrics)
+{
+    int locLine = 250;
+    if (QScreen* locScreen = QGuiApplication::primaryScreen())
+        locLine = std::min(locLine, locScreen->availableGeometry().width() / 4);
+    QString locResult;
+    qsizetype locWordStart = 0;
+    for (qsizetype locAt = 0; locAt <= aText.size(); locAt++)
+    {
+        if (locAt < aText.size() && !aText.at(locAt).isSpace())
+            continue;
+        const QString locWord = aText.mid(locWordStart, locAt - locWordStart);
+        if (aMetrics.horizontalAdvance(locWord) <= locLine)
+            locResult += locWord;
+        else
+        {
+            QTextBoundaryFinder locLetters(QTextBoundaryFinder::Grapheme, locWord);
+            qsizetype locFrom = 0;
+            for (qsizetype locNext = locLetters.toNextBoundary(); locNext > 0; locNext = locLetters.toNextBoundary())
+            {
+                locResult += locWord.mid(locFrom, locNext - locFrom);
+                if (locNext < locWord.size())
+                    locResult += QChar(0x200B);
+                locFrom = locNext;
+            }
+        }
+        if (locAt < aText.size())
+            locResult += aText.at(locAt);
+        locWordStart = locAt + 1;
+    }
+    return locResult;
+}
+
 int UI_QtPromptService::MessageBox(const char* aCaption, const char* aText, int aFlags)
 {
     if (!locCanShow())
@@ -102,7 +140,7 @@ int UI_QtPromptService::MessageBox(const char* aCaption, const char* aText, int 
     QMessageBox locBox;
     locBox.setWindowTitle(QString::fromUtf8(aCaption));
     locBox.setTextFormat(Qt::PlainText);
-    locBox.setText(QString::fromUtf8(aText));
+    locBox.setText(locBreakLongWords(QString::fromUtf8(aText), locBox.fontMetrics()));
     if (aFlags & OS_MB_ICONERROR)
         locBox.setIcon(QMessageBox::Critical);
     else if (aFlags & OS_MB_ICONWARNING)

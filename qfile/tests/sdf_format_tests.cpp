@@ -170,3 +170,24 @@ TEST_F(SDFFormat, NamesThatAreNotUtf8ReadAsCodePage1252PartByPart)
     for (const auto& [locStored, locShown] : locCases)
         EXPECT_EQ(QF_SDFNameToUtf8(locStored.c_str()), locShown) << locStored;
 }
+
+// A name in a message: its code page 1252 reading marked, then shown as
+// every foreign text is, so that nothing in it acts on a terminal.
+TEST(SDFNames, NamesInMessagesShowNoActingBytes)
+{
+    const std::pair<std::string, std::string> locCases[] = {
+        {"a.txt", "a.txt"},
+        {"caf\xE9.txt", "caf\xC3\xA9.txt (code page 1252)"},
+        {"\x1b[31m.txt", "\\x1b[31m.txt"},
+        {"ab\xE2\x80\xAE.txt", "ab\\xe2\\x80\\xae.txt"},
+        {"dir\\f", "dir\\\\f"},
+        // A byte the code page leaves undefined, and a control, stay bytes.
+        {"x\x81\xE9", "x\\x81\xC3\xA9 (code page 1252)"},
+        {"\t\xE9/\x9D", "\\x09\xC3\xA9/\\x9d (code page 1252)"},
+        {"\x9B", "\xE2\x80\xBA (code page 1252)"},
+        {"\xC2\x9B", "\\xc2\\x9b"},
+    };
+    for (const auto& [locStored, locShown] : locCases)
+        EXPECT_EQ(QF_SDFNameForMessage(locStored.c_str()), locShown) << locStored;
+    EXPECT_EQ(QF_SDFNameForMessage(std::string(300, 'a').c_str(), 48), std::string(48, 'a') + "\xE2\x80\xA6");
+}

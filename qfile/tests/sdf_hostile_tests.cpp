@@ -204,14 +204,24 @@ TEST_F(SDFHostile, TablesThatAreNoTreesAreDamagedAndSayWhy)
     const Case locCases[] = {
         {{{{"", {{0, 0}}}}, {}}, "the directory \"\" lists a sub-directory whose name is empty"},
         {{{{"", {{1, 0}, {1, 0}}}, {"a", {}}}, {}}, "the directory \"a\" is listed as a sub-directory twice"},
-        {{{{"", {{1, 0}}}, {"a", {{2, 2}}}, {"z/b", {}}}, {}}, "the directory \"a\" lists \"z/b\", which is not directly inside it"},
-        {{{{"", {{1, 0}}}, {"a", {{1, 0}}}}, {}}, "the directory \"a\" lists \"a\", which is not directly inside it"},
+        {{{{"", {{1, 0}}}, {"a", {{2, 2}}}, {"z/b", {}}}, {}},
+         "the directory \"a\" lists \"z/b\", which is not directly inside it"},
+        {{{{"", {{1, 0}}}, {"a", {{1, 0}}}}, {}},
+         "the directory \"a\" lists \"a\", which is not directly inside it"},
         // Listed by no one, but their files would still be found by path.
         {{{{"", {}}, {"../x", {}}}, {{1, "f.txt", "f"}}}, "the directory path \"../x\" has an empty"},
         {{{{"", {}}, {"a//b", {}}}, {{1, "f.txt", "f"}}}, "the directory path \"a//b\" has an empty"},
         {{{{"", {}}, {"/a", {}}}, {}}, "the directory path \"/a\" has an empty"},
         {{{{"", {}}, {"a/.", {}}}, {}}, "the directory path \"a/.\" has an empty"},
         {{{{"", {}}}, {{0, "..", "f"}}}, "the file name \"..\" is empty"},
+        // Names read from the table are shown as messages show foreign bytes.
+        {{{{"", {}}, {"\x1b[2J//\xe2\x80\xae", {}}}, {}},
+         "the directory path \"\\x1b[2J//\\xe2\\x80\\xae\" has"},
+        {{{{"", {}}, {"x\x9b\x07/../\\", {}}}, {}},
+         "the directory path \"x\xe2\x80\xba\\x07/../\\\\ (code page 1252)\" has"},
+        {{{{"", {}}}, {{0, "a/\x1b", "f"}}}, "the file name \"a/\\x1b\" is empty"},
+        {{{{"", {}}, {std::string(300, '/'), {}}}, {}},
+         "the directory path \"////////////////////////////////////////////////\xe2\x80\xa6\" has"},
     };
     for (const Case& locCase : locCases)
     {

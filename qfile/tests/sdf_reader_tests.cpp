@@ -2,6 +2,10 @@
 // and refusing damaged archives with the file library's codes.
 #include "sdf_test_util.h"
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
 #include <memory>
 #include <random>
 
@@ -500,4 +504,40 @@ TEST_F(SDFReader, PathsOf255CharactersReadAndLongerOnesDoNot)
     // An archive name of 256 characters is refused before anything is opened.
     EXPECT_FALSE(QF_SDF::OpenByName(std::string(256, 'a').c_str(), 1));
     EXPECT_EQ(QF_ErrorCode, QF_ERROR_NOT_FOUND);
+}
+
+TEST_F(SDFReader, AnArchiveRewrittenInPlaceWhileOpenIsNeverReadAsTheOld)
+{
+    // pack.sdf has a second name, so a repack rewrites it in place: the entries
+    // of the archive opened before are read whole or not at all.
+    MakeArchive("pack.sdf");
+    fs::create_hard_link(myDir / "pack.sdf", myDir / "twin.sdf");
+    ASSERT_TRUE(QF_SDF::OpenByName("pack.sdf", 1));
+    QF_File locFile;
+    ASSERT_TRUE(locFile.Open("top.txt", OPEN_READ));
+    // Repacked by another process, with a longer first entry: every offset moves.
+    pid_t locPacker = fork();
+    if (locPacker == 0)
+    {
+        QF_SDF::Close("pack.sdf");
+        fs::current_path(myDir / "src");
+        std::ofstream("top.txt", std::ios::binary) << "a longer text at the top, so every offset moves";
+        QF_SDFEdit locWriter;
+        locWriter.AddFile("textures\\Rock.TGA");
+        locWriter.AddFile("data/x");
+        locWriter.AddFile("top.txt");
+        _exit(locWriter.Write((myDir / "twin.sdf").c_str()) ? 0 : 1);
+    }
+    int locStatus = 0;
+    ASSERT_EQ(waitpid(locPacker, &locStatus, 0), locPacker);
+    ASSERT_EQ(locStatus, 0);
+    EXPECT_FALSE(locFile.Open("textures/rock.tga", OPEN_READ) && Contents(locFile) != TextOfSize(50000, 1));
+    EXPECT_FALSE(locFile.Open("data/x", OPEN_READ) && Contents(locFile) != TextOfSize(3000, 2));
+    EXPECT_FALSE(locFile.Open("top.txt", OPEN_READ) && Contents(locFile) != "top");
+    QF_SDF::Close("pack.sdf");
+    // Opened again, it is the new archive.
+    ASSERT_TRUE(QF_SDF::OpenByName("pack.sdf", 1));
+    ASSERT_TRUE(locFile.Open("top.txt", OPEN_READ));
+    EXPECT_EQ(Contents(locFile), "a longer text at the top, so every offset moves");
+    QF_SDF::Close("pack.sdf");
 }

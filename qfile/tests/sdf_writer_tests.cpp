@@ -3,11 +3,15 @@
 #include "sdf_test_util.h"
 
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <functional>
 #include <chrono>
 #include <csignal>
 #include <mutex>
@@ -855,4 +859,122 @@ TEST_F(SDFWriter, RefusesTwoNamesOfOneEntryNamingBoth)
         ASSERT_EQ(locFile.Read(locRead.data(), uint32_t(locRead.size())), locRead.size());
         EXPECT_EQ(locRead, locText);
     }
+}
+
+// A file a folder walk saw is read only while it is still that regular file:
+// whatever took its place is named, never read, and no open waits.
+TEST_F(SDFWriter, FilesAWalkSawAreReadOnlyWhileTheyAreThose)
+{
+    auto locSeen = [](const char* aName, bool aLinkFlag)
+    {
+        struct stat locStat;
+        EXPECT_EQ(stat(aName, &locStat), 0) << aName;
+        return OS_SeenFile{uint64_t(locStat.st_dev), uint64_t(locStat.st_ino), aLinkFlag};
+    };
+    const struct
+    {
+        const char* myName;
+        std::function<void()> mySwap; // after the walk, before the write
+        const char* myText;           // null: written
+    } locCases[] = {
+        {"same.txt", [] {}, nullptr},
+        {"link.txt", [] {}, nullptr},
+        {"other.txt",
+         []
+         {
+             WriteText("o2", "other");
+             fs::rename("o2", "other.txt");
+         },
+         "other.txt: replaced by another file since the folder was read"},
+        {"fifo.txt",
+         []
+         {
+             fs::remove("fifo.txt");
+             mkfifo("fifo.txt", 0600);
+         },
+         "fifo.txt: replaced by a FIFO since the folder was read"},
+        {"out.txt",
+         []
+         {
+             fs::remove("out.txt");
+             fs::create_symlink("same.txt", "out.txt");
+         },
+         "out.txt: replaced by a symbolic link since the folder was read"},
+        {"gone.txt", [] { fs::remove("gone.txt"); }, "gone.txt: removed since the folder was read"},
+        {"dir.txt",
+         []
+         {
+             fs::remove("dir.txt");
+             fs::create_directory("dir.txt");
+         },
+         "dir.txt: replaced by a folder since the folder was read"},
+        {"sock.txt",
+         []
+         {
+             fs::remove("sock.txt");
+             sockaddr_un locAddress = {};
+             locAddress.sun_family = AF_UNIX;
+             strcpy(locAddress.sun_path, "sock.txt");
+             const int locSocket = socket(AF_UNIX, SOCK_STREAM, 0);
+             bind(locSocket, reinterpret_cast<sockaddr*>(&locAddress), sizeof(locAddress));
+             close(locSocket);
+         },
+         "sock.txt: replaced by a socket since the folder was read"},
+    };
+    WriteText("same.txt", "same");
+    fs::create_symlink("same.txt", "link.txt");
+    for (const auto& locCase : locCases)
+    {
+        if (!fs::exists(locCase.myName))
+            WriteText(locCase.myName, "seen");
+        const OS_SeenFile locWalked = locSeen(locCase.myName, fs::is_symlink(locCase.myName));
+        locCase.mySwap();
+        fs::remove("out.sdf");
+        QF_SDFEdit locWriter;
+        ASSERT_TRUE(locWriter.AddSeenFile(locCase.myName, locWalked));
+        const bool locWritten = locWriter.Write("out.sdf");
+        EXPECT_EQ(locWritten, locCase.myText == nullptr) << locCase.myName;
+        if (locCase.myText)
+        {
+            EXPECT_EQ(QF_SDFEditError, QF_SDFEDIT_CHANGED);
+            EXPECT_STREQ(QF_SDFEditErrorText, locCase.myText);
+            EXPECT_FALSE(fs::exists("out.sdf"));
+        }
+    }
+}
+
+namespace
+{
+std::string ourReadFirst;
+bool SwapTheOther(QF_SDFEditProgress* aProgress)
+{
+    // The first file is read; the other is read after this call.
+    if (aProgress->myFileIndex == 0)
+    {
+        ourReadFirst = aProgress->myName;
+        const char* locOther = ourReadFirst == "a.txt" ? "b.txt" : "a.txt";
+        fs::remove(locOther);
+        mkfifo(locOther, 0600);
+    }
+    return true;
+}
+} // namespace
+
+TEST_F(SDFWriter, AFileChangedAfterTheScanIsNamedAtItsRead)
+{
+    WriteText("a.txt", "aaa");
+    WriteText("b.txt", "bbb");
+    struct stat locA, locB;
+    ASSERT_EQ(stat("a.txt", &locA), 0);
+    ASSERT_EQ(stat("b.txt", &locB), 0);
+    QF_SDFEdit locWriter;
+    locWriter.SetThreadCount(1);
+    ASSERT_TRUE(locWriter.SetProgressCallback(SwapTheOther));
+    ASSERT_TRUE(locWriter.AddSeenFile("a.txt", {uint64_t(locA.st_dev), uint64_t(locA.st_ino), false}));
+    ASSERT_TRUE(locWriter.AddSeenFile("b.txt", {uint64_t(locB.st_dev), uint64_t(locB.st_ino), false}));
+    EXPECT_FALSE(locWriter.Write("out.sdf"));
+    EXPECT_EQ(QF_SDFEditError, QF_SDFEDIT_CHANGED);
+    EXPECT_EQ(std::string(QF_SDFEditErrorText), std::string(ourReadFirst == "a.txt" ? "b.txt" : "a.txt") +
+                                                    ": replaced by a FIFO since the folder was read");
+    EXPECT_FALSE(fs::exists("out.sdf"));
 }

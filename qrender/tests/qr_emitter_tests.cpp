@@ -2,6 +2,7 @@
 // ring, spacing along the movement, phases, submission and the drawn vertices.
 #include <gtest/gtest.h>
 
+#include <math.h>
 #include <stdlib.h>
 #include <filesystem>
 #include <sstream>
@@ -58,14 +59,15 @@ protected:
     }
     // A definition: a point origin, no velocity, one phase of aLength seconds.
     static QR_SharedGenericParticleData* Definition(float aSpawnTime, float aLength, const std::string& aType = "CAMERAFACING",
-                                                    const std::string& aAlpha = "255 255", const std::string& aFlags = "")
+                                                    const std::string& aAlpha = "255 255", const std::string& aFlags = "",
+                                                    const std::string& aPhaseAlpha = "")
     {
         std::string s = "GENERIC\r\nFLAGS " + aFlags + "\r\nRADIUS 1\r\nEMITORIGIN POINT\r\nTYPE " + aType +
                         "\r\nSURFACE INTERNAL_ALPHA\r\nTEXTURE spark\r\nTEXTUREROTATION NONE\r\nTOTALTIME 1000\r\n"
                         "SPAWNTIME " + std::to_string(aSpawnTime) + "\r\nSPACE WORLD\r\nVELX 0 0\r\nVELY 0 0\r\n"
                         "VELZ 0 0\r\nSIZE 0.5 0.5\r\nALPHA " + aAlpha + "\r\nNUM_PHASES 1\r\nLENGTH " +
                         std::to_string(aLength) + "\r\nSPACE WORLD\r\nVELX 0 0 SET\r\nVELY 0 0 SET\r\nVELZ 0 0 SET\r\n"
-                        "SIZE 0.5 0.5 SET\r\nALPHA " + aAlpha + " SET\r\n";
+                        "SIZE 0.5 0.5 SET\r\nALPHA " + (aPhaseAlpha.empty() ? aAlpha : aPhaseAlpha) + " SET\r\n";
         static int ourCount = 0;
         std::string locName = "def" + std::to_string(ourCount++);
         QRT_WriteFile(locName + ".pe", std::vector<uint8_t>(s.begin(), s.end()));
@@ -243,6 +245,42 @@ TEST_F(EmitterTest, TransparentPhasesHideQuadsButKeepTheStreak)
     std::string locDraw = Last("DrawIndexedPrimitive");
     EXPECT_EQ(locDraw.substr(locDraw.size() - 2), " 8") << locDraw;
     EXPECT_EQ(LastVertices().size(), 10u);
+}
+
+// A streak moved along each way has its full width (twice the size) at every pair, the
+// oldest end included; each pair has its own particle's alpha, which grows with age here.
+TEST_F(EmitterTest, EveryPairOfAStreakHasItsFullWidthAndAlphaTheOldestToo)
+{
+    const float locMoves[3][3] = {{1, 0, 0}, {0, 1, 0}, {0.6f, 0.8f, 0.5f}};
+    for (const auto& locMove : locMoves)
+    {
+        QR_SharedGenericParticleData* s = Definition(0.25f, 10.0f, "STREAK", "0 0", "", "255 255");
+        QR_GenericParticleEmitter t;
+        t.SetDefinition(s);
+        QR_SharedParticleData::Release(s);
+        QI_Time::ourTime = 100.0f;
+        t.Start();
+        Matrix44 m = Matrix44::Identity();
+        m.SetTranslation(0.3f, -0.2f, 0.4f);
+        Frame(t, 100.0f, &m);
+        m.SetTranslation(0.3f + locMove[0], -0.2f + locMove[1], 0.4f + locMove[2]);
+        Frame(t, 101.0f, &m);
+        Calls().clear();
+        t.Draw();
+        std::vector<DrawnVertex> v = LastVertices();
+        ASSERT_EQ(v.size(), 10u);
+        for (size_t k = 0; k < v.size(); k += 2)
+        {
+            const float dx = v[k + 1].x - v[k].x, dy = v[k + 1].y - v[k].y, dz = v[k + 1].z - v[k].z;
+            EXPECT_NEAR(sqrtf(dx * dx + dy * dy + dz * dz), 1.0f, 1e-4f) << locMove[1] << " pair " << k / 2;
+            EXPECT_EQ(v[k].myColor, v[k + 1].myColor);
+            EXPECT_FLOAT_EQ(v[k].u, float(5 - k / 2)); // particles still to visit
+            if (k)
+            {
+                EXPECT_GT(v[k - 2].myColor >> 24, v[k].myColor >> 24) << locMove[1] << " pair " << k / 2;
+            }
+        }
+    }
 }
 
 TEST_F(EmitterTest, AlphaOutsideAByteIsClampedBeforeItColoursTheVertex)

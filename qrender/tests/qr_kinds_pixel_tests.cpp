@@ -165,6 +165,7 @@ class SceneDrawer
 {
 public:
     static inline float ourSunLength = 1.0f; // the directional light's stored length
+    static inline float ourFogStart = 4.0f;  // the far plane is at 20
     static std::vector<uint32_t> Draw(QR_Mesh* m, uint32_t aBones, const Matrix44* aBoneMatrices,
                                       std::vector<uint32_t> (*aGrab)())
     {
@@ -183,7 +184,7 @@ public:
         QR_View v(8, &locScene, 8);
         v.myAmbientColor = 0x182028;
         v.myFogColor = 0x406080;
-        v.myFogDistance = 4.0f;
+        v.myFogDistance = ourFogStart;
         PlaceCamera(v.myCamera, 0.35f);
         std::vector<QR_ViewPart> locParts(aBones ? aBones : 1);
         for (size_t i = 0; i < locParts.size(); i++)
@@ -275,6 +276,32 @@ TEST_F(KindsPixel, LitFoggedTexturedMeshLooksTheSameThroughBothKinds)
         EXPECT_GT(c.myLitPixels, locSide * locSide / 16) << locDiffuse;
         EXPECT_LE(c.myMaxDifference, 12) << locDiffuse;
         EXPECT_LT(c.myMeanDifference, 1.5) << locDiffuse;
+    }
+}
+
+// Fog that starts at the far plane (start equal to end) fogs every vertex, as drivers do, through
+// both kinds alike: the whole mesh takes the fog colour.
+TEST_F(KindsPixel, FogStartingAtTheFarPlaneFogsTheWholeMeshThroughBothKinds)
+{
+    for (uint8_t locFlag : {0, 1})
+    {
+        Start(locFlag);
+        QRB_TestMesh q = locBumpyGrid(false);
+        q.myFogFlag = 1;
+        QR_Mesh* m = Read(q, "grid");
+        ASSERT_NE(m, nullptr);
+        SceneDrawer::ourFogStart = 20.0f;
+        std::vector<uint32_t> f = SceneDrawer::Draw(m, 0, nullptr, locGrab);
+        SceneDrawer::ourFogStart = 4.0f;
+        Stop();
+        int locFogged = 0, locOther = 0;
+        for (uint32_t c : f)
+        {
+            locFogged += (c & 0xFFFFFF) == 0x406080;
+            locOther += (c & 0xFFFFFF) != 0x406080 && (c & 0xFFFFFF) != 0x203040;
+        }
+        EXPECT_GT(locFogged, locSide * locSide / 16) << int(locFlag);
+        EXPECT_EQ(locOther, 0) << int(locFlag);
     }
 }
 

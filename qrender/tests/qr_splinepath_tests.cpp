@@ -181,6 +181,32 @@ TEST(QR_SplinePathTest, MatrixTakesTranslationAnglesAndScaleColumns)
     EXPECT_NEAR(locMatrix[2], -1.0f, 1e-6f); // row 0, column 2
 }
 
+// The texture matrix: (u, v, 1) scaled by channels 6 and 8, turned by channel 3 and shifted by
+// channels 0 and 2; six channels or fewer keep the scale 1.
+TEST(QR_SplinePathTest, TextureMatrixScalesTurnsAndShiftsTheCoordinates)
+{
+    const struct
+    {
+        int myChannels;
+        float myValues[9];
+        float myU, myV; // where (1, 0, 1) goes
+    } locCases[] = {{9, {0.25f, 0, 0.5f, 0, 0, 0, 2, 0, 3}, 2.25f, 0.5f},
+                    {9, {0, 0, 0, (float)M_PI / 2, 0, 0, 2, 0, 3}, 0.0f, 2.0f},
+                    {4, {0.25f, 0, 0.5f, (float)M_PI, 0, 0, 2, 0, 3}, -0.75f, 0.5f}};
+    for (const auto& c : locCases)
+    {
+        QR_SplineKey locKeys[2] = {locKey(0.0f, {}, 3), locKey(1.0f, {}, 3)};
+        for (QR_SplineKey& k : locKeys)
+            memcpy(k.myValues, c.myValues, sizeof(c.myValues));
+        QR_SplinePath locPath;
+        ASSERT_TRUE(locPath.BuildFromKeys(locKeys, 2, c.myChannels));
+        Matrix44 m;
+        locPath.GetTextureMatrix(0.5f, m);
+        EXPECT_NEAR(m[0] + m[8], c.myU, 1e-6f) << c.myChannels << " " << c.myValues[3];
+        EXPECT_NEAR(m[1] + m[9], c.myV, 1e-6f) << c.myChannels << " " << c.myValues[3];
+    }
+}
+
 TEST(QR_SplinePathTest, ReadsStoredBlocksInBothByteOrders)
 {
     for (bool locBigEndian : {false, true})

@@ -434,6 +434,29 @@ TEST_F(TessalyTest, SingleTextureShownEnlargedThenItsFolder)
     EXPECT_GE(FindEntry("metal.dds"), 0);
 }
 
+TEST_F(TessalyTest, SingleFileThatFailsShowsWhyInTheWindow)
+{
+    std::filesystem::create_directories("single");
+    std::ofstream("single/damaged.qrb") << "not a model";
+    ASSERT_EQ(0, Start("single/damaged.qrb"));
+    EXPECT_FALSE(ourViewer.myDirectoryMode);
+    LoadAll();
+    ASSERT_TRUE(ViewerFrame());
+    UI_DispatchMessages(false);
+    EXPECT_NE(nullptr, strstr(ourViewer.myEntries[0].myName.GetBuffer(), "Failed to load 'damaged.qrb', error: "));
+    const QImage g = ViewerGrabClient().convertToFormat(QImage::Format_RGB32);
+    if (getenv("TESSALY_SAVE"))
+        g.save(getenv("TESSALY_SAVE"));
+    int locYellow = 0;
+    for (int y = 0; y < g.height(); y++)
+        for (int x = 0; x < g.width(); x++)
+        {
+            const QRgb p = g.pixel(x, y);
+            locYellow += qRed(p) > 200 && qGreen(p) > 200 && qBlue(p) < 80;
+        }
+    EXPECT_GT(locYellow, 100);
+}
+
 TEST_F(TessalyTest, UpperCaseNamesAndFailuresAndSubFolders)
 {
     std::filesystem::create_directories("mixed/sub");

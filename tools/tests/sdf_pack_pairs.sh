@@ -2,7 +2,7 @@
 # sdf_pack refuses a folder holding two files that archive readers take for one
 # (names that differ only in a-z case, a code page 1252 name beside its UTF-8
 # spelling, a backslash beside a folder), naming both as their bytes on disk
-# have it, and writes no archive; other names pack:
+# have it (a backslash doubled), and writes no archive; other names pack:
 #   sdf_pack_pairs.sh SDF_PACK SCRATCH_DIR
 set -u
 locTool=$1
@@ -43,7 +43,7 @@ locRefused "$locScratch/codepage" 'caf\xe9.txt' "caf"$'\xc3\xa9'".txt"
 mkdir -p "$locScratch/backslash/a"
 echo slash > "$locScratch/backslash/a/b.txt"
 echo backslash > "$locScratch/backslash/a\b.txt"
-locRefused "$locScratch/backslash" 'a/b.txt' 'a\b.txt'
+locRefused "$locScratch/backslash" 'a/b.txt' 'a\\b.txt'
 
 # Bytes that are no printable UTF-8, in a pair that differs in case.
 mkdir -p "$locScratch/control"
@@ -66,6 +66,8 @@ locShownAs $'\xed\xa0\x80\xed\xbf\xbf' '\xed\xa0\x80\xed\xbf\xbf' 4
 locShownAs $'\xc2\x85\xc2\x9f\x7f' '\xc2\x85\xc2\x9f\x7f' 5
 locShownAs $'\xe2\x82x\xf0\x9f\x98' '\xe2\x82x\xf0\x9f\x98' 6
 locShownAs $'\xf4\x90\x80\x80\xc2\xa0\xee\x80\x80' '\xf4\x90\x80\x80'$'\xc2\xa0\xee\x80\x80' 7
+# Marks that turn or hide text, as the lock owner shows them.
+locShownAs $'\xe2\x80\xae\xe2\x80\x8b\xef\xbb\xbf' '\xe2\x80\xae\xe2\x80\x8b\xef\xbb\xbf' 8
 
 # Case outside a-z is kept: two entries.
 mkdir -p "$locScratch/apart"

@@ -46,5 +46,24 @@ done
 [ "$(stat -c %i "$locScratch/pack.sdf")" = "$(stat -c %i "$locScratch/links/pack.sdf")" ] ||
   { echo "FAIL: the names were parted"; locFailed=1; }
 [ -z "$(ls -A "$locScratch/xdg/qtools" 2>/dev/null)" ] || { echo "FAIL: a backup was left"; locFailed=1; }
+# The backups' folder itself full: the message names it, and the archive once.
+cp "$locScratch/pack.sdf" "$locScratch/before.sdf"
+echo "newer still" > "$locScratch/data/b/note.txt"
+locFull() {
+  mount -t tmpfs -o size=1m tmpfs "$locScratch/xdg/qtools" || exit 77
+  chmod 700 "$locScratch/xdg/qtools"
+  "$locTool" "$locScratch/pack.sdf" "$locScratch/data" > "$locScratch/full.txt" 2>&1
+  locStatus=$?
+  umount "$locScratch/xdg/qtools"
+  exit $locStatus
+}
+( unshare -m bash -c "$(declare -f locFull); locScratch='$locScratch' locTool='$locTool'; locFull" ) ||
+  true
+if grep -q "^save: the backups' folder '$locScratch/xdg/qtools' cannot take the backup of '$locScratch/pack.sdf' (No space left on device)" "$locScratch/full.txt" &&
+   grep -qx "sdf_pack: cannot write $locScratch/pack.sdf: No space left on device" "$locScratch/full.txt"; then
+  cmp -s "$locScratch/pack.sdf" "$locScratch/before.sdf" || { echo "FAIL: a full backups' folder changed the archive"; locFailed=1; }
+elif [ "$(id -u)" = 0 ]; then
+  echo "FAIL: a full backups' folder is not named"; sed 's/^/  /' "$locScratch/full.txt"; locFailed=1
+fi
 [ $locFailed = 0 ] && echo "sdf_pack small tmp: passed"
 exit $locFailed

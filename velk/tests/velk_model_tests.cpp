@@ -1,4 +1,5 @@
 // The type model, namespaces and the log, on types compiled from text.
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -710,4 +711,48 @@ TEST_F(VelkModelTest, ManyRootsOfLikeNamesFindOnlyTheirOwn)
     VelkType* locTwin = locSpace.GetInstance(locNames[1].c_str(), false)->Clone();
     EXPECT_FALSE(locSpace.AddInstance(locTwin));
     delete locTwin;
+}
+
+// The editors' setters answer whether the written text changed: a set to the
+// same value, a number that reads as the value given, a failed set and a
+// reset of what is already reset answer false and leave the text as written.
+TEST_F(VelkModelTest, SettersSayWhetherTheTextChanged)
+{
+    VelkNameSpace locSpace;
+    ASSERT_TRUE(Compile(locSpace, "Box a\r\n{\r\n\tmin\r\n\t{\r\n\t\tx 150\r\n\t}\r\n}\r\n"
+                                  "Box b\r\n{\r\n\tmin\r\n\t{\r\n\t\tx 150\r\n\t}\r\n\tlink a\r\n}\r\n"
+                                  "Script s\r\n{\r\n\tTEXT TEXT(0) hi\r\n}\r\nScript t\r\n{\r\n\tTEXT u hi\r\n}\r\n"
+                                  "Colour c Green\r\n"));
+    auto locGet = [&](const char* aPath) { return locSpace.GetInstance(aPath, false); };
+    const struct
+    {
+        const char* myPath;
+        std::function<bool(VelkType*)> mySet;
+        bool myChanged;
+        const char* myValue;
+    } locCases[] = {
+        {"a.min.x", [](VelkType* o) { return o->ChangeInt(150); }, false, "150"},
+        {"a.min.x", [](VelkType* o) { return o->ChangeFloat(150.0f); }, false, "150"},
+        {"a.min.x", [](VelkType* o) { return o->ChangeValue("150"); }, false, "150"},
+        {"a.min.x", [](VelkType* o) { return o->ChangeInt(151); }, true, "151"},
+        {"a.min.x", [](VelkType* o) { return o->ChangeFloat(0.5f); }, true, "0.500000"},
+        {"a.min.x", [](VelkType* o) { return o->ChangeToDefault(); }, true, "<empty>"},
+        {"a.min.x", [](VelkType* o) { return o->ChangeToDefault(); }, false, "<empty>"},
+        {"c", [](VelkType* o) { return o->ChangeValue("Blue"); }, false, "Green"},
+        {"b.link", [&](VelkType* o) { return o->ChangeFrom(locGet("a")); }, false, "a"},
+        {"b.link", [&](VelkType* o) { return o->ChangeFrom(nullptr); }, true, "NULL"},
+        {"b.min", [&](VelkType* o) { return o->ChangeFrom(locGet("a.min")); }, true, ""},
+        {"b.min", [&](VelkType* o) { return o->ChangeFrom(locGet("a.min")); }, false, ""},
+        {"t", [&](VelkType* o) { return o->ChangeFrom(locGet("s")); }, true, ""},
+        {"t", [&](VelkType* o) { return o->ChangeFrom(locGet("s")); }, false, ""},
+    };
+    for (const auto& locCase : locCases)
+    {
+        VelkType* locObject = locGet(locCase.myPath);
+        ASSERT_NE(locObject, nullptr) << locCase.myPath;
+        EXPECT_EQ(locCase.mySet(locObject), locCase.myChanged) << locCase.myPath << " " << locCase.myValue;
+        EXPECT_STREQ(locObject->GetValue().GetBuffer(), locCase.myValue) << locCase.myPath;
+    }
+    EXPECT_STREQ(locGet("b.min.x")->GetValue().GetBuffer(), "<empty>");
+    EXPECT_NE(locGet("t.TEXT(0)"), nullptr);
 }

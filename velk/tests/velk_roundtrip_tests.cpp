@@ -172,7 +172,9 @@ TEST_F(VelkRoundTripTest, SavesThatCannotReadBackAreRefusedNamingTheInstance)
         {"blank in name", "v", "has blank", "Cannot write 'has blank' of type 'Holder': a name must be one word"},
         {"tab in name", "v", "has\ttab", "Cannot write 'has\ttab' of type 'Holder': a name must be one word"},
         {"brace name", "v", "}", "Cannot write '}' of type 'Holder'"},
+        {"opening brace name", "v", "{", "Cannot write '{' of type 'Holder'"},
         {"quoted name", "v", "\"q\"", "Cannot write '\"q\"' of type 'Holder'"},
+        {"leading quote", "v", "\"q", "Cannot write '\"q' of type 'Holder'"},
     };
     const std::string locOld = WriteDisk("keep.velk", "old contents");
     for (const Case& locCase : locCases)
@@ -215,12 +217,13 @@ TEST_F(VelkRoundTripTest, SavesThatCannotReadBackAreRefusedNamingTheInstance)
 
 TEST_F(VelkRoundTripTest, ClassMembersRenamedByTheirValueLineAreRefused)
 {
-    // Two words without quotes: the member takes the first as its name, which
-    // its class does not declare, so the written line would be an unknown member.
+    // Two words without quotes are the member's value; a member renamed to a
+    // name its class does not declare cannot be written as a line of it.
     VelkNameSpace locSpace;
-    ASSERT_TRUE(Compile(locSpace, "INCLUDE " + myFruit + "\r\nHolder h\r\n{\r\n\ttext two words\r\n}\r\n"
+    ASSERT_TRUE(Compile(locSpace, "INCLUDE " + myFruit + "\r\nHolder h\r\n{\r\n\ttext two words\r\n\tfile x\r\n}\r\n"
                                   "Script s\r\n{\r\n\tTEXT any name\r\n}\r\n"));
-    EXPECT_STREQ(locSpace.GetInstance("h.two", false)->GetValue().GetBuffer(), "words");
+    EXPECT_STREQ(locSpace.GetInstance("h.text", false)->GetValue().GetBuffer(), "two words");
+    locSpace.GetInstance("h.text", false)->SetName("two");
     VelkOutput locOutput;
     EXPECT_FALSE(locSpace.WriteTo(locOutput, "renamed.velk"));
     EXPECT_TRUE(myLog.HasError("Cannot write member 'two' of 'h': class type 'Holder' declares no member of that name"))
@@ -228,9 +231,9 @@ TEST_F(VelkRoundTripTest, ClassMembersRenamedByTheirValueLineAreRefused)
 
     // Renamed onto another member's name: the line would go to that member.
     myLog.myErrors.clear();
-    VelkNameSpace locTwice;
-    ASSERT_TRUE(Compile(locTwice, "INCLUDE " + myFruit + "\r\nHolder h\r\n{\r\n\tfile text x\r\n}\r\n"));
-    EXPECT_FALSE(locTwice.WriteTo(locOutput, "twice.velk"));
+    locSpace.GetInstance("h.two", false)->SetName("text");
+    locSpace.GetInstance("h.file", false)->SetName("text");
+    EXPECT_FALSE(locSpace.WriteTo(locOutput, "twice.velk"));
     EXPECT_TRUE(myLog.HasError("Cannot write member 'text' of 'h': an earlier member has that name"))
         << myLog.AllErrors();
 
@@ -334,7 +337,7 @@ TEST_F(VelkRoundTripTest, OverlongMemberPathsAreRefusedNotAsserted)
 }
 
 // The text a sink takes in pieces: never held whole, nothing lost, duplicated or reordered
-// across the small gathering buffer, and Clear forgets all of it.
+// across the small gathering buffer.
 TEST(VelkOutputPieces, ALongTextReachesTheSinkInOrderWithoutBeingHeldWhole)
 {
     struct Recorder : VelkOutput::Sink
@@ -355,7 +358,7 @@ TEST(VelkOutputPieces, ALongTextReachesTheSinkInOrderWithoutBeingHeldWhole)
     for (int i = 0; i < 3000; i++)
     {
         const std::string locPiece = std::to_string(i) + (i % 7 == 0 ? std::string(900, 'w') : ";");
-        ASSERT_TRUE(locOutput.Put(locPiece.c_str(), locPiece.size()));
+        locOutput.Put(locPiece.c_str(), locPiece.size());
         locExpected += locPiece;
         locMostHeld = std::max(locMostHeld, locOutput.GetSize() - locSink.myTaken.size());
     }
@@ -366,13 +369,11 @@ TEST(VelkOutputPieces, ALongTextReachesTheSinkInOrderWithoutBeingHeldWhole)
     ASSERT_TRUE(locOutput.FlushToSink());
     EXPECT_EQ(locSink.myTaken, locExpected);
 
-    locOutput.SetSink(nullptr, 0);
-    ASSERT_TRUE(locOutput.Put(std::string(5000, 'x').c_str()));
-    ASSERT_EQ(locOutput.GetText().size(), 5000u);
-    locOutput.Clear();
-    EXPECT_EQ(locOutput.GetSize(), 0u);
-    ASSERT_TRUE(locOutput.Put("ab", 2) && locOutput.Put("c"));
-    EXPECT_EQ(locOutput.GetText(), "abc");
+    VelkOutput locHeld;
+    locHeld.Put("ab", 2);
+    locHeld.Put(std::string(5000, 'x').c_str());
+    locHeld.Put("c");
+    EXPECT_EQ(locHeld.GetText(), "ab" + std::string(5000, 'x') + "c");
 }
 
 TEST_F(VelkRoundTripTest, ScalarLinesAreWrittenWholeUpToTheLineLimitAtAnyIndent)
@@ -472,16 +473,20 @@ TEST(VelkOutputPieces, ClaimedRoomKeepsItsPlaceAmongPutsAndReachesTheSink)
             memcpy(locRoom, locPiece.data(), locPiece.size());
         }
         else
-            ASSERT_TRUE(locOutput.Put(locPiece.c_str(), locPiece.size()));
+            locOutput.Put(locPiece.c_str(), locPiece.size());
         locExpected += locPiece;
         // Claimed room goes on in pieces as puts do: little is held at any time.
         ASSERT_LT(locOutput.GetSize() - locSink.myTaken.size(), 1000u + 4096u + 500u);
     }
-    EXPECT_EQ(locOutput.Claim(4097), nullptr);
-    char* locWhole = locOutput.Claim(4096);
-    ASSERT_NE(locWhole, nullptr);
-    memset(locWhole, 'W', 4096);
-    locExpected += std::string(4096, 'W');
+    // Room longer than the small buffer is claimed as well, in its place.
+    for (size_t locLength : {size_t(4096), size_t(4097), size_t(20000)})
+    {
+        char* locWhole = locOutput.Claim(locLength);
+        memset(locWhole, 'W', locLength);
+        locExpected += std::string(locLength, 'W');
+        locOutput.Put("|", 1);
+        locExpected += "|";
+    }
     EXPECT_EQ(locOutput.GetSize(), locExpected.size());
     ASSERT_TRUE(locOutput.FlushToSink());
     EXPECT_EQ(locSink.myTaken, locExpected);

@@ -239,6 +239,8 @@ TEST_F(VelkWholeTest, CutShortNamesTheLineWhereTheOpenBlockBegan)
         {"Script s\r\n{\r\nTEXT named \"two words",
          {"The file ends inside the quoted value of 'named' of type 'TEXT'",
           "The file ends inside the block begun at line 3, of 's' of class type 'Script'"}},
+        // Cut inside the type name of a root.
+        {"Item a\r\n{\r\n}\r\nIte", {"line 5) Unknown type 'Ite', and no instance name after it"}},
     };
     for (const Case& locCase : locCases)
     {
@@ -317,4 +319,112 @@ TEST_F(VelkWholeTest, StrayBracesAreReportedWithTheirLines)
         "ERROR: (" + myPath + ", line 15) Stray '}' outside any block; the line is skipped",
     };
     EXPECT_EQ(myLog.myErrors, locWant);
+}
+
+// [SECTION] Names and values
+
+TEST_F(VelkWholeTest, UnquotedWordsAreTheValueAfterTheName)
+{
+    struct Case
+    {
+        std::string myBody;
+        std::string myPath;
+        const char* myValue;
+    };
+    const std::string locLong(256, 'n');
+    const Case locCases[] = {
+        {"TEXT motto hold the line", "motto", "hold the line"},
+        {"Item i\r\n{\r\n\ttitle big tank\r\n}", "i.title", "big tank"},
+        {"Script s\r\n{\r\n\tTEXT named two words\r\n}", "s.named", "two words"},
+        {"Script s\r\n{\r\n\tTEXT " + locLong + " long name\r\n}", "s." + locLong, "long name"},
+    };
+    for (const Case& locCase : locCases)
+        for (int locRound = 0; locRound < 2; locRound++)
+        {
+            // Read, then read again as saved.
+            VelkNameSpace locSpace;
+            ASSERT_TRUE(
+                CompileGame(locSpace, locRound == 0 ? locCase.myBody : myText.substr(myText.find("\r\n") + 2)))
+                << myLog.AllErrors();
+            ASSERT_NE(locSpace.GetInstance(locCase.myPath.c_str(), false), nullptr) << locCase.myBody;
+            EXPECT_STREQ(locSpace.GetInstance(locCase.myPath.c_str(), false)->GetValue().GetBuffer(), locCase.myValue);
+            myText = WriteText(locSpace);
+        }
+    const char* const locRefused[][2] = {
+        {"Item i extra\r\n{\r\n}", "line 2) Text 'extra' after the name of 'i' of class type 'Item'"},
+        {"Item i\r\n{\r\n\tpos p\r\n", "line 4) Text 'p' after the name of 'pos' of class type 'Point'"},
+    };
+    for (const auto& locCase : locRefused)
+    {
+        // The line is named, and then the root it was in: nothing else.
+        VelkNameSpace locSpace;
+        EXPECT_FALSE(CompileGame(locSpace, locCase[0]));
+        EXPECT_TRUE(myLog.HasError(locCase[1])) << myLog.AllErrors();
+        EXPECT_EQ(myLog.myErrors.size(), 2u) << myLog.AllErrors();
+    }
+}
+
+TEST_F(VelkWholeTest, ACompileStartedDuringAnotherCountsItsOwnBlocks)
+{
+    // An ignore question asked inside a block (a dialog in the editor) may
+    // compile another file: that one opens as deep as if alone.
+    struct NestingIgnorer : VelkInstanceIgnorer
+    {
+        int Sub_OkToIgnoreInstanceOfType(const char*, const char*) override { return 2; }
+        bool Sub_OkToIgnoreMember(const char*, const char*, const char*) override
+        {
+            // As deep as allowed, and one block deeper.
+            for (int locDepth = VELK_MAX_BLOCK_DEPTH; locDepth <= VELK_MAX_BLOCK_DEPTH + 1; locDepth++)
+            {
+                std::string locDeep = "INCLUDE " + myFruit + "\r\nNest n\r\n{\r\n";
+                for (int locBlock = 1; locBlock < locDepth; locBlock++)
+                    locDeep += "Nest\r\n{\r\n";
+                for (int locBlock = 0; locBlock < locDepth; locBlock++)
+                    locDeep += "}\r\n";
+                VelkTypeManager locTypes;
+                VelkNameSpace locSpace;
+                myInner[locDepth - VELK_MAX_BLOCK_DEPTH] =
+                    VelkCompiler::CompileText(locSpace, "deep", locDeep.data(), locDeep.size(), &locTypes, nullptr);
+            }
+            return true;
+        }
+        std::string myFruit;
+        bool myInner[2] = {false, true};
+    } locIgnorer;
+    locIgnorer.myFruit = WriteDisk("game.fruit", GAME_FRUIT);
+    const std::string locText = "INCLUDE " + locIgnorer.myFruit + "\r\nItem i\r\n{\r\n\tpos\r\n\t{\r\n\t\tz 1\r\n\t}\r\n}";
+    VelkNameSpace locSpace;
+    EXPECT_TRUE(VelkCompiler::CompileText(locSpace, "outer", locText.data(), locText.size(), &myTypes, &locIgnorer))
+        << myLog.AllErrors();
+    EXPECT_TRUE(locIgnorer.myInner[0]) << myLog.AllErrors();
+    EXPECT_FALSE(locIgnorer.myInner[1]);
+}
+
+// [SECTION] Type files
+
+TEST_F(VelkWholeTest, IncludeChainsAndLargeDefaultsAreRefusedNamingTheLine)
+{
+    // .fruit files each including the next, from head.fruit on: 64 open at once, not 65.
+    for (int locFiles = 64; locFiles <= 65; locFiles++)
+    {
+        for (int locFile = 0; locFile < locFiles - 2; locFile++)
+            WriteDisk("inc" + std::to_string(locFile) + ".fruit",
+                      "INCLUDE " + PathOf("inc" + std::to_string(locFile + 1) + ".fruit") + "\r\n");
+        WriteDisk("inc" + std::to_string(locFiles - 2) + ".fruit", GAME_FRUIT);
+        VelkNameSpace locSpace;
+        EXPECT_EQ(CompileBody(locSpace, "head.fruit", "INCLUDE " + PathOf("inc0.fruit"), "TEXT t x"), locFiles == 64);
+    }
+    EXPECT_TRUE(myLog.HasError("inc62.fruit, line 1) '" + PathOf("inc63.fruit") +
+                               "' would be included 65 files deep, deeper than the 64 allowed"))
+        << myLog.AllErrors();
+
+    // Each class holds two of the one before, the first a TEXT of 4,000 characters.
+    std::string locWide = "CLASS C0\r\n{\r\nTEXT t " + std::string(4000, 'v') + "\r\n}\r\n";
+    for (int locLevel = 1; locLevel <= 14; locLevel++)
+        locWide += "CLASS C" + std::to_string(locLevel) + "\r\n{\r\nC" + std::to_string(locLevel - 1) + " a\r\nC" +
+                   std::to_string(locLevel - 1) + " b\r\n}\r\n";
+    VelkNameSpace locSpace;
+    EXPECT_FALSE(CompileBody(locSpace, "wide.fruit", locWide, "TEXT t x"));
+    EXPECT_TRUE(myLog.HasError("Type 'C14' is too large: with its ")) << myLog.AllErrors();
+    EXPECT_NE(myTypes.GetType("C13"), nullptr);
 }

@@ -726,10 +726,10 @@ TEST_F(SoundEditorTest, UnderXTheServersPointerAndKeysPlay)
     EXPECT_FLOAT_EQ(locEditor->GetTemplate()->GetFalloffVolume(0, 120.0f), 0.7f);
 }
 
-// Without a sound device there is no engine, and so no editor: the factory
-// answers none and the pane keeps what it had. (A process of its own: the
+// Without a sound device there is no engine, but the editor opens all the
+// same: load and play say that no device is there. (A process of its own: the
 // sound library reads its drivers once per process.)
-TEST_F(SoundEditorTest, NoSoundDeviceNoEditor)
+TEST_F(SoundEditorTest, NoSoundDeviceEditorOpensAndSaysSo)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     std::string locTone = Tone("tone.wav", 0.1);
@@ -739,12 +739,16 @@ TEST_F(SoundEditorTest, NoSoundDeviceNoEditor)
         {
             setenv("ALSOFT_DRIVERS", "no_such_driver", 1);
             std::unique_ptr<VelkEditorFactory> locFactory(VelkEditorFactory().Create());
-            VelkEditor* locEditor = locFactory->CreateEditor(locSound, nullptr, myView.get(), nullptr);
-            const bool locCleanFlag = !locEditor && !QS2_Engine::GetGlobal() && QS_SoundEditor::GetEditorCount() == 0 &&
-                                      !QS2_SoundTemplate::GetFirst();
-            fprintf(stderr, "editor %s\n", locEditor ? "made" : "none");
+            auto* locEditor =
+                static_cast<QS_SoundEditor*>(locFactory->CreateEditor(locSound, nullptr, myView.get(), nullptr));
+            if (locEditor)
+                locEditor->OnKeyUp(' ');
+            const bool locSaid = locEditor && !QS2_Engine::GetGlobal();
+            for (const QC_String& locLine : locEditor ? locEditor->GetLog() : std::vector<QC_String>())
+                fprintf(stderr, "%s\n", locLine.GetBuffer());
             // Straight out: the test's frame and view stay behind in this process.
-            _exit(locCleanFlag ? 0 : 1);
+            _exit(locSaid ? 0 : 1);
         },
-        ::testing::ExitedWithCode(0), "editor none");
+        ::testing::ExitedWithCode(0), "No sound device is available: nothing can play!\n--------\n"
+                                      "No sound device is available: nothing can play!\n--------");
 }

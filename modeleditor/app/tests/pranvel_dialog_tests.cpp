@@ -978,6 +978,56 @@ TEST_F(DialogTest, SurfaceDialogListsFilesAndRecordsItsCommands)
     EXPECT_EQ(locLines[2], "SELECTSURFACE \"surfaces/EXTRA.SUR\" 0 128");
 }
 
+TEST_F(DialogTest, SurfaceDialogStartsFromThePartAndRefusesASurfaceThatDoesNotLoad)
+{
+    ASSERT_TRUE(QRT_WriteSampleFolder(myDir.string()));
+    std::ofstream(myDir / "surfaces/broken.sur") << "VERSION 1\r\nNUM_DEFAULT_TEXTURES x\r\n";
+    StartScene();
+    Open(locModel({{"stonebox", locStoneCube()}}));
+    const auto locSurfaceLines = [&] {
+        std::vector<std::string> l;
+        for (const std::string& s : SavedLines())
+            if (s.rfind("SELECTSURFACE", 0) == 0)
+                l.push_back(s);
+        return l;
+    };
+    const auto locPick = [](UI_Dialog* d, const char* aName) {
+        for (int i = 0, n = UI_ComboGetCount(d, IDC_SURF_FILE); i < n; i++)
+        {
+            std::string t;
+            UI_ComboGetText(d, IDC_SURF_FILE, i, &t);
+            if (t == aName)
+                UI_ComboPick(d, IDC_SURF_FILE, i);
+        }
+    };
+    std::vector<std::string> locShown;
+    UI_SetModalHook([&](UI_Dialog* d) {
+        locShown.push_back(Text(d, IDC_SURF_ALPHA_REF));
+        if (locShown.size() == 1)
+            UI_SetControlText(d, IDC_SURF_ALPHA_REF, "128");
+        if (locShown.size() == 3)
+            locPick(d, "broken.sur");
+        std::string locChosen;
+        UI_ComboGetText(d, IDC_SURF_FILE, UI_ComboGetCurSel(d, IDC_SURF_FILE), &locChosen);
+        EXPECT_EQ(locChosen, "stone.sur");
+        UI_ClickButton(d, UI_IDOK);
+    });
+    // The edit is recorded; OK without one, or after a surface that does not load, records nothing.
+    EXPECT_TRUE(PranvelEditSurface(0, nullptr));
+    EXPECT_EQ(locSurfaceLines(), std::vector<std::string>{"SELECTSURFACE \"surfaces/stone.sur\" 0 128"});
+    CommandHandler::Get()->SetModified(false);
+    EXPECT_TRUE(PranvelEditSurface(0, nullptr));
+    EXPECT_TRUE(PranvelEditSurface(0, nullptr));
+    EXPECT_EQ(locShown, (std::vector<std::string>{"0", "128", "128"}));
+    EXPECT_FALSE(CommandHandler::Get()->IsModified());
+    EXPECT_EQ(locSurfaceLines().size(), 1u);
+    EXPECT_STREQ(e->GetTemplate()->myParts[0].myMesh->mySurface->myName, "surfaces/stone.sur");
+    EXPECT_EQ(e->GetTemplate()->myParts[0].myNumTextureNames, 1u);
+    const std::vector<std::string> locBoxes = myPrompts.GetBoxes();
+    ASSERT_EQ(locBoxes.size(), 1u);
+    EXPECT_NE(locBoxes[0].find("surfaces/broken.sur"), std::string::npos) << locBoxes[0];
+}
+
 TEST_F(DialogTest, TreeEditSurfaceRebuildsOnOKOnlyAndNeedsASurface)
 {
     ASSERT_TRUE(QRT_WriteSampleFolder(myDir.string()));

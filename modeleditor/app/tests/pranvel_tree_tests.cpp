@@ -467,6 +467,39 @@ TEST_F(PranvelTree, AQREWhoseModelFailsNamesItsOwnCause)
     EXPECT_NE(myPrompts.GetBoxes()[0].find("broken.lwo"), std::string::npos) << myPrompts.GetBoxes()[0];
 }
 
+TEST_F(PranvelTree, FailedOpensSayWhyAndLeaveNoModelAndNothingToSave)
+{
+    QWidget* locWindow = UI_GetFrameWidget(myFrame);
+    // A moved tree: the working folder the file names is gone.
+    std::ofstream(myDir / "moved.qre", std::ios::binary)
+        << "VERSION_NUMBER 7\r\nWORKDIR \"" << (myDir / "gone").string()
+        << "\"\r\nOPENMODEL \"ship.lwo\" \"ship\" \"STND\"\r\n";
+    EXPECT_TRUE(UI_FrameOpenDocument(myFrame, (myDir / "moved.qre").c_str()));
+    ASSERT_EQ(myPrompts.GetBoxes().size(), 1u);
+    EXPECT_EQ(myPrompts.GetBoxes()[0], "Pranvel|Error: working folder not found '" + (myDir / "gone").string() + "'");
+    EXPECT_EQ(locWindow->windowTitle().toStdString(), "No model loaded - Pranvel");
+    EXPECT_FALSE(e->IsModelLoaded());
+
+    // A LightWave file that fails to open leaves no history: the next Open asks nothing.
+    myPrompts.Clear();
+    myPrompts.AnswerFile((myDir / "broken.lwo").string());
+    PickState(0);
+    ASSERT_TRUE(UI_FrameDoCommand(myFrame, UI_ID_FILE_OPEN));
+    EXPECT_EQ(myPrompts.GetBoxes().size(), 1u);
+    EXPECT_FALSE(CommandHandler::Get()->IsModified());
+    EXPECT_EQ(locWindow->windowTitle().toStdString(), "No model loaded - Pranvel");
+    myPrompts.Clear();
+    myPrompts.AnswerCancel();
+    UI_FrameDoCommand(myFrame, UI_ID_FILE_OPEN);
+    EXPECT_TRUE(myPrompts.GetBoxes().empty()) << myPrompts.GetBoxes()[0];
+    // Opened again where the folder exists, the title names the file.
+    fs::create_directories(myDir / "gone");
+    myPrompts.Clear();
+    EXPECT_TRUE(UI_FrameOpenDocument(myFrame, (myDir / "moved.qre").c_str()));
+    EXPECT_TRUE(e->IsModelLoaded());
+    EXPECT_EQ(locWindow->windowTitle().toStdString(), "moved.qre - Pranvel");
+}
+
 TEST_F(PranvelTree, SaveAsNamesAndExportAnswers)
 {
     EXPECT_EQ(CLeftView::QREName("c:\\work\\out\\model.old.txt"), "c:/work/out/model.old.qre");
@@ -1147,6 +1180,8 @@ TEST_F(PranvelTree, BatchFailsAndLogsAFileWithAnUnknownCommand)
         std::ifstream locIn(r / "good.qre", std::ios::binary);
         std::string locText((std::istreambuf_iterator<char>(locIn)), {});
         std::ofstream(r / "odd.qre", std::ios::binary) << locText << "MIRRORMODEL 1 0 0\r\n";
+        // No model at all: nothing to export.
+        std::ofstream(r / "empty.qre", std::ios::binary) << "";
     }
     CommandHandler::Get()->SetModified(false);
     myPrompts.Clear();
@@ -1170,10 +1205,14 @@ TEST_F(PranvelTree, BatchFailsAndLogsAFileWithAnUnknownCommand)
                                                     : locLines[i + 1];
     EXPECT_EQ(locOutcome[(r / "good.qre").string()], "Conversion successful");
     EXPECT_EQ(locOutcome[(r / "odd.qre").string()], "Conversion failed (couldn't load qre)");
+    EXPECT_EQ(locOutcome[(r / "empty.qre").string()], "Conversion failed (no model in qre)");
     EXPECT_TRUE(fs::exists(r / "good.qrb"));
     EXPECT_FALSE(fs::exists(r / "odd.qrb"));
-    EXPECT_EQ(::locLines((myDir / "data" / "pranvel" / "qre_batchconversion_errors.txt").string()),
-              std::vector<std::string>{"Failed to load " + (r / "odd.qre").string()});
+    EXPECT_FALSE(fs::exists(r / "empty.qrb"));
+    std::vector<std::string> locLog = ::locLines((myDir / "data" / "pranvel" / "qre_batchconversion_errors.txt").string());
+    std::sort(locLog.begin(), locLog.end());
+    EXPECT_EQ(locLog, (std::vector<std::string>{"Failed to load " + (r / "empty.qre").string(),
+                                                "Failed to load " + (r / "odd.qre").string()}));
 }
 
 TEST_F(PranvelTree, BatchAbortStopsAfterTheCurrentFileAtAnyDepth)

@@ -918,6 +918,44 @@ TEST_F(GfxPixel, RangeFogUsesTheDistanceNotTheDepth)
     myDevice->ReleaseVertexDecl(locDecl);
 }
 
+// Linear fog whose start equals its end: fog per vertex covers everything, table fog what lies
+// beyond the end. White quads, red fog, depth from left to right across; identity transforms.
+TEST_F(GfxPixel, LinearFogWithTheStartAtTheEndFogsAsTheDriversDo)
+{
+    const GFX_VertexElement e[] = {{0, 0, GFX_DECLTYPE_FLOAT3, GFX_DECLUSAGE_POSITION, 0}};
+    GFX_VertexDecl* locDecl = myDevice->CreateVertexDecl(e, 1);
+    struct P { float x, y, z; };
+    myDevice->SetRenderState(GFX_RS_LIGHTING, 0);
+    myDevice->SetRenderState(GFX_RS_ZENABLE, 0);
+    myDevice->SetRenderState(GFX_RS_CULLMODE, GFX_CULL_NONE);
+    myDevice->SetRenderState(GFX_RS_FOGENABLE, 1);
+    myDevice->SetRenderState(GFX_RS_FOGCOLOR, 0xFFFF0000);
+    const uint32_t W = 0xFFFFFFFF, R = 0xFFFF0000, H = 0xFFFF8080; // H: half fogged
+    const struct
+    {
+        bool myTableFlag;
+        float myStart, myEnd, myLeft, myRight;
+        uint32_t myLeftColor, myRightColor;
+    } locCases[] = {{false, 512, 512, 0.1f, 0.1f, R, R},        {false, 512, 512, 1, 1, R, R},
+                    {false, 0.5f, 0.5f, 0, 1, R, R},            {true, 0.5f, 0.5f, 0, 1, W, R},
+                    {true, 512, 512, 0.1f, 1, W, W},            {false, 0.25f, 0.75f, 0.5f, 0.5f, H, H},
+                    {true, 0.25f, 0.75f, 0.5f, 0.5f, H, H}};
+    for (const auto& c : locCases)
+    {
+        myDevice->SetRenderState(GFX_RS_FOGTABLEMODE, c.myTableFlag ? GFX_FOG_LINEAR : GFX_FOG_NONE);
+        myDevice->SetRenderState(GFX_RS_FOGVERTEXMODE, c.myTableFlag ? GFX_FOG_NONE : GFX_FOG_LINEAR);
+        myDevice->SetRenderState(GFX_RS_FOGSTART, GFX_FloatBits(c.myStart));
+        myDevice->SetRenderState(GFX_RS_FOGEND, GFX_FloatBits(c.myEnd));
+        ASSERT_TRUE(myDevice->Clear(0, nullptr, GFX_CLEAR_TARGET, 0xFF000000, 1.0f, 0));
+        Draw(locDecl, GFX_PRIM_TRIANGLESTRIP,
+             std::vector<P>{{-1, 1, c.myLeft}, {1, 1, c.myRight}, {-1, -1, c.myLeft}, {1, -1, c.myRight}}, 2);
+        const std::vector<uint32_t> locPixels = Read();
+        EXPECT_LE(Distance(locPixels[32 * 64 + 8], c.myLeftColor), 1) << c.myTableFlag << " " << c.myEnd;
+        EXPECT_LE(Distance(locPixels[32 * 64 + 56], c.myRightColor), 1) << c.myTableFlag << " " << c.myEnd;
+    }
+    myDevice->ReleaseVertexDecl(locDecl);
+}
+
 // A system's probe context goes to one device only: ending that device leaves the other's
 // context alive, also after systems made and dropped without a device.
 TEST(GfxTwoDevices, ProbeContextServesOneDevice)

@@ -463,6 +463,34 @@ TEST_F(GfxShaderPixel, VertexShaderRelativeAddressingAndLit)
     EXPECT_EQ(DrawQuad(0xFFFFFFFF), 0xFF808010u); // 0.5, 0.5, 0.25^2
 }
 
+// def c3..c8 (and c0, c95), a0 from the defined c7.x, oD0 = c[a0.x + 3]: indexed reads see the
+// defined values, which win over constants set for their registers; c9 keeps the set one.
+TEST_F(GfxShaderPixel, DefinedConstantsAreSeenByIndexedReadsAndWinOverSetOnes)
+{
+    const float locWhite[10][4] = {{1, 1, 1, 1}, {1, 1, 1, 1}, {1, 1, 1, 1}, {1, 1, 1, 1}, {1, 1, 1, 1},
+                                   {1, 1, 1, 1}, {1, 1, 1, 1}, {1, 1, 1, 1}, {1, 1, 1, 1}, {1, 0, 1, 1}};
+    ASSERT_TRUE(myDevice->SetVertexShaderConstantF(0, &locWhite[0][0], 10));
+    const struct
+    {
+        int myIndex; // c7.x
+        const char* myRead;
+        uint32_t myColor;
+    } locCases[] = {{0, "c[a0.x + 3]", 0xFFFF0000}, {1, "c[a0.x + 3]", 0xFF00FF00}, {2, "c[a0.x + 3]", 0xFF0000FF},
+                    {3, "c[a0.x + 3]", 0xFFFFFF00}, {5, "c[a0.x + 3]", 0xFF00FFFF}, {6, "c[a0.x + 3]", 0xFFFF00FF},
+                    {-2, "c[a0.x + 6]", 0xFF00FF00}, {0, "c4", 0xFF00FF00},   {-3, "c[a0.x + 3]", 0xFF000000},
+                    {92, "c[a0.x + 3]", 0xFFFFFFFF}};
+    for (const auto& c : locCases)
+    {
+        const std::string locText = "vs_1_1\ndcl_position v0\ndef c0, 0, 0, 0, 1\ndef c95, 1, 1, 1, 1\n"
+                                    "def c3, 1, 0, 0, 1\ndef c4, 0, 1, 0, 1\n"
+                                    "def c5, 0, 0, 1, 1\ndef c6, 1, 1, 0, 1\ndef c7, " +
+                                    std::to_string(c.myIndex) + ", 0, 0, 0\ndef c8, 0, 1, 1, 1\nmov oPos, v0\n"
+                                    "mov a0.x, c7.x\nmov oD0, " + c.myRead + "\n";
+        ASSERT_TRUE(myDevice->SetVertexShader(Shader(locText)));
+        EXPECT_EQ(DrawQuad(0xFF000000), c.myColor) << c.myIndex << " " << c.myRead;
+    }
+}
+
 TEST_F(GfxShaderPixel, PixelShaderCombinesTextureColourAndConstants)
 {
     myDevice->SetTexture(0, Texture(0xFF8040FF));
@@ -481,31 +509,6 @@ TEST_F(GfxShaderPixel, PixelShaderCombinesTextureColourAndConstants)
     ASSERT_TRUE(myDevice->SetPixelShader(Shader("ps_1_1\ndef c2, 0.5, 0.5, 1.0, 1.0\ntex t0\n"
                                                 "dp3_sat r0, c2_bx2, c2_bx2\n")));
     EXPECT_EQ(DrawQuad(0xFFFFFFFF), 0xFFFFFFFFu);
-    ASSERT_TRUE(myDevice->SetPixelShader(nullptr));
-}
-
-TEST_F(GfxShaderPixel, AStageWithoutTextureReadsOpaqueWhiteInBothPaths)
-{
-    // Texture times vertex colour with nothing bound: the vertex colour, through the stage
-    // combiner and through every form of pixel-shader read.
-    myDevice->SetTexture(0, nullptr);
-    myDevice->SetTextureStageState(0, GFX_TSS_COLOROP, GFX_TOP_MODULATE);
-    myDevice->SetTextureStageState(0, GFX_TSS_COLORARG1, GFX_TA_TEXTURE);
-    myDevice->SetTextureStageState(0, GFX_TSS_COLORARG2, GFX_TA_DIFFUSE);
-    EXPECT_EQ(DrawQuad(0xFF80C040), 0xFF80C040u);
-    const struct
-    {
-        const char* myText;
-        uint32_t myPixel;
-    } locCases[] = {{"ps_1_1\ntex t0\nmul r0, t0, v0\n", 0xFF80C040u},
-                    {"ps_1_4\ntexld r0, t0\nmul r0, r0, v0\n", 0xFF80C040u},
-                    {"ps_1_1\ntex t0\nmov r0, t0\n", 0xFFFFFFFFu}};
-    for (const auto& c : locCases)
-    {
-        SCOPED_TRACE(c.myText);
-        ASSERT_TRUE(myDevice->SetPixelShader(Shader(c.myText)));
-        EXPECT_EQ(DrawQuad(0xFF80C040), c.myPixel);
-    }
     ASSERT_TRUE(myDevice->SetPixelShader(nullptr));
 }
 

@@ -6,6 +6,7 @@
 
 #include <linux/filter.h>
 #include <linux/seccomp.h>
+#include <sched.h>
 #include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
@@ -27,6 +28,7 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/os/os_file.h"
@@ -90,6 +92,16 @@ extern "C" int fsync(int aHandle)
     return static_cast<int>(syscall(SYS_fsync, aHandle));
 }
 
+// The next creates of temporary or backup names that find the name taken.
+static std::atomic<int> ourTakenNames{0};
+
+static bool locTaken(const char* aName)
+{
+    const size_t locLength = strlen(aName);
+    return locLength > 4 && strcmp(aName + locLength - 4, ".tmp") == 0 && ourTakenNames.load() > 0 &&
+           ourTakenNames.fetch_sub(1) > 0 && (errno = EEXIST) != 0;
+}
+
 extern "C" int renameat2(int aFromDir, const char* aFrom, int aToDir, const char* aTo, unsigned int aFlags)
 {
     OS_TestChange();
@@ -103,6 +115,8 @@ extern "C" int renameat2(int aFromDir, const char* aFrom, int aToDir, const char
         errno = ourNoNoReplace.load();
         return -1;
     }
+    if ((aFlags & RENAME_NOREPLACE) && locTaken(aTo))
+        return -1;
     if (ourTracing.load())
         ourTrace.push_back("rename");
     return static_cast<int>(syscall(SYS_renameat2, aFromDir, aFrom, aToDir, aTo, aFlags));
@@ -217,6 +231,8 @@ static int locMaybeZero(int aHandle)
 
 extern "C" int openat(int aDir, const char* aPath, int aFlags, ...)
 {
+    if ((aFlags & O_EXCL) && locTaken(aPath))
+        return -1;
     mode_t locMode = 0;
     if ((aFlags & O_CREAT) || (aFlags & O_TMPFILE) == O_TMPFILE)
     {
@@ -1270,13 +1286,13 @@ TEST_F(OSSaveTest, ASaveThatStillRunsIsLeftAloneByOtherOpeners)
     ASSERT_TRUE(InPlace(locSave));
     ASSERT_TRUE(locSave.Write("new text, longer", 16));
     ASSERT_TRUE(locSave.CommitKeepingOld());
-    pid_t locChild = fork();
-    if (locChild == 0)
-        _exit(ReadThroughLayer(myDir / "outside" / "twin.loc") == "new text, longer" ? 0 : 1);
-    int locStatus = 0;
-    ASSERT_EQ(waitpid(locChild, &locStatus, 0), locChild);
-    EXPECT_TRUE(WIFEXITED(locStatus) && WEXITSTATUS(locStatus) == 0);
+    // It reads once the save ends, here undone.
+    std::string locRead;
+    std::thread locReader([&] { locRead = ReadThroughLayer(myDir / "outside" / "twin.loc"); });
+    usleep(300000);
     EXPECT_TRUE(locSave.Restore());
+    locReader.join();
+    EXPECT_EQ(locRead, "old text");
     EXPECT_EQ(locSave.GetError(), 0);
     // Everything the save opened is closed, and nothing else.
     locSave.Abandon();
@@ -1307,11 +1323,13 @@ TEST_F(OSSaveTest, OnlyTemporaryFilesOfTheSaveSchemeWhoseProcessIsGoneAreRemoved
         ".t.txt.-5-1.tmp",
         ".t.txt.+" + std::to_string(locDead) + "-7.tmp",
         ".t.txt. " + std::to_string(locDead) + "-7.tmp",
-        ".t.txt." + std::to_string(getpid()) + "-9.tmp",
     };
     for (const std::string& locName : locKept)
         WriteDisk(myDir / "base" / locName, "kept");
+    // Of a process gone, or of an earlier one that had this pid.
     WriteDisk(myDir / "base" / (locDead1 + "-7.tmp"), "left by a killed save");
+    WriteDisk(myDir / "base" / (locDead1 + "-1a2b-7.tmp"), "left by a killed save");
+    WriteDisk(myDir / "base" / (".t.txt." + std::to_string(getpid()) + "-9.tmp"), "left by a killed save");
     ASSERT_TRUE(Save(myDir / "base" / "t.txt", "saved"));
     EXPECT_EQ(Names(myDir / "base"), locKept);
 }
@@ -1514,27 +1532,6 @@ TEST_F(OSSaveTest, BadTargetsFailAtBeginAndEveryModeBitIsKept)
         ASSERT_EQ(stat(locFile.c_str(), &locStat), 0);
         EXPECT_EQ(locStat.st_mode & 07777, locMode) << std::oct << locMode;
     }
-
-    // Names taken by others' temporary files are passed over.
-    OS_SaveFile locFirst;
-    ASSERT_TRUE(locFirst.Begin(locFile.c_str()));
-    const std::string locTaken = locFirst.GetTempPath();
-    locFirst.Abandon();
-    const size_t locDash = locTaken.rfind('-');
-    const unsigned locNext = unsigned(std::stoul(locTaken.substr(locDash + 1))) + 1;
-    for (unsigned i = 0; i < 5; ++i)
-        WriteDisk(locTaken.substr(0, locDash + 1) + std::to_string(locNext + i) + ".tmp", "taken");
-    EXPECT_TRUE(Save(locFile, "past them"));
-    EXPECT_EQ(ReadDisk(locFile), "past them");
-    // Every name it tries taken: the save fails and each stays its owner's.
-    ASSERT_TRUE(locFirst.Begin(locFile.c_str()));
-    const std::string locLast = locFirst.GetTempPath();
-    locFirst.Abandon();
-    const unsigned locFrom = unsigned(std::stoul(locLast.substr(locDash + 1))) + 1;
-    for (unsigned i = 0; i < 120; ++i)
-        WriteDisk(locTaken.substr(0, locDash + 1) + std::to_string(locFrom + i) + ".tmp", "taken");
-    EXPECT_FALSE(Save(locFile, "nowhere"));
-    EXPECT_EQ(Names(myDir / "base").size(), 121u + 5u);
 }
 
 TEST_F(OSSaveTest, TheBackupNamedAfterAFailureIsForgottenByTheNextSave)
@@ -2609,21 +2606,16 @@ TEST_F(OSSaveTest, FilesSetAsideOrKeptSurviveRenamesThatFail)
         EXPECT_EQ(Names(myDir / "base"), std::set<std::string>{"pair.tez"});
     }
     {
-        // The name it would go under is another's file: that file and the
-        // target both stay as they are, after the failure and the Abandon.
+        // The names it would go under are taken: it goes under the next free one.
         OS_SaveFile locSave;
         ASSERT_TRUE(locBegun(&locSave));
-        const std::string locUnique = OS_SaveUnique();
-        const size_t locDash = locUnique.find('-');
-        const fs::path locTaken = myDir / "base" / (".pair.tez." + locUnique.substr(0, locDash + 1) +
-                                                    std::to_string(std::stoul(locUnique.substr(locDash + 1)) + 1) + ".tmp");
-        WriteDisk(locTaken, "another's");
-        EXPECT_FALSE(locSave.SetAside());
-        EXPECT_EQ(locSave.GetError(), EEXIST);
+        ourTakenNames = 5;
+        EXPECT_TRUE(locSave.SetAside());
+        EXPECT_EQ(ourTakenNames.load(), 0);
+        EXPECT_FALSE(fs::exists(locFile));
         locSave.Abandon();
         EXPECT_EQ(ReadDisk(locFile), "old");
-        EXPECT_EQ(ReadDisk(locTaken), "another's");
-        fs::remove(locTaken);
+        EXPECT_EQ(Names(myDir / "base"), std::set<std::string>{"pair.tez"});
     }
     ourRenamesToFail = 0;
 }
@@ -2648,29 +2640,19 @@ TEST_F(OSSaveTest, TheBackupBegunWithAnInPlaceSaveStandsWhenTheFileDidNotChange)
     EXPECT_TRUE(ReadDisk(locFile) == Text(3000, 'a'));
 }
 
-TEST_F(OSSaveTest, ABackupNameTakenByAnotherFileFailsTheSaveAndLeavesThatFile)
+TEST_F(OSSaveTest, TakenTemporaryAndBackupNamesArePassedOver)
 {
-    // The next name an in-place save would give its backup is taken: Begin
-    // fails, and neither the file nor the one under that name changes.
+    // Every kind of save takes the next free name where the first ones are taken.
     const fs::path locFile = MakeHardLinked("old");
-    const fs::path locRecords = myDir / "data" / "qtools";
-    fs::create_directories(locRecords);
-    fs::permissions(locRecords, fs::perms::owner_all);
-    struct stat locStat;
-    ASSERT_EQ(stat(locFile.c_str(), &locStat), 0);
-    const std::string locRecord = OS_SaveRecordName(uint64_t(locStat.st_dev), uint64_t(locStat.st_ino));
-    const std::string locUnique = OS_SaveUnique();
-    const size_t locDash = locUnique.find('-');
-    const fs::path locTaken = locRecords / (locRecord.substr(0, locRecord.size() - 4) + locUnique.substr(0, locDash + 1) +
-                                            std::to_string(std::stoul(locUnique.substr(locDash + 1)) + 1) + ".tmp");
-    WriteDisk(locTaken, "another's");
-    OS_SaveFile locSave;
-    EXPECT_FALSE(locSave.Begin(locFile.c_str()));
-    EXPECT_EQ(locSave.GetError(), EEXIST);
-    locSave.Abandon();
-    EXPECT_EQ(ReadDisk(locFile), "old");
-    EXPECT_EQ(ReadDisk(locTaken), "another's");
-    EXPECT_EQ(Names(locRecords), std::set<std::string>{locTaken.filename().string()});
+    for (const fs::path& locTarget : {locFile, myDir / "base" / "single.txt"})
+    {
+        ourTakenNames = 20;
+        EXPECT_TRUE(Save(locTarget, "new"));
+        EXPECT_EQ(ourTakenNames.load(), 0);
+        EXPECT_EQ(ReadDisk(locTarget), "new");
+    }
+    EXPECT_EQ(Names(myDir / "base"), (std::set<std::string>{"level.velk", "single.txt"}));
+    EXPECT_EQ(Names(myDir / "data" / "qtools"), std::set<std::string>{});
 }
 
 TEST_F(OSSaveTest, AnInPlaceSaveOfAFileRemovedMeanwhileFailsWithoutABackup)
@@ -2767,5 +2749,264 @@ TEST_F(OSSaveTest, AFileWrittenByAnotherProgramDuringASaveIsBackedUpAsItIsAtComm
         EXPECT_EQ(Names(myDir / "data" / "qtools"), std::set<std::string>{});
         // The first backup's handle closed with it when the backup was made again.
         EXPECT_EQ(OpenHandleCount(), locHandles);
+    }
+}
+
+namespace
+{
+// The status of aStep run as pid 2 of a new pid namespace, as a container's
+// program gets the same pid at each start (128 + signal when killed); -1 where
+// no namespace can be made.
+int RunAsPidTwo(const std::function<int()>& aStep)
+{
+    pid_t locHelper = fork();
+    if (locHelper == 0)
+    {
+        if (unshare(CLONE_NEWPID) != 0)
+            _exit(99);
+        if (fork() == 0)
+        {
+            pid_t locChild = fork();   // pid 1 here is this namespace's init
+            if (locChild == 0)
+                _exit(getpid() == 2 ? aStep() : 98);
+            int locStatus = 0;
+            waitpid(locChild, &locStatus, 0);
+            _exit(WIFSIGNALED(locStatus) ? 128 + WTERMSIG(locStatus) : WEXITSTATUS(locStatus));
+        }
+        int locStatus = 0;
+        wait(&locStatus);
+        _exit(WEXITSTATUS(locStatus));
+    }
+    int locStatus = 0;
+    waitpid(locHelper, &locStatus, 0);
+    return WEXITSTATUS(locStatus) == 99 ? -1 : WEXITSTATUS(locStatus);
+}
+}
+
+TEST_F(OSSaveTest, WhatAKilledSaveLeftGoesEvenWhenALaterProcessHasItsPid)
+{
+    const fs::path locLinked = MakeHardLinked(Text(200000, 'a'));
+    const fs::path locSingle = myDir / "base" / "t.txt";
+    WriteDisk(locSingle, "old");
+    for (const fs::path& locFile : {locLinked, locSingle})
+    {
+        SCOPED_TRACE(locFile);
+        const size_t locNames = Names(myDir / "base").size();
+        // Killed at its first write: the backup or the temporary file begun.
+        const int locKilled = RunAsPidTwo([&] {
+            ourKillAtChange = 1;
+            return Save(locFile, Text(300000, 'A')) ? 0 : 1;
+        });
+        if (locKilled < 0)
+            GTEST_SKIP() << "no pid namespace can be made here";
+        ASSERT_EQ(locKilled, 128 + SIGKILL);
+        ASSERT_EQ(Names(myDir / "base").size() + Names(myDir / "data" / "qtools").size(), locNames + 1);
+        EXPECT_EQ(RunAsPidTwo([&] { return Save(locFile, "saved") ? 0 : 1; }), 0);
+        EXPECT_EQ(ReadDisk(locFile), "saved");
+        EXPECT_EQ(Names(myDir / "base"), (std::set<std::string>{"level.velk", "t.txt"}));
+        EXPECT_EQ(Names(myDir / "data" / "qtools"), std::set<std::string>{});
+    }
+    // A killed in-place save's backup goes at the next open of any file.
+    ASSERT_EQ(RunAsPidTwo([&] {
+                  ourKillAtChange = 1;
+                  return Save(locLinked, Text(300000, 'A')) ? 0 : 1;
+              }),
+              128 + SIGKILL);
+    ASSERT_EQ(Names(myDir / "data" / "qtools").size(), 1u);
+    EXPECT_EQ(RunAsPidTwo([&] { return ReadThroughLayer(locSingle) == "saved" ? 0 : 1; }), 0);
+    EXPECT_EQ(Names(myDir / "data" / "qtools"), std::set<std::string>{});
+}
+
+TEST_F(OSSaveTest, AnotherUserPlantingTemporaryNamesForAPidBlocksNoSave)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root for a second user";
+    // A sticky shared folder; a second user plants thousands of names for pid 2 there.
+    const fs::path locShared = myDir / "shared";
+    fs::create_directories(locShared);
+    ASSERT_EQ(chmod(locShared.c_str(), 01777), 0);
+    ASSERT_EQ(chmod(myDir.c_str(), 0755), 0);
+    WriteDisk(locShared / "t.txt", "old");
+    ASSERT_EQ(chown((locShared / "t.txt").c_str(), 65534, 65534), 0);
+    ASSERT_EQ(chown((myDir / "data").c_str(), 65534, 65534), 0);
+    pid_t locPlanter = fork();
+    if (locPlanter == 0)
+    {
+        if (setgid(65533) != 0 || setuid(65533) != 0)
+            _exit(3);
+        for (int i = 0; i < 5000; ++i)
+            WriteDisk(locShared / (".t.txt.2-" + std::to_string(i) + ".tmp"), "planted");
+        _exit(0);
+    }
+    int locStatus = 0;
+    ASSERT_EQ(waitpid(locPlanter, &locStatus, 0), locPlanter);
+    ASSERT_EQ(locStatus, 0);
+    const int locSaved = RunAsPidTwo([&] {
+        return setgid(65534) == 0 && setuid(65534) == 0 && Save(locShared / "t.txt", "saved") ? 0 : 1;
+    });
+    if (locSaved < 0)
+        GTEST_SKIP() << "no pid namespace can be made here";
+    EXPECT_EQ(locSaved, 0);
+    EXPECT_EQ(ReadDisk(locShared / "t.txt"), "saved");
+}
+
+TEST_F(OSSaveTest, AWriteAfterAWritePastTheEndAppendsAfterItEitherWay)
+{
+    const fs::path locLinked = MakeHardLinked("old content");
+    for (const fs::path& locFile : {locLinked, myDir / "base" / "single.txt"})
+    {
+        OS_SaveFile locSave;
+        ASSERT_TRUE(locSave.Begin(locFile.c_str()) && locSave.Write("abc", 3) && locSave.WriteAt("X", 1, 6) &&
+                    locSave.Write("yz", 2) && locSave.Commit());
+        EXPECT_EQ(ReadDisk(locFile), std::string("abc\0\0\0Xyz", 9)) << locFile;
+    }
+}
+
+TEST_F(OSSaveTest, ReadersNeverSeeAnInPlaceSaveHalfDone)
+{
+    const std::string locOld = Text(2000000, 'a'), locNew = Text(2000000, 'A');
+    const fs::path locFile = MakeHardLinked(locOld);
+    // Held open across the save, a reader is told; one that opens during it gets either whole.
+    const OS_FileHandle locHeld = OS_OpenFile(locFile.c_str(), OS_OPEN_READ);
+    char locFirst[16];
+    ASSERT_EQ(OS_ReadFileAt(locHeld, locFirst, sizeof(locFirst), 0), int64_t(sizeof(locFirst)));
+    pid_t locSaver = fork();
+    if (locSaver == 0)
+    {
+        ourWatchedInode = fs::status(locFile).type() == fs::file_type::regular ? [&] {
+            struct stat locStat;
+            stat(locFile.c_str(), &locStat);
+            return locStat.st_ino;
+        }() : 0;
+        ourSlowWrites = true;
+        _exit(Save(locFile, locNew) ? 0 : 1);
+    }
+    // Each read whole, or told that the file changed under it.
+    int locOther = 0;
+    for (int i = 0; i < 40; ++i)
+    {
+        errno = 0;
+        const OS_FileHandle locHandle = OS_OpenFile((myDir / "outside" / "twin.velk").c_str(), OS_OPEN_READ);
+        std::string locText(locOld.size() + 1, 0);
+        int64_t locRead = 0;
+        for (int64_t locPiece = 1; locPiece > 0 && locRead <= int64_t(locOld.size()); locRead += locPiece)
+            locPiece = OS_ReadFile(locHandle, &locText[size_t(locRead)], std::min<size_t>(65536, locText.size() - size_t(locRead)));
+        locText.resize(size_t(std::max<int64_t>(locRead, 0)));
+        locOther += locHandle == OS_INVALID_HANDLE || (errno != ESTALE && locText != locOld && locText != locNew);
+        OS_CloseFile(locHandle);
+        usleep(20000);
+    }
+    int locStatus = 0;
+    ASSERT_EQ(waitpid(locSaver, &locStatus, 0), locSaver);
+    EXPECT_EQ(locStatus, 0);
+    EXPECT_EQ(locOther, 0);
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(OS_ReadFileAt(locHeld, locFirst, sizeof(locFirst), 0), -1);
+    EXPECT_EQ(errno, ESTALE);
+    EXPECT_NE(::testing::internal::GetCapturedStderr().find("rewritten by a save"), std::string::npos);
+    OS_CloseFile(locHeld);
+    EXPECT_EQ(ReadThroughLayer(locFile), locNew);
+}
+
+TEST_F(OSSaveTest, AFileReplacedDuringAnInPlaceSaveIsSaidSo)
+{
+    const fs::path locFile = MakeHardLinked("old");
+    OS_SaveFile locSave;
+    ASSERT_TRUE(locSave.Begin(locFile.c_str()) && InPlace(locSave) && locSave.Write("new", 3));
+    WriteDisk(myDir / "base" / "other", "another program's");
+    fs::rename(myDir / "base" / "other", locFile);
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(locSave.Commit());
+    EXPECT_NE(::testing::internal::GetCapturedStderr().find("was replaced by another file"), std::string::npos);
+    EXPECT_NE(locSave.GetError(), ENOENT);
+    EXPECT_EQ(ReadDisk(locFile), "another program's");
+    EXPECT_EQ(ReadDisk(myDir / "outside" / "twin.velk"), "old");
+}
+
+TEST_F(OSSaveTest, AnInPlaceSaveWaitsForAMappingOfItsFileToEnd)
+{
+    const std::string locOld = Text(300000, 'a'), locNew = Text(300000, 'A');
+    const fs::path locFile = MakeHardLinked(locOld);
+    const OS_FileHandle locHandle = OS_OpenFile(locFile.c_str(), OS_OPEN_READ);
+    const void* locView = nullptr;
+    uint64_t locSize = 0;
+    ASSERT_TRUE(OS_MapFile(locHandle, &locView, &locSize, true));
+    OS_CloseFile(locHandle);
+    bool locSaved = false;
+    std::thread locSaver([&] { locSaved = Save(locFile, locNew); });
+    usleep(300000);
+    EXPECT_TRUE(std::string(static_cast<const char*>(locView), size_t(locSize)) == locOld);
+    OS_UnmapFile(locView, locSize);
+    locSaver.join();
+    EXPECT_TRUE(locSaved);
+    EXPECT_TRUE(ReadDisk(locFile) == locNew);
+}
+
+TEST_F(OSSaveTest, TheBackupOfASaveKilledMeanwhileGoesAtTheNextOpenOfAnyFile)
+{
+    const fs::path locFile = MakeHardLinked(Text(100000, 'a'));
+    const fs::path locOther = myDir / "base" / "other.txt";
+    WriteDisk(locOther, "other");
+    EXPECT_EQ(ReadThroughLayer(locOther), "other");
+    // Its backup stays while the save runs, and goes once it was killed.
+    int locPipe[2];
+    ASSERT_EQ(pipe(locPipe), 0);
+    pid_t locChild = fork();
+    if (locChild == 0)
+    {
+        OS_SaveFile locSave;
+        const bool locBegun = locSave.Begin(locFile.c_str()) && locSave.Write("new", 3);
+        if (write(locPipe[1], locBegun ? "y" : "n", 1) != 1 || !locBegun)
+            _exit(1);
+        pause();
+        _exit(0);
+    }
+    char locBegun = 0;
+    ASSERT_EQ(read(locPipe[0], &locBegun, 1), 1);
+    ASSERT_EQ(locBegun, 'y');
+    EXPECT_EQ(ReadThroughLayer(locOther), "other");
+    EXPECT_EQ(Names(myDir / "data" / "qtools").size(), 1u);
+    kill(locChild, SIGKILL);
+    waitpid(locChild, nullptr, 0);
+    EXPECT_EQ(ReadThroughLayer(locOther), "other");
+    EXPECT_EQ(Names(myDir / "data" / "qtools"), std::set<std::string>{});
+    EXPECT_EQ(ReadDisk(locFile), Text(100000, 'a'));
+    close(locPipe[0]);
+    close(locPipe[1]);
+}
+
+TEST_F(OSSaveTest, ABackupsFolderThatIsFullOrReadOnlyIsNamed)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root for a mount and a second user";
+    const fs::path locRecords = myDir / "data" / "qtools";
+    fs::create_directories(locRecords);
+    ASSERT_EQ(chmod(locRecords.c_str(), 0700), 0);
+    const fs::path locFile = MakeHardLinked(Text(200000, 'a'));
+    // Full: a small file system of its own; read-only: its mode, for a user root is not.
+    for (const char* locCase : {"No space left on device", "Permission denied"})
+    {
+        SCOPED_TRACE(locCase);
+        const bool locFull = locCase[0] == 'N';
+        if (locFull && mount("tmpfs", locRecords.c_str(), "tmpfs", 0, "size=64k,mode=0700") != 0)
+            GTEST_SKIP() << "no tmpfs can be mounted here";
+        for (const fs::path& locPath : {myDir, myDir / "data", locRecords, locFile})
+            ASSERT_EQ(chown(locPath.c_str(), 65534, 65534), 0);
+        ASSERT_EQ(chmod(locRecords.c_str(), locFull ? 0700 : 0500), 0);
+        ::testing::internal::CaptureStderr();
+        pid_t locChild = fork();
+        if (locChild == 0)
+            _exit(setgid(65534) == 0 && setuid(65534) == 0 && !Save(locFile, Text(300000, 'A')) ? 0 : 1);
+        int locStatus = 0;
+        waitpid(locChild, &locStatus, 0);
+        const std::string locSaid = ::testing::internal::GetCapturedStderr();
+        if (locFull)
+            umount2(locRecords.c_str(), MNT_DETACH);
+        EXPECT_EQ(locStatus, 0);
+        EXPECT_NE(locSaid.find("the backups' folder '" + locRecords.string() + "' cannot take the backup of '" +
+                               locFile.string() + "' (" + locCase + ")"),
+                  std::string::npos)
+            << locSaid;
+        EXPECT_TRUE(ReadDisk(locFile) == Text(200000, 'a'));
     }
 }

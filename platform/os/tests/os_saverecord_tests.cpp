@@ -285,6 +285,9 @@ TEST_F(OSRecoveryTest, OnlyAPrivateFolderAndRegularFilesOfThisUsersOwnAreRead)
         std::string locMessage;
         EXPECT_EQ(Open(&locMessage), locMixed);
         EXPECT_NE(locMessage.find("folder of this user's own"), std::string::npos) << locMessage;
+        // Said once however often files are opened.
+        EXPECT_EQ(Open(&locMessage), locMixed);
+        EXPECT_EQ(locMessage.find("folder of this user's own"), std::string::npos) << locMessage;
     }
     fs::permissions(myRecords, fs::perms::owner_all);
     fs::rename(myRecords, myDir / "real");

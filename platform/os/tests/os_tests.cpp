@@ -108,6 +108,54 @@ TEST_F(OSFileTest, DriveLettersMapToTheirFolderOrAreDropped)
     unsetenv("Q_DRIVE_T");
 }
 
+TEST_F(OSFileTest, PathsUnderAMappedFolderAreWrittenInTheDrivesForm)
+{
+    WriteDisk(myDir / "Game/Data/Deep/Ship.lwo", "s");
+    std::filesystem::create_symlink(myDir / "Game", myDir / "link");
+    const std::string b = myDir.string();
+    const auto locForm = [](const std::string& aPath) {
+        char locOut[4096];
+        return OS_DriveFormPath(aPath.c_str(), locOut, sizeof(locOut)) ? std::string(locOut) : std::string("(none)");
+    };
+    const char* const locLetters[] = {"Q_DRIVE_A", "Q_DRIVE_R", "Q_DRIVE_S", "Q_DRIVE_T", "Q_DRIVE_V", "Q_DRIVE_X", "Q_DRIVE_Z"};
+    for (const char* v : locLetters)
+        unsetenv(v);
+    setenv("Q_DRIVE_T", (b + "\\game\\").c_str(), 1);
+    setenv("Q_DRIVE_S", (b + "/Game").c_str(), 1);
+    setenv("Q_DRIVE_Z", (b + "/Game/Data").c_str(), 1);
+    setenv("Q_DRIVE_R", (b + "/Missing").c_str(), 1);
+    // A folder named relative to the current one maps nothing.
+    setenv("Q_DRIVE_A", "Game/Data/Deep", 1);
+    const fs::path locOld = fs::current_path();
+    fs::current_path(myDir);
+    const std::pair<std::string, std::string> locCases[] = {
+        {b + "/Game", "t:/"},
+        {b + "/Game/", "t:/"},
+        {b + "/Game/models/", "t:/models/"},
+        {b + "/Game/Data/Deep/Ship.lwo", "z:/Deep/Ship.lwo"},
+        {b + "/link/Data/Deep/Ship.lwo", "z:/Deep/Ship.lwo"},
+        {b + "/Missing/new", "r:/new"},
+        {b + "/Gamer/x", b + "/Gamer/x"},
+        {"Game/Data", "Game/Data"},
+        {"models\\\\fx", "models/fx"},
+        {"T:\\models", "T:/models"},
+        {"t:", "t:"},
+        {"q:/elsewhere", "q:/elsewhere"},
+    };
+    for (const auto& c : locCases)
+        EXPECT_EQ(locForm(c.first), c.second) << c.first;
+    char locSmall[4];
+    EXPECT_FALSE(OS_DriveFormPath((b + "/Game/models").c_str(), locSmall, sizeof(locSmall)));
+    // The root as a drive: any path lies in it, a longer folder wins.
+    setenv("Q_DRIVE_V", "/", 1);
+    EXPECT_EQ(locForm(b + "/Gamer/x"), "v:" + b + "/Gamer/x");
+    EXPECT_EQ(locForm("/"), "v:/");
+    EXPECT_EQ(locForm(b + "/Game/x"), "t:/x");
+    for (const char* v : locLetters)
+        unsetenv(v);
+    fs::current_path(locOld);
+}
+
 TEST_F(OSFileTest, UserDataFolderIsMadeOnDemand)
 {
     const char* locOldData = getenv("XDG_DATA_HOME");

@@ -1106,6 +1106,18 @@ TEST_F(FrameTest, ComboLinesReadBackAcrossGroupsAndBlocks)
     locExpected.push_back("after");
     EXPECT_TRUE(locRead() == locExpected);
     EXPECT_EQ(locCombo->itemText(1000).toStdString(), "inserted");
+    // Cut at the end across blocks, the long line's among them; the new last line changed and one added.
+    ASSERT_TRUE(locCombo->model()->removeRows(3, locCombo->count() - 3));
+    locExpected.resize(3);
+    locCombo->setItemText(2, "third");
+    locExpected[2] = "third";
+    locCombo->addItem("fourth");
+    locExpected.push_back("fourth");
+    // Rows outside the lines are refused.
+    EXPECT_FALSE(locCombo->model()->insertRows(-1, 1));
+    EXPECT_FALSE(locCombo->model()->insertRows(locCombo->count() + 1, 1));
+    EXPECT_FALSE(locCombo->model()->removeRows(locCombo->count() - 1, 2));
+    EXPECT_TRUE(locRead() == locExpected);
 }
 
 // A bar template wider than the frame: the console stays whole inside the

@@ -205,6 +205,37 @@ TEST(PromptTest, QtMessageBoxIsWideEnoughForItsWholeCaption)
     UI_SetDefaultPromptsInteractive(false);
 }
 
+// A word too long for a line (a lock's owner of 5,000 bytes, shown cut to 256
+// with a "…") breaks inside itself: every line of the text lies inside the
+// label, the label inside the box, and what follows the word is shown.
+TEST(PromptTest, QtMessageBoxBreaksAWordTooLongForALine)
+{
+    UI_SetDefaultPromptsInteractive(true);
+    const std::string locText = "File 'level.velk' is in use by 'BOX\\x1b[31mRED\\x07" + std::string(244, 'x') +
+                                "\xe2\x80\xa6', you won't be able to save any changes";
+    QString locShown;
+    int locWidest = 0, locLabelWidth = 0, locLabelRight = 0, locBoxWidth = 0;
+    std::unique_ptr<QTimer> locDriver = locWhileShown<QMessageBox>([&](QMessageBox* aBox) {
+        QLabel* locLabel = aBox->findChild<QLabel*>("qt_msgbox_label");
+        ASSERT_NE(locLabel, nullptr);
+        locShown = locLabel->text();
+        locWidest = locLabel->fontMetrics()
+                        .boundingRect(QRect(0, 0, locLabel->width(), 100000), Qt::TextWordWrap, locShown)
+                        .width();
+        locLabelWidth = locLabel->width();
+        locLabelRight = locLabel->mapTo(aBox, QPoint(locLabel->width(), 0)).x();
+        locBoxWidth = aBox->width();
+        aBox->grab().save(QString::fromStdString(std::string(Q_TEST_TMP_DIR) + "/long_owner_box.png"));
+        aBox->button(QMessageBox::Ok)->click();
+    });
+    UI_MessageBox("Korrinth", locText.c_str(), OS_MB_OK | OS_MB_ICONWARNING);
+    UI_SetDefaultPromptsInteractive(false);
+    EXPECT_EQ(locShown.remove(QChar(0x200B)).toStdString(), locText);
+    EXPECT_GT(locWidest, 0);
+    EXPECT_LE(locWidest, locLabelWidth) << "the text runs past the label";
+    EXPECT_LE(locLabelRight, locBoxWidth);
+}
+
 // The real Qt file dialog: the chosen file comes back as directory and name.
 TEST(PromptTest, QtFileDialogReturnsTheChosenFile)
 {
