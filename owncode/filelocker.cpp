@@ -148,7 +148,7 @@ std::string locResolveTarget(const char* aPath)
     if (!OS_ResolvePath(aPath, locResolved, sizeof(locResolved)))
         return aPath;
     std::string locTarget = locResolved;
-    OS_FollowLinks(&locTarget);
+    OS_FollowLinks(&locTarget, true);
     char locFolder[PATH_MAX];
     if (!realpath(locFolderOf(locTarget).c_str(), locFolder))
         return locTarget;

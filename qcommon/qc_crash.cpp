@@ -1,5 +1,6 @@
 // The crash filter over POSIX signals, the report run, and the stack sampler.
 #include "qcommon/qc_crash.h"
+#include "platform/os/os_file.h"
 
 #include "platform/os/os_ui.h"
 #include "qcommon/qc_stacktrace.h"
@@ -416,7 +417,7 @@ bool QC_Mem::HandleCrashReportRun(int argc, char** argv)
     {
         static char ourText[REPORT_BUFFER_SIZE];
         int locLength = 0;
-        int locFile = open(argv[2], O_RDONLY | O_CLOEXEC);
+        int locFile = OS_OpenFile(argv[2], OS_OPEN_READ);
         if (locFile >= 0)
         {
             ssize_t locRead;
@@ -525,7 +526,7 @@ bool QC_Mem::DeadlockWatchPoll(pthread_t aWatchedThread)
     if (locWait != 0)
         return false;
 
-    FILE* locFile = fopen("deadlock_thread.txt", "a+b");
+    FILE* locFile = OS_OpenStream("deadlock_thread.txt", "a+b");
     if (!locFile)
         return false;
     char locLine[512];

@@ -1,5 +1,6 @@
 // Debug output fanned out to the listeners, and the statistics file.
 #include "qcommon/qc_debug.h"
+#include "platform/os/os_file.h"
 
 #include "qcommon/qc_assert.h"
 #include "qcommon/qc_debuglistenerimplementations.h"
@@ -150,7 +151,7 @@ void QC_Debug::WriteStatistics()
     int locNrOfFloats = ourFloatStatistics ? ourFloatStatistics->myUsedNrOfItems : 0;
     if (ourStatisticsFileName && (locNrOfInts > 0 || locNrOfFloats > 0))
     {
-        locFile = fopen(ourStatisticsFileName, "w");
+        locFile = OS_OpenStream(ourStatisticsFileName, "w");
         if (locFile)
             fprintf(locFile, "      NumberOf        Average            Min            Max, Statistics variable\r\n");
     }

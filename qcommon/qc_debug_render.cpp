@@ -2,6 +2,7 @@
 // listener removal, output channels written to their own files, and the
 // statistics recorders.
 #include "qcommon/qc_debug.h"
+#include "platform/os/os_file.h"
 
 #include <stdarg.h>
 #include <stdio.h>
@@ -93,7 +94,7 @@ void QC_Debug::OpenChannel(const char* aFileName, int aChannel)
 {
     if (!ourChannels || !aFileName || aChannel < 0 || aChannel >= NUM_CHANNELS || ourChannels[aChannel])
         return;
-    FILE* locFile = fopen(aFileName, "w");
+    FILE* locFile = OS_OpenStream(aFileName, "w");
     if (!locFile)
         return;
     fclose(locFile);
@@ -104,7 +105,7 @@ void QC_Debug::ChannelPrintf(int aChannel, const char* aFormat, ...)
 {
     if (!ourChannels || aChannel < 0 || aChannel >= NUM_CHANNELS || !ourChannels[aChannel] || !aFormat)
         return;
-    FILE* locFile = fopen(ourChannels[aChannel], "a");
+    FILE* locFile = OS_OpenStream(ourChannels[aChannel], "a");
     if (!locFile)
         return;
     char locBuffer[BUFFER_SIZE];

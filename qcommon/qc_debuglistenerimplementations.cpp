@@ -1,5 +1,6 @@
 // The debug listeners.
 #include "qcommon/qc_debuglistenerimplementations.h"
+#include "platform/os/os_file.h"
 
 void QC_StdoutDebugListener::Print(const char* aText)
 {
@@ -13,7 +14,7 @@ void QC_StdoutDebugListener::Close()
 QC_FileDebugListener::QC_FileDebugListener(bool anAppendFlag, const char* aFileName)
     : myFile(NULL)
 {
-    myFile = fopen(aFileName, anAppendFlag ? "a" : "w");
+    myFile = OS_OpenStream(aFileName, anAppendFlag ? "a" : "w");
     if (myFile && setvbuf(myFile, NULL, _IONBF, 0) != 0)
     {
         fclose(myFile);

@@ -3,6 +3,7 @@
 // record per frame: the frame timer's four values and the axis and button
 // events of that frame.
 #include "qinput/qi_input.h"
+#include "platform/os/os_file.h"
 
 #include "platform/os/os_savefile.h"
 #include "qcommon/qc_debug.h"
@@ -276,7 +277,7 @@ bool QI_Input::StartPlayback(const char* aFileName)
         QI_SetErrorCode(QI_ERROR_EXISTS);
         return false;
     }
-    FILE* locFile = aFileName ? fopen(aFileName, "rb") : nullptr;
+    FILE* locFile = aFileName ? OS_OpenStream(aFileName, "rb") : nullptr;
     if (!locFile)
     {
         QI_SetErrorCode(QI_ERROR_OPEN_FILE);

@@ -669,7 +669,7 @@ bool VelkToTez::Convert(VelkNameSpace& aNameSpace, const char* aVelkFileName)
     char locResolved[PATH_MAX];
     if (!locVelk.empty() && OS_ResolvePath(locVelk.c_str(), locResolved, sizeof(locResolved)))
         locVelk = locResolved;
-    OS_FollowLinks(&locVelk);
+    OS_FollowLinks(&locVelk, true);
     std::string locTezName;
     if (!Tez_CutExtension(locVelk.c_str(), locTezName))
         return false;

@@ -244,7 +244,7 @@ void CBatchConversionDlg::ConvertFile(const std::string& aPath)
     {
         locLines.push_back(locEmpty ? "Conversion failed (no model in qre)" : "Conversion failed (couldn't load qre)");
         std::string locLog = LogPath();
-        if (FILE* f = locLog.empty() ? nullptr : fopen(locLog.c_str(), "ab"))
+        if (FILE* f = locLog.empty() ? nullptr : OS_OpenStream(locLog.c_str(), "ab"))
         {
             fprintf(f, "Failed to load %s\n", aPath.c_str());
             fclose(f);

@@ -1,4 +1,10 @@
 // Files, directories and paths over POSIX, with the Windows path habits mended.
+//
+// Index:
+// [SECTION] Paths and folder listings
+// [SECTION] Links and opens
+// [SECTION] Handles
+// [SECTION] Names on disk, the process and times
 #include "platform/os/os_file.h"
 #include "platform/os/os_file_local.h"
 #include "platform/os/os_readguard.h"
@@ -6,11 +12,16 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/openat2.h>
+#include <pwd.h>
 #include <strings.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <climits>
@@ -21,6 +32,8 @@
 #include <string>
 #include <unordered_map>
 #include <vector>
+
+// [SECTION] Paths and folder listings
 
 namespace
 {
@@ -308,6 +321,108 @@ bool OS_ResolvePath(const char* aPath, char* aResult, size_t aResultSize)
     return locCopyOut(locResolve(aPath), aResult, aResultSize);
 }
 
+// [SECTION] Links and opens
+// A link in a folder that others may write is followed only when this user
+// or the folder's owner made it, as the kernel's guard for sticky folders
+// does, whatever the system's setting: else a link planted there turns a save
+// or a log onto a file of the user's own. Every open is non-blocking and takes
+// regular files only, so a FIFO planted at a name never hangs a program.
+
+namespace
+{
+// Whether the link aLink (its status aLinkStat), in the folder aFolder, may be
+// followed; else a console line names it and its owner (unless aQuietFlag).
+bool locLinkAllowed(const std::string& aLink, const struct stat& aLinkStat, const std::string& aFolder, bool aQuietFlag)
+{
+    struct stat locFolder;
+    if (stat(aFolder.empty() ? "." : aFolder.c_str(), &locFolder) != 0)
+        return false;
+    if (!(locFolder.st_mode & (S_IWGRP | S_IWOTH)) || aLinkStat.st_uid == geteuid() ||
+        aLinkStat.st_uid == locFolder.st_uid)
+        return true;
+    if (!aQuietFlag)
+    {
+        struct passwd locEntry, *locUser = nullptr;
+        char locBuffer[1024];
+        getpwuid_r(aLinkStat.st_uid, &locEntry, locBuffer, sizeof(locBuffer), &locUser);
+        const std::string locOwner = locUser ? locUser->pw_name : "uid " + std::to_string(aLinkStat.st_uid);
+        fprintf(stderr, "open: '%s' is a link of %s in a folder others may write; it is not followed\n",
+                aLink.c_str(), locOwner.c_str());
+    }
+    errno = EACCES;
+    return false;
+}
+
+// aName's spelling in aFolder ("" for the current one) when it is missing as written.
+bool locSpelling(const std::string& aFolder, std::string* aName)
+{
+    std::string locFound;
+    if (!locFindNoCase(aFolder, *aName, &locFound))
+        return false;
+    *aName = locFound;
+    return true;
+}
+}
+
+bool OS_FollowLinks(std::string* aPath, bool aQuietFlag)
+{
+    // locDone: the part walked, free of links, "" or ending in '/'; locRest from locAt: what is left.
+    std::string locDone = aPath->compare(0, 1, "/") == 0 ? "/" : "";
+    std::string locRest = *aPath;
+    size_t locAt = 0;
+    for (int locLinks = 0;;)
+    {
+        while (locAt < locRest.size() && locRest[locAt] == '/')
+            ++locAt;
+        if (locAt >= locRest.size())
+            break;
+        const size_t locEnd = std::min(locRest.find('/', locAt), locRest.size());
+        std::string locPart = locRest.substr(locAt, locEnd - locAt);
+        const size_t locPartAt = locAt;
+        locAt = locEnd;
+        if (locPart == "..")
+        {
+            const size_t locCut = locDone.size() < 2 ? std::string::npos : locDone.rfind('/', locDone.size() - 2);
+            if (locDone.empty() || locDone.compare(locCut == std::string::npos ? 0 : locCut + 1, 3, "../") == 0)
+                locDone += "../";
+            else if (locDone != "/")
+                locDone.resize(locCut == std::string::npos ? 0 : locCut + 1);
+            continue;
+        }
+        struct stat locStat;
+        if (locPart != "." && lstat((locDone + locPart).c_str(), &locStat) != 0 &&
+            !(errno == ENOENT && locSpelling(locDone, &locPart) && lstat((locDone + locPart).c_str(), &locStat) == 0))
+        {
+            // The rest does not exist: kept as written.
+            *aPath = locDone + locRest.substr(locPartAt);
+            return true;
+        }
+        if (locPart == "." || !S_ISLNK(locStat.st_mode))
+        {
+            locDone += locPart == "." ? "" : locPart + "/";
+            continue;
+        }
+        // 40 links at most, as the kernel's own limit. The text needs no NUL: it is taken by its length.
+        char locLink[PATH_MAX];
+        const std::string locLinkPath = locDone + locPart;
+        errno = ELOOP;
+        const ssize_t locLength = ++locLinks > 40 ? -1 : readlink(locLinkPath.c_str(), locLink, sizeof(locLink));
+        if (locLength <= 0 || !locLinkAllowed(locLinkPath, locStat, locDone, aQuietFlag))
+        {
+            *aPath = locLinkPath;
+            return false;
+        }
+        locRest = std::string(locLink, size_t(locLength)) + locRest.substr(locAt);
+        locAt = 0;
+        if (locLink[0] == '/')
+            locDone = "/";
+    }
+    if (locDone.size() > 1 && locDone.back() == '/' && !(aPath->size() && aPath->back() == '/'))
+        locDone.pop_back();
+    *aPath = locDone.empty() && !aPath->empty() ? "." : locDone;
+    return true;
+}
+
 namespace
 {
 // aPath without its trailing separators, and its real form where that differs.
@@ -379,11 +494,49 @@ int locOpenUnnamedBeside(const std::string& aPath)
     int locHandle = open(locDir.c_str(), O_RDWR | O_TMPFILE | O_CLOEXEC, 0666);
     if (locHandle >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL))
         return locHandle;
-    locHandle = open(aPath.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    locHandle = open(aPath.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (locHandle >= 0)
         unlink(aPath.c_str());
     return locHandle;
 }
+
+// Opens aPath through no link at all (ELOOP where it meets one), so a link
+// put in after OS_FollowLinks checked the path is not followed either.
+int locOpenNoLinks(const std::string& aPath, int aFlags)
+{
+    static std::atomic<bool> ourNoOpenAt2{false};
+    struct open_how locHow = {};
+    locHow.flags = uint64_t(aFlags);
+    locHow.mode = (aFlags & O_CREAT) ? 0666 : 0;
+    locHow.resolve = RESOLVE_NO_SYMLINKS;
+    int locHandle = -1;
+    errno = ENOSYS;
+    do
+        locHandle = ourNoOpenAt2.load() ? -1 : int(syscall(SYS_openat2, AT_FDCWD, aPath.c_str(), &locHow, sizeof(locHow)));
+    while (locHandle < 0 && errno == EINTR);
+    if (locHandle >= 0 || errno != ENOSYS)
+        return locHandle;
+    // Without openat2 (kernels before 5.6, some sandboxes): the folders are
+    // walked first, then only the last name is guarded.
+    ourNoOpenAt2 = true;
+    std::string locFollowed = aPath;
+    if (!OS_FollowLinks(&locFollowed, true) || locFollowed != aPath)
+    {
+        errno = ELOOP;
+        return -1;
+    }
+    do
+        locHandle = open(aPath.c_str(), aFlags | O_NOFOLLOW, 0666);
+    while (locHandle < 0 && errno == EINTR);
+    return locHandle;
+}
+}
+
+int OS_RefuseNotRegular(const char* aPath, unsigned aMode)
+{
+    const char* locKind = S_ISFIFO(aMode) ? "a FIFO" : S_ISSOCK(aMode) ? "a socket" : S_ISLNK(aMode) ? "a link" : "a device";
+    fprintf(stderr, "open: '%s' is %s, not a regular file; it is not opened\n", aPath, locKind);
+    return EINVAL;
 }
 
 OS_FileHandle OS_OpenFile(const char* aPath, OS_OpenMode aMode)
@@ -391,7 +544,7 @@ OS_FileHandle OS_OpenFile(const char* aPath, OS_OpenMode aMode)
     std::string locPath = locResolve(aPath);
     if (locPath.empty())
         return OS_INVALID_HANDLE;
-    int locFlags = O_CLOEXEC;
+    int locFlags = O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
     switch (aMode)
     {
     case OS_OPEN_READ: locFlags |= O_RDONLY; break;
@@ -401,25 +554,32 @@ OS_FileHandle OS_OpenFile(const char* aPath, OS_OpenMode aMode)
     case OS_OPEN_FOR_SAVE: locFlags |= O_RDWR; break;
     default: return OS_INVALID_HANDLE;
     }
-    int locHandle;
-    do
-        locHandle = open(locPath.c_str(), locFlags, 0666);
-    while (locHandle < 0 && errno == EINTR);
+    int locHandle = locOpenNoLinks(locPath, locFlags);
+    // A link on the way: followed where the rule allows, then opened as what it names.
+    if (locHandle < 0 && errno == ELOOP)
+    {
+        if (!OS_FollowLinks(&locPath))
+            return OS_INVALID_HANDLE;
+        locHandle = locOpenNoLinks(locPath, locFlags);
+    }
     if (locHandle < 0 && errno == ENOENT && aMode == OS_OPEN_FOR_SAVE)
         locHandle = locOpenUnnamedBeside(locPath);
     if (locHandle < 0)
         return OS_INVALID_HANDLE;
     struct stat locStat;
-    if (fstat(locHandle, &locStat) != 0 || S_ISDIR(locStat.st_mode))
+    const int locError = fstat(locHandle, &locStat) != 0 ? errno
+                         : S_ISDIR(locStat.st_mode)      ? EISDIR
+                         : !S_ISREG(locStat.st_mode)     ? OS_RefuseNotRegular(locPath.c_str(), locStat.st_mode)
+                                                         : 0;
+    if (locError || fcntl(locHandle, F_SETFL, fcntl(locHandle, F_GETFL) & ~O_NONBLOCK) != 0)
     {
         close(locHandle);
-        errno = EISDIR;
+        errno = locError ? locError : errno;
         return OS_INVALID_HANDLE;
     }
     // An in-place save of this file that a kill stopped is undone or dropped
     // before anyone reads it, whichever program of the toolset opens it.
-    if (S_ISREG(locStat.st_mode))
-        OS_RecoverSave(locHandle, locPath.c_str());
+    OS_RecoverSave(locHandle, locPath.c_str());
     if (aMode == OS_OPEN_READ && !OS_GuardRead(locHandle, locPath.c_str()))
     {
         close(locHandle);
@@ -428,6 +588,18 @@ OS_FileHandle OS_OpenFile(const char* aPath, OS_OpenMode aMode)
     }
     return locHandle;
 }
+
+FILE* OS_OpenStream(const char* aPath, const char* aMode)
+{
+    const OS_OpenMode locMode = aMode[0] == 'r' ? OS_OPEN_READ : aMode[0] == 'w' ? OS_OPEN_CREATE_ALWAYS : OS_OPEN_READ_WRITE;
+    const OS_FileHandle locHandle = OS_OpenFile(aPath, locMode);
+    FILE* locStream = locHandle == OS_INVALID_HANDLE ? nullptr : fdopen(locHandle, aMode);
+    if (!locStream && locHandle != OS_INVALID_HANDLE)
+        close(locHandle);
+    return locStream;
+}
+
+// [SECTION] Handles
 
 void OS_CloseFile(OS_FileHandle aHandle)
 {
@@ -527,7 +699,7 @@ bool OS_SyncFile(OS_FileHandle aHandle)
 
 bool OS_SyncFileSystem(const char* aPath)
 {
-    int locHandle = open(aPath && aPath[0] ? aPath : ".", O_RDONLY | O_CLOEXEC);
+    int locHandle = open(aPath && aPath[0] ? aPath : ".", O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (locHandle < 0)
         return false;
     bool locSynced = syncfs(locHandle) == 0;
@@ -576,6 +748,8 @@ void OS_UnmapFile(const void* anAddress, uint64_t aSize)
         OS_KeepMapLock(anAddress, -1);
     }
 }
+
+// [SECTION] Names on disk, the process and times
 
 bool OS_GetFileInfo(const char* aPath, OS_FileInfo* anInfo)
 {

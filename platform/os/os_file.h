@@ -5,6 +5,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <string>
 
 // A file handle is a POSIX descriptor; OS_INVALID_HANDLE when none.
 typedef int OS_FileHandle;
@@ -74,6 +76,15 @@ bool OS_ResolvePath(const char* aPath, char* aResult, size_t aResultSize);
 // aResult is too small.
 bool OS_DriveFormPath(const char* aPath, char* aResult, size_t aResultSize);
 
+// The path with every symbolic link on it followed, as opens and saves follow
+// them: a link's target missing as written is found without regard to case.
+// A link in a folder that others may write (world- or group-writable) is
+// followed only when this user or the folder's owner owns it; else false with
+// errno EACCES and, unless aQuietFlag, a console line naming the link and its
+// owner. Also false (errno set; ELOOP past 40 links) when a link cannot be
+// read; aPath then holds the link reached.
+bool OS_FollowLinks(std::string* aPath, bool aQuietFlag = false);
+
 // The per-user data folder of a program, "$XDG_DATA_HOME/<program>", else
 // "$HOME/.local/share/<program>"; made (with its parents) when missing. The
 // machine-local files of the Windows originals ("c:/...", "t:/...") live there.
@@ -84,8 +95,13 @@ bool OS_GetUserDataFolder(const char* aProgram, char* aResult, size_t aResultSiz
 // number of bytes moved (short only at the end of the file) or -1 on failure.
 // Opening a file that an in-place save left unfinished (the process was
 // killed) first puts its old content back, or keeps the new where it is
-// whole (see OS_SaveFile).
+// whole (see OS_SaveFile). Links are followed as OS_FollowLinks follows them;
+// nothing but a regular file is opened (a FIFO, device or socket is refused
+// with a console line, errno EINVAL; a folder with EISDIR), and no open waits.
 OS_FileHandle OS_OpenFile(const char* aPath, OS_OpenMode aMode);
+// The same as a stdio stream, for logs and debug files: "r" reads, "w" empties
+// or makes the file, "a" appends ("b" and "+" as fopen takes them).
+FILE* OS_OpenStream(const char* aPath, const char* aMode);
 void OS_CloseFile(OS_FileHandle aHandle);
 int64_t OS_ReadFile(OS_FileHandle aHandle, void* aDst, size_t aCount);
 int64_t OS_ReadFileAt(OS_FileHandle aHandle, void* aDst, size_t aCount, uint64_t anOffset);

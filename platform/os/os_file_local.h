@@ -16,3 +16,6 @@ void OS_NoteNameAt(int aDirHandle, const char* aName, bool anAdded);
 bool OS_UserDataPath(const char* aProgram, std::string* aFolder);
 // The names of save-helper temporary files (".<name>.<pid>-<n>.tmp") in the folder.
 void OS_TempNamesAt(int aDirHandle, std::vector<std::string>* aNames);
+// The console line for a file that is not regular (aMode as stat gives it) at
+// aPath; the error code to fail with.
+int OS_RefuseNotRegular(const char* aPath, unsigned aMode);

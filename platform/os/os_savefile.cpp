@@ -84,34 +84,6 @@ bool locSplitBeneath(const char* aRelativePath, std::vector<std::string>* aParts
 }
 }
 
-bool OS_FollowLinks(std::string* aPath)
-{
-    // 40 links at most, as the kernel's own limit; one look more for the file itself.
-    for (int locDepth = 0; locDepth <= 40; ++locDepth)
-    {
-        struct stat locStat;
-        if (lstat(aPath->c_str(), &locStat) != 0 || !S_ISLNK(locStat.st_mode))
-            return true;
-        char locLink[PATH_MAX];
-        ssize_t locLength = readlink(aPath->c_str(), locLink, sizeof(locLink) - 1);
-        if (locLength <= 0)
-            return false;
-        locLink[locLength] = 0;
-        size_t locSlash = aPath->rfind('/');
-        if (locLink[0] == '/' || locSlash == std::string::npos)
-            *aPath = locLink;
-        else
-            *aPath = aPath->substr(0, locSlash + 1) + locLink;
-        // A link made on a system blind to case may name its file in another case.
-        char locResolved[PATH_MAX];
-        if (lstat(aPath->c_str(), &locStat) != 0 && errno == ENOENT &&
-            OS_ResolvePath(aPath->c_str(), locResolved, sizeof(locResolved)))
-            *aPath = locResolved;
-    }
-    errno = ELOOP;
-    return false;
-}
-
 bool OS_SaveFile::CreateTemp()
 {
     // Hidden and unique in the target's own folder, so the rename stays on one file system.
@@ -142,7 +114,7 @@ bool OS_SaveFile::OpenTarget(const char* aTargetPath)
     if (myDirHandle < 0 || myLeaf.empty())
         return Fail(myLeaf.empty() ? EISDIR : errno);
     // Also what killed saves of any file left in the backups' folder goes.
-    const int locExisting = openat(myDirHandle, myLeaf.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int locExisting = openat(myDirHandle, myLeaf.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
     OS_RecoverSave(locExisting, myTargetPath.c_str());
     if (locExisting >= 0)
         close(locExisting);
@@ -199,7 +171,9 @@ bool OS_SaveFile::ChooseWay(bool aBeneathFlag)
     // at once beneath a folder.
     int locRefused = locFile ? locReadOnlyError(myDirHandle, myLeaf.c_str(), locStat) : 0;
     if (locExists && !locFile)
-        locRefused = S_ISDIR(locStat.st_mode) ? (aBeneathFlag ? EISDIR : 0) : (aBeneathFlag ? ELOOP : EINVAL);
+        locRefused = S_ISDIR(locStat.st_mode) ? (aBeneathFlag ? EISDIR : 0)
+                     : aBeneathFlag           ? ELOOP
+                                              : OS_RefuseNotRegular(myTargetPath.c_str(), locStat.st_mode);
     if (!locRefused)
         locRemoveStale(myDirHandle, myLeaf.c_str());
     // A rename would part the file from its other names: write through them instead.

@@ -122,9 +122,3 @@ private:
     std::string myKeptPath;
     std::string myAsideLeaf;        // the target's name while set aside
 };
-
-// The file a chain of symbolic links from aPath ends at (aPath itself when none),
-// as a save replaces it: a link's target missing as written is found without regard
-// to case. False (errno set; ELOOP past the system's 40 links) when the chain cannot
-// be followed, aPath then holding the last name reached.
-bool OS_FollowLinks(std::string* aPath);

@@ -5,6 +5,7 @@
 #include "platform/ui/ui_qt.h"
 
 #include "platform/os/os_cmdline.h"
+#include "platform/os/os_file.h"
 #include "platform/os/os_ui.h"
 
 #include <QAbstractEventDispatcher>
@@ -447,7 +448,7 @@ void UI_NoteWindowDrawn(QWidget* aWindow)
     clock_gettime(CLOCK_MONOTONIC, &locWall);
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &locCpu);
     locImage.save(QString::fromUtf8(locPath), "PNG");
-    if (FILE* locFile = std::fopen((std::string(locPath) + ".time").c_str(), "w"))
+    if (FILE* locFile = OS_OpenStream((std::string(locPath) + ".time").c_str(), "w"))
     {
         std::fprintf(locFile, "%.6f %.6f\n", double(locWall.tv_sec) + 1e-9 * double(locWall.tv_nsec),
                      double(locCpu.tv_sec) + 1e-9 * double(locCpu.tv_nsec));

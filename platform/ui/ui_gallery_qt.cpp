@@ -3,6 +3,7 @@
 #include "platform/ui/ui_gallery.h"
 #include "platform/ui/ui_dialog_local.h"
 #include "platform/ui/ui_frame.h"
+#include "platform/os/os_file.h"
 #include "platform/ui/ui_qt.h"
 
 #include <QAbstractButton>
@@ -287,7 +288,7 @@ std::vector<std::string> ourShots;
 
 bool locAppend(const std::string& aPath, const std::string& aText)
 {
-    FILE* locFile = fopen(aPath.c_str(), "ab");
+    FILE* locFile = OS_OpenStream(aPath.c_str(), "ab");
     if (!locFile)
         return false;
     bool locOk = fwrite(aText.data(), 1, aText.size(), locFile) == aText.size();

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -98,6 +100,18 @@ TEST_F(QC_DebugTest, UnopenableLogLeavesASilentListener)
     EXPECT_EQ(QC_Debug::Printf("lost"), 1);
     QC_FileDebugListener locListener(false, locLog.c_str());
     EXPECT_FALSE(locListener.IsOpen());
+}
+
+TEST_F(QC_DebugTest, ALogPlantedAsAFIFOIsRefusedWithoutWaiting)
+{
+    std::string locLog = locTmpPath("fifo.log");
+    std::remove(locLog.c_str());
+    ASSERT_EQ(mkfifo(locLog.c_str(), 0666), 0);
+    testing::internal::CaptureStderr();
+    for (bool locAppendFlag : {false, true})
+        EXPECT_FALSE(QC_FileDebugListener(locAppendFlag, locLog.c_str()).IsOpen());
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("is a FIFO, not a regular file"), std::string::npos);
+    std::remove(locLog.c_str());
 }
 
 TEST_F(QC_DebugTest, LongMessagesAreCutAt1023Characters)

@@ -169,9 +169,9 @@ TEST_F(SDFReader, ArchiveDisabledByAFailedReadIsReopenedByName)
     MakeArchive("pack.sdf");
     QF_SDFArchive* locArchive = QF_SDF::OpenByName("pack.sdf", 1);
     ASSERT_TRUE(locArchive);
-    // The shared handle goes bad: the read fails and the archive is skipped.
+    // The shared handle goes bad (an empty file): the read fails and the archive is skipped.
     OS_CloseFile(locArchive->myFileHand);
-    locArchive->myFileHand = OS_OpenFile("/dev/null", OS_OPEN_READ);
+    locArchive->myFileHand = OS_OpenFile("empty.bin", OS_OPEN_CREATE_ALWAYS);
     QF_File locFile;
     EXPECT_FALSE(locFile.Open("top.txt", OPEN_READ));
     EXPECT_EQ(locArchive->myOpenFlag, 0);

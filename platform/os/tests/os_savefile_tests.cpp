@@ -4,8 +4,11 @@
 // in-place saves that overlap, and files another user plants to mislead it.
 #include <gtest/gtest.h>
 
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -14,6 +17,7 @@
 #include <algorithm>
 #include <atomic>
 #include <climits>
+#include <cstddef>
 #include <cstdarg>
 #include <csignal>
 #include <cstring>
@@ -2151,13 +2155,13 @@ TEST_F(OSSaveTest, EveryHandleASaveOpensMayBeTheFirst)
 namespace
 {
 // Runs aStep in a child process, as another user where aUser is not -1,
-// stopped (and failed) when it takes over 20 s; its exit status.
-int RunAs(uid_t aUser, const std::function<int()>& aStep)
+// stopped (and failed) when it takes over aSeconds; its exit status.
+int RunAs(uid_t aUser, const std::function<int()>& aStep, unsigned aSeconds = 20)
 {
     pid_t locChild = fork();
     if (locChild == 0)
     {
-        alarm(20);
+        alarm(aSeconds);
         if (aUser != uid_t(-1) && (setgid(aUser) != 0 || setuid(aUser) != 0))
             _exit(3);
         _exit(aStep());
@@ -2180,6 +2184,20 @@ uid_t OtherUser()
     if (locId)
         pclose(locId);
     return locFound ? uid_t(locUid) : uid_t(-1);
+}
+
+// The process and its children from here on without openat2, as on kernels
+// before 5.6 and in sandboxes that refuse it.
+bool WithoutOpenAt2()
+{
+    struct sock_filter locCode[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_openat2, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | ENOSYS),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    struct sock_fprog locProgram = {sizeof(locCode) / sizeof(locCode[0]), locCode};
+    return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &locProgram) == 0;
 }
 
 // Whole backup of a save of aOld -> aNew over the file aTarget, as a planter
@@ -2282,6 +2300,105 @@ TEST_F(OSSaveTest, FilesAnotherUserPlantsNeverMakeASaveOrAnOpenTouchAnythingElse
     });
     fs::remove(fs::path("/tmp") / "qsaveplant.forged");
     printf("planted files: %d attacks tried, %d left the victim's files whole\n", locTried, locIntact);
+}
+
+TEST_F(OSSaveTest, LinksAndFIFOsAnotherUserPlantsInASharedFolderAreRefusedAndNothingHangs)
+{
+    const uid_t locOther = OtherUser();
+    if (locOther == uid_t(-1))
+    {
+        printf("planted links and FIFOs: skipped, this test does not run as root\n");
+        return;
+    }
+    // The victim's root-only file, and a name in its private folder that a
+    // dangling link points at; the shared folder is sticky as /tmp, or a
+    // team's group-writable tree with the planter in its group.
+    ASSERT_EQ(chmod(myDir.c_str(), 0755), 0);
+    const fs::path locPrivate = myDir / "private", locSecret = locPrivate / "secret", locMissing = locPrivate / "made";
+    WriteDisk(locSecret, "the secret");
+    ASSERT_EQ(chmod(locSecret.c_str(), 0600), 0);
+    ASSERT_EQ(chmod(locPrivate.c_str(), 0700), 0);
+    enum Plant { LINK, DANGLING, OTHER_CASE, FOLDER_LINK, FIFO, FOLDER, OWN_LINK };
+    int locTried = 0, locIntact = 0;
+    for (const mode_t locMode : {mode_t(01777), mode_t(02775)})
+        for (const char* locName : {"level.tez", "level.loc", "korrinth.tfm", "korrinth_debug.txt", "tower2.qre",
+                                    "tower2.qrb", "pranvel.cfg", "pranvel_paths.txt", "states.txt", "pack.sdf"})
+            for (const Plant locPlant : {LINK, DANGLING, OTHER_CASE, FOLDER_LINK, FIFO, FOLDER, OWN_LINK})
+            {
+                const char* locKinds[] = {"a link",   "a dangling link", "a link in capitals", "a link to a folder",
+                                          "a FIFO",   "a folder",        "the victim's own link"};
+                SCOPED_TRACE(std::string(locName) + " planted as " + locKinds[locPlant] +
+                             (locMode == 01777 ? " in a sticky folder" : " in a group-writable folder"));
+                const fs::path locShared = myDir / "shared";
+                // A link to the private folder planted where the victim's path has a folder.
+                const fs::path locFile = locPlant == FOLDER_LINK ? locShared / locName / "secret" : locShared / locName;
+                fs::remove_all(locShared);
+                fs::remove(locMissing);
+                fs::create_directories(locShared);
+                ASSERT_EQ(chown(locShared.c_str(), 0, locOther), 0);
+                ASSERT_EQ(chmod(locShared.c_str(), locMode), 0);
+                std::string locUpper = locName;
+                std::transform(locUpper.begin(), locUpper.end(), locUpper.begin(), ::toupper);
+                const auto locPlanting = [&] {
+                    if (locPlant == FIFO)
+                        return mkfifo(locFile.c_str(), 0666);
+                    if (locPlant == FOLDER)
+                        return mkdir(locFile.c_str(), 0777);
+                    const fs::path locTarget = locPlant == DANGLING ? locMissing : locPlant == FOLDER_LINK ? locPrivate : locSecret;
+                    return symlink(locTarget.c_str(), (locShared / (locPlant == OTHER_CASE ? locUpper : locName)).c_str());
+                };
+                ++locTried;
+                EXPECT_EQ(RunAs(locPlant == OWN_LINK ? uid_t(-1) : locOther, locPlanting), 0);
+                // The victim saves the file, opens it every way the toolset does, and
+                // writes it as a debug log, with openat2 and without; the count of
+                // those that went through.
+                ::testing::internal::CaptureStderr();
+                const int locDone = RunAs(uid_t(-1), [&] {
+                    if (locTried % 2 == 0 && !WithoutOpenAt2())
+                        return 100;
+                    int locOpened = Save(locFile, "saved");
+                    for (OS_OpenMode locOpenMode : {OS_OPEN_READ, OS_OPEN_READ_WRITE, OS_OPEN_CREATE_ALWAYS, OS_OPEN_FOR_SAVE})
+                    {
+                        const OS_FileHandle locHandle = OS_OpenFile(locFile.c_str(), locOpenMode);
+                        locOpened += locHandle != OS_INVALID_HANDLE;
+                        OS_CloseFile(locHandle);
+                    }
+                    for (const char* locStreamMode : {"w", "a"})
+                        if (FILE* locLog = OS_OpenStream(locFile.c_str(), locStreamMode))
+                            locOpened += fputs("log", locLog) >= 0 && fclose(locLog) == 0;
+                    return locOpened;
+                }, 10);
+                const std::string locMessage = ::testing::internal::GetCapturedStderr();
+                // Only the victim's own link is followed: its file takes the writes.
+                const bool locOwn = locPlant == OWN_LINK;
+                EXPECT_EQ(locDone, locOwn ? 7 : 0) << locMessage;
+                const bool locLinked = locPlant < FIFO;
+                EXPECT_TRUE(!locLinked || locMessage.find("link of qsaveplant") != std::string::npos) << locMessage;
+                EXPECT_TRUE(locPlant != FIFO || locMessage.find("a FIFO, not a regular file") != std::string::npos)
+                    << locMessage;
+                struct stat locStat;
+                const bool locWhole = ReadDisk(locSecret) == (locOwn ? "log" + std::string("log") : "the secret") &&
+                                      !fs::exists(locMissing) && lstat(locShared.c_str(), &locStat) == 0 &&
+                                      (locPlant != FIFO || fs::is_fifo(locFile)) &&
+                                      (locPlant != FOLDER || fs::is_directory(locFile));
+                EXPECT_TRUE(locWhole) << locMessage;
+                locIntact += locWhole && locDone == (locOwn ? 7 : 0);
+                if (locOwn)
+                {
+                    WriteDisk(locSecret, "the secret");
+                    ASSERT_EQ(chmod(locSecret.c_str(), 0600), 0);
+                }
+            }
+    // The victim's own link is followed also in a team's folder that another user owns.
+    fs::remove_all(myDir / "shared");
+    fs::create_directories(myDir / "shared");
+    ASSERT_EQ(chown((myDir / "shared").c_str(), locOther, locOther), 0);
+    ASSERT_EQ(chmod((myDir / "shared").c_str(), 02775), 0);
+    fs::create_symlink(locSecret, myDir / "shared" / "level.tez");
+    EXPECT_EQ(RunAs(uid_t(-1), [&] { return Save(myDir / "shared" / "level.tez", "saved") ? 0 : 1; }), 0);
+    EXPECT_EQ(ReadDisk(locSecret), "saved");
+    printf("planted links and FIFOs: %d plantings tried, %d left every file whole, refused and ended in time\n", locTried,
+           locIntact);
 }
 
 TEST_F(OSSaveTest, TwoInPlaceSavesOfOneFileTakeTurnsAndLeaveOneWholeVersion)

@@ -2,7 +2,10 @@
 // mapped reads, the computer name and the rounding mode.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cfenv>
@@ -207,6 +210,110 @@ TEST_F(OSFileTest, ExactSpellingWinsAndTwinsAreNotCreated)
     EXPECT_TRUE(OS_RemoveDirectory((myDir / "A/NEW").string().c_str()));
     EXPECT_TRUE(OS_DeleteFile((myDir / "A/file.txt").string().c_str()));
     EXPECT_EQ(Names(myDir / "a"), (std::set<std::string>{"File.txt"}));
+}
+
+TEST_F(OSFileTest, LinksOnEveryPartOfAPathAreFollowedAsTheSystemFollowsThem)
+{
+    WriteDisk(myDir / "real" / "Target.txt", "t");
+    fs::create_directories(myDir / "base");
+    fs::create_symlink("../real/Target.txt", myDir / "base" / "rel");
+    fs::create_symlink("../real", myDir / "base" / "folder");
+    fs::create_symlink("../REAL/target.TXT", myDir / "base" / "upper");
+    fs::create_symlink("rel", myDir / "base" / "chain");
+    fs::create_directories(myDir / "d");
+    const std::string locBase = myDir.string();
+    const struct
+    {
+        const char* myFolder;   // the current folder, beneath the test's
+        const char* myPath;     // relative to it
+        const char* myFound;
+    } locCases[] = {
+        {"", "base/rel", "real/Target.txt"},
+        {"", "./base//chain", "real/Target.txt"},
+        {"", "base/upper", "real/Target.txt"},
+        {"", "base/folder/Target.txt", "real/Target.txt"},
+        // ".." after a link to a folder leaves the folder it names.
+        {"", "base/folder/../real/Target.txt", "real/Target.txt"},
+        {"", "base/folder/none/x.txt", "real/none/x.txt"},
+        {"", "base/folder/", "real/"},
+        {"", "base/..", "."},
+        {"base", "../base/rel", "../real/Target.txt"},
+        {"base", "../../x", "../../x"},
+        {"real", "Target.txt", "Target.txt"},
+        {"", "real/../d", "d"},
+        {"base", "../../../x", "../../../x"},
+    };
+    char locCurrent[4096];
+    ASSERT_TRUE(OS_GetCurrentDirectory(locCurrent, sizeof(locCurrent)));
+    for (const auto& locCase : locCases)
+    {
+        SCOPED_TRACE(locCase.myPath);
+        ASSERT_TRUE(OS_SetCurrentDirectory((myDir / locCase.myFolder).c_str()));
+        std::string locPath = locCase.myPath;
+        EXPECT_TRUE(OS_FollowLinks(&locPath));
+        EXPECT_EQ(locPath, locCase.myFound);
+        locPath = locBase + "/" + locCase.myFolder + "/" + locCase.myPath;
+        EXPECT_TRUE(OS_FollowLinks(&locPath));
+        const auto locNormal = [](const fs::path& aPath) {
+            std::string locText = aPath.lexically_normal().string();
+            return locText.size() > 1 && locText.back() == '/' ? locText.substr(0, locText.size() - 1) : locText;
+        };
+        EXPECT_EQ(locNormal(locPath), locNormal(myDir / locCase.myFolder / locCase.myFound));
+    }
+    ASSERT_TRUE(OS_SetCurrentDirectory(locCurrent));
+    for (std::string locRoot : {std::string("/"), "/" + (++myDir.begin())->string() + "/.."})
+    {
+        EXPECT_TRUE(OS_FollowLinks(&locRoot));
+        EXPECT_EQ(locRoot, "/");
+    }
+}
+
+TEST_F(OSFileTest, OnlyRegularFilesOpenAndNoOpenWaits)
+{
+    ASSERT_EQ(mkfifo((myDir / "pipe").c_str(), 0600), 0);
+    fs::create_directories(myDir / "folder");
+    const size_t locOpenBefore = std::distance(fs::directory_iterator("/proc/self/fd"), {});
+    for (const char* locPath : {"pipe", "/dev/null", "folder"})
+        for (OS_OpenMode locMode : {OS_OPEN_READ, OS_OPEN_READ_WRITE, OS_OPEN_CREATE_ALWAYS, OS_OPEN_FOR_SAVE})
+        {
+            SCOPED_TRACE(locPath);
+            const std::string locFull = locPath[0] == '/' ? locPath : (myDir / locPath).string();
+            EXPECT_EQ(OS_OpenFile(locFull.c_str(), locMode), OS_INVALID_HANDLE);
+            EXPECT_EQ(errno, locPath[0] == 'f' ? EISDIR : EINVAL);
+            EXPECT_EQ(OS_OpenStream(locFull.c_str(), "a"), nullptr);
+        }
+    EXPECT_TRUE(fs::is_fifo(myDir / "pipe"));
+    // A regular file opens as before, with nothing else left open, and its
+    // handle blocks as a plain one does; also as handle 0 (no standard input).
+    WriteDisk(myDir / "plain.txt", "text");
+    const int locInput = dup(0);
+    close(0);
+    const OS_FileHandle locHandle = OS_OpenFile((myDir / "plain.txt").c_str(), OS_OPEN_READ);
+    EXPECT_EQ(locHandle, 0);
+    char locText[8] = {};
+    EXPECT_EQ(OS_ReadFile(locHandle, locText, sizeof(locText)), 4);
+    EXPECT_EQ(fcntl(locHandle, F_GETFL) & O_NONBLOCK, 0);
+    OS_CloseFile(locHandle);
+    dup2(locInput, 0);
+    close(locInput);
+    EXPECT_EQ(std::distance(fs::directory_iterator("/proc/self/fd"), {}), locOpenBefore);
+    // A file made by an open takes the mode the user's mask leaves.
+    const mode_t locMask = umask(022);
+    OS_CloseFile(OS_OpenFile((myDir / "made.txt").c_str(), OS_OPEN_CREATE_ALWAYS));
+    umask(locMask);
+    EXPECT_EQ(fs::status(myDir / "made.txt").permissions(), fs::perms(0644));
+    FILE* locLog = OS_OpenStream((myDir / "plain.txt").c_str(), "a");
+    ASSERT_NE(locLog, nullptr);
+    fputs(" more", locLog);
+    fclose(locLog);
+    EXPECT_EQ(ReadDisk(myDir / "plain.txt"), "text more");
+    // "w" empties the file, "r" makes none.
+    locLog = OS_OpenStream((myDir / "plain.txt").c_str(), "w");
+    ASSERT_NE(locLog, nullptr);
+    fclose(locLog);
+    EXPECT_EQ(ReadDisk(myDir / "plain.txt"), "");
+    EXPECT_EQ(OS_OpenStream((myDir / "none.txt").c_str(), "r"), nullptr);
+    EXPECT_FALSE(fs::exists(myDir / "none.txt"));
 }
 
 TEST_F(OSFileTest, HandlesReadWriteAndMapWholeFiles)
