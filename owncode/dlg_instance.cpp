@@ -162,7 +162,8 @@ void CDlgTypeAndName::OnOK()
 
 int CDlgInstance::ourLastTypeIndex = 0;
 
-CDlgInstance::CDlgInstance() : CDlgTypeAndName(ourInstanceTemplate, ourLastTypeIndex, VELK_INSTANCE_NAME_PATTERN)
+CDlgInstance::CDlgInstance()
+    : CDlgTypeAndName(ourInstanceTemplate, ourLastTypeIndex, VELK_INSTANCE_NAME_PATTERN)
 {
     myName = "NewInstance";
 }

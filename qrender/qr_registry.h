@@ -45,7 +45,11 @@ public:
 
 protected:
     // Lists aSelf, the object being made, first; with a copy of aName unless null.
-    QR_Registered(T* aSelf, const char* aName) : myName(nullptr), myPrev(nullptr), myNext(ourFirst), myRefCount(1)
+    QR_Registered(T* aSelf, const char* aName)
+        : myName(nullptr)
+        , myPrev(nullptr)
+        , myNext(ourFirst)
+        , myRefCount(1)
     {
         if (aName)
         {

@@ -85,8 +85,9 @@ std::string locKeyWhy(const char* aKey, size_t aLength, TezLocKeyFault aFault, s
         return locWhy + "is " + std::to_string(aLength) + " characters long, and keys hold at most " +
                std::to_string(TEZ_LOC_MAX_KEY) + "; shorten the names on its path";
     if (aFault == TEZ_LOC_KEY_NOT_ASCII)
-        return locWhy + "holds '" + aKey[anAt] + "', and keys hold only ASCII characters (below 128); rename '" +
-               locNameAt(aKey, aLength, anAt) + "'";
+        return locWhy + "holds '" + aKey[anAt] +
+               "', and keys hold only ASCII characters (below 128); rename '" + locNameAt(aKey, aLength, anAt) +
+               "'";
     if (aFault == TEZ_LOC_KEY_COMMENT)
         return locWhy + "holds \"//\", which would begin a comment in the .loc file; rename '" +
                locNameAt(aKey, aLength, anAt) + "'";
@@ -188,9 +189,10 @@ bool locLineEndsHere(const QF_File& aFile)
 TezLocKeyFault Tez_CheckLocKey(const char* aKey, size_t aLength, size_t* anAt)
 {
     size_t locAt = 0;
-    const TezLocKeyFault locFault = aLength > static_cast<size_t>(TEZ_LOC_MAX_KEY)
-                                        ? TEZ_LOC_KEY_TOO_LONG
-                                        : locKeyFault(reinterpret_cast<const unsigned char*>(aKey), aLength, locAt);
+    const TezLocKeyFault locFault =
+        aLength > static_cast<size_t>(TEZ_LOC_MAX_KEY)
+            ? TEZ_LOC_KEY_TOO_LONG
+            : locKeyFault(reinterpret_cast<const unsigned char*>(aKey), aLength, locAt);
     if (anAt)
         *anAt = locAt;
     return locFault;
@@ -298,8 +300,9 @@ bool TezLocEncoder::ValidateKeyValues()
             continue;
         // A key too long is shown cut.
         const size_t locShown = std::min<size_t>(locPair.myKeyLength, TEZ_LOC_MAX_KEY);
-        VelkLog::Error("VelkToTez: the LOCTEXT text '%.*s%s' cannot be converted: %s", static_cast<int>(locShown),
-                       locPair.myKey, locShown < locPair.myKeyLength ? "..." : "", locWhy.c_str());
+        VelkLog::Error("VelkToTez: the LOCTEXT text '%.*s%s' cannot be converted: %s",
+                       static_cast<int>(locShown), locPair.myKey, locShown < locPair.myKeyLength ? "..." : "",
+                       locWhy.c_str());
     }
     if (locRefused > locMaxTold)
         VelkLog::Error("VelkToTez: %d more LOCTEXT texts cannot be converted", locRefused - locMaxTold);

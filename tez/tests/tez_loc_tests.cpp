@@ -69,7 +69,8 @@ TEST(TezLocKey, EachKeyHasOneFaultAtOneByte)
         {std::string(256, 'k'), TEZ_LOC_KEY_TOO_LONG, 0}, {"a\xe9//", TEZ_LOC_KEY_NOT_ASCII, 1},
         {"", TEZ_LOC_KEY_UNREADABLE, 0},         {" a//b", TEZ_LOC_KEY_UNREADABLE, 0},
         {"ab\t//", TEZ_LOC_KEY_UNREADABLE, 2},   {"ab//\t", TEZ_LOC_KEY_COMMENT, 2},
-        {"a.b//", TEZ_LOC_KEY_COMMENT, 3},
+        {"a.b//", TEZ_LOC_KEY_COMMENT, 3},       {"!x", TEZ_LOC_KEY_OK, 0},
+        {"a\x1f", TEZ_LOC_KEY_UNREADABLE, 1},
     };
     for (const auto& locCase : locCases)
     {
@@ -78,6 +79,9 @@ TEST(TezLocKey, EachKeyHasOneFaultAtOneByte)
             << locCase.myKey;
         EXPECT_EQ(locAt, locCase.myAt) << locCase.myKey;
     }
+    // The bytes past the length are not the key's.
+    EXPECT_EQ(Tez_CheckLocKey("ab\xe9", 2), TEZ_LOC_KEY_OK);
+    EXPECT_EQ(Tez_CheckLocKey("a//", 2), TEZ_LOC_KEY_OK);
 }
 
 TEST_F(TezLocTest, EncoderRefusesBadKeysLongLinesAndNamesWithoutExtension)
