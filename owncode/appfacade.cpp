@@ -383,7 +383,7 @@ VelkType* AppFacade::NewInstance(const char* aTypeName, const char* aWantedName)
         QC_String locBase = locName.IsEmpty() ? QC_String(aTypeName) : locName;
         for (int locNumber = 0;; locNumber++)
         {
-            locName.Format("%s%d", locBase.GetBuffer(), locNumber);
+            locName.Format(VELK_INSTANCE_NAME_PATTERN, locBase.GetBuffer(), locNumber);
             if (!myNameSpace.GetInstance(locName, false))
                 break;
         }

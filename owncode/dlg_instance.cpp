@@ -32,9 +32,9 @@ std::string locKey(const char* aParentPath, const char* aName, const std::string
     return locKey + aName + aPath;
 }
 
-bool locKeyFits(const std::string& aKey, size_t* anAt = nullptr)
+bool locKeyFits(const std::string& aKey)
 {
-    return Tez_CheckLocKey(aKey.data(), aKey.size(), anAt) == TEZ_LOC_KEY_OK;
+    return Tez_CheckLocKey(aKey.data(), aKey.size()) == TEZ_LOC_KEY_OK;
 }
 } // namespace
 
@@ -48,13 +48,13 @@ bool Dlg_NameConverts(const VelkType* anObject, const char* aParentPath, const c
     {
         const std::string locWith = locKey(aParentPath, aName, locPath);
         size_t locAt = 0;
+        const TezLocKeyFault locFault = Tez_CheckLocKey(locWith.data(), locWith.size(), &locAt);
         // A one-letter name stands for one that is not to blame.
-        if (locKeyFits(locWith, &locAt) || !locKeyFits(locKey(aParentPath, "x", locPath)))
+        if (locFault == TEZ_LOC_KEY_OK || !locKeyFits(locKey(aParentPath, "x", locPath)))
             continue;
         if (!aWhy)
             return false;
         const std::string locShownKey = VelkText_ToUI(locWith.c_str());
-        const TezLocKeyFault locFault = Tez_CheckLocKey(locWith.data(), locWith.size());
         if (locFault == TEZ_LOC_KEY_TOO_LONG)
             *aWhy = "The name is too long here: the key of the LOCTEXT text it would hold, '" + locShownKey +
                     "', would be " + std::to_string(locWith.size()) + " characters long, and the .tez conversion "
@@ -150,7 +150,7 @@ void CDlgTypeAndName::OnOK()
         // An empty name is made up from the type's.
         QC_String locTaken = locName;
         if (locTaken.IsEmpty())
-            locTaken.Format(myMadeUpName, locTypeName.GetBuffer());
+            locTaken.Format(myMadeUpName, locTypeName.GetBuffer(), 0);
         if (!locTakesName(myTypeManager->GetType(locTypeName), myParentPath, locTaken))
             return;
     }
@@ -162,8 +162,8 @@ void CDlgTypeAndName::OnOK()
 
 int CDlgInstance::ourLastTypeIndex = 0;
 
-// AppFacade::NewInstance numbers a name made up from the type's from 0.
-CDlgInstance::CDlgInstance() : CDlgTypeAndName(ourInstanceTemplate, ourLastTypeIndex, "%s0")
+CDlgInstance::CDlgInstance()
+    : CDlgTypeAndName(ourInstanceTemplate, ourLastTypeIndex, VELK_INSTANCE_NAME_PATTERN)
 {
     myName = "NewInstance";
 }
@@ -245,7 +245,7 @@ const UI_DialogTemplate ourAddContentTemplate = {
 int CDlgAddScriptClassContent::ourLastTypeIndex = 0;
 
 CDlgAddScriptClassContent::CDlgAddScriptClassContent()
-    : CDlgTypeAndName(ourAddContentTemplate, ourLastTypeIndex, "%s(0)")
+    : CDlgTypeAndName(ourAddContentTemplate, ourLastTypeIndex, VELK_MEMBER_NAME_PATTERN)
 {
 }
 

@@ -48,8 +48,8 @@ public:
 
 protected:
     // aLastTypeIndex: the subclass's memory of the last choice. aMadeUpName:
-    // the "%s" pattern the caller names an object by its type when the name
-    // is left empty.
+    // the pattern the caller numbers a name made up from the type's by, from
+    // 0, when the name is left empty.
     CDlgTypeAndName(const UI_DialogTemplate& aTemplate, int& aLastTypeIndex, const char* aMadeUpName);
     void OnInitDialog() override;
     void OnCommand(int anId, int aNotifyCode) override;

@@ -23,12 +23,10 @@
 #include "qrender/qr_surface.h"
 #include "qrender/qr_vertex.h"
 
-QR_Mesh* QR_Mesh::ourFirst = nullptr;
-
 // [SECTION] List and lifetime ---------------------------------------------------------------
 
 QR_Mesh::QR_Mesh()
-    : myName(nullptr)
+    : QR_Registered(this, nullptr)
     , myVertexBuffer(nullptr)
     , myIndexBuffer(nullptr)
     , myCompiledVertexShader(nullptr)
@@ -47,22 +45,10 @@ QR_Mesh::QR_Mesh()
     , myNumLods(0)
     , myFaceNormals(nullptr)
     , myNumFaceNormals(0)
-    , myRefCount(1)
-    , myPrev(nullptr)
-    , myNext(nullptr)
 {
     memset(&mySetupData, 0, sizeof(mySetupData));
     mySetupData.myNumStreams = 1;
     memset(&myDataBlock, 0, sizeof(myDataBlock));
-    Link();
-}
-
-void QR_Mesh::Link()
-{
-    myNext = ourFirst;
-    if (ourFirst)
-        ourFirst->myPrev = this;
-    ourFirst = this;
 }
 
 QR_Mesh::~QR_Mesh()
@@ -83,7 +69,6 @@ QR_Mesh::~QR_Mesh()
             myVertexShader->ReleaseCompiled(myCompiledVertexShader);
         myVertexShader->Release();
     }
-    delete[] myName;
     delete[] myVertexData;
     delete[] myIndexData;
     delete[] myFaceNormals;
@@ -91,12 +76,6 @@ QR_Mesh::~QR_Mesh()
         delete[] myLods[i].myFrames;
     delete[] myLods;
     QR_Surface::Release(mySurface);
-    if (myPrev)
-        myPrev->myNext = myNext;
-    else if (ourFirst == this)
-        ourFirst = myNext;
-    if (myNext)
-        myNext->myPrev = myPrev;
 }
 
 static void locLowerName(const char* aName, char* aResult)
@@ -111,22 +90,18 @@ QR_Mesh* QR_Mesh::Find(const char* aName)
 {
     char locName[256];
     locLowerName(aName, locName);
-    for (QR_Mesh* locMesh = ourFirst; locMesh; locMesh = locMesh->myNext)
-        if (locMesh->myName && strcmp(locMesh->myName, locName) == 0)
-        {
-            locMesh->myRefCount++;
-            return locMesh;
-        }
-    return nullptr;
+    QR_Mesh* locMesh = QR_Registered::Find(locName);
+    if (locMesh)
+        locMesh->myRefCount++;
+    return locMesh;
 }
 
 QR_Mesh* QR_Mesh::Create(const char* aName)
 {
     char locName[256];
     locLowerName(aName, locName);
-    for (QR_Mesh* locMesh = ourFirst; locMesh; locMesh = locMesh->myNext)
-        if (locMesh->myName && strcmp(locMesh->myName, locName) == 0)
-            return nullptr;
+    if (QR_Registered::Find(locName))
+        return nullptr;
     QR_Mesh* locMesh = new (std::nothrow) QR_Mesh();
     if (!locMesh)
         return nullptr;
@@ -143,15 +118,7 @@ QR_Mesh* QR_Mesh::Create(const char* aName)
 
 void QR_Mesh::Release()
 {
-    QC_ASSERT(myRefCount > 0);
-    if (--myRefCount <= 0)
-        delete this;
-}
-
-void QR_Mesh::DestroyAll()
-{
-    while (ourFirst)
-        delete ourFirst;
+    QR_Registered::Release(this);
 }
 
 void QR_Mesh::ForgetVertexShader(const QR_VertexShader* aKind)

@@ -5,6 +5,7 @@
 
 #include <stdint.h>
 
+#include "qrender/qr_registry.h"
 #include "qrender/qr_vertexshader.h"
 
 struct QR_VertexBuffer;
@@ -40,7 +41,7 @@ enum QR_MeshSortMode : uint32_t
     QR_MESHSORT_OPAQUE_FIRST = 1 // opaque triangles first in their order, the rest sorted behind them
 };
 
-class QR_Mesh
+class QR_Mesh : public QR_Registered<QR_Mesh>
 {
 public:
     QR_Mesh();
@@ -60,7 +61,6 @@ public:
     void ReleaseDeviceData();
     static void ReleaseAllDeviceData();
     void Release();
-    static void DestroyAll();
     // Reorders one triangle-list level's drawn range in place; false when the level does
     // not exist or the mesh is a strip.
     bool SortLodTriangles(uint32_t aLevel, const float* aViewDirection);
@@ -70,7 +70,6 @@ public:
     // Drops every mesh's reference to a kind that is going away.
     static void ForgetVertexShader(const QR_VertexShader* aKind);
 
-    char* myName; // owned, lower case
     QR_VertexBuffer* myVertexBuffer;
     QR_IndexBuffer* myIndexBuffer;
     QR_CompiledVertexShader* myCompiledVertexShader;
@@ -91,13 +90,7 @@ public:
     uint32_t myNumLods;
     float* myFaceNormals; // owned, 3 floats per triangle
     uint32_t myNumFaceNormals;
-    int32_t myRefCount;
-    QR_Mesh* myPrev;
-    QR_Mesh* myNext;
-
-    static QR_Mesh* ourFirst;
 
 private:
     bool SortRange(uint32_t aStart, uint32_t aCount, const float* aViewDirection, QR_MeshSortMode aMode);
-    void Link();
 };

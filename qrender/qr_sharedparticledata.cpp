@@ -11,29 +11,11 @@
 #include "qrender/qr_error.h"
 #include "qrender/qr_sharedgenericparticledata.h"
 
-QR_SharedParticleData* QR_SharedParticleData::ourFirst = nullptr;
-
-QR_SharedParticleData::QR_SharedParticleData()
-    : myName(nullptr)
-    , myPrev(nullptr)
-    , myNext(ourFirst)
-    , myRefCount(1)
+QR_SharedParticleData::QR_SharedParticleData() : QR_Registered(this, nullptr)
 {
-    if (ourFirst)
-        ourFirst->myPrev = this;
-    ourFirst = this;
 }
 
-QR_SharedParticleData::~QR_SharedParticleData()
-{
-    delete[] myName;
-    if (myPrev)
-        myPrev->myNext = myNext;
-    else
-        ourFirst = myNext;
-    if (myNext)
-        myNext->myPrev = myPrev;
-}
+QR_SharedParticleData::~QR_SharedParticleData() = default;
 
 bool QR_SharedParticleData::SetName(const char* aNormalisedName)
 {
@@ -67,14 +49,6 @@ void QR_SharedParticleData::NormaliseName(const char* aName, char* aResult, uint
         aResult[n] = c;
     }
     aResult[locDot != UINT32_MAX ? locDot : n] = 0;
-}
-
-QR_SharedParticleData* QR_SharedParticleData::Find(const char* aNormalisedName)
-{
-    for (QR_SharedParticleData* d = ourFirst; d; d = d->myNext)
-        if (d->myName && strcmp(d->myName, aNormalisedName) == 0)
-            return d;
-    return nullptr;
 }
 
 QR_SharedParticleData* QR_SharedParticleData::Acquire(const char* aName)
@@ -129,13 +103,4 @@ QR_SharedParticleData* QR_SharedParticleData::Create(const char* aName, uint32_t
         return nullptr;
     }
     return locData;
-}
-
-void QR_SharedParticleData::Release(QR_SharedParticleData* aDefinition)
-{
-    if (!aDefinition)
-        return;
-    QC_ASSERT(aDefinition->myRefCount > 0);
-    if (--aDefinition->myRefCount == 0)
-        delete aDefinition;
 }

@@ -5,9 +5,11 @@
 
 #include <stdint.h>
 
+#include "qrender/qr_registry.h"
+
 class QF_File;
 
-class QR_SharedParticleData
+class QR_SharedParticleData : public QR_Registered<QR_SharedParticleData>
 {
 public:
     static constexpr uint32_t NAME_SIZE = 256;
@@ -18,21 +20,12 @@ public:
     static QR_SharedParticleData* Acquire(const char* aName);
     // A new, empty generic definition (kind 0 only); null when the name is taken.
     static QR_SharedParticleData* Create(const char* aName, uint32_t aKind);
-    static void Release(QR_SharedParticleData* aDefinition);
-    static QR_SharedParticleData* Find(const char* aNormalisedName);
     // Lower case, '/' for '\\', the extension after the last '/' cut; aSize includes the NUL.
     static void NormaliseName(const char* aName, char* aResult, uint32_t aSize);
 
     virtual ~QR_SharedParticleData();
     // Reads the text after the first line of an open file.
     virtual bool Load(QF_File& aFile) = 0;
-
-    char* myName; // owned, normalised
-    QR_SharedParticleData* myPrev;
-    QR_SharedParticleData* myNext;
-    int32_t myRefCount;
-
-    static QR_SharedParticleData* ourFirst;
 
 protected:
     QR_SharedParticleData();

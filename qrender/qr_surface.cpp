@@ -12,7 +12,6 @@
 #include "qrender/qr_texture.h"
 #include "qrender/qr_vertexshader.h"
 
-QR_Surface* QR_Surface::ourFirst = nullptr;
 float QR_Surface::ourLastUpdateTime = 0.0f;
 
 // [SECTION] Records --------------------------------------------------------------------------
@@ -79,10 +78,7 @@ void QR_Surface::NormaliseName(const char* aName, char* aResult, uint32_t aSize)
 }
 
 QR_Surface::QR_Surface(const char* aNormalisedName)
-    : myPrev(nullptr)
-    , myNext(ourFirst)
-    , myRefCount(1)
-    , myName(nullptr)
+    : QR_Registered(this, aNormalisedName)
     , myPass(nullptr)
     , myFadePass(nullptr)
     , mySortFlag(0)
@@ -95,12 +91,6 @@ QR_Surface::QR_Surface(const char* aNormalisedName)
     , myUsesSpecularAlpha(0)
     , myUsesConstant(0)
 {
-    size_t locLength = strlen(aNormalisedName);
-    myName = new char[locLength + 1];
-    memcpy(myName, aNormalisedName, locLength + 1);
-    if (ourFirst)
-        ourFirst->myPrev = this;
-    ourFirst = this;
 }
 
 QR_Surface::~QR_Surface()
@@ -108,21 +98,6 @@ QR_Surface::~QR_Surface()
     // The compiled passes, texture records and default textures.
     if (QR_Render::ourInstance)
         QR_Render::ourInstance->ReleaseSurfaceTemplate(this);
-    delete[] myName;
-    if (myPrev)
-        myPrev->myNext = myNext;
-    else
-        ourFirst = myNext;
-    if (myNext)
-        myNext->myPrev = myPrev;
-}
-
-QR_Surface* QR_Surface::Find(const char* aNormalisedName)
-{
-    for (QR_Surface* s = ourFirst; s; s = s->myNext)
-        if (strcmp(s->myName, aNormalisedName) == 0)
-            return s;
-    return nullptr;
 }
 
 QR_Surface* QR_Surface::Create(const char* aNormalisedName)
@@ -228,18 +203,6 @@ QR_SurfaceInstance* QR_Surface::NewInstance(QR_Surface* aSurface, uint32_t aNumR
         }
     }
     return locInstance;
-}
-
-void QR_Surface::Release(QR_Surface* aSurface)
-{
-    if (aSurface && --aSurface->myRefCount <= 0)
-        delete aSurface;
-}
-
-void QR_Surface::DestroyAll()
-{
-    while (ourFirst)
-        delete ourFirst;
 }
 
 bool QR_Surface::RecompileAll()

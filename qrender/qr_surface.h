@@ -7,6 +7,7 @@
 #include <stdint.h>
 
 #include "qcommon/qc_staticstring.h"
+#include "qrender/qr_registry.h"
 
 class QR_Texture;
 class QR_Surface;
@@ -83,7 +84,7 @@ public:
     uint32_t myAlphaRef; // copied from the surface's default instance
 };
 
-class QR_Surface
+class QR_Surface : public QR_Registered<QR_Surface>
 {
 public:
     static QR_Surface* Acquire(const char* aName);
@@ -94,23 +95,16 @@ public:
     // points to its name (owned by aRecords).
     static QR_SurfaceInstance* NewInstance(QR_Surface* aSurface, uint32_t aNumRecords,
                                            const QR_TextureNames* aRecords, const char** aFailedTexture = nullptr);
-    static void Release(QR_Surface* aSurface);
-    static void DestroyAll();
     static bool RecompileAll();
     static void ReleaseAllTemplates();
     static void UpdateTextures();
     // Fills aRecord from a file name: one frame, or the numbered frames that exist.
     static bool LoadTexture(const char* aName, QR_TextureNames* aRecord);
-    static QR_Surface* Find(const char* aNormalisedName);
     // Lower case, '/' for '\\'; the extension stays. aSize includes the terminator.
     static void NormaliseName(const char* aName, char* aResult, uint32_t aSize);
     // What the vertex-shader kinds need to know of a mesh's surface.
     static bool GetShading(const QR_Surface* aSurface, struct QR_SurfaceShading* aShadingOut);
 
-    QR_Surface* myPrev;
-    QR_Surface* myNext;
-    int32_t myRefCount;
-    char* myName; // owned, normalised
     // Filled by the template compiler, emptied by ReleaseSurfaceTemplate.
     QR_SurfacePass* myPass;
     QR_SurfacePass* myFadePass; // myPass when the template has no fade variant
@@ -125,10 +119,10 @@ public:
     uint8_t myUsesSpecularAlpha;
     uint32_t myUsesConstant;
 
-    static QR_Surface* ourFirst;
     static float ourLastUpdateTime;
 
 private:
+    friend class QR_Registered<QR_Surface>;
     explicit QR_Surface(const char* aNormalisedName);
     ~QR_Surface();
     static QR_Surface* Create(const char* aNormalisedName);

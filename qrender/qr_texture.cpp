@@ -14,8 +14,6 @@
 #include "qrender/qr_error.h"
 #include "qrender/qr_render.h"
 
-QR_Texture* QR_Texture::ourFirst = nullptr;
-
 // The smallest side the device takes; the mip-map chain ends there.
 static const int32_t locMinTextureSide = 1;
 
@@ -48,10 +46,7 @@ void QR_Texture::NormaliseName(const char* aName, char* aResult, uint32_t aSize)
 }
 
 QR_Texture::QR_Texture(const char* aName, uint32_t aFlags, uint32_t aFormatKind)
-    : myRefCount(1)
-    , myName(nullptr)
-    , myPrev(nullptr)
-    , myNext(ourFirst)
+    : QR_Registered(this, aName)
     , myUpdater(nullptr)
     , myWidth(-1)
     , myHeight(-1)
@@ -64,25 +59,12 @@ QR_Texture::QR_Texture(const char* aName, uint32_t aFlags, uint32_t aFormatKind)
     , myFlags(aFlags)
     , myDeviceData(nullptr)
 {
-    size_t locLength = strlen(aName);
-    myName = new char[locLength + 1];
-    memcpy(myName, aName, locLength + 1);
-    if (ourFirst)
-        ourFirst->myPrev = this;
-    ourFirst = this;
 }
 
 QR_Texture::~QR_Texture()
 {
     if (myDeviceData && QR_Render::ourInstance)
         QR_Render::ourInstance->ReleaseTexture(this);
-    delete[] myName;
-    if (myPrev)
-        myPrev->myNext = myNext;
-    else
-        ourFirst = myNext;
-    if (myNext)
-        myNext->myPrev = myPrev;
     delete[] myMemoryTextureBuffer;
 }
 
@@ -118,18 +100,6 @@ QR_Texture* QR_Texture::Acquire(const char* aName, uint32_t aFlags, uint32_t aFo
         return nullptr;
     }
     return locTexture;
-}
-
-void QR_Texture::Release(QR_Texture* aTexture)
-{
-    if (aTexture && --aTexture->myRefCount <= 0)
-        delete aTexture;
-}
-
-void QR_Texture::DestroyAll()
-{
-    while (ourFirst)
-        delete ourFirst;
 }
 
 void QR_Texture::ReleaseAllDeviceTextures()

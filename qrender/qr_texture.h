@@ -5,6 +5,8 @@
 
 #include <stdint.h>
 
+#include "qrender/qr_registry.h"
+
 struct QR_D3DTexture;
 
 enum QR_TextureFlags : uint32_t
@@ -43,13 +45,11 @@ public:
     virtual bool Update(QR_Texture* aTexture, QR_TexturePixels* aPixels, float anElapsedSeconds) = 0;
 };
 
-class QR_Texture
+class QR_Texture : public QR_Registered<QR_Texture>
 {
 public:
     // Null when the flags are contradictory or the first load fails (error code and text set).
     static QR_Texture* Acquire(const char* aName, uint32_t aFlags, uint32_t aFormatKind, QR_TexturePixels* aPixels);
-    static void Release(QR_Texture* aTexture);
-    static void DestroyAll();
     static void ReleaseAllDeviceTextures();
     // False at the first texture that cannot be loaded again.
     static bool ReloadAll();
@@ -65,10 +65,6 @@ public:
 
     bool Load(QR_TexturePixels* aPixels);
 
-    int32_t myRefCount;
-    char* myName; // owned, normalised
-    QR_Texture* myPrev;
-    QR_Texture* myNext;
     QR_TextureUpdater* myUpdater;
     int32_t myWidth; // device size; -1 until sized
     int32_t myHeight;
@@ -81,9 +77,8 @@ public:
     uint32_t myFlags;
     QR_D3DTexture* myDeviceData;
 
-    static QR_Texture* ourFirst;
-
 private:
+    friend class QR_Registered<QR_Texture>;
     QR_Texture(const char* aName, uint32_t aFlags, uint32_t aFormatKind);
     ~QR_Texture();
     bool Fail(uint32_t aCode);

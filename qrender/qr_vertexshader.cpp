@@ -10,7 +10,6 @@
 #include "qrender/qr_render.h"
 #include "qrender/qr_surface.h"
 
-QR_VertexShader* QR_VertexShader::ourFirst = nullptr;
 QR_VertexShader* QR_VertexShader::ourDefault = nullptr;
 QR_VertexShader* QR_VertexShader::ourCurrent = nullptr;
 uint32_t QR_VertexShader::ourNumStreams = 0;
@@ -33,30 +32,15 @@ Matrix44 QR_VertexShader::ourBoneMatrices[QR_MAXBONEMATRICES] = {
     locIdentityPalette(), locIdentityPalette()};
 
 QR_VertexShader::QR_VertexShader(const char* aName, uint32_t aSortGroup)
+    : QR_Registered(this, aName)
+    , mySortGroup(aSortGroup)
 {
-    size_t locLength = strlen(aName);
-    myName = new char[locLength + 1];
-    memcpy(myName, aName, locLength + 1);
-    myRefCount = 1;
-    mySortGroup = aSortGroup;
-    myPrev = nullptr;
-    myNext = ourFirst;
-    if (ourFirst)
-        ourFirst->myPrev = this;
-    ourFirst = this;
     if (strcmp(aName, "NORMAL_MESH") == 0)
         ourDefault = this;
 }
 
 QR_VertexShader::~QR_VertexShader()
 {
-    delete[] myName;
-    if (myPrev)
-        myPrev->myNext = myNext;
-    else
-        ourFirst = myNext;
-    if (myNext)
-        myNext->myPrev = myPrev;
     if (ourDefault == this)
         ourDefault = nullptr;
     if (ourCurrent == this)
@@ -71,21 +55,15 @@ QR_VertexShader* QR_VertexShader::Find(const char* aName)
     for (; aName[i] && i < sizeof(locName) - 1; i++)
         locName[i] = (char)toupper((unsigned char)aName[i]);
     locName[i] = 0;
-    for (QR_VertexShader* locKind = ourFirst; locKind; locKind = locKind->myNext)
-    {
-        if (strcmp(locKind->myName, locName) == 0)
-        {
-            locKind->myRefCount++;
-            return locKind;
-        }
-    }
-    return nullptr;
+    QR_VertexShader* locKind = QR_Registered::Find(locName);
+    if (locKind)
+        locKind->myRefCount++;
+    return locKind;
 }
 
 void QR_VertexShader::Release()
 {
-    if (--myRefCount == 0)
-        delete this;
+    QR_Registered::Release(this);
 }
 
 bool QR_VertexShader::RestoreAll()

@@ -7,6 +7,7 @@
 
 #include "qcommon/qc_growingarray.h"
 #include "qrender/matrix44.h"
+#include "qrender/qr_registry.h"
 
 class QR_Mesh;
 class QR_SplinePath;
@@ -95,7 +96,7 @@ struct QR_SurfaceShading
 };
 typedef bool (*QR_SurfaceShadingFunc)(const QR_Surface* aSurface, QR_SurfaceShading* aShadingOut);
 
-class QR_VertexShader
+class QR_VertexShader : public QR_Registered<QR_VertexShader, uint32_t>
 {
 public:
     QR_VertexShader(const char* aName, uint32_t aSortGroup);
@@ -128,13 +129,8 @@ public:
     // The refill callback of a mesh's static index buffer: its 16-bit indices copied.
     static bool RefillIndices(void* aMesh);
 
-    char* myName;
-    QR_VertexShader* myPrev;
-    QR_VertexShader* myNext;
-    uint32_t myRefCount;
     uint32_t mySortGroup; // 0 ordinary, 1 depth sort, 2 camera facing
 
-    static QR_VertexShader* ourFirst;
     static QR_VertexShader* ourDefault; // the last made "NORMAL_MESH"
     static QR_VertexShader* ourCurrent; // whose Begin ran last
     static uint32_t ourNumStreams;

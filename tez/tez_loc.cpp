@@ -42,22 +42,27 @@ bool locIsBlank(const char* aValue, size_t aLength)
     return true;
 }
 
-// The decoder skips blanks at the start of a line, takes the key up to the
-// first TAB, ends the line at a line feed and cuts it at "//": a key must not
-// meet any of these. The offset of the byte at fault, or aLength.
-size_t locUnreadableAt(const char* aKey, size_t aLength)
+// The first fault of a key no longer than keys may be; anAt gets the byte at
+// fault, or 0.
+TezLocKeyFault locKeyFault(const unsigned char* aText, size_t aLength, size_t& anAt)
 {
-    const unsigned char* locText = reinterpret_cast<const unsigned char*>(aKey);
-    if (aLength == 0 || locText[0] < 33)
-        return 0;
-    for (size_t locIndex = 0; locIndex < aLength; ++locIndex)
+    for (anAt = 0; anAt < aLength; ++anAt)
+        if (aText[anAt] >= 128)
+            return TEZ_LOC_KEY_NOT_ASCII;
+    anAt = 0;
+    // The decoder skips blanks at the start of a line, takes the key up to the
+    // first TAB, ends the line at a line feed and cuts it at "//".
+    if (aLength == 0 || aText[0] < 33)
+        return TEZ_LOC_KEY_UNREADABLE;
+    for (; anAt < aLength; ++anAt)
     {
-        if (locText[locIndex] < 32)
-            return locIndex;
-        if (locText[locIndex] == '/' && locIndex + 1 < aLength && locText[locIndex + 1] == '/')
-            return locIndex;
+        if (aText[anAt] < 32)
+            return TEZ_LOC_KEY_UNREADABLE;
+        if (aText[anAt] == '/' && anAt + 1 < aLength && aText[anAt + 1] == '/')
+            return TEZ_LOC_KEY_COMMENT;
     }
-    return aLength;
+    anAt = 0;
+    return TEZ_LOC_KEY_OK;
 }
 
 // The name on the key's path that holds the byte at anAt.
@@ -72,29 +77,21 @@ std::string locNameAt(const char* aKey, size_t aLength, size_t anAt)
     return std::string(aKey + locStart, locEnd - locStart);
 }
 
-// The language log's line for a key the conversion refuses: the key, the
-// rule, and the name to change.
-void locTellRefusedKey(const char* aKey, size_t aLength, TezLocKeyFault aFault, size_t anAt)
+// Why the conversion refuses a key, for the language log.
+std::string locKeyWhy(const char* aKey, size_t aLength, TezLocKeyFault aFault, size_t anAt)
 {
+    const std::string locWhy = "its key (the names of its instance and members, joined by '.') ";
     if (aFault == TEZ_LOC_KEY_TOO_LONG)
-        VelkLog::Error("VelkToTez: the LOCTEXT text '%.255s...' cannot be converted: its key (the names of its "
-                       "instance and members, joined by '.') is %zu characters long, and keys hold at most %d; "
-                       "shorten the names on its path",
-                       aKey, aLength, TEZ_LOC_MAX_KEY);
-    else if (aFault == TEZ_LOC_KEY_NOT_ASCII)
-        VelkLog::Error("VelkToTez: the LOCTEXT text '%s' cannot be converted: its key (the names of its instance "
-                       "and members, joined by '.') holds '%c', and keys hold only ASCII characters (below 128); "
-                       "rename '%s'",
-                       aKey, aKey[anAt], locNameAt(aKey, aLength, anAt).c_str());
-    else if (aLength > anAt + 1 && aKey[anAt] == '/' && aKey[anAt + 1] == '/')
-        VelkLog::Error("VelkToTez: the LOCTEXT text '%s' cannot be converted: its key (the names of its instance "
-                       "and members, joined by '.') holds \"//\", which would begin a comment in the .loc file; "
-                       "rename '%s'",
-                       aKey, locNameAt(aKey, aLength, anAt).c_str());
-    else
-        VelkLog::Error("VelkToTez: the LOCTEXT text '%s' cannot be converted: its key (the names of its instance "
-                       "and members, joined by '.') is empty, starts with a blank or holds a control character",
-                       aKey);
+        return locWhy + "is " + std::to_string(aLength) + " characters long, and keys hold at most " +
+               std::to_string(TEZ_LOC_MAX_KEY) + "; shorten the names on its path";
+    if (aFault == TEZ_LOC_KEY_NOT_ASCII)
+        return locWhy + "holds '" + aKey[anAt] +
+               "', and keys hold only ASCII characters (below 128); rename '" + locNameAt(aKey, aLength, anAt) +
+               "'";
+    if (aFault == TEZ_LOC_KEY_COMMENT)
+        return locWhy + "holds \"//\", which would begin a comment in the .loc file; rename '" +
+               locNameAt(aKey, aLength, anAt) + "'";
+    return locWhy + "is empty, starts with a blank or holds a control character";
 }
 
 // The value as written: UTF-8 of its Latin-1 bytes into anOut, which has room
@@ -192,20 +189,10 @@ bool locLineEndsHere(const QF_File& aFile)
 TezLocKeyFault Tez_CheckLocKey(const char* aKey, size_t aLength, size_t* anAt)
 {
     size_t locAt = 0;
-    TezLocKeyFault locFault = TEZ_LOC_KEY_OK;
-    if (aLength > static_cast<size_t>(TEZ_LOC_MAX_KEY))
-        locFault = TEZ_LOC_KEY_TOO_LONG;
-    else
-    {
-        while (locAt < aLength && static_cast<unsigned char>(aKey[locAt]) < 128)
-            ++locAt;
-        if (locAt < aLength)
-            locFault = TEZ_LOC_KEY_NOT_ASCII;
-        else if ((locAt = locUnreadableAt(aKey, aLength)) < aLength || aLength == 0)
-            locFault = TEZ_LOC_KEY_UNREADABLE;
-        else
-            locAt = 0;
-    }
+    const TezLocKeyFault locFault =
+        aLength > static_cast<size_t>(TEZ_LOC_MAX_KEY)
+            ? TEZ_LOC_KEY_TOO_LONG
+            : locKeyFault(reinterpret_cast<const unsigned char*>(aKey), aLength, locAt);
     if (anAt)
         *anAt = locAt;
     return locFault;
@@ -302,46 +289,38 @@ void TezLocEncoder::Clear()
 
 bool TezLocEncoder::ValidateKeyValues()
 {
-    // Every key the conversion refuses is told, so that one save names all
-    // the names to change; the debug output has the first.
+    // Every text the conversion refuses is told, so that one save names all
+    // the names to change.
     constexpr int locMaxTold = 20;
     int locRefused = 0;
     for (const Pair& locPair : myPairs)
     {
-        const char* const locKey = locPair.myKey;
-        size_t locAt = 0;
-        const TezLocKeyFault locFault = Tez_CheckLocKey(locKey, locPair.myKeyLength, &locAt);
-        if (locFault != TEZ_LOC_KEY_OK)
-        {
-            if (locRefused == 0 && locFault == TEZ_LOC_KEY_TOO_LONG)
-                Tez_Print("TezLocEncoder::ValidateKeyValues(): key '%s' was longer than 255 characters", locKey);
-            else if (locRefused == 0 && locFault == TEZ_LOC_KEY_NOT_ASCII)
-                Tez_Print("TezLocEncoder::ValidateKeyValues(): key '%s' contained invalid characters (> 127 ASCII)",
-                          locKey);
-            else if (locRefused == 0)
-                Tez_Print("TezLocEncoder::ValidateKeyValues(): key '%s' of a LOCTEXT instance cannot be read back: "
-                          "it is empty, starts with a blank, or holds a TAB, a control character or \"//\"",
-                          locKey);
-            if (locRefused++ < locMaxTold)
-                locTellRefusedKey(locKey, locPair.myKeyLength, locFault, locAt);
+        const std::string locWhy = Priv_Refusal(locPair);
+        if (locWhy.empty() || locRefused++ >= locMaxTold)
             continue;
-        }
-        // The decoder reads at most this many characters a line.
-        const size_t locLineLength =
-            locPair.myKeyLength + 1 + locEncodedLength(locPair.myValue, locPair.myValueLength);
-        if (locLineLength <= static_cast<size_t>(TEZ_LOC_MAX_LINE))
-            continue;
-        if (locRefused == 0)
-            Tez_Print("TezLocEncoder::ValidateKeyValues(): value of key '%s' is longer than %d characters when encoded",
-                      locKey, TEZ_LOC_MAX_LINE);
-        if (locRefused++ < locMaxTold)
-            VelkLog::Error("VelkToTez: the LOCTEXT text '%s' cannot be converted: with its key its line in the .loc "
-                           "file would be %zu characters long, and lines hold at most %d",
-                           locKey, locLineLength, TEZ_LOC_MAX_LINE);
+        // A key too long is shown cut.
+        const size_t locShown = std::min<size_t>(locPair.myKeyLength, TEZ_LOC_MAX_KEY);
+        VelkLog::Error("VelkToTez: the LOCTEXT text '%.*s%s' cannot be converted: %s",
+                       static_cast<int>(locShown), locPair.myKey, locShown < locPair.myKeyLength ? "..." : "",
+                       locWhy.c_str());
     }
     if (locRefused > locMaxTold)
         VelkLog::Error("VelkToTez: %d more LOCTEXT texts cannot be converted", locRefused - locMaxTold);
     return locRefused == 0;
+}
+
+std::string TezLocEncoder::Priv_Refusal(const Pair& aPair)
+{
+    size_t locAt = 0;
+    const TezLocKeyFault locFault = Tez_CheckLocKey(aPair.myKey, aPair.myKeyLength, &locAt);
+    if (locFault != TEZ_LOC_KEY_OK)
+        return locKeyWhy(aPair.myKey, aPair.myKeyLength, locFault, locAt);
+    // The decoder reads at most this many characters a line.
+    const size_t locLineLength = aPair.myKeyLength + 1 + locEncodedLength(aPair.myValue, aPair.myValueLength);
+    if (locLineLength <= static_cast<size_t>(TEZ_LOC_MAX_LINE))
+        return std::string();
+    return "with its key its line in the .loc file would be " + std::to_string(locLineLength) +
+           " characters long, and lines hold at most " + std::to_string(TEZ_LOC_MAX_LINE);
 }
 
 // The file in pieces handed to aPut(text, length) as they fill; false as

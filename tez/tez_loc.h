@@ -27,7 +27,8 @@ enum TezLocKeyFault
     TEZ_LOC_KEY_OK,
     TEZ_LOC_KEY_TOO_LONG,   // over TEZ_LOC_MAX_KEY characters
     TEZ_LOC_KEY_NOT_ASCII,  // a byte of 128 or more
-    TEZ_LOC_KEY_UNREADABLE, // empty, a blank first, a control character or "//": the decoder would misread it
+    TEZ_LOC_KEY_UNREADABLE, // empty, a blank first or a control character: the decoder would misread it
+    TEZ_LOC_KEY_COMMENT,    // "//", where the decoder cuts the line
 };
 // The first fault of a key; anAt (may be null) gets the offset of the byte
 // at fault (of the first '/' of "//"; 0 for a key too long or empty).
@@ -75,6 +76,8 @@ private:
         const char* myValue;
         size_t myValueLength;
     };
+    // Why the conversion refuses the pair, for the language log; empty when it takes it.
+    static std::string Priv_Refusal(const Pair& aPair);
     // Large blocks: a namespace may hold texts by the ten thousand.
     std::vector<Pair, OS_LargeAllocator<Pair>> myPairs;
     // The texts, in an arena of their own: in large blocks once they pass

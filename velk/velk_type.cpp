@@ -31,6 +31,7 @@ const char* const VELK_INVALID_DEREF = "<INVALID DEREFERENCE>";
 const char* const VELK_PROTOTYPE = "PROTOTYPE";
 const char VELK_PATH_SEPARATOR = '.';
 const char* const VELK_MEMBER_NAME_PATTERN = "%s(%d)";
+const char* const VELK_INSTANCE_NAME_PATTERN = "%s%d";
 const char* const VELK_PATH_PATTERN = "%s.%s";
 
 namespace

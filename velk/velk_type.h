@@ -30,6 +30,7 @@ extern const char* const VELK_INVALID_DEREF;   // "<INVALID DEREFERENCE>"
 extern const char* const VELK_PROTOTYPE;       // "PROTOTYPE": the name of a type
 extern const char VELK_PATH_SEPARATOR;         // '.'
 extern const char* const VELK_MEMBER_NAME_PATTERN; // "%s(%d)"
+extern const char* const VELK_INSTANCE_NAME_PATTERN; // "%s%d"
 extern const char* const VELK_PATH_PATTERN;    // "%s.%s"
 
 // The table of type names. Every object of a type holds the same name, so the

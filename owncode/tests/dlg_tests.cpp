@@ -1024,4 +1024,20 @@ TEST_F(DialogTest, RenameCopyAndNewContentsRefuseNamesTheLocKeysCannotHold)
     });
     ASSERT_EQ(locEdit.DoModal(), UI_IDOK);
     EXPECT_EQ(myPrompts.GetBoxes(), (Texts{"Invalid Name|'\xc3\xa9" + NOT_ASCII + "board.\xc3\xa9.label" + ONLY_ASCII}));
+    // An empty name is checked as the content will be named: "Type(0)".
+    myPrompts.Clear();
+    CDlgAddScriptClassContent locAdd;
+    locAdd.myTypes = List({"Sign"});
+    locAdd.myTypeManager = &myTypes;
+    locAdd.myParentPath = std::string(242, 'p').c_str();
+    Expect("Add ScriptClass Content", [](UI_Dialog* aDialog) {
+        UI_ListClick(aDialog, IDC_LIST, 0);
+        EXPECT_TRUE(Refused(aDialog, ""));
+        UI_ClickButton(aDialog, UI_IDCANCEL);
+    });
+    EXPECT_EQ(locAdd.DoModal(), UI_IDCANCEL);
+    EXPECT_EQ(myPrompts.GetBoxes(),
+              (Texts{"Invalid Name|The name is too long here: the key of the LOCTEXT text it would hold, '" +
+                     std::string(242, 'p') +
+                     ".Sign(0).label', would be 256 characters long, and the .tez conversion takes keys of at most 255."}));
 }

@@ -1,4 +1,5 @@
 // Namespaces converted to .tez, .loc and .hash files, and read back.
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <set>
@@ -515,9 +516,13 @@ TEST_F(TezConvertTest, KeysTheLocFileRefusesAreToldWithTheNameToChange)
                                  "holds \"//\", which would begin a comment in the .loc file; rename 'c//'",
                          }))
         << AllPrinted();
-    // The debug output keeps its one line, of the first.
-    EXPECT_TRUE(Printed("TezLocEncoder::ValidateKeyValues(): key '\xd8resund.label' contained invalid characters"));
-    EXPECT_FALSE(Printed("key 'a//b.label'"));
+    // The debug output has each of them once, as the language log words it.
+    for (const char* locKey : {"'\xd8resund.label'", "'a//b.label'", "'c//'"})
+        EXPECT_EQ(std::count_if(TezDebugCollector::ourLines.begin(), TezDebugCollector::ourLines.end(),
+                                [locKey](const std::string& aLine) { return aLine.find(locKey) != std::string::npos; }),
+                  1)
+            << locKey << "\n"
+            << AllPrinted();
     EXPECT_EQ(ReadDisk("keys.tez"), locOldTez);
 
     // Past twenty, the rest are counted.

@@ -57,17 +57,45 @@ TEST_F(TezLocTest, EncoderWritesMarkKeyTabLatin1AsUtf8AndCrLf)
     EXPECT_EQ(locDecoder.GetText(4), nullptr);
 }
 
+TEST(TezLocKey, EachKeyHasOneFaultAtOneByte)
+{
+    const struct
+    {
+        std::string myKey;
+        TezLocKeyFault myFault;
+        size_t myAt;
+    } locCases[] = {
+        {"card.text", TEZ_LOC_KEY_OK, 0},        {"a/b", TEZ_LOC_KEY_OK, 0},
+        {std::string(256, 'k'), TEZ_LOC_KEY_TOO_LONG, 0}, {"a\xe9//", TEZ_LOC_KEY_NOT_ASCII, 1},
+        {"", TEZ_LOC_KEY_UNREADABLE, 0},         {" a//b", TEZ_LOC_KEY_UNREADABLE, 0},
+        {"ab\t//", TEZ_LOC_KEY_UNREADABLE, 2},   {"ab//\t", TEZ_LOC_KEY_COMMENT, 2},
+        {"a.b//", TEZ_LOC_KEY_COMMENT, 3},       {"!x", TEZ_LOC_KEY_OK, 0},
+        {"a\x1f", TEZ_LOC_KEY_UNREADABLE, 1},
+    };
+    for (const auto& locCase : locCases)
+    {
+        size_t locAt = 99;
+        EXPECT_EQ(Tez_CheckLocKey(locCase.myKey.data(), locCase.myKey.size(), &locAt), locCase.myFault)
+            << locCase.myKey;
+        EXPECT_EQ(locAt, locCase.myAt) << locCase.myKey;
+    }
+    // The bytes past the length are not the key's.
+    EXPECT_EQ(Tez_CheckLocKey("ab\xe9", 2), TEZ_LOC_KEY_OK);
+    EXPECT_EQ(Tez_CheckLocKey("a//", 2), TEZ_LOC_KEY_OK);
+}
+
 TEST_F(TezLocTest, EncoderRefusesBadKeysLongLinesAndNamesWithoutExtension)
 {
     TezLocEncoder locLongKey;
     locLongKey.AddKeyValue(std::string(256, 'k').c_str(), "v");
     EXPECT_FALSE(locLongKey.Save(PathOf("a.tez").c_str()));
-    EXPECT_TRUE(Printed("key '" + std::string(256, 'k') + "' was longer than 255 characters"));
+    EXPECT_TRUE(Printed("'" + std::string(255, 'k') + "...' cannot be converted: its key (the names of its instance "
+                        "and members, joined by '.') is 256 characters long, and keys hold at most 255"));
 
     TezLocEncoder locWideKey;
     locWideKey.AddKeyValue("k\xe9y", "v");
     EXPECT_FALSE(locWideKey.Save(PathOf("a.tez").c_str()));
-    EXPECT_TRUE(Printed("contained invalid characters (> 127 ASCII)"));
+    EXPECT_TRUE(Printed("holds '\xe9', and keys hold only ASCII characters (below 128); rename 'k\xe9y'"));
 
     // The language log tells "//" apart from the other keys the decoder misreads.
     for (const char* locKey : {"k\ty", "a\t/x", " k", "k//"})

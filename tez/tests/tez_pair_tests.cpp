@@ -514,8 +514,7 @@ TEST_F(TezPairTest, KeysTheDecoderCannotReadAreRefused)
         EXPECT_EQ(locEncoder.Save(PathOf("keys.tez").c_str()), locCase.myReadable);
         if (!locCase.myReadable)
         {
-            EXPECT_TRUE(Printed("TezLocEncoder::ValidateKeyValues(): key '" + locCase.myKey +
-                                "' of a LOCTEXT instance cannot be read back"))
+            EXPECT_TRUE(Printed("ERROR: VelkToTez: the LOCTEXT text '" + locCase.myKey + "' cannot be converted"))
                 << AllPrinted();
             continue;
         }
@@ -533,7 +532,7 @@ TEST_F(TezPairTest, KeysTheDecoderCannotReadAreRefused)
     {
         TezDebugCollector::ourLines.clear();
         EXPECT_EQ(Tez::Load(locTez.c_str(), true), nullptr);
-        EXPECT_TRUE(Printed("key 'b\x01hi' of a LOCTEXT instance cannot be read back")) << AllPrinted();
+        EXPECT_TRUE(Printed("the LOCTEXT text 'b\x01hi' cannot be converted")) << AllPrinted();
         EXPECT_FALSE(std::filesystem::exists(locTez));
         EXPECT_FALSE(std::filesystem::exists(PathOf("tab.loc")));
     }
@@ -545,8 +544,9 @@ TEST_F(TezPairTest, OverlongKeysAreCutBeforeTheStringLimit)
     TezLocEncoder locEncoder;
     EXPECT_EQ(locEncoder.AddKeyValue(locText, std::string(70000, 'p').c_str()), 0);
     EXPECT_FALSE(locEncoder.ValidateKeyValues());
-    // The line is cut by the debug output long before its end.
-    EXPECT_TRUE(Printed("TezLocEncoder::ValidateKeyValues(): key '" + std::string(900, 'p')));
+    EXPECT_TRUE(Printed("the LOCTEXT text '" + std::string(255, 'p') + "...' cannot be converted: its key (the "
+                        "names of its instance and members, joined by '.') is 4096 characters long"))
+        << AllPrinted();
     delete locText;
 }
 

@@ -1,0 +1,76 @@
+// The process-wide list each class of shared renderer objects keeps: newest first, every
+// object with a reference count (1 when made) and its own copy of its normalised name.
+#pragma once
+
+#include <stdint.h>
+#include <string.h>
+
+#include "qcommon/qc_assert.h"
+
+// T derives from QR_Registered<T> and, when its destructor is private, befriends it.
+template <class T, class Count = int32_t>
+class QR_Registered
+{
+public:
+    // Lowers the count; at 0 the object is deleted, which unlists it.
+    static void Release(T* anObject)
+    {
+        if (!anObject)
+            return;
+        QC_ASSERT(anObject->myRefCount > 0);
+        if (--anObject->myRefCount == 0)
+            delete anObject;
+    }
+    // Deletes every listed object, the newest first, whatever its count.
+    static void DestroyAll()
+    {
+        while (ourFirst)
+            delete ourFirst;
+    }
+    // The newest listed object of that name, without a reference added.
+    static T* Find(const char* aNormalisedName)
+    {
+        for (T* locAt = ourFirst; locAt; locAt = locAt->myNext)
+            if (locAt->myName && strcmp(locAt->myName, aNormalisedName) == 0)
+                return locAt;
+        return nullptr;
+    }
+
+    char* myName; // owned, normalised; null until named
+    T* myPrev;
+    T* myNext;
+    Count myRefCount;
+
+    static inline T* ourFirst = nullptr;
+
+protected:
+    // Lists aSelf, the object being made, first; with a copy of aName unless null.
+    QR_Registered(T* aSelf, const char* aName)
+        : myName(nullptr)
+        , myPrev(nullptr)
+        , myNext(ourFirst)
+        , myRefCount(1)
+    {
+        if (aName)
+        {
+            const size_t locLength = strlen(aName);
+            myName = new char[locLength + 1];
+            memcpy(myName, aName, locLength + 1);
+        }
+        if (ourFirst)
+            ourFirst->myPrev = aSelf;
+        ourFirst = aSelf;
+    }
+    ~QR_Registered()
+    {
+        delete[] myName;
+        if (myPrev)
+            myPrev->myNext = myNext;
+        else
+            ourFirst = myNext;
+        if (myNext)
+            myNext->myPrev = myPrev;
+    }
+    QR_Registered(const QR_Registered&) = delete;
+    QR_Registered& operator=(const QR_Registered&) = delete;
+};
