@@ -94,15 +94,9 @@ const char* QR_D3DNormalMapVShader::Program()
 
 bool QR_D3DNormalMapVShader::Create()
 {
-    if (ourInstance)
-        return true;
-    ourInstance = new (std::nothrow) QR_D3DNormalMapVShader();
-    if (ourInstance && !BuildProgram(Program(), locElements, 7, &ourInstance->myShader, &ourInstance->myDeclaration))
-    {
-        delete ourInstance;
-        ourInstance = nullptr;
-    }
-    return ourInstance != nullptr;
+    return QR_MakeKind<QR_D3DNormalMapVShader>([](QR_D3DNormalMapVShader* aKind)
+                                               { return BuildProgram(Program(), locElements, 7, &aKind->myShader,
+                                                                     &aKind->myDeclaration); });
 }
 
 void QR_D3DNormalMapVShader::Destroy()

@@ -43,10 +43,7 @@ static GFX_Matrix locToGfx(const Matrix44& aMatrix)
 
 bool QR_D3DNormalVShader::Create()
 {
-    if (ourInstance)
-        return true;
-    ourInstance = new (std::nothrow) QR_D3DNormalVShader();
-    return ourInstance != nullptr;
+    return QR_MakeKind<QR_D3DNormalVShader>([](QR_D3DNormalVShader*) { return true; });
 }
 
 QR_D3DNormalVShader::QR_D3DNormalVShader()

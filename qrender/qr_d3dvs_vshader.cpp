@@ -199,15 +199,7 @@ bool QR_D3DAssembledVShader::BuildProgram(const char* aText, const GFX_VertexEle
 
 bool QR_D3DVsVShader::Create()
 {
-    if (ourInstance)
-        return true;
-    ourInstance = new (std::nothrow) QR_D3DVsVShader();
-    if (ourInstance && !ourInstance->BuildSharedPrograms())
-    {
-        delete ourInstance;
-        ourInstance = nullptr;
-    }
-    return ourInstance != nullptr;
+    return QR_MakeKind<QR_D3DVsVShader>([](QR_D3DVsVShader* aKind) { return aKind->BuildSharedPrograms(); });
 }
 
 void QR_D3DVsVShader::Destroy()

@@ -40,14 +40,6 @@ protected:
     // Makes Kind's singleton, kept only when there is a kind to wrap; true when it exists.
     template <class Kind> static bool CreateInstance()
     {
-        if (Kind::ourInstance)
-            return true;
-        Kind::ourInstance = new (std::nothrow) Kind();
-        if (Kind::ourInstance && !Kind::ourInstance->myWrappedShader)
-        {
-            delete Kind::ourInstance;
-            Kind::ourInstance = nullptr;
-        }
-        return Kind::ourInstance != nullptr;
+        return QR_MakeKind<Kind>([](Kind* aKind) { return aKind->myWrappedShader != nullptr; });
     }
 };

@@ -3,6 +3,7 @@
 // (world and object matrices, bone-matrix palette).
 #pragma once
 
+#include <new>
 #include <stdint.h>
 
 #include "qcommon/qc_growingarray.h"
@@ -143,3 +144,19 @@ public:
     static QR_SurfaceShadingFunc ourSurfaceShadingFunc;
     static void GetSurfaceShading(const QR_Mesh* aMesh, QR_SurfaceShading* aShadingOut);
 };
+
+// Makes Kind's singleton once, keeping it only when aReady(instance) says it can draw; true
+// when it exists.
+template <class Kind, class Ready>
+bool QR_MakeKind(Ready aReady)
+{
+    if (Kind::ourInstance)
+        return true;
+    Kind::ourInstance = new (std::nothrow) Kind();
+    if (Kind::ourInstance && !aReady(Kind::ourInstance))
+    {
+        delete Kind::ourInstance;
+        Kind::ourInstance = nullptr;
+    }
+    return Kind::ourInstance != nullptr;
+}
