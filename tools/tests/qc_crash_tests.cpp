@@ -332,10 +332,17 @@ std::atomic<bool> ourSpinFlag(true);
 std::atomic<bool> ourSpinningFlag(false);
 std::atomic<int> ourScrollLockPresses(0);
 
+// The flag is read in a function of its own: a sample taken inside it still has the
+// spinning function as the caller, so every sample holds a line of this file.
+__attribute__((noinline)) bool SpinFlagSet()
+{
+    return ourSpinFlag.load();
+}
+
 __attribute__((noinline)) void SpinningFunction()
 {
     ourSpinningFlag = true;
-    while (ourSpinFlag.load())
+    while (SpinFlagSet())
     {
     }
 }
