@@ -223,7 +223,10 @@ locSwapped() {
   echo one > "$locScratch/race/one.txt"
   echo victim > "$locScratch/race/victim.txt"
   "$@"
-  (cd "$locScratch" && env Q_SWAP_NAME=victim.txt LD_PRELOAD="$locScratch/swap_shim.so" "${locSwap[@]}" \
+  # The shim goes by its bare name through a library path (LD_PRELOAD splits at
+  # blanks); a sanitizer build's runtime would refuse to start behind it.
+  (cd "$locScratch" && env Q_SWAP_NAME=victim.txt LD_LIBRARY_PATH="$locScratch${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}" \
+     LD_PRELOAD=swap_shim.so ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0" "${locSwap[@]}" \
      timeout 20 "$locTool" "$locScratch/out.sdf" "$locScratch/race" > "$locScratch/out.txt" 2> "$locScratch/err.txt")
   local locCode=$?
   [ $locCode = 1 ] || locFail "$locWhat: exit code $locCode, not 1"
