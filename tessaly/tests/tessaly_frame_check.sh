@@ -27,9 +27,14 @@ for i in $(seq 600); do
   sleep 0.1
 done
 [ -n "$win" ] || { echo "no window titled $here/empty"; stop; exit 1; }
+# The framed one of the windows of that title (a toolkit may make more than one),
+# given time for a manager slowed by other work.
 extents=""
-for i in $(seq 100); do
-  extents=$(xprop -id "$win" _NET_FRAME_EXTENTS 2>/dev/null | sed -n 's/.* = //p' | tr -d ' ')
+for i in $(seq 300); do
+  for w in $(xdotool search --name "^$here/empty\$" 2>/dev/null); do
+    extents=$(xprop -id "$w" _NET_FRAME_EXTENTS 2>/dev/null | sed -n 's/.* = //p' | tr -d ' ')
+    [ -n "$extents" ] && win=$w && break
+  done
   [ -n "$extents" ] && break
   sleep 0.1
 done
