@@ -441,10 +441,15 @@ std::vector<std::string> locSpellings(const std::string& aPath)
 
 bool OS_DriveFormPath(const char* aPath, char* aResult, size_t aResultSize)
 {
-    std::string locWritten = aPath ? aPath : "";
-    for (char& locChar : locWritten)
-        if (locChar == '\\')
-            locChar = '/';
+    // '\\' is a separator, and a run of them one: "//" would start a comment in the
+    // settings files these paths are written to.
+    std::string locWritten;
+    for (const char* p = aPath ? aPath : ""; *p; ++p)
+    {
+        const char locChar = *p == '\\' ? '/' : *p;
+        if (locChar != '/' || locWritten.empty() || locWritten.back() != '/')
+            locWritten += locChar;
+    }
     // A path in a drive's form stays so, whether the drive is mapped here or not.
     if (locWritten.size() >= 2 && locWritten[1] == ':' && isalpha((unsigned char)locWritten[0]))
         return locCopyOut(locWritten, aResult, aResultSize);

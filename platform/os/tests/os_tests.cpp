@@ -139,6 +139,7 @@ TEST_F(OSFileTest, PathsUnderAMappedFolderAreWrittenInTheDrivesForm)
         {"Game/Data", "Game/Data"},
         {"models\\\\fx", "models/fx"},
         {"T:\\models", "T:/models"},
+        {"t:\\data\\\\\\fx//x", "t:/data/fx/x"},
         {"t:", "t:"},
         {"q:/elsewhere", "q:/elsewhere"},
     };
