@@ -728,10 +728,10 @@ TEST_F(OstraneTest, EntriesTheListCannotShowAreCountedInTheTitle)
     // A file and a folder of one name are both listed; a path longer than an
     // archive path may be (it cannot be read back) and a second spelling of a
     // listed path are not, and the title says so.
-    const std::string locLong(3000, 'L');
+    const std::string locLong(200, 'L');
     sdftest::FatSpec locSpec;
     locSpec.myDirs = {{"", {{1, 0}, {2, 0}, {3, 0}}}, {"a", {}}, {locLong, {}}, {"B", {}}};
-    locSpec.myFiles = {{0, "a", "file a"}, {1, "b.txt", "in folder a"}, {2, "x.txt", "far"}, {3, "c.txt", "one"},
+    locSpec.myFiles = {{0, "a", "file a"}, {1, "b.txt", "in folder a"}, {2, std::string(100, 'x'), "far"}, {3, "c.txt", "one"},
                        {3, "C.TXT", "two"}};
     sdftest::WriteBytes(myWork / "odd.sdf", sdftest::BuildArchive(locSpec));
     Start("odd.sdf");

@@ -221,7 +221,7 @@ TEST_F(SDFHostile, TablesThatAreNoTreesAreDamagedAndSayWhy)
          "the directory path \"x\xe2\x80\xba\\x07/../\\\\ (code page 1252)\" has"},
         {{{{"", {}}}, {{0, "a/\x1b", "f"}}}, "the file name \"a/\\x1b\" is empty"},
         {{{{"", {}}, {std::string(300, '/'), {}}}, {}},
-         "the directory path \"////////////////////////////////////////////////\xe2\x80\xa6\" has"},
+         "the directory path \"////////////////////////////////////////////////\xe2\x80\xa6\" is longer than 255"},
     };
     for (const Case& locCase : locCases)
     {
@@ -254,4 +254,59 @@ TEST_F(SDFHostile, TablesThatAreNoTreesAreDamagedAndSayWhy)
     locSound.myFiles = {{1, "f.txt", "f"}};
     ASSERT_TRUE(OpenBytes(BuildArchive(locSound)));
     EXPECT_STREQ(QF_SDFErrorText, "");
+}
+
+// What a small archive can make the opener allocate or walk: each way is
+// bounded by the archive's own size or refused, saying what and the limit.
+TEST_F(SDFHostile, WhatAnArchiveMultipliesIsBoundedByItsSize)
+{
+    auto locRepeat = [](std::vector<uint8_t> aBytes, uint64_t aFrom, uint64_t aTo) {
+        const uint64_t locFat = aBytes.size() - Word(aBytes, Word(aBytes, 4));
+        PutWord(aBytes, locFat + aTo, Word(aBytes, locFat + aFrom));
+        return aBytes;
+    };
+    FatSpec locTwo;
+    locTwo.myDirs = {{"", {}}};
+    locTwo.myFiles = {{0, "a.txt", "aa"}, {0, "b.txt", "bb"}};
+    FatSpec locLong;
+    locLong.myDirs = {{"", {}}};
+    locLong.myFiles = {{0, std::string(256, 'n'), "n"}};
+    // A table that claims to unpack to 80 MB out of 20 KB.
+    std::vector<uint8_t> locHuge = BuildArchive(FatSpec());
+    const uint32_t locBlock = Word(locHuge, 4);
+    locHuge.resize(locBlock + 8 + 20000, 0x5D);
+    PutWord(locHuge, locBlock, 80000000);
+    PutWord(locHuge, locBlock + 4, 20000 | (2u << 30));
+    struct Case
+    {
+        std::vector<uint8_t> myBytes;
+        const char* myText;
+    };
+    const Case locCases[] = {
+        // The file table's second pair names the first record.
+        {locRepeat(BuildArchive(locTwo), 8, 16), "the file \"a.txt\" is listed twice in the file table"},
+        // The root's list names its first file twice.
+        {locRepeat(BuildArchive(locTwo), 96, 100),
+         "the file \"a.txt\" is listed twice by the directories"},
+        // The second file's three bytes overlap the first's two, in a data area of four.
+        {[&] {
+             std::vector<uint8_t> locBytes = BuildArchive(locTwo);
+             const uint64_t locFat = locBytes.size() - Word(locBytes, Word(locBytes, 4));
+             PutWord(locBytes, locFat + 60 + 8, 3);
+             PutWord(locBytes, locFat + 60 + 12, 8);
+             return locBytes;
+         }(),
+         "the entries take more than the 4 bytes of the data area"},
+        {BuildArchive(locLong), "the file name \"nnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnn\xe2\x80\xa6\" is longer than 255"},
+        {locHuge, "the table would unpack to 80000000 bytes, more than the 72232960 an archive of 20016 bytes may hold"},
+        // 56.6 KB whose table of 400 MB repeats one record 50 million times.
+        {ReadBytes(fs::path(Q_TEST_SOURCE_DIR) / "../fuzz/corpus/fuzz_sdf/repeated_record.sdf"),
+         "the table would unpack to 400000060 bytes, more than the 81589760 an archive of 56566 bytes may hold"},
+    };
+    for (const Case& locCase : locCases)
+    {
+        EXPECT_FALSE(OpenBytes(locCase.myBytes)) << locCase.myText;
+        EXPECT_EQ(QF_ErrorCode, QF_ERROR_CORRUPT_SDF) << locCase.myText;
+        EXPECT_EQ(std::string(QF_SDFErrorText).rfind(locCase.myText, 0), 0u) << QF_SDFErrorText;
+    }
 }
