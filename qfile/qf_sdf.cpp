@@ -314,8 +314,13 @@ struct locFatCheck
                                                 : "the file \"%s\" is listed twice by the directories",
                             locShown(locName).c_str());
         locListed |= aMark;
-        if (aMark != 1)
-            return true;
+        return true;
+    }
+
+    // The data of a file record of the file table: inside the data area, and
+    // taken from the budget (an entry holds at least a byte).
+    bool EntryDataOk(uint32_t aRecord)
+    {
         const uint64_t locData = Word(uint64_t(aRecord) + QF_SDF_FR_DATA_OFFSET);
         const uint64_t locStored = QF_SDFStoredSize(Word(uint64_t(aRecord) + QF_SDF_FR_PACKED));
         if (locData < QF_SDF_HEADER_SIZE || locData + locStored > QF_SDF_HEADER_SIZE + myBudget->myDataBytes)
@@ -384,7 +389,7 @@ bool QF_SDFCheckFat(const uint8_t* aData, uint32_t aSize, QF_SDFBudget* aBudget,
 
     for (uint64_t i = 0; i < locFileCount; ++i)
     {
-        if (!locCheck.FileRecordOk(locCheck.Word(8 + 8 * i), 1))
+        if (!locCheck.FileRecordOk(locCheck.Word(8 + 8 * i), 1) || !locCheck.EntryDataOk(locCheck.Word(8 + 8 * i)))
             return false;
     }
 
