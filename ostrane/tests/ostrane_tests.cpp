@@ -1033,3 +1033,29 @@ TEST_F(OstraneTest, ExtractionNamesTheEntriesAnotherNameHides)
     EXPECT_EQ(locReadFile(myWork / "caf\xC3\xA9.txt"), "code page 1252");
     EXPECT_EQ(locReadFile(myWork / "plain.txt"), "plain");
 }
+
+// Twenty-two spellings hidden by a twenty-third: the message names twenty and
+// counts the rest.
+TEST_F(OstraneTest, ExtractionCountsTheHiddenEntriesItDoesNotName)
+{
+    sdftest::FatSpec locSpec;
+    locSpec.myDirs = {{"", {}}};
+    for (int i = 0; i < 23; i++)
+    {
+        std::string locName = "abcde.txt";
+        for (int j = 0; j < 5; j++)
+            if (i & (1 << j))
+                locName[j] = char(locName[j] - 32);
+        locSpec.myFiles.push_back({0, locName, "x"});
+    }
+    sdftest::WriteBytes(myWork / "many.sdf", sdftest::BuildArchive(locSpec));
+    Start("many.sdf");
+    ASSERT_TRUE(myStarted);
+    myPrompts.AnswerBox(OS_ID_OK);
+    Click(IDC_EXTRACT_FILES);
+    ASSERT_EQ(myPrompts.GetBoxes().size(), 3u);
+    const std::string locText = myPrompts.GetBoxes()[1];
+    EXPECT_EQ(std::count(locText.begin(), locText.end(), '\n'), 21) << locText;
+    EXPECT_NE(locText.find("\n... and 2 more"), std::string::npos) << locText;
+    EXPECT_EQ(myPrompts.GetBoxes()[2], "Extraction complete|1/23 files extracted succesfully");
+}
