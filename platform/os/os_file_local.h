@@ -18,4 +18,8 @@ bool OS_UserDataPath(const char* aProgram, std::string* aFolder);
 void OS_TempNamesAt(int aDirHandle, std::vector<std::string>* aNames);
 // The console line for a file that is not regular (aMode as stat gives it) at
 // aPath; the error code to fail with.
-int OS_RefuseNotRegular(const char* aPath, unsigned aMode);
+int OS_RefuseNotRegular(const std::string& aPath, unsigned aMode);
+// A path with '/' for '\\' and its drive letter mapped (see OS_ResolvePath), not looked up.
+std::string OS_NormalizePath(const char* aPath);
+// A user's name as messages show it ("uid N" when unknown).
+std::string OS_OwnerName(unsigned aUser);
