@@ -83,8 +83,6 @@ struct locDirListing
     struct timespec myChanged;
     // Upper-cased name -> the names on disk with that spelling in any case.
     std::unordered_map<std::string, std::vector<std::string>> myNames;
-    // Names of the save helper's temporary files (".<name>.<pid>-<n>.tmp").
-    std::vector<std::string> myTempNames;
     // Read so soon after the folder's last change that another change within the
     // clock's tick would leave its times as they are: not trusted.
     bool myRacyFlag;
@@ -101,12 +99,6 @@ std::string locUpperKey(const char* aName)
         if (locChar >= 'a' && locChar <= 'z')
             locChar = char(locChar - 'a' + 'A');
     return locKey;
-}
-
-bool locIsTempName(const char* aName)
-{
-    size_t locLength = strlen(aName);
-    return aName[0] == '.' && locLength > 5 && strcmp(aName + locLength - 4, ".tmp") == 0;
 }
 
 std::string locListingKey(const struct stat& aStat)
@@ -126,8 +118,6 @@ void locAddName(locDirListing* aListing, const char* aName)
         if (locSpelling == aName)
             return;
     locSpellings.push_back(aName);
-    if (locIsTempName(aName))
-        aListing->myTempNames.push_back(aName);
 }
 
 void locRemoveName(locDirListing* aListing, const char* aName)
@@ -145,12 +135,6 @@ void locRemoveName(locDirListing* aListing, const char* aName)
         if (locSpellings.empty())
             aListing->myNames.erase(locIt);
     }
-    for (size_t i = 0; i < aListing->myTempNames.size(); ++i)
-        if (aListing->myTempNames[i] == aName)
-        {
-            aListing->myTempNames.erase(aListing->myTempNames.begin() + long(i));
-            break;
-        }
 }
 
 // The current listing of the folder open as aDirHandle; null when it cannot be
@@ -178,7 +162,6 @@ locDirListing* locListingOf(int aDirHandle)
         ourListings.erase(ourListings.begin());
     locDirListing& locListing = ourListings[locKey];
     locListing.myNames.clear();
-    locListing.myTempNames.clear();
     locListing.myModified = locStat.st_mtim;
     locListing.myChanged = locStat.st_ctim;
     struct timespec locNow;
@@ -249,7 +232,10 @@ void OS_TempNamesAt(int aDirHandle, std::vector<std::string>* aNames)
     std::lock_guard<std::mutex> locLock(ourListingMutex);
     aNames->clear();
     if (locDirListing* locListing = locListingOf(aDirHandle))
-        *aNames = locListing->myTempNames;
+        for (const auto& locEntry : locListing->myNames)
+            for (const std::string& locName : locEntry.second)
+                if (locName[0] == '.' && locName.size() > 5 && locName.compare(locName.size() - 4, 4, ".tmp") == 0)
+                    aNames->push_back(locName);
 }
 
 namespace
@@ -864,33 +850,18 @@ bool OS_GetProgramPath(char* aResult, size_t aResultSize)
     return locCopyOut(locBuffer, aResult, aResultSize);
 }
 
-bool OS_UserDataPath(const char* aProgram, std::string* aFolder)
-{
-    if (!aProgram || !aProgram[0] || strchr(aProgram, '/'))
-        return false;
-    std::string locBase;
-    const char* locDataHome = getenv("XDG_DATA_HOME");
-    // The XDG rule: a relative XDG_DATA_HOME is invalid and ignored.
-    if (locDataHome && locDataHome[0] == '/')
-        locBase = locDataHome;
-    else
-    {
-        const char* locHome = getenv("HOME");
-        if (!locHome || locHome[0] != '/')
-            return false;
-        locBase = std::string(locHome) + "/.local/share";
-    }
-    while (locBase.size() > 1 && locBase.back() == '/')
-        locBase.pop_back();
-    *aFolder = locBase + "/" + aProgram;
-    return true;
-}
-
 bool OS_GetUserDataFolder(const char* aProgram, char* aResult, size_t aResultSize)
 {
-    std::string locFolder;
-    if (!OS_UserDataPath(aProgram, &locFolder))
+    // The XDG rule: a relative XDG_DATA_HOME is invalid and ignored.
+    const char* locDataHome = getenv("XDG_DATA_HOME");
+    const char* locHome = getenv("HOME");
+    if (!aProgram || !aProgram[0] || strchr(aProgram, '/') ||
+        !((locDataHome && locDataHome[0] == '/') || (locHome && locHome[0] == '/')))
         return false;
+    std::string locFolder = locDataHome && locDataHome[0] == '/' ? locDataHome : std::string(locHome) + "/.local/share";
+    while (locFolder.size() > 1 && locFolder.back() == '/')
+        locFolder.pop_back();
+    locFolder += "/" + std::string(aProgram);
     // Made on demand, the parents too, private to the user as XDG asks.
     for (size_t locSlash = locFolder.find('/', 1);; locSlash = locFolder.find('/', locSlash + 1))
     {

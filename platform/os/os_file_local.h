@@ -11,9 +11,6 @@ bool OS_FindNoCaseAt(int aDirHandle, const char* aName, std::string* aFound);
 // Tells the listings that this process added or removed aName in the folder,
 // so they stay current without reading the folder again.
 void OS_NoteNameAt(int aDirHandle, const char* aName, bool anAdded);
-// The per-user data folder of a program as OS_GetUserDataFolder names it,
-// without making it; false when no home is known or the name is not one.
-bool OS_UserDataPath(const char* aProgram, std::string* aFolder);
 // The names of save-helper temporary files (".<name>.<pid>-<n>.tmp") in the folder.
 void OS_TempNamesAt(int aDirHandle, std::vector<std::string>* aNames);
 // The console line for a file that is not regular (aMode as stat gives it) at

@@ -35,8 +35,7 @@ public:
     // at a time without following any symbolic link: folders are made as
     // needed; a path that is absolute, holds a drive letter, an empty, "." or
     // ".." component, passes a link or ends at a link or a folder fails (ELOOP,
-    // EINVAL, EISDIR). The target is always replaced by a rename, never
-    // rewritten in place. Without aFlushFlag the commit does not wait for the
+    // EINVAL, EISDIR). Without aFlushFlag the commit does not wait for the
     // disk: for saving many files, followed by one OS_SyncFileSystem.
     bool BeginBeneath(const char* aBase, const char* aRelativePath, bool aFlushFlag = true)
     {
