@@ -1,14 +1,11 @@
 // The save-file helper against links, hard links, closed folders, read-only
-// files, names in another case, disks that fill during an in-place save, leftovers
-// of killed saves, paths that try to leave the folder they are saved under,
-// in-place saves that overlap, and files another user plants to mislead it.
+// files, names in another case, disks that fail, leftovers of killed saves,
+// paths that try to leave the folder they are saved under, saves that overlap,
+// and files and folders another user plants or swaps to mislead it.
 #include <gtest/gtest.h>
 
-#include <linux/filter.h>
-#include <linux/seccomp.h>
 #include <sched.h>
 #include <sys/mount.h>
-#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -35,7 +32,6 @@
 #include "platform/os/os_savefile.h"
 #include "platform/os/tests/os_kill_points.h"
 
-#include <zlib.h>
 
 namespace fs = std::filesystem;
 
