@@ -365,8 +365,8 @@ bool OS_WalkPath(const std::string& aPath, OS_WalkedPath* aWalked, bool aWriteFl
     aWalked->Close();
     aWalked->myLeaf.clear();
     int locDir = locOpenFolder(AT_FDCWD, locDone.empty() ? "." : "/");
-    bool locDone1 = false;   // the last name reached
-    for (int locLinks = 0; locDir >= 0 && !locDone1;)
+    bool locLastReached = false;
+    for (int locLinks = 0; locDir >= 0;)
     {
         while (locAt < locRest.size() && locRest[locAt] == '/')
             ++locAt;
@@ -424,8 +424,8 @@ bool OS_WalkPath(const std::string& aPath, OS_WalkedPath* aWalked, bool aWriteFl
                 locDir = -1;
                 errno = locError;
             }
-            locDone1 = true;
-            continue;
+            locLastReached = true;
+            break;
         }
         // 40 links at most, as the kernel's own limit. The text needs no NUL: it is taken by its length.
         char locLink[PATH_MAX];
@@ -447,7 +447,7 @@ bool OS_WalkPath(const std::string& aPath, OS_WalkedPath* aWalked, bool aWriteFl
             locDone = "/";
         }
     }
-    if (!locDone1)
+    if (!locLastReached)
         aWalked->myPath = locDone.size() > 1 && locDone.back() == '/' ? locDone.substr(0, locDone.size() - 1) : locDone;
     if (aWalked->myPath.empty())
         aWalked->myPath = ".";

@@ -871,6 +871,8 @@ TEST_F(OSSaveTest, OnlyTemporaryFilesOfTheSaveSchemeWhoseProcessIsGoneAreRemoved
         "t.txt",
         locDead1 + "-7.tmp.bak",
         locDead1 + "-7.tmp",
+        locDead1 + "-0badf00d-7a.tmp",
+        locDead1 + "x-0badf00d-7.tmp",
         locDead1 + "-x.tmp",
         locDead1 + "x7.tmp",
         locDead1 + "-7a.tmp",
@@ -1513,6 +1515,8 @@ TEST_F(OSSaveTest, WhatAnotherUserOwnsOrMayWriteIsNeverTakenOrWrittenThrough)
         const std::string locSaid = ::testing::internal::GetCapturedStderr();
         EXPECT_NE(locSaid.find("level.tez' is a link of qsaveplant in a folder others may write"), std::string::npos)
             << locSaid;
+        std::string locFollowed = (locTeam / "level.tez").string();
+        EXPECT_FALSE(OS_FollowLinks(&locFollowed, true));
         EXPECT_EQ(ReadDisk(locSecret), "the secret");
         WriteDisk(locTeam / "theirs.txt", "theirs");
         ASSERT_EQ(chown((locTeam / "theirs.txt").c_str(), locOther, locOther), 0);
