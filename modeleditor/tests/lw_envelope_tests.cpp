@@ -170,7 +170,6 @@ TEST(LWEnvelope, MalformedGroupsAreRefused)
         {"NumChannels 1\r\nChannel 0\r\n{ Envelope\r\n  1\r\nKey 1 inf 0 0 0 0 0 0\r\n", EDITOR_ERROR_SPLINE_SYNTAX},
         {"NumChannels 1\r\nChannel 0\r\n{ Envelope\r\n  1\r\nKey 1 0 0 0 0\r\n", EDITOR_ERROR_SPLINE_SYNTAX},
         {"NumChannels 1\r\nChannel 0\r\n{ Envelope\r\n  1\r\nKey 1 0 0 0 0 0 nan 0\r\n", EDITOR_ERROR_SPLINE_SYNTAX},
-        {"NumChannels 1\r\nChannel 0\r\n{ Envelope\r\n  1\r\nKey 1 0 5 0 0 0 0 0\r\n", EDITOR_ERROR_SPLINE_TYPE},
         {"NumChannels 1\r\nChannel 0\r\n{ Envelope\r\n  1\r\nKey 1 0 0 0 0.5 0 0 0\r\n", EDITOR_ERROR_SPLINE_CONTINUITY},
         {"NumChannels 1\r\nChannel 0\r\n{ Envelope\r\n  1\r\nKey 1 0 0 0 0 0 0 0\r\nBehaviors 1\r\n}\r\n",
          EDITOR_ERROR_SPLINE_SYNTAX},
@@ -255,8 +254,10 @@ TEST(LWEnvelope, AssimpScenes)
     EXPECT_EQ(locKeyTime(locPath, 2), 1.0f);
     EXPECT_EQ(locPath.myNumChannels, 9u); // the constant scale of 0.98 stays
 
+    // 2-D Bezier keys pass the shape check; their handles give a continuity other than 0.
     EXPECT_EQ(locReadSceneGroup(locScenes + "move_xz_bezier.lws", "ObjectMotion", &locPath), -1.0f);
-    EXPECT_EQ(EditorError::Get(), EDITOR_ERROR_SPLINE_TYPE);
+    EXPECT_EQ(EditorError::Get(), EDITOR_ERROR_SPLINE_CONTINUITY);
+    EXPECT_STREQ(EditorError::GetDetail(), "channel: X, key: 1");
     // X and Z keyed at different times.
     EXPECT_EQ(locReadSceneGroup(locScenes + "move_xz_linear.lws", "ObjectMotion", &locPath), -1.0f);
     EXPECT_EQ(EditorError::Get(), EDITOR_ERROR_SPLINE_KEY_TIME);
