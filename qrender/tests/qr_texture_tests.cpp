@@ -605,6 +605,42 @@ TEST_F(TextureTest, DDSLevelsSkipsAndRefusals)
     EXPECT_EQ(QR_Texture::Acquire((myDir + "only").c_str(), QR_TEXTUREFLAG_NODDS, 0, nullptr), nullptr);
 }
 
+// The first level read sizes the texture: DXT levels stop at 4 x 4, V8U8 ones at 1 x 1; the
+// skip count holds for full-detail textures too.
+TEST_F(TextureTest, DDSLevelTable)
+{
+    ASSERT_TRUE(Start());
+    struct Case
+    {
+        const char* myFourCC;
+        uint32_t mySide, myLevels, myFlags;
+        int32_t mySkip, myWidth, myHeight;
+        uint32_t myDeviceLevels;
+    } locCases[] = {
+        {"DXT1", 8, 4, 0, 3, 4, 4, 1},
+        {"DXT5", 16, 5, 0, 2, 4, 4, 3},
+        {"DXT3", 32, 6, 0, 9, 4, 4, 1},
+        {nullptr, 8, 4, 0, 3, 1, 1, 1},
+        {"DXT1", 256, 9, QR_TEXTUREFLAG_FULLDETAIL, 1, 128, 64, 8},
+        {"DXT1", 256, 9, QR_TEXTUREFLAG_FULLDETAIL, 0, 256, 128, 9},
+    };
+    int n = 0;
+    for (const Case& c : locCases)
+    {
+        const std::string locName = "level" + std::to_string(n++);
+        Write(locName + ".dds", QRT_MakeDDS(c.myFourCC, c.mySide, c.mySide == 256 ? 128 : c.mySide, c.myLevels));
+        R()->myRenderSettings.myTextureReduction = c.mySkip;
+        QR_Texture* t = QR_Texture::Acquire((myDir + locName).c_str(), c.myFlags, 0, nullptr);
+        ASSERT_NE(t, nullptr) << locName;
+        EXPECT_EQ(t->myWidth, c.myWidth) << locName;
+        EXPECT_EQ(t->myHeight, c.myHeight) << locName;
+        EXPECT_EQ(QR_RenderD3D::ourDevice->GetTextureLevelCount(t->myDeviceData->myTexture), c.myDeviceLevels)
+            << locName;
+        QR_Texture::Release(t);
+    }
+    R()->myRenderSettings.myTextureReduction = 0;
+}
+
 TEST_F(TextureTest, DeviceLossRestoresFileAndMemoryTextures)
 {
     ASSERT_TRUE(Start());
