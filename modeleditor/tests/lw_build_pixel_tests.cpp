@@ -13,7 +13,7 @@
 #include "lw_test_util.h"
 #include "modeleditor/qrendereditor.h"
 #include "platform/input/in_script.h"
-#include "qcommon/tests/qc_debug_lines.h"
+#include "qrender/qr_error.h"
 #include "qrender/qr_render.h"
 #include "qrender/qr_surface.h"
 #include "qrender/qr_texture.h"
@@ -42,15 +42,18 @@ protected:
         myScript.reset();
         EXPECT_EQ(chdir(myOldDir), 0);
     }
-    // A new scene as the program starts it, the grid off, with the object opened.
-    void Open(const char* aFileName, uint32_t aBgColor = 0)
+    // A new scene as the program starts it, the grid off, with the object opened (the open
+    // fails, the model shown, where a texture does not load).
+    void Open(const char* aFileName, uint32_t aBgColor = 0, bool aTexturesLoadFlag = true)
     {
         Close();
         ASSERT_TRUE(QRenderEditor::Create());
         e = QRenderEditor::ourInstance;
         e->myGridEnable = false;
         e->SetBgColor(aBgColor);
-        ASSERT_TRUE(e->OpenScene(aFileName, "model", "STND")) << aFileName << ": " << QRenderEditor::GetErrorDetail();
+        ASSERT_EQ(e->OpenScene(aFileName, "model", "STND"), aTexturesLoadFlag)
+            << aFileName << ": " << QRenderEditor::GetErrorDetail();
+        ASSERT_TRUE(e->IsModelLoaded());
     }
     void Close()
     {
@@ -147,13 +150,10 @@ TEST_F(LWBuildFrames, AnObjectWhoseTextureCannotBeReadShowsUntexturedAndSaysWhy)
     // texture by its base name (upper-cased, no extension), as for every LightWave texture.
     if (!CopyAssimp("LWO/LWO2/uvtest.lwo"))
         GTEST_SKIP() << "assimp-testmodels is not installed";
-    DebugLines locLog;
-    Open("uvtest.lwo");
+    Open("uvtest.lwo", 0, false);
+    EXPECT_EQ(QR_Error::ourCode, (uint32_t)QR_ERROR_TEXTURE_FILE);
+    EXPECT_STREQ(QR_Error::ourText, "File: 'uvtest'");
     EXPECT_GT(LitShare(Frame()), 0.1);
-    size_t locNamed = 0;
-    for (const std::string& l : locLog.myLines)
-        locNamed += l.find("texture 'UVTEST' cannot be made") != std::string::npos;
-    EXPECT_GT(locNamed, 0u) << testing::PrintToString(locLog.myLines);
 }
 
 TEST_F(LWBuildFrames, ATexturedObjectDrawsTheSameWhateverTheTint)
@@ -203,8 +203,7 @@ TEST_F(LWBuildFrames, VertexColouredBoxIsDrawn)
     for (uint32_t locClear : {0x000000u, 0x808080u})
     {
         SCOPED_TRACE(locClear);
-        DebugLines locLog;
-        Open("box_2vc_1unused.lwo", locClear);
+        Open("box_2vc_1unused.lwo", locClear, false);
         // Stepped back, so the whole box shows with the clear colour around it.
         e->ZoomCamera(e->GetCameraDistance() * 0.5f);
         std::vector<uint32_t> p = Frame();
@@ -216,7 +215,7 @@ TEST_F(LWBuildFrames, VertexColouredBoxIsDrawn)
             const uint32_t r = (c >> 16) & 0xFF, g = (c >> 8) & 0xFF, b = c & 0xFF;
             locPurple += std::max(r, b) > g + 64;
         }
-        EXPECT_GT(locDrawn, p.size() / 10) << testing::PrintToString(locLog.myLines);
+        EXPECT_GT(locDrawn, p.size() / 10);
         EXPECT_LT(locDrawn, p.size() * 9 / 10);
         EXPECT_GT(locPurple, locDrawn / 2);
     }

@@ -457,6 +457,43 @@ TEST_F(TessalyTest, SingleFileThatFailsShowsWhyInTheWindow)
     EXPECT_GT(locYellow, 100);
 }
 
+// A model whose part names a texture that does not load is not shown: the label gives the
+// texture's error, 1 for an 8-bit grey TGA (image type 3, as ImageMagick writes one), 2 for none.
+TEST_F(TessalyTest, AModelWhoseTextureDoesNotLoadSaysSo)
+{
+    std::filesystem::create_directories("texfail");
+    std::filesystem::copy_file("models/woodbox.qrb", "texfail/woodbox.qrb",
+                               std::filesystem::copy_options::overwrite_existing);
+    std::ifstream locIn("textures/wood.tga", std::ios::binary);
+    const std::string locWood((std::istreambuf_iterator<char>(locIn)), std::istreambuf_iterator<char>());
+    std::string locGrey(18, '\0');
+    locGrey[2] = 3, locGrey[12] = 8, locGrey[14] = 8, locGrey[16] = 8, locGrey[17] = 0x20;
+    locGrey.append(64, '\x80');
+    for (int locCode : {1, 2})
+    {
+        std::filesystem::remove("textures/wood.tga");
+        if (locCode == 1)
+            std::ofstream("textures/wood.tga", std::ios::binary) << locGrey;
+        ASSERT_EQ(0, Start("texfail/woodbox.qrb"));
+        LoadAll();
+        ASSERT_TRUE(ViewerFrame());
+        UI_DispatchMessages(false);
+        EXPECT_EQ(ourViewer.myEntries[0].myObject, nullptr);
+        EXPECT_EQ(std::string(ourViewer.myEntries[0].myName.GetBuffer()),
+                  "Failed to load 'woodbox.qrb', error: " + std::to_string(locCode));
+        const QImage g = ViewerGrabClient().convertToFormat(QImage::Format_RGB32);
+        if (getenv("TESSALY_SAVE"))
+            g.save(QString::fromStdString(std::string(getenv("TESSALY_SAVE")) + std::to_string(locCode) + ".png"));
+        int locYellow = 0;
+        for (int y = 0; y < g.height(); y++)
+            for (int x = 0; x < g.width(); x++)
+                locYellow += qRed(g.pixel(x, y)) > 200 && qGreen(g.pixel(x, y)) > 200 && qBlue(g.pixel(x, y)) < 80;
+        EXPECT_GT(locYellow, 100) << locCode;
+        ViewerShutDown();
+    }
+    std::ofstream("textures/wood.tga", std::ios::binary) << locWood;
+}
+
 TEST_F(TessalyTest, UpperCaseNamesAndFailuresAndSubFolders)
 {
     std::filesystem::create_directories("mixed/sub");
