@@ -187,6 +187,13 @@ TEST(LWEnvelope, MalformedGroupsAreRefused)
               0.25f);
     EXPECT_EQ(locPath.myConstants[0], 2.5f);
 
+    // Keys of LightWave's 2-D Bezier shape (5) import and play linear.
+    EXPECT_EQ(locReadGroup({{locKey(0, 0, 5), locKey(4, 2, 5)}, {locKey(1, 0, 5), locKey(1, 2, 5)}}, &locPath), 2.0f);
+    float locValues[2];
+    locPath.GetValue(0.5f, locValues);
+    EXPECT_EQ(locValues[0], 2.0f);
+    EXPECT_EQ(locValues[1], 1.0f);
+
     // Stepped keys are played; the seventh number of a key line is its tangent.
     LWTextKey locFirst = locKey(0, 0, 4), locSecond = locKey(1, 1, 4);
     EXPECT_EQ(locReadGroup({{locFirst, locSecond}}, &locPath, false), 1.0f);

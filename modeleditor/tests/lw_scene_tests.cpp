@@ -209,26 +209,6 @@ TEST_F(SceneTest, LayersLevelsBonesAndTiming)
     EXPECT_FLOAT_EQ(r.myMotion->myRate, 1.0f);
 }
 
-// Keys of LightWave's 2-D Bezier shape (5) import; the path plays them linear.
-TEST_F(SceneTest, TwoDimensionalBezierKeysImport)
-{
-    std::vector<std::vector<LWTextKey>> locChannels = locMotion(2.0f);
-    for (std::vector<LWTextKey>& c : locChannels)
-        for (LWTextKey& k : c)
-            k.myShape = 5;
-    locChannels[0][1].myValue = 4.0f;
-    LWSceneText t;
-    t.SceneHeader().Line("AddNullObject Mover").Line("ObjectMotion").Envelope(locChannels, true);
-    ASSERT_TRUE(Read(t)) << EditorError::Get() << " " << EditorError::GetDetail();
-    ASSERT_EQ(myScene.myItems.size(), 1u);
-    const QR_SplinePath* p = myScene.myItems[0]->myMotion.get();
-    ASSERT_NE(p, nullptr);
-    ASSERT_EQ(p->myNumKeys, 2u);
-    float v[16];
-    p->GetValue(0.5f / p->myRate, v);
-    EXPECT_FLOAT_EQ(v[0], 2.0f);
-}
-
 // Items that load the same layer share one conversion of it, levels of
 // detail included; names stay unique however many items share one.
 TEST_F(SceneTest, ItemsSharingAnObjectConvertEachLayerOnce)

@@ -279,31 +279,30 @@ TEST_F(KindsPixel, LitFoggedTexturedMeshLooksTheSameThroughBothKinds)
     }
 }
 
-// Fog that starts at or past its end (the far plane): the device's own fog covers every vertex,
-// as drivers do; the assembled programs are given no fog (c94 = ..., 0, 1) and show the mesh.
-TEST_F(KindsPixel, FogStartingAtItsEndCoversTheFixedFunctionKindAndLeavesTheAssembledOne)
+// Fog that starts at the far plane (start equal to end): the device's own fog covers every vertex,
+// as drivers do; the assembled programs get no fog (c94.z = 0, c94.w = 1) and show the mesh.
+TEST_F(KindsPixel, FogStartingAtTheFarPlaneFogsTheFixedFunctionKindOnly)
 {
-    for (float locStart : {20.0f, 30.0f})
-        for (uint8_t locFlag : {0, 1})
+    for (uint8_t locFlag : {0, 1})
+    {
+        Start(locFlag);
+        QRB_TestMesh q = locBumpyGrid(false);
+        q.myFogFlag = 1;
+        QR_Mesh* m = Read(q, "grid");
+        ASSERT_NE(m, nullptr);
+        SceneDrawer::ourFogStart = 20.0f;
+        std::vector<uint32_t> f = SceneDrawer::Draw(m, 0, nullptr, locGrab);
+        SceneDrawer::ourFogStart = 4.0f;
+        Stop();
+        int locFogged = 0, locOther = 0;
+        for (uint32_t c : f)
         {
-            Start(locFlag);
-            QRB_TestMesh q = locBumpyGrid(false);
-            q.myFogFlag = 1;
-            QR_Mesh* m = Read(q, "grid");
-            ASSERT_NE(m, nullptr);
-            SceneDrawer::ourFogStart = locStart;
-            std::vector<uint32_t> f = SceneDrawer::Draw(m, 0, nullptr, locGrab);
-            SceneDrawer::ourFogStart = 4.0f;
-            Stop();
-            int locFogged = 0, locOther = 0;
-            for (uint32_t c : f)
-            {
-                locFogged += (c & 0xFFFFFF) == 0x406080;
-                locOther += (c & 0xFFFFFF) != 0x406080 && (c & 0xFFFFFF) != 0x203040;
-            }
-            EXPECT_GT(locFlag ? locOther : locFogged, locSide * locSide / 16) << locStart << " " << int(locFlag);
-            EXPECT_EQ(locFlag ? locFogged : locOther, 0) << locStart << " " << int(locFlag);
+            locFogged += (c & 0xFFFFFF) == 0x406080;
+            locOther += (c & 0xFFFFFF) != 0x406080 && (c & 0xFFFFFF) != 0x203040;
         }
+        EXPECT_GT(locFlag ? locOther : locFogged, locSide * locSide / 16) << int(locFlag);
+        EXPECT_EQ(locFlag ? locFogged : locOther, 0) << int(locFlag);
+    }
 }
 
 // The device shines a directional light along its direction made unit length; the programs

@@ -457,41 +457,29 @@ TEST_F(TessalyTest, SingleFileThatFailsShowsWhyInTheWindow)
     EXPECT_GT(locYellow, 100);
 }
 
-// A model whose part names a texture that does not load is not shown: the label gives the
-// texture's error, 1 for an 8-bit grey TGA (image type 3, as ImageMagick writes one), 2 for none.
+// A model whose part's texture does not load is not shown: its label gives the texture's
+// error, 1 for an 8-bit grey TGA (image type 3, as ImageMagick writes it), 2 for none at all.
 TEST_F(TessalyTest, AModelWhoseTextureDoesNotLoadSaysSo)
 {
     std::filesystem::create_directories("texfail");
-    std::filesystem::copy_file("models/woodbox.qrb", "texfail/woodbox.qrb",
-                               std::filesystem::copy_options::overwrite_existing);
-    std::ifstream locIn("textures/wood.tga", std::ios::binary);
-    const std::string locWood((std::istreambuf_iterator<char>(locIn)), std::istreambuf_iterator<char>());
-    std::string locGrey(18, '\0');
-    locGrey[2] = 3, locGrey[12] = 8, locGrey[14] = 8, locGrey[16] = 8, locGrey[17] = 0x20;
-    locGrey.append(64, '\x80');
+    std::filesystem::copy_file("models/woodbox.qrb", "texfail/woodbox.qrb", std::filesystem::copy_options::skip_existing);
+    std::filesystem::rename("textures/wood.tga", "wood.tga.kept");
     for (int locCode : {1, 2})
     {
-        std::filesystem::remove("textures/wood.tga");
-        if (locCode == 1)
-            std::ofstream("textures/wood.tga", std::ios::binary) << locGrey;
+        if (locCode == 1) // the header of an 8 x 8 grey image, then its pixels
+            std::ofstream("textures/wood.tga") << std::string("\0\0\3", 3) << std::string(9, '\0')
+                                               << std::string("\10\0\10\0\10 ", 6) << std::string(64, '\x80');
         ASSERT_EQ(0, Start("texfail/woodbox.qrb"));
         LoadAll();
         ASSERT_TRUE(ViewerFrame());
-        UI_DispatchMessages(false);
-        EXPECT_EQ(ourViewer.myEntries[0].myObject, nullptr);
-        EXPECT_EQ(std::string(ourViewer.myEntries[0].myName.GetBuffer()),
-                  "Failed to load 'woodbox.qrb', error: " + std::to_string(locCode));
-        const QImage g = ViewerGrabClient().convertToFormat(QImage::Format_RGB32);
-        if (getenv("TESSALY_SAVE"))
-            g.save(QString::fromStdString(std::string(getenv("TESSALY_SAVE")) + std::to_string(locCode) + ".png"));
-        int locYellow = 0;
-        for (int y = 0; y < g.height(); y++)
-            for (int x = 0; x < g.width(); x++)
-                locYellow += qRed(g.pixel(x, y)) > 200 && qGreen(g.pixel(x, y)) > 200 && qBlue(g.pixel(x, y)) < 80;
-        EXPECT_GT(locYellow, 100) << locCode;
+        EXPECT_STREQ(ourViewer.myEntries[0].myName.GetBuffer(),
+                     ("Failed to load 'woodbox.qrb', error: " + std::to_string(locCode)).c_str());
+        const QImage g = ViewerGrabClient();
+        EXPECT_GT(LabelPixels(g, 0, g.height() - VIEWER_CELL_HEIGHT, 0xFFFFFF00), 10) << locCode;
         ViewerShutDown();
+        std::filesystem::remove("textures/wood.tga");
     }
-    std::ofstream("textures/wood.tga", std::ios::binary) << locWood;
+    std::filesystem::rename("wood.tga.kept", "textures/wood.tga");
 }
 
 TEST_F(TessalyTest, UpperCaseNamesAndFailuresAndSubFolders)

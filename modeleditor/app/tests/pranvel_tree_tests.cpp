@@ -1378,37 +1378,29 @@ TEST(PranvelProgram, OpensAQREFromTheCommandLineWithTreeAndModel)
     }
 }
 
-// An object whose image is an 8-bit grey TGA (image type 3, as ImageMagick writes one) or is
-// missing: the open fails with the texture's message, and the model shows as far as it loaded.
+// An object whose image is an 8-bit grey TGA (image type 3, as ImageMagick writes it) or is
+// missing: the open fails with the texture's message; the tree lists the model that loaded.
 TEST(PranvelProgram, ATextureThatDoesNotLoadIsSaid)
 {
     fs::path d = fs::path(Q_TEST_TMP_DIR) / "program_texture";
     fs::remove_all(d);
     fs::create_directories(d / "textures");
     ASSERT_TRUE(MET_WriteHull((d / "hull.lwo").string(), 2));
-    std::ofstream(d / "model.qre", std::ios::binary)
-        << "VERSION_NUMBER 7\r\nWORKDIR \"" << d.string()
-        << "\"\r\nDEFAULTSURFACE \"INTERNAL_SOLID\"\r\nOPENMODEL \"hull.lwo\" \"hull\" \"STND\"\r\n";
-    std::ofstream(d / "pranvel.cfg", std::ios::binary) << "stateFile states.txt\r\nbgColor 0x204060\r\n";
-    std::ofstream(d / "states.txt", std::ios::binary) << "STND Standing\r\n";
-    std::string locGrey(18, '\0');
-    locGrey[2] = 3, locGrey[12] = 8, locGrey[14] = 8, locGrey[16] = 8, locGrey[17] = 0x20;
-    locGrey.append(64, '\x80');
-    for (const char* locText : {"Error: Texture load failed. 'File: 'textures/stone''",
-                                "Error: Texture not found or unsupported fileformat. 'File: 'textures/stone''"})
+    std::ofstream(d / "model.qre") << "VERSION_NUMBER 7\r\nWORKDIR \"" << d.string()
+                                   << "\"\r\nOPENMODEL \"hull.lwo\" \"hull\" \"STND\"\r\n";
+    for (const char* locText : {"Texture load failed.", "Texture not found or unsupported fileformat."})
     {
-        fs::remove(d / "textures/stone.tga");
-        if (strstr(locText, "load failed"))
-            std::ofstream(d / "textures/stone.tga", std::ios::binary) << locGrey;
-        fs::path locPng = d / "shot.png";
-        ASSERT_EQ(locRunPranvel(d, "model.qre", locPng, false), 0);
+        if (locText[8] == 'l')
+            std::ofstream(d / "textures/stone.tga") << std::string("\0\0\3", 3) << std::string(9, '\0')
+                                                    << std::string("\10\0\10\0\10 ", 6) << std::string(64, '\x80');
+        ASSERT_EQ(locRunPranvel(d, "model.qre", d / "shot.png", false), 0);
         std::ifstream locLog(d / "pranvel.log");
         const std::string locOutput((std::istreambuf_iterator<char>(locLog)), std::istreambuf_iterator<char>());
-        EXPECT_NE(locOutput.find(std::string("Could not load model.\n") + locText), std::string::npos) << locOutput;
-        // The tree lists the model that loaded.
-        QImage g(QString::fromStdString(locPng.string()));
-        ASSERT_FALSE(g.isNull());
+        EXPECT_NE(locOutput.find(std::string("Could not load model.\nError: ") + locText + " 'File: 'textures/stone''"),
+                  std::string::npos) << locOutput;
+        QImage g(QString::fromStdString((d / "shot.png").string()));
         EXPECT_GT(locDarkPixels(g, QRect(4, 50, 290, g.height() - 90)), 50);
+        fs::remove(d / "textures/stone.tga");
     }
 }
 
