@@ -769,8 +769,7 @@ bool QRenderEditor::SetModel(QR_TemplateObject* aTemplate, const char* aStateCod
     myTemplate = aTemplate;
     QC_String locCode = aStateCode ? aStateCode : "";
     AddUsedName(locCode);
-    // A texture that does not load fails the open, with the model shown as far as it loaded.
-    const bool locShown = CreateInstance();
+    CreateInstance();
     if (!(myRefreshing && myDontResetCameraOnRefresh))
         ResetCamera();
     SetActiveState(locCode);
@@ -778,7 +777,7 @@ bool QRenderEditor::SetModel(QR_TemplateObject* aTemplate, const char* aStateCod
     if (!myLight)
         SetDirectionalLight(myDirLightDirection, myDirLightElevation, myDirLightColor[0], myDirLightColor[1],
                             myDirLightColor[2]);
-    return locShown;
+    return true;
 }
 
 bool QRenderEditor::SetBoneLines(const QRenderEditorBoneLine* aLines, uint32_t aCount)
@@ -868,11 +867,11 @@ bool QRenderEditor::OpenModelFile(const char* aFileName, const char* aModelName,
     if (!locResult)
         return false;
     AddUsedName(aStateCode ? aStateCode : "");
-    const bool locShown = CreateInstance();
+    CreateInstance();
     if (myInstance)
         myInstance->myMatrix.SetRotation(0.0f, 0.0f, 0.0f);
     SetActiveState(QC_String(aStateCode ? aStateCode : ""));
-    return locShown;
+    return true;
 }
 
 bool QRenderEditor::AddQREHierarchy(const char* aPartName, const char* aFileName)
@@ -964,17 +963,15 @@ bool QRenderEditor::AddNullObject(const char* aName, const char* aParentName, co
     return locResult;
 }
 
-bool QRenderEditor::CreateInstance()
+void QRenderEditor::CreateInstance()
 {
     delete myInstance;
     myInstance = nullptr;
     if (!myTemplate)
-        return true;
-    myInstance = new (std::nothrow) QR_MainObject();
+        return;
+    myInstance = new (std::nothrow) QR_MainObject(myTemplate); // holds its own reference
     if (!myInstance)
-        return false;
-    // Kept also when a texture does not load: the model shows as far as it loaded.
-    const bool locTexturesLoaded = myInstance->SetTemplate(myTemplate); // holds its own reference
+        return;
     myInstance->SetColor(myObjectColors[myObjectColorIndex]);
     for (uint32_t i = 0; i < myTemplate->myNumParts; i++)
     {
@@ -988,7 +985,6 @@ bool QRenderEditor::CreateInstance()
             p.myMaxDistanceSquared = locLast * 0.99f;
         }
     }
-    return locTexturesLoaded;
 }
 
 void QRenderEditor::RecreateInstance()

@@ -182,8 +182,7 @@ public:
     bool RemoveParticleEmitter(uint32_t anIndex);
     bool ReloadParticleEmitters();
     bool AddNullObject(const char* aName, const char* aParentName, const char* aStateCode);
-    // False when a texture of the model does not load (the instance is made all the same).
-    bool CreateInstance();
+    void CreateInstance();
     void RecreateInstance();
     void SetActiveState(const QC_String& aCode);
     QC_String GetActiveState() const { return myActiveState; }

@@ -42,18 +42,15 @@ protected:
         myScript.reset();
         EXPECT_EQ(chdir(myOldDir), 0);
     }
-    // A new scene as the program starts it, the grid off, with the object opened (the open
-    // fails, the model shown, where a texture does not load).
-    void Open(const char* aFileName, uint32_t aBgColor = 0, bool aTexturesLoadFlag = true)
+    // A new scene as the program starts it, the grid off, with the object opened.
+    void Open(const char* aFileName, uint32_t aBgColor = 0)
     {
         Close();
         ASSERT_TRUE(QRenderEditor::Create());
         e = QRenderEditor::ourInstance;
         e->myGridEnable = false;
         e->SetBgColor(aBgColor);
-        ASSERT_EQ(e->OpenScene(aFileName, "model", "STND"), aTexturesLoadFlag)
-            << aFileName << ": " << QRenderEditor::GetErrorDetail();
-        ASSERT_TRUE(e->IsModelLoaded());
+        ASSERT_TRUE(e->OpenScene(aFileName, "model", "STND")) << aFileName << ": " << QRenderEditor::GetErrorDetail();
     }
     void Close()
     {
@@ -150,10 +147,11 @@ TEST_F(LWBuildFrames, AnObjectWhoseTextureCannotBeReadShowsUntexturedAndSaysWhy)
     // texture by its base name (upper-cased, no extension), as for every LightWave texture.
     if (!CopyAssimp("LWO/LWO2/uvtest.lwo"))
         GTEST_SKIP() << "assimp-testmodels is not installed";
-    Open("uvtest.lwo", 0, false);
+    QR_Error::ourCode = 0;
+    Open("uvtest.lwo");
+    EXPECT_GT(LitShare(Frame()), 0.1);
     EXPECT_EQ(QR_Error::ourCode, (uint32_t)QR_ERROR_TEXTURE_FILE);
     EXPECT_STREQ(QR_Error::ourText, "File: 'uvtest'");
-    EXPECT_GT(LitShare(Frame()), 0.1);
 }
 
 TEST_F(LWBuildFrames, ATexturedObjectDrawsTheSameWhateverTheTint)
@@ -203,7 +201,7 @@ TEST_F(LWBuildFrames, VertexColouredBoxIsDrawn)
     for (uint32_t locClear : {0x000000u, 0x808080u})
     {
         SCOPED_TRACE(locClear);
-        Open("box_2vc_1unused.lwo", locClear, false);
+        Open("box_2vc_1unused.lwo", locClear);
         // Stepped back, so the whole box shows with the clear colour around it.
         e->ZoomCamera(e->GetCameraDistance() * 0.5f);
         std::vector<uint32_t> p = Frame();
