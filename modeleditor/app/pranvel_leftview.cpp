@@ -379,7 +379,9 @@ void CLeftView::OpenQRE(const char* aPath, const char* aTitle)
     QR_Error::ourCode = 0;
     EditorError::Set(EDITOR_ERROR_NONE);
     const bool locLoaded = LoadQRE(*locHandler, QC_String(aPath), false);
-    if (!locLoaded)
+    // A model that loaded but left a renderer error (a texture that does not load, its part
+    // drawn without its surface) is said too.
+    if (!locLoaded || QR_Error::ourCode)
         locBox(LoadFailureText().c_str());
     RebuildTree();
     UI_SetCursor(locCursor);
@@ -443,10 +445,9 @@ void CLeftView::OpenLightWave(const char* aPath, const char* aTitle)
     locOpen->myStateCode = locCode;
     const bool locLoaded = locHandler->Run(COMMAND_VERSION, locOpen);
     if (!locLoaded)
-    {
         delete locOpen;
+    if (!locLoaded || QR_Error::ourCode)
         locBox(LoadFailureText().c_str());
-    }
     RebuildTree();
     UI_SetCursor(locCursor);
     std::string locQREPath = aPath;

@@ -16,6 +16,7 @@
 #include "modeleditor/lw_writer.h"
 #include "modeleditor/qre_commands.h"
 #include "modeleditor/templateedit.h"
+#include "modeleditor/tests/me_lwfixture.h"
 #include "modeleditor/tests/me_testmodel.h"
 #include "platform/ui/ui_app.h"
 #include "platform/ui/ui_prompt_script.h"
@@ -1374,6 +1375,32 @@ TEST(PranvelProgram, OpensAQREFromTheCommandLineWithTreeAndModel)
             for (int x = locView.left(); x <= locView.right() && x < b.width(); x++)
                 locBlack += (b.pixel(x, y) & 0xFFFFFF) == 0;
         EXPECT_EQ(locBlack, 0);
+    }
+}
+
+// An object whose image is an 8-bit grey TGA (image type 3, as ImageMagick writes it) or is
+// missing: the open fails with the texture's message; the tree lists the model that loaded.
+TEST(PranvelProgram, ATextureThatDoesNotLoadIsSaid)
+{
+    fs::path d = fs::path(Q_TEST_TMP_DIR) / "program_texture";
+    fs::remove_all(d);
+    fs::create_directories(d / "textures");
+    ASSERT_TRUE(MET_WriteHull((d / "hull.lwo").string(), 2));
+    std::ofstream(d / "model.qre") << "VERSION_NUMBER 7\r\nWORKDIR \"" << d.string()
+                                   << "\"\r\nOPENMODEL \"hull.lwo\" \"hull\" \"STND\"\r\n";
+    for (const char* locText : {"Texture load failed.", "Texture not found or unsupported fileformat."})
+    {
+        if (locText[8] == 'l')
+            std::ofstream(d / "textures/stone.tga") << std::string("\0\0\3", 3) << std::string(9, '\0')
+                                                    << std::string("\10\0\10\0\10 ", 6) << std::string(64, '\x80');
+        ASSERT_EQ(locRunPranvel(d, "model.qre", d / "shot.png", false), 0);
+        std::ifstream locLog(d / "pranvel.log");
+        const std::string locOutput((std::istreambuf_iterator<char>(locLog)), std::istreambuf_iterator<char>());
+        EXPECT_NE(locOutput.find(std::string("Could not load model.\nError: ") + locText + " 'File: 'textures/stone''"),
+                  std::string::npos) << locOutput;
+        QImage g(QString::fromStdString((d / "shot.png").string()));
+        EXPECT_GT(locDarkPixels(g, QRect(4, 50, 290, g.height() - 90)), 50);
+        fs::remove(d / "textures/stone.tga");
     }
 }
 
