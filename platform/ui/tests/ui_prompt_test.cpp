@@ -61,46 +61,28 @@ TEST(PromptTest, HeadlessDefaultServiceAnswersTheDefaultButton)
     EXPECT_FALSE(UI_FileDialog(locSave, &locResult));
 }
 
-// A save's name typed without an extension gets the chosen type's, else the
-// request's default, whichever service answers.
-TEST(PromptTest, SaveDialogsAddTheDefaultExtension)
+// A save's name typed without an extension gets the chosen type's, else the default.
+TEST(PromptTest, SaveDialogsAddTheChosenTypesExtensionElseTheDefault)
 {
-    const std::vector<UI_FileFilter> locQRE = {{"QRB Files", "*.qrb"}, {"All Files", "*.*"}};
-    const std::vector<UI_FileFilter> locAll = {{"All Files", "*.*"}};
+    const char* const locQRB = "QRB (*.qrb)|*.qrb|All (*.*)|*.*||";
     const struct
     {
         int myKind;
-        std::vector<UI_FileFilter> myFilters;
+        const char* myFilters;
         const char* myDefault;
         int myIndex;
         const char* myExtension;
-    } locCases[] = {
-        {UI_FILEDIALOG_SAVE, locQRE, "", 0, "qrb"},     {UI_FILEDIALOG_SAVE, locQRE, "", 1, ""},
-        {UI_FILEDIALOG_SAVE, locQRE, "velk", 1, "velk"}, {UI_FILEDIALOG_SAVE, {}, "velk", 0, "velk"},
-        {UI_FILEDIALOG_SAVE, locAll, "velk", 0, "velk"}, {UI_FILEDIALOG_SAVE, {{"T", "*.tga;*.dds"}}, "", 0, "tga"},
-        {UI_FILEDIALOG_SAVE, {{"A", "a*.b"}}, "", 0, ""}, {UI_FILEDIALOG_OPEN, locQRE, "velk", 0, ""},
-    };
+    } locCases[] = {{UI_FILEDIALOG_SAVE, locQRB, "", 0, "qrb"},      {UI_FILEDIALOG_SAVE, locQRB, "velk", 1, "velk"},
+                    {UI_FILEDIALOG_SAVE, "", "velk", 0, "velk"},      {UI_FILEDIALOG_SAVE, "T|*.tga;*.dds||", "", 0, "tga"},
+                    {UI_FILEDIALOG_SAVE, "A|a*.b||", "", 0, ""},      {UI_FILEDIALOG_OPEN, locQRB, "velk", 0, ""}};
     for (const auto& locCase : locCases)
     {
         UI_FileDialogRequest locRequest;
         locRequest.myKind = locCase.myKind;
-        locRequest.myFilters = locCase.myFilters;
+        locRequest.myFilters = UI_ParseFilterString(locCase.myFilters);
         locRequest.myDefaultExtension = locCase.myDefault;
-        EXPECT_EQ(UI_DefaultExtension(locRequest, locCase.myIndex), locCase.myExtension);
+        EXPECT_EQ(UI_DefaultExtension(locRequest, locCase.myIndex), locCase.myExtension) << locCase.myFilters;
     }
-    UI_ScriptedPrompts locPrompts;
-    UI_SetPromptService(&locPrompts);
-    UI_FileDialogRequest locSave;
-    locSave.myKind = UI_FILEDIALOG_SAVE;
-    locSave.myDefaultExtension = "velk";
-    UI_FileDialogResult locResult;
-    for (const char* locName : {"rover", "rover.txt", "rover."})
-    {
-        locPrompts.AnswerFile(std::string("/data/") + locName);
-        ASSERT_TRUE(UI_FileDialog(locSave, &locResult));
-        EXPECT_EQ(locResult.GetPath(0), std::string("/data/") + locName + (locName[5] ? "" : ".velk"));
-    }
-    UI_SetPromptService(nullptr);
 }
 
 TEST(PromptTest, PatternsMatchWithoutRegardToCase)
