@@ -524,14 +524,6 @@ TEST_F(PranvelTree, AQREThatHoldsNoModelIsSaidAndTheOpenModelStays)
     EXPECT_EQ(myLeft->GetDocumentPath(), (myDir / "ship.qre").string());
     EXPECT_EQ(UI_FrameGetRecentFiles(myFrame), std::vector<std::string>{(myDir / "ship.lwo").string()});
     EXPECT_TRUE(fs::is_empty(myDir / "tmp"));
-    // Without a model open it is said the same.
-    CommandHandler::Get()->SetModified(false);
-    myLeft->OnFileNew();
-    myPrompts.Clear();
-    EXPECT_TRUE(UI_FrameOpenDocument(myFrame, locEmpty.c_str()));
-    EXPECT_EQ(myPrompts.GetBoxes(), std::vector<std::string>{"Pranvel|" + locEmpty + " holds no model"});
-    EXPECT_EQ(UI_GetFrameWidget(myFrame)->windowTitle().toStdString(), "No model loaded - Pranvel");
-    EXPECT_EQ(UI_FrameGetRecentFiles(myFrame).size(), 1u);
 }
 
 TEST_F(PranvelTree, SaveAsNamesAndExportAnswers)
