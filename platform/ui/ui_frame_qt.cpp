@@ -998,7 +998,6 @@ static bool locOpenAsked(UI_Frame* aFrame, const char* aPath)
     aFrame->myOwnTitle = false;
     if (!aFrame->myDocument->OnOpenDocument(aFrame, locPath.c_str()))
     {
-        locDropRecentFile(aFrame, aPath);
         locDropRecentFile(aFrame, locPath);
         return false;
     }

@@ -83,6 +83,14 @@ TEST(PromptTest, SaveDialogsAddTheChosenTypesExtensionElseTheDefault)
         locRequest.myDefaultExtension = locCase.myDefault;
         EXPECT_EQ(UI_DefaultExtension(locRequest, locCase.myIndex), locCase.myExtension) << locCase.myFilters;
     }
+    // Added to what any service answers (here the file a test names), with the first type.
+    setenv("Q_UI_FILE", "/data/rover", 1);
+    UI_FileDialogRequest locSave;
+    locSave.myKind = UI_FILEDIALOG_SAVE;
+    locSave.myFilters = UI_ParseFilterString(locQRB);
+    UI_FileDialogResult locResult;
+    EXPECT_TRUE(UI_FileDialog(locSave, &locResult) && locResult.GetPath(0) == "/data/rover.qrb");
+    unsetenv("Q_UI_FILE");
 }
 
 TEST(PromptTest, PatternsMatchWithoutRegardToCase)
