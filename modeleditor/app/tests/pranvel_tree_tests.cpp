@@ -523,6 +523,10 @@ TEST_F(PranvelTree, AQREThatHoldsNoModelIsSaidAndTheOpenModelStays)
     EXPECT_TRUE(CommandHandler::Get()->IsModified());
     EXPECT_EQ(myLeft->GetDocumentPath(), (myDir / "ship.qre").string());
     EXPECT_EQ(UI_FrameGetRecentFiles(myFrame), std::vector<std::string>{(myDir / "ship.lwo").string()});
+    EXPECT_EQ(UI_GetCursor(), UI_CURSOR_ARROW);
+    // A .qre with a model replaces it and leaves no file of the one put aside.
+    ASSERT_TRUE(myLeft->OnFileSave());
+    EXPECT_TRUE(myLeft->OpenQRE((myDir / "ship.qre").c_str(), "ship"));
     EXPECT_TRUE(fs::is_empty(myDir / "tmp"));
 }
 
