@@ -282,7 +282,9 @@ TEST_F(KorrinthTest, RefusedOpenKeepsTheOpenFileAndItsLock)
     EXPECT_TRUE(fs::exists(myDir / "level.velk.lock"));
     EXPECT_EQ(UI_FrameGetDocumentTitle(myFrame), "level.velk");
     EXPECT_EQ(Tree().size(), 24u);
-    // An extension in capitals passes.
+    // Velk text under another extension is no .velk; one in capitals passes.
+    WriteFile(myDir / "level.txt", LEVEL_VELK);
+    EXPECT_FALSE(UI_FrameOpenDocument(myFrame, (myDir / "level.txt").c_str()));
     WriteFile(myDir / "CAPS.VELK", LEVEL_VELK);
     EXPECT_TRUE(UI_FrameOpenDocument(myFrame, (myDir / "CAPS.VELK").c_str()));
     EXPECT_TRUE(fs::exists(myDir / "CAPS.VELK.lock"));
