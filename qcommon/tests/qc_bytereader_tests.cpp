@@ -1,0 +1,75 @@
+// Little-endian values and the bounded reader: one table of reads each.
+#include "qcommon/qc_bytereader.h"
+#include "qcommon/qc_showtext.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+TEST(ByteReader, ValuesAreLittleEndianAndNothingIsReadPastTheEnd)
+{
+    const uint8_t locBytes[] = {0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07};
+    EXPECT_EQ(QC_GetLE16(locBytes), 0x0201u);
+    EXPECT_EQ(QC_GetLE32(locBytes + 3), 0x07060504u);
+    uint8_t locOut[4];
+    QC_PutLE32(locOut, 0xA1B2C3D4u);
+    EXPECT_EQ(QC_GetLE32(locOut), 0xA1B2C3D4u);
+    QC_PutLE16(locOut, 0xBEEF);
+    EXPECT_EQ(QC_GetLE16(locOut), 0xBEEFu);
+
+    // Each step: what it reads, whether it fits, the value, the position after.
+    QC_ByteReader locReader(locBytes, sizeof(locBytes));
+    uint32_t locWord = 99;
+    uint16_t locHalf = 99;
+    uint8_t locByte = 99;
+    EXPECT_TRUE(locReader.ReadLE32(&locWord));
+    EXPECT_EQ(locWord, 0x04030201u);
+    EXPECT_FALSE(locReader.ReadLE32(&locWord));   // 3 left
+    EXPECT_EQ(locWord, 0u);
+    EXPECT_EQ(locReader.Pos(), 4u);
+    EXPECT_TRUE(locReader.ReadLE16(&locHalf));
+    EXPECT_EQ(locHalf, 0x0605u);
+    EXPECT_FALSE(locReader.ReadLE16(&locHalf));   // 1 left
+    EXPECT_TRUE(locReader.ReadU8(&locByte));
+    EXPECT_EQ(locByte, 7u);
+    EXPECT_FALSE(locReader.ReadU8(&locByte));
+    EXPECT_EQ(locReader.Left(), 0u);
+    EXPECT_FALSE(locReader.SeekTo(8));
+    EXPECT_TRUE(locReader.SeekTo(5));
+    EXPECT_EQ(locReader.Take(3), nullptr);
+    EXPECT_FALSE(locReader.Skip(3));
+    EXPECT_EQ(locReader.Take(2), locBytes + 5);
+    uint8_t locCopy[8];
+    EXPECT_TRUE(locReader.SeekTo(0));
+    EXPECT_FALSE(locReader.ReadBytes(locCopy, 8));
+    EXPECT_TRUE(locReader.ReadBytes(locCopy, 7));
+    EXPECT_EQ(QC_ByteReader(nullptr, 5).Left(), 0u);
+}
+
+TEST(Utf8, WrittenCharactersReadBack)
+{
+    const struct
+    {
+        uint32_t myCode;
+        std::string myBytes;
+    } locCases[] = {
+        {0x41, "A"}, {0x7F, "\x7f"}, {0x80, "\xc2\x80"}, {0xD8, "\xc3\x98"}, {0x7FF, "\xdf\xbf"},
+        {0x800, "\xe0\xa0\x80"}, {0x20AC, "\xe2\x82\xac"}, {0xFFFF, "\xef\xbf\xbf"},
+        {0x10000, "\xf0\x90\x80\x80"}, {0x10FFFF, "\xf4\x8f\xbf\xbf"},
+    };
+    std::string locAll;
+    for (const auto& locCase : locCases)
+    {
+        std::string locText;
+        QC_AppendUtf8(&locText, locCase.myCode);
+        EXPECT_EQ(locText, locCase.myBytes) << locCase.myCode;
+        uint32_t locCode = 0;
+        EXPECT_EQ(QC_Utf8CharacterAt(locText.data(), locText.size(), &locCode), locText.size());
+        EXPECT_EQ(locCode, locCase.myCode);
+        locAll += locText;
+    }
+    EXPECT_TRUE(QC_IsUtf8(locAll.data(), locAll.size()));
+    EXPECT_TRUE(QC_IsUtf8("", 0));
+    for (const char* locBroken : {"\xc3", "a\xc0\x80", "\xed\xa0\x80", "\xf4\x90\x80\x80", "\x80"})
+        EXPECT_FALSE(QC_IsUtf8(locBroken, strlen(locBroken))) << locBroken;
+}
