@@ -8,6 +8,9 @@
 #include "qfile/qf_file.h"
 
 #include <strings.h>
+#include <sys/stat.h>
+
+#include <cerrno>
 
 #include <algorithm>
 #include <cstdlib>
@@ -121,7 +124,26 @@ bool QF_File::Open(const char* aName, uint32_t aMode)
     return true;
 }
 
-bool QF_File::OpenSeen(const char* aName, const OS_SeenFile& aSeen, const char** aWhy)
+OS_FileHandle QF_File::OpenSeenHandle(const char* aName, const OS_FileInfo& aSeen, const char** aWhy)
+{
+    const OS_FileHandle locHandle = OS_OpenFile(aName, OS_OPEN_READ, &aSeen);
+    const int locError = errno;
+    struct stat locNow;
+    const bool locKnown = lstat(aName, &locNow) == 0;
+    *aWhy = locHandle != OS_INVALID_HANDLE ? nullptr
+            : locError == ENOENT           ? "removed since the folder was read"
+            : locKnown && S_ISLNK(locNow.st_mode) ? "replaced by a symbolic link since the folder was read"
+            : locError == ESTALE           ? "replaced by another file since the folder was read"
+            : locError == EISDIR           ? "replaced by a folder since the folder was read"
+            : locKnown && S_ISFIFO(locNow.st_mode) ? "replaced by a FIFO since the folder was read"
+            : locKnown && S_ISSOCK(locNow.st_mode) ? "replaced by a socket since the folder was read"
+            : locError == EINVAL                   ? "replaced by a device since the folder was read"
+                                                   : strerror(locError);
+    errno = locError;
+    return locHandle;
+}
+
+bool QF_File::OpenSeen(const char* aName, const OS_FileInfo& aSeen, const char** aWhy)
 {
     if (myFlags != QFILE_NOT_OPEN)
         Close();
@@ -129,7 +151,7 @@ bool QF_File::OpenSeen(const char* aName, const OS_SeenFile& aSeen, const char**
     myLineState = 0;
     QF_ErrorCode = QF_ERROR_NONE;
     *aWhy = nullptr;
-    myFileHand = OS_OpenSeenFile(aName, aSeen, aWhy);
+    myFileHand = OpenSeenHandle(aName, aSeen, aWhy);
     OS_FileInfo locInfo;
     bool locOpened = false;
     if (myFileHand == INVALID_HANDLE_VALUE)

@@ -77,11 +77,12 @@ void QF_CreateDirectories(const char* aPath)
 bool QF_OpenForSave(const char* aName, char** aPath, OS_FileHandle* aHandle)
 {
     QF_CreateDirectories(aName);
-    char locPath[4096];
-    if (!OS_ResolvePath(aName, locPath, sizeof(locPath)) || !(*aPath = strdup(locPath)))
+    // The name as given: the save takes a name in another case only as the
+    // user's own file.
+    if (!aName || strlen(aName) >= 4096 || !(*aPath = strdup(aName)))
         return false;
     // A new file appears only when Close writes it: a failed save leaves none.
-    *aHandle = OS_OpenFile(locPath, OS_OPEN_FOR_SAVE);
+    *aHandle = OS_OpenFile(*aPath, OS_OPEN_FOR_SAVE);
     return *aHandle != OS_INVALID_HANDLE;
 }
 

@@ -200,9 +200,9 @@ bool QF_ReadWhole(OS_FileHandle aHandle, uint32_t aSize, uint8_t** aBuffer, uint
 // Creates every directory named by a prefix ending before a '/' or '\\'.
 void QF_CreateDirectories(const char* aPath);
 
-// A write-mode file: the directories made, the path resolved (*aPath, malloc)
+// A write-mode file: the directories made, the name kept (*aPath, malloc)
 // and the file opened for a save at Close (nothing appears on disk before);
-// false when the path does not resolve or the file does not open.
+// false for a name of 4096 bytes or more or a file that does not open.
 bool QF_OpenForSave(const char* aName, char** aPath, OS_FileHandle* aHandle);
 // Writes the contents over aPath through a temporary file renamed over it.
 bool QF_SaveWhole(const char* aPath, const void* aData, uint32_t aSize);

@@ -154,7 +154,7 @@ std::string locDecodeName(const char* aPath, bool aKeepControlsFlag)
     for (const char* locPart = aPath;; )
     {
         const size_t locLength = strcspn(locPart, "/\\");
-        if (QC_IsUtf8(locPart, locLength))
+        if (OS_IsUtf8(locPart, locLength))
             locResult.append(locPart, locLength);
         else
             for (size_t i = 0; i < locLength; ++i)
@@ -164,7 +164,7 @@ std::string locDecodeName(const char* aPath, bool aKeepControlsFlag)
                 if (aKeepControlsFlag && locCode >= 0x80 && locCode < 0xA0)
                     locResult += char(locByte);
                 else
-                    QC_AppendUtf8(&locResult, locCode);
+                    OS_AppendUtf8(&locResult, locCode);
             }
         if (!locPart[locLength])
             return locResult;

@@ -10,7 +10,7 @@
 
 #include "platform/os/os_savefile.h"
 #include "qcommon/qc_listiterator.h"
-#include "qcommon/qc_showtext.h"
+#include "platform/os/os_showtext.h"
 #include "qfile/qf_file.h"
 #include "tez/tez_local.h"
 #include "velk/velk_arena.h"
@@ -106,7 +106,7 @@ char* locPutEncoded(const char* aValue, size_t aLength, char* anOut)
     }
     const unsigned char* locText = reinterpret_cast<const unsigned char*>(aValue);
     for (size_t locIndex = 0; locIndex < aLength; ++locIndex)
-        anOut = QC_PutUtf8(anOut, locText[locIndex]);
+        anOut = OS_PutUtf8(anOut, locText[locIndex]);
     return anOut;
 }
 
@@ -124,7 +124,7 @@ char16_t* locDecodeUtf8(const unsigned char* aText, size_t aLength, char16_t* an
     {
         uint32_t locCode = 0;
         const size_t locCount =
-            QC_Utf8CharacterAt(reinterpret_cast<const char*>(aText) + locIndex, aLength - locIndex, &locCode);
+            OS_Utf8CharacterAt(reinterpret_cast<const char*>(aText) + locIndex, aLength - locIndex, &locCode);
         if (locCount == 0 || locCode > 0xFFFF)
             return nullptr;
         locIndex += locCount;

@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-#include "qcommon/qc_showtext.h"
+#include "platform/os/os_showtext.h"
 
 namespace
 {
@@ -27,7 +27,7 @@ std::string VelkText_ToUI(const char* aText)
     std::string locText;
     for (const unsigned char* locChar = reinterpret_cast<const unsigned char*>(aText ? aText : ""); *locChar;
          locChar++)
-        QC_AppendUtf8(&locText, *locChar);
+        OS_AppendUtf8(&locText, *locChar);
     return locText;
 }
 

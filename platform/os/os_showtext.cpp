@@ -1,9 +1,9 @@
 // The one rule for showing foreign bytes in messages and on terminals.
-#include "qcommon/qc_showtext.h"
+#include "platform/os/os_showtext.h"
 
 #include <cstring>
 
-size_t QC_Utf8CharacterAt(const char* aText, size_t aLength, uint32_t* aCode)
+size_t OS_Utf8CharacterAt(const char* aText, size_t aLength, uint32_t* aCode)
 {
     if (aLength == 0)
         return 0;
@@ -39,16 +39,16 @@ size_t QC_Utf8CharacterAt(const char* aText, size_t aLength, uint32_t* aCode)
     return locCount;
 }
 
-bool QC_IsUtf8(const char* aText, size_t aLength)
+bool OS_IsUtf8(const char* aText, size_t aLength)
 {
     uint32_t locCode = 0;
     for (size_t locCount = 0; aLength > 0; aText += locCount, aLength -= locCount)
-        if ((locCount = QC_Utf8CharacterAt(aText, aLength, &locCode)) == 0)
+        if ((locCount = OS_Utf8CharacterAt(aText, aLength, &locCode)) == 0)
             return false;
     return true;
 }
 
-char* QC_PutUtf8(char* anOut, uint32_t aCode)
+char* OS_PutUtf8(char* anOut, uint32_t aCode)
 {
     static const uint8_t ourLeads[] = {0, 0, 0xC0, 0xE0, 0xF0};
     const int locCount = aCode < 0x80 ? 1 : aCode < 0x800 ? 2 : aCode < 0x10000 ? 3 : 4;
@@ -58,10 +58,10 @@ char* QC_PutUtf8(char* anOut, uint32_t aCode)
     return anOut;
 }
 
-void QC_AppendUtf8(std::string* aText, uint32_t aCode)
+void OS_AppendUtf8(std::string* aText, uint32_t aCode)
 {
     char locBytes[4];
-    aText->append(locBytes, QC_PutUtf8(locBytes, aCode));
+    aText->append(locBytes, OS_PutUtf8(locBytes, aCode));
 }
 
 // C0 and C1 controls and DEL; the Arabic letter mark, the Mongolian vowel
@@ -69,14 +69,14 @@ void QC_AppendUtf8(std::string* aText, uint32_t aCode)
 // marks; line and paragraph separators, embeddings and overrides; word joiner,
 // invisible operators, isolates and the deprecated format marks; the
 // zero-width no-break space (byte order mark).
-bool QC_IsActingCharacter(uint32_t aCode)
+bool OS_IsActingCharacter(uint32_t aCode)
 {
     return aCode < 0x20 || (aCode >= 0x7F && aCode <= 0x9F) || aCode == 0x061C || aCode == 0x180E ||
            (aCode >= 0x200B && aCode <= 0x200F) || (aCode >= 0x2028 && aCode <= 0x202E) ||
            (aCode >= 0x2060 && aCode <= 0x206F) || aCode == 0xFEFF;
 }
 
-std::string QC_ShowText(const char* aText, size_t aLength, size_t aMaxBytes)
+std::string OS_ShowText(const char* aText, size_t aLength, size_t aMaxBytes)
 {
     static const char ourDigits[] = "0123456789abcdef";
     std::string locShown;
@@ -84,13 +84,13 @@ std::string QC_ShowText(const char* aText, size_t aLength, size_t aMaxBytes)
     while (locAt < aLength)
     {
         uint32_t locCode = 0;
-        const size_t locCount = QC_Utf8CharacterAt(aText + locAt, aLength - locAt, &locCode);
+        const size_t locCount = OS_Utf8CharacterAt(aText + locAt, aLength - locAt, &locCode);
         const size_t locTaken = locCount ? locCount : 1;
         if (locAt + locTaken > aMaxBytes)
             break;
         if (locCount == 1 && locCode == '\\')
             locShown += "\\\\";
-        else if (locCount == 0 || QC_IsActingCharacter(locCode))
+        else if (locCount == 0 || OS_IsActingCharacter(locCode))
             for (size_t i = locAt; i < locAt + locTaken; i++)
             {
                 const unsigned char locByte = static_cast<unsigned char>(aText[i]);
@@ -107,12 +107,12 @@ std::string QC_ShowText(const char* aText, size_t aLength, size_t aMaxBytes)
     return locShown;
 }
 
-std::string QC_ShowText(const std::string& aText, size_t aMaxBytes)
+std::string OS_ShowText(const std::string& aText, size_t aMaxBytes)
 {
-    return QC_ShowText(aText.data(), aText.size(), aMaxBytes);
+    return OS_ShowText(aText.data(), aText.size(), aMaxBytes);
 }
 
-std::string QC_ShowText(const char* aText)
+std::string OS_ShowText(const char* aText)
 {
-    return aText ? QC_ShowText(aText, strlen(aText)) : std::string();
+    return aText ? OS_ShowText(aText, strlen(aText)) : std::string();
 }
