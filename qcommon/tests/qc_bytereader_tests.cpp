@@ -10,11 +10,14 @@ TEST(ByteReader, ValuesAreLittleEndianAndNothingIsReadPastTheEnd)
     const uint8_t locBytes[] = {0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07};
     EXPECT_EQ(QC_GetLE16(locBytes), 0x0201u);
     EXPECT_EQ(QC_GetLE32(locBytes + 3), 0x07060504u);
-    uint8_t locOut[4];
+    uint8_t locOut[5] = {0, 0, 0, 0, 0x5A};
     QC_PutLE32(locOut, 0xA1B2C3D4u);
     EXPECT_EQ(QC_GetLE32(locOut), 0xA1B2C3D4u);
+    EXPECT_EQ(locOut[0], 0xD4);
+    EXPECT_EQ(locOut[4], 0x5A);   // nothing written past the value
     QC_PutLE16(locOut, 0xBEEF);
     EXPECT_EQ(QC_GetLE16(locOut), 0xBEEFu);
+    EXPECT_EQ(locOut[2], 0xB2);
 
     // Each step: what it reads, whether it fits, the value, the position after.
     QC_ByteReader locReader(locBytes, sizeof(locBytes));
