@@ -45,5 +45,6 @@ TEST(ByteReader, ValuesAreLittleEndianAndNothingIsReadPastTheEnd)
     EXPECT_TRUE(locReader.SeekTo(0));
     EXPECT_FALSE(locReader.ReadBytes(locCopy, 8));
     EXPECT_TRUE(locReader.ReadBytes(locCopy, 7));
+    EXPECT_EQ(memcmp(locCopy, locBytes, 7), 0);
     EXPECT_EQ(QC_ByteReader(nullptr, 5).Left(), 0u);
 }
