@@ -328,10 +328,14 @@ TEST_F(QF_ArchiveTest, RefusesDamagedDirectoriesWithoutReadingPastThem)
         QF_File locFile;
         EXPECT_FALSE(locFile.Open("a/b/c.tga", QF_READ)) << c.myName;
         EXPECT_FALSE(QF_File::GetFirstArchive()->myIsOpen) << c.myName;
-        // A closed archive lists nothing, and says so.
+        // A closed archive lists nothing, and says so; nor does a listing of the damaged level.
         QF_ArchiveListNode* locList = nullptr;
         EXPECT_FALSE(QF_File::ListArchiveDirectory("", QF_File::GetFirstArchive(), &locList)) << c.myName;
         EXPECT_EQ(locList, nullptr) << c.myName;
+        QF_File::CloseAllArchives();
+        ASSERT_TRUE(QF_File::AddArchive(locPath.c_str(), true, 1)) << c.myName;
+        EXPECT_FALSE(QF_File::ListArchiveDirectory("", QF_File::GetFirstArchive(), &locList)) << c.myName;
+        QF_File::FreeArchiveList(locList);
         QF_File::CloseAllArchives();
     }
 
