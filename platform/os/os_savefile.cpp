@@ -193,20 +193,19 @@ bool OS_SaveFile::OpenBeneath(const char* aBase, const char* aRelativePath)
         return Fail(EINVAL);
     if (!OS_WalkPath(aBase, &locBase, false) || locBase.myFolder < 0)
         return Fail(errno);
-    myDirHandle = locBase.myLeaf.empty()
-                      ? dup(locBase.myFolder)
-                      : openat(locBase.myFolder, locBase.myLeaf.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    myDirHandle = locBase.myLeaf.empty() ? dup(locBase.myFolder)
+                                         : OS_OpenFolderAt(locBase.myFolder, locBase.myLeaf.c_str());
     myTargetPath = locBase.myPath;
     for (size_t i = 0; myDirHandle >= 0 && i + 1 < locParts.size(); ++i)
     {
         std::string locName = locParts[i];
-        int locNext = openat(myDirHandle, locName.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        int locNext = OS_OpenFolderAt(myDirHandle, locName.c_str());
         if (locNext < 0 && errno == ENOENT)
         {
             if (!OS_FindNoCaseAt(myDirHandle, locParts[i].c_str(), &locName) &&
                 mkdirat(myDirHandle, locName.c_str(), 0777) == 0)
                 OS_NoteNameAt(myDirHandle, locName.c_str(), true);
-            locNext = openat(myDirHandle, locName.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            locNext = OS_OpenFolderAt(myDirHandle, locName.c_str());
         }
         // A link, or a file where a folder should be.
         const int locError = errno == ENOTDIR ? ELOOP : errno;
