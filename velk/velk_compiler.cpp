@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "qcommon/qc_cellpool.h"
 #include "qcommon/qc_debug.h"
@@ -94,22 +95,56 @@ bool Priv_HasOpenQuote(const char* aValue)
 }
 }
 
+bool VelkType::Priv_NameFromText(ParseTool& aParseTool, const char* aText, bool aWholeFlag, const char*& aValue)
+{
+    aValue = aWholeFlag ? "" : aText;
+    if (aText == nullptr || aText[0] == 0)
+        return true;
+    const int locLength = (int)strlen(aText);
+    int locNameLength = locLength;
+    if (!aWholeFlag)
+    {
+        const char* locRest = "";
+        locNameLength = ParseTool::SplitFirst(aText, locLength, locRest);
+        if (locRest[0] == 0)
+            return true;
+        aValue = locRest;
+    }
+    // A member of another name than its class declares could not be saved.
+    VelkClass* locOwner = GetParent();
+    const std::string_view locName(aText, (size_t)locNameLength);
+    if (locOwner && !locOwner->IsScriptClass() && !locOwner->Priv_Declares(locName))
+    {
+        VelkLog::ParseError(aParseTool, "Member '%s' of '%s' would be renamed '%.*s' by its line, a name class type '%s' "
+                                        "does not declare",
+                            Velk_Text(myName), Velk_Text(locOwner->GetName()), locNameLength, aText,
+                            Velk_Text(locOwner->GetTypeName()));
+        return false;
+    }
+    SetName(VelkWord(aText, locNameLength).Get());
+    return true;
+}
+
 bool VelkType::Assign(ParseTool& aParseTool, const char* aText, VelkTypeManager& aTypeManager,
                       VelkInstanceIgnorer* anIgnorer)
 {
     if (aText == nullptr || aText[0] == 0)
         return Priv_AssignBlock(aParseTool, aTypeManager, anIgnorer);
 
-    // The object is named: the whole text is its value, blanks and all.
-    // A quote left open by the end of the text: the file was cut inside the value.
-    if (aParseTool.IsEOF() && aParseTool.WasLineUnended() && Priv_HasOpenQuote(aText))
+    // A first word followed by more names the object; the rest is its value.
+    // A quote left open by the end of the text: the file was cut inside the
+    // value, which holds no name then when the text begins with the quote.
+    const bool locTextEnds = aParseTool.IsEOF() && aParseTool.WasLineUnended();
+    const char* locValue = aText;
+    if (!(locTextEnds && Priv_HasOpenQuote(aText)) && !Priv_NameFromText(aParseTool, aText, false, locValue))
+        return false;
+    if (locTextEnds && (Priv_HasOpenQuote(aText) || Priv_HasOpenQuote(locValue)))
     {
         VelkLog::ParseError(aParseTool, "The file ends inside the quoted value of '%s' of type '%s'",
                             Velk_Text(myName), Velk_Text(GetTypeName()));
         return false;
     }
-    const char* locValue = aText;
-    int locValueLength = (int)strlen(aText);
+    int locValueLength = (int)strlen(locValue);
     if (locValueLength > 0 && locValue[0] == '"')
     {
         locValue++;
@@ -136,13 +171,10 @@ bool VelkType::Assign(ParseTool& aParseTool, const char* aText, VelkTypeManager&
 bool VelkClass::Assign(ParseTool& aParseTool, const char* aText, VelkTypeManager& aTypeManager,
                        VelkInstanceIgnorer* anIgnorer)
 {
-    // Its name stands before on the line; its members follow in a block.
-    if (aText && aText[0] != 0)
-    {
-        VelkLog::ParseError(aParseTool, "Text '%s' after the name of '%s' of class type '%s': its members go in a block",
-                            aText, Velk_Text(myName), Velk_Text(GetTypeName()));
+    // The whole text names the class; its members follow in a block.
+    const char* locValue = "";
+    if (!Priv_NameFromText(aParseTool, aText, true, locValue))
         return false;
-    }
     return Priv_AssignBlock(aParseTool, aTypeManager, anIgnorer);
 }
 
@@ -198,23 +230,8 @@ bool VelkType::Priv_AssignBlock(ParseTool& aParseTool, VelkTypeManager& aTypeMan
             return false;
         if (VelkType* locMember = AddContent(aTypeManager, locFirst.Get()))
         {
-            // A member made here may be named first: a class always (its name
-            // alone, then its block), a scalar when a value follows the name.
-            // A member line of a class names its member: the rest is its value.
-            const char* locValue = locRest;
-            const bool locIsClass = locMade && dynamic_cast<VelkClass*>(locMember) != nullptr;
-            if (locMade && locRest[0] != 0 && (locRest[0] != '"' || locIsClass))
-            {
-                const char* locAfterName = "";
-                const int locNameLength = ParseTool::SplitFirst(locRest, (int)strlen(locRest), locAfterName);
-                if (locAfterName[0] != 0 || locIsClass)
-                {
-                    locMember->SetName(VelkWord(locRest, locNameLength).Get());
-                    locValue = locAfterName;
-                }
-            }
             const int locMemberLine = aParseTool.GetLineCounter();
-            if (!locMember->Assign(aParseTool, locValue, aTypeManager, anIgnorer))
+            if (!locMember->Assign(aParseTool, locRest, aTypeManager, anIgnorer))
             {
                 // The member's own line was the last of a text cut short: the
                 // block it stands in is named too.
@@ -341,16 +358,14 @@ bool VelkCompiler::Priv_CompileLine(const char* aLine, int aLength, VelkNameSpac
         }
         VelkLog::Log("VelkCompiler::Compile(): Instantiated %s %s", locFirst.Get(), Velk_Text(locInstance->GetName()));
     }
-    else if (locRestInLine[0] == 0 && (strcmp(locFirst.Get(), "{") == 0 || strcmp(locFirst.Get(), "}") == 0))
-    {
-        // A brace alone here belongs to no block: one is missing or left over.
-        VelkLog::ParseError(aParseTool, "Stray '%s' outside any block; the line is skipped", locFirst.Get());
-    }
     else if (locRestInLine[0] == 0)
     {
-        // No instance without a name: a file cut inside a type name ends so.
-        VelkLog::ParseError(aParseTool, "Unknown type '%s', and no instance name after it", locFirst.Get());
-        return false;
+        // An unknown word alone is skipped, never without a word: a brace that
+        // belongs to no block, or a file cut inside a root's type name.
+        if (strcmp(locFirst.Get(), "{") == 0 || strcmp(locFirst.Get(), "}") == 0)
+            VelkLog::ParseError(aParseTool, "Stray '%s' outside any block; the line is skipped", locFirst.Get());
+        else
+            VelkLog::ParseError(aParseTool, "Unknown type '%s' and no instance name; the line is skipped", locFirst.Get());
     }
     else
     {

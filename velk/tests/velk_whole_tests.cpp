@@ -239,8 +239,6 @@ TEST_F(VelkWholeTest, CutShortNamesTheLineWhereTheOpenBlockBegan)
         {"Script s\r\n{\r\nTEXT named \"two words",
          {"The file ends inside the quoted value of 'named' of type 'TEXT'",
           "The file ends inside the block begun at line 3, of 's' of class type 'Script'"}},
-        // Cut inside the type name of a root.
-        {"Item a\r\n{\r\n}\r\nIte", {"line 5) Unknown type 'Ite', and no instance name after it"}},
     };
     for (const Case& locCase : locCases)
     {
@@ -323,44 +321,61 @@ TEST_F(VelkWholeTest, StrayBracesAreReportedWithTheirLines)
 
 // [SECTION] Names and values
 
-TEST_F(VelkWholeTest, UnquotedWordsAreTheValueAfterTheName)
+TEST_F(VelkWholeTest, LinesReadTheirFirstWordAndRest)
 {
+    // What each body compiles to (the path and its value, read again as saved),
+    // or the one error line it gives (the line refused or skipped).
     struct Case
     {
-        std::string myBody;
-        std::string myPath;
+        const char* myBody;
+        const char* myPath;
         const char* myValue;
+        const char* myError;
     };
-    const std::string locLong(256, 'n');
     const Case locCases[] = {
-        {"TEXT motto hold the line", "motto", "hold the line"},
-        {"Item i\r\n{\r\n\ttitle big tank\r\n}", "i.title", "big tank"},
-        {"Script s\r\n{\r\n\tTEXT named two words\r\n}", "s.named", "two words"},
-        {"Script s\r\n{\r\n\tTEXT " + locLong + " long name\r\n}", "s." + locLong, "long name"},
+        // A scalar root: the first word after the name renames it, the rest is the value.
+        {"TEXT greeting hello world", "hello", "world", nullptr},
+        {"TEXT motto \"hold the line\"", "motto", "hold the line", nullptr},
+        {"TEXT a b c d", "b", "c d", nullptr},
+        // A class root: the whole text after the type names it.
+        {"Item a b\r\n{\r\n\ttitle t\r\n}", "b.title", "t", nullptr},
+        // A class member renamed to the name it has, or to a name the class declares.
+        {"Item i\r\n{\r\n\ttitle title big\r\n}", "i.title", "big", nullptr},
+        {"Item i\r\n{\r\n\tpos.x x 4\r\n}", "i.pos.x", "4", nullptr},
+        // Script-class members are named freely.
+        {"Script s\r\n{\r\n\tTEXT named two words\r\n}", "s.named", "two words", nullptr},
+        {"Script s\r\n{\r\n\tPoint p\r\n\t{\r\n\t\tx 3\r\n\t}\r\n}", "s.p.x", "3", nullptr},
+        // An unknown word alone is skipped, its line said.
+        {"NUMBER a 1\r\nstray\r\nNUMBER b 2", "b", "2",
+         "file.velk, line 3) Unknown type 'stray' and no instance name; the line is skipped"},
+        {"Item a\r\n{\r\n}\r\nIte", "a.title", "<empty>",
+         "file.velk, line 5) Unknown type 'Ite' and no instance name; the line is skipped"},
+        // A class member renamed to a name its class does not declare.
+        {"Item i\r\n{\r\n\ttitle big tank\r\n}", nullptr, nullptr,
+         "file.velk, line 4) Member 'title' of 'i' would be renamed 'big' by its line, a name class type 'Item' does "
+         "not declare"},
+        {"Item i\r\n{\r\n\tpos p\r\n\t{\r\n\t}\r\n}", nullptr, nullptr,
+         "line 4) Member 'pos' of 'i' would be renamed 'p' by its line, a name class type 'Item'"},
+        {"Item i\r\n{\r\n\tpos.x z 5\r\n}", nullptr, nullptr,
+         "line 4) Member 'x' of 'pos' would be renamed 'z' by its line, a name class type 'Point'"},
     };
     for (const Case& locCase : locCases)
-        for (int locRound = 0; locRound < 2; locRound++)
-        {
-            // Read, then read again as saved.
-            VelkNameSpace locSpace;
-            ASSERT_TRUE(
-                CompileGame(locSpace, locRound == 0 ? locCase.myBody : myText.substr(myText.find("\r\n") + 2)))
-                << myLog.AllErrors();
-            ASSERT_NE(locSpace.GetInstance(locCase.myPath.c_str(), false), nullptr) << locCase.myBody;
-            EXPECT_STREQ(locSpace.GetInstance(locCase.myPath.c_str(), false)->GetValue().GetBuffer(), locCase.myValue);
-            myText = WriteText(locSpace);
-        }
-    const char* const locRefused[][2] = {
-        {"Item i extra\r\n{\r\n}", "line 2) Text 'extra' after the name of 'i' of class type 'Item'"},
-        {"Item i\r\n{\r\n\tpos p\r\n", "line 4) Text 'p' after the name of 'pos' of class type 'Point'"},
-    };
-    for (const auto& locCase : locRefused)
     {
-        // The line is named, and then the root it was in: nothing else.
         VelkNameSpace locSpace;
-        EXPECT_FALSE(CompileGame(locSpace, locCase[0]));
-        EXPECT_TRUE(myLog.HasError(locCase[1])) << myLog.AllErrors();
-        EXPECT_EQ(myLog.myErrors.size(), 2u) << myLog.AllErrors();
+        const bool locCompiled = CompileGame(locSpace, locCase.myBody);
+        EXPECT_EQ(locCompiled, locCase.myPath != nullptr) << locCase.myBody << "\n" << myLog.AllErrors();
+        // Said once; a refused line then fails its root.
+        EXPECT_EQ(myLog.myErrors.size(), locCase.myError ? (locCase.myPath ? 1u : 2u) : 0u) << myLog.AllErrors();
+        EXPECT_TRUE(locCase.myError == nullptr || myLog.HasError(locCase.myError))
+            << locCase.myBody << "\n" << myLog.AllErrors();
+        for (int locRound = 0; locCompiled && locRound < 2; locRound++)
+        {
+            const VelkType* locFound = locSpace.GetInstance(locCase.myPath, false);
+            ASSERT_NE(locFound, nullptr) << locCase.myBody << " " << locCase.myPath;
+            EXPECT_STREQ(locFound->GetValue().GetBuffer(), locCase.myValue) << locCase.myBody;
+            const std::string locSaved = WriteText(locSpace);
+            ASSERT_TRUE(CompileGame(locSpace, locSaved.substr(locSaved.find("\r\n") + 2))) << myLog.AllErrors();
+        }
     }
 }
 
