@@ -3,7 +3,6 @@
 #include "velk/velk_compiler.h"
 
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -12,6 +11,7 @@
 #include "qcommon/qc_cellpool.h"
 #include "qcommon/qc_debug.h"
 #include "velk/velk_arena.h"
+#include "velk/velk_limits.h"
 #include "velk/velk_local.h"
 #include "velk/velk_log.h"
 #include "velk/velk_namespace.h"
@@ -23,37 +23,6 @@ namespace
 {
 // Texts from this size on are large: their objects come by the hundred thousand.
 constexpr size_t VELK_LARGE_TEXT = 4 * 1024 * 1024;
-
-// False, with an error line, when an object of that size more would pass the
-// compile's limits (objects made, bytes they write when saved). aMemberType
-// names the script-class member that would be made, or is null for a root.
-bool Priv_TakeObjects(ParseTool& aParseTool, const VelkTypeSize& aSize, const char* aMemberType)
-{
-    VelkCompileCount& locCount = aParseTool.GetCount();
-    // Each line of it is indented as deep as the blocks now open.
-    const uint64_t locBytes = aSize.myBytes + (uint64_t)locCount.myBlockDepth * aSize.myLines;
-    const bool locObjectsFit = aSize.myObjects <= locCount.myObjectLimit - locCount.myObjects;
-    if (locObjectsFit && locBytes <= locCount.myByteLimit - locCount.myBytes)
-    {
-        locCount.myObjects += aSize.myObjects;
-        locCount.myBytes += locBytes;
-        return true;
-    }
-    const char* locWhat = locObjectsFit ? "write %llu bytes more when saved, %llu in all, more than the %llu this file may write"
-                                        : "make %llu objects more, %llu in all, more than the %llu this file may make";
-    const unsigned long long locMore = locObjectsFit ? locBytes : aSize.myObjects;
-    const unsigned long long locTotal = locObjectsFit ? locCount.myBytes + locBytes : locCount.myObjects + aSize.myObjects;
-    const unsigned long long locLimit = locObjectsFit ? locCount.myByteLimit : locCount.myObjectLimit;
-    char locText[256];
-    snprintf(locText, sizeof(locText), locWhat, locMore, locTotal, locLimit);
-    if (aMemberType)
-        VelkLog::ParseError(aParseTool, "A member of type '%s' in instance '%s' of type '%s' would %s", aMemberType,
-                            locCount.myRootName.c_str(), locCount.myRootType.c_str(), locText);
-    else
-        VelkLog::ParseError(aParseTool, "Instance '%s' of type '%s' would %s", locCount.myRootName.c_str(),
-                            locCount.myRootType.c_str(), locText);
-    return false;
-}
 }
 
 // ---------------------------------------------------------------------------
@@ -190,13 +159,9 @@ bool VelkType::Priv_AssignBlock(ParseTool& aParseTool, VelkTypeManager& aTypeMan
     }
     // Member blocks nest through script classes that may hold their own type:
     // bounded, so a malformed file cannot exhaust the stack.
-    int& locDepth = aParseTool.GetCount().myBlockDepth;
-    if (locDepth >= VELK_MAX_BLOCK_DEPTH)
-    {
-        VelkLog::ParseError(aParseTool, "Blocks nested deeper than %d levels in instantiation of '%s' of class type '%s'",
-                            VELK_MAX_BLOCK_DEPTH, Velk_Text(myName), Velk_Text(GetTypeName()));
+    int& locDepth = aParseTool.GetLimits().myBlockDepth;
+    if (!VelkLimits::CheckBlockDepth(&aParseTool, locDepth + 1, Velk_Text(myName), Velk_Text(GetTypeName())))
         return false;
-    }
     struct DepthGuard
     {
         explicit DepthGuard(int& aDepth) : myDepth(aDepth) { myDepth++; }
@@ -226,7 +191,8 @@ bool VelkType::Priv_AssignBlock(ParseTool& aParseTool, VelkTypeManager& aTypeMan
         const VelkWord locFirst(locLine, locFirstLength);
         // A script-class member is a clone of its type, made here: counted first.
         const bool locMade = IsLegalMemberType(locFirst.Get());
-        if (locMade && !Priv_TakeObjects(aParseTool, aTypeManager.GetTypeSize(locFirst.Get()), locFirst.Get()))
+        if (locMade &&
+            !aParseTool.GetLimits().TakeObjects(aParseTool, aTypeManager.GetTypeSize(locFirst.Get()), locFirst.Get()))
             return false;
         if (VelkType* locMember = AddContent(aTypeManager, locFirst.Get()))
         {
@@ -281,10 +247,10 @@ VelkType* VelkCompiler::CreateInstance(const char* aText, ParseTool& aParseTool,
     const char* locValue = "";
     const int locNameLength = ParseTool::SplitFirst(aText, (int)strlen(aText), locValue);
     const VelkWord locName(aText, locNameLength);
-    VelkCompileCount& locCount = aParseTool.GetCount();
-    locCount.myRootName = locName.Get();
-    locCount.myRootType = Velk_Text(aType->GetTypeName());
-    if (!Priv_TakeObjects(aParseTool, aTypeManager.GetTypeSize(locCount.myRootType.c_str()), nullptr))
+    VelkLimits& locLimits = aParseTool.GetLimits();
+    locLimits.myRootName = locName.Get();
+    locLimits.myRootType = Velk_Text(aType->GetTypeName());
+    if (!locLimits.TakeObjects(aParseTool, aTypeManager.GetTypeSize(locLimits.myRootType.c_str()), nullptr))
         return nullptr;
     VelkType* locInstance = aType->Clone();
     if (locInstance == nullptr)
@@ -414,9 +380,7 @@ bool VelkCompiler::Priv_Compile(VelkNameSpace& aNameSpace, ParseTool& aParseTool
 
     // A few bytes of .velk can make millions of objects, or objects that write
     // gigabytes: what a compile may make grows with the text read.
-    VelkCompileCount& locCount = aParseTool.GetCount();
-    locCount.myObjectLimit = VELK_MAX_COMPILE_OBJECTS + VELK_COMPILE_OBJECTS_PER_BYTE * aParseTool.GetTextSize();
-    locCount.myByteLimit = VELK_MAX_COMPILE_BYTES + VELK_COMPILE_BYTES_PER_BYTE * aParseTool.GetTextSize();
+    aParseTool.GetLimits().SetTextSize(aParseTool.GetTextSize());
 
     const char* locLine = nullptr;
     int locLength = 0;

@@ -5,6 +5,7 @@
 
 #include "velk/tests/velk_test_util.h"
 #include "velk/velk_compiler.h"
+#include "velk/velk_limits.h"
 #include "velk/velk_namespace.h"
 #include "velk/velk_output.h"
 #include "velk/velk_parsetool.h"
@@ -108,7 +109,7 @@ TEST_F(VelkWholeTest, ManyRootsOfALargeTypeAreRefusedBeforeTheyAreMade)
         locBody += "P a" + std::to_string(locRoot) + "\n{\n}\n";
     VelkNameSpace locSpace;
     EXPECT_FALSE(CompileBody(locSpace, "big.fruit", DoublingFruit(), locBody));
-    const uint64_t locLimit = VELK_MAX_COMPILE_OBJECTS + VELK_COMPILE_OBJECTS_PER_BYTE * myText.size();
+    const uint64_t locLimit = VelkLimits::COMPILE_OBJECTS + VelkLimits::COMPILE_OBJECTS_PER_BYTE * myText.size();
     const uint64_t locMade = locLimit / BIG_OBJECTS;
     EXPECT_EQ(locSpace.GetNumInstances(), (int)locMade);
     const std::string locWant = "(" + myPath + ", line " + std::to_string(2 + 3 * locMade) + ") Instance 'a" +
@@ -124,9 +125,9 @@ TEST_F(VelkWholeTest, TheLimitHoldsExactlyAndForEachCompileAnew)
     // object each and a comment that bring the limit to exactly their objects:
     // the file opens, twice in a row; a byte less of comment and the last root
     // is too many.
-    const int locBig = (int)(VELK_MAX_COMPILE_OBJECTS / BIG_OBJECTS) + 1;
+    const int locBig = (int)(VelkLimits::COMPILE_OBJECTS / BIG_OBJECTS) + 1;
     const uint64_t locBigObjects = locBig * BIG_OBJECTS;
-    const int locSmall = (int)((VELK_MAX_COMPILE_OBJECTS - locBigObjects) % VELK_COMPILE_OBJECTS_PER_BYTE);
+    const int locSmall = (int)((VelkLimits::COMPILE_OBJECTS - locBigObjects) % VelkLimits::COMPILE_OBJECTS_PER_BYTE);
     std::string locRoots;
     for (int locRoot = 0; locRoot < locSmall; locRoot++)
         locRoots += "TEXT t" + std::to_string(locRoot) + " x\r\n";
@@ -134,7 +135,7 @@ TEST_F(VelkWholeTest, TheLimitHoldsExactlyAndForEachCompileAnew)
         locRoots += "P a" + std::to_string(locRoot) + "\r\n{\r\n}\r\n";
     const uint64_t locObjects = locBigObjects + locSmall;
     const std::string locInclude = "INCLUDE " + PathOf("big.fruit") + "\r\n";
-    const uint64_t locBytes = (locObjects - VELK_MAX_COMPILE_OBJECTS) / VELK_COMPILE_OBJECTS_PER_BYTE;
+    const uint64_t locBytes = (locObjects - VelkLimits::COMPILE_OBJECTS) / VelkLimits::COMPILE_OBJECTS_PER_BYTE;
     size_t locPad = (size_t)locBytes - locInclude.size() - locRoots.size();
     // Comment lines of 1,000 bytes, and the rest.
     std::string locComment;
@@ -153,7 +154,7 @@ TEST_F(VelkWholeTest, TheLimitHoldsExactlyAndForEachCompileAnew)
     EXPECT_EQ(locSpace.GetNumInstances(), locBig + locSmall - 1);
     EXPECT_TRUE(myLog.HasError("Instance 'a" + std::to_string(locBig - 1) + "' of type 'P' would make 98303 objects more, " +
                                std::to_string(locObjects) + " in all, more than the " +
-                               std::to_string(locObjects - VELK_COMPILE_OBJECTS_PER_BYTE) + " this file may make"))
+                               std::to_string(locObjects - VelkLimits::COMPILE_OBJECTS_PER_BYTE) + " this file may make"))
         << myLog.AllErrors();
 }
 
@@ -166,7 +167,7 @@ TEST_F(VelkWholeTest, ScriptMembersCountAndTheirRootIsNamed)
     locBody += "}\r\n";
     VelkNameSpace locSpace;
     EXPECT_FALSE(CompileBody(locSpace, "big.fruit", DoublingFruit(), locBody));
-    const uint64_t locLimit = VELK_MAX_COMPILE_OBJECTS + VELK_COMPILE_OBJECTS_PER_BYTE * myText.size();
+    const uint64_t locLimit = VelkLimits::COMPILE_OBJECTS + VelkLimits::COMPILE_OBJECTS_PER_BYTE * myText.size();
     // The root and its TEXT member, then as many members of P as fit.
     const uint64_t locFit = (locLimit - 2) / BIG_OBJECTS;
     EXPECT_TRUE(myLog.HasError("A member of type 'P' in instance 'bag' of type 'Bag' would make 98303 objects more, " +
@@ -389,7 +390,7 @@ TEST_F(VelkWholeTest, ACompileStartedDuringAnotherCountsItsOwnBlocks)
         bool Sub_OkToIgnoreMember(const char*, const char*, const char*) override
         {
             // As deep as allowed, and one block deeper.
-            for (int locDepth = VELK_MAX_BLOCK_DEPTH; locDepth <= VELK_MAX_BLOCK_DEPTH + 1; locDepth++)
+            for (int locDepth = VelkLimits::BLOCK_DEPTH; locDepth <= VelkLimits::BLOCK_DEPTH + 1; locDepth++)
             {
                 std::string locDeep = "INCLUDE " + myFruit + "\r\nNest n\r\n{\r\n";
                 for (int locBlock = 1; locBlock < locDepth; locBlock++)
@@ -398,7 +399,7 @@ TEST_F(VelkWholeTest, ACompileStartedDuringAnotherCountsItsOwnBlocks)
                     locDeep += "}\r\n";
                 VelkTypeManager locTypes;
                 VelkNameSpace locSpace;
-                myInner[locDepth - VELK_MAX_BLOCK_DEPTH] =
+                myInner[locDepth - VelkLimits::BLOCK_DEPTH] =
                     VelkCompiler::CompileText(locSpace, "deep", locDeep.data(), locDeep.size(), &locTypes, nullptr);
             }
             return true;
