@@ -338,6 +338,9 @@ TEST_F(VelkWholeTest, LinesReadTheirFirstWordAndRest)
         {"TEXT greeting hello world", "hello", "world", nullptr},
         {"TEXT motto \"hold the line\"", "motto", "hold the line", nullptr},
         {"TEXT a b c d", "b", "c d", nullptr},
+        // Quotes alone hold no value.
+        {"TEXT e \"\"", "e", "<empty>", nullptr},
+        {"TEXT q \"\r\nNUMBER n 1", "q", "<empty>", nullptr},
         // A class root: the whole text after the type names it.
         {"Item a b\r\n{\r\n\ttitle t\r\n}", "b.title", "t", nullptr},
         // A class member renamed to the name it has, or to a name the class declares.
