@@ -1,6 +1,7 @@
 // Computer name and floating-point rounding mode.
 #include "platform/os/os_system.h"
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <cfenv>
@@ -39,4 +40,22 @@ OS_RoundingMode OS_GetRoundingMode()
     case FE_TOWARDZERO: return OS_ROUND_TRUNCATE;
     default: return OS_ROUND_NEAREST;
     }
+}
+
+// Written from a signal handler, read by the loops of whatever thread loads.
+static volatile sig_atomic_t ourStopRequested = 0;
+
+void OS_RequestStop()
+{
+    ourStopRequested = 1;
+}
+
+bool OS_IsStopRequested()
+{
+    return ourStopRequested != 0;
+}
+
+void OS_ClearStopRequest()
+{
+    ourStopRequested = 0;
 }
