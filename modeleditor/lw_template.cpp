@@ -32,7 +32,6 @@ const char* const LW_OBJECT_TEMPLATE_NAME = "_internal_pranvel_object_";
 namespace
 {
 constexpr float NEVER_REMOVED = 1.0e15f;
-constexpr uint32_t MAX_ITEM_BONES = 256; // a bone byte addresses part offsets 0-255
 
 char* locCopy(const char* aText)
 {
@@ -130,7 +129,7 @@ public:
     {
         if (anItem->IsEmitter())
             return true;
-        if (anItem->myBones.size() > MAX_ITEM_BONES)
+        if (anItem->myBones.size() > LWS_MAX_ITEM_BONES)
         {
             SetErrorDetail("Item: '%s', %u bones", anItem->myName.GetBuffer(), (unsigned)anItem->myBones.size());
             EditorError::Set(EDITOR_ERROR_INVALID_SCENE);
