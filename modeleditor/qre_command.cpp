@@ -688,7 +688,7 @@ bool locLoad(CommandHandler& aHandler, const QC_String& aFileName, bool anExecut
     } locLoadingEnd{locOpen.myLoading};
 
     // Every line parsed before the first runs: a file that cannot be read whole runs nothing.
-    std::vector<std::unique_ptr<QRECommand>> locCommands;
+    std::vector<std::pair<uint32_t, std::unique_ptr<QRECommand>>> locCommands;
     std::string locLine;
     for (const auto& [locNumber, locSource] : locText.myLines)
     {
@@ -725,10 +725,11 @@ bool locLoad(CommandHandler& aHandler, const QC_String& aFileName, bool anExecut
             return locFail(false);
         }
         EditorError::Set(locOldCode);
-        locCommands.push_back(std::move(locCommand));
+        locCommands.emplace_back(locNumber, std::move(locCommand));
     }
 
     // A command that fails without a code of its own is named, so that no failed load goes unexplained.
+    uint32_t locLineNumber = 0;
     auto locRunOne = [&](QRECommand* aCommand, bool aRecordFlag) {
         const uint32_t locOldCode = EditorError::Get();
         EditorError::Set(EDITOR_ERROR_NONE);
@@ -740,10 +741,13 @@ bool locLoad(CommandHandler& aHandler, const QC_String& aFileName, bool anExecut
             EditorError::Set(EDITOR_ERROR_LOAD_MODEL);
             SetErrorDetail("%s: %s failed", aFileName.GetBuffer(), aCommand->GetKeyword());
         }
+        else if (!locResult && EditorError::Get() == EDITOR_ERROR_OVER_LIMIT)
+            AppendErrorDetail("(file: '%s', line %u)", aFileName.GetBuffer(), locLineNumber);
         return locResult;
     };
-    for (std::unique_ptr<QRECommand>& locCommand : locCommands)
+    for (auto& [locNumber, locCommand] : locCommands)
     {
+        locLineNumber = locNumber;
         if (OS_IsStopRequested())
         {
             EditorError::Set(EDITOR_ERROR_STOPPED);
