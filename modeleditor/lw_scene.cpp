@@ -115,6 +115,16 @@ public:
 private:
     bool Dispatch(const char* aLine)
     {
+        // A keyword whose values the line does not hold (the line read is trimmed).
+        static const char* const ourValueKeywords[] = {
+            "LoadObjectLayer", "AddNullObject", "ParentItem", "PivotPosition", "BoneName", "ShowBone",
+            "BoneActive", "BoneRestPosition", "BoneRestDirection", "BoneRestLength", "BoneWeightMapName",
+            "BoneWeightMapOnly", "BoneNormalization", "BoneStrength", "ScaleBoneStrength", "LightName", "LightColor",
+            "LightIntensity", "LightType", "LightConeAngle", "LightEdgeAngle", "LightRange", "PreviewLastFrame",
+            "PreviewFirstFrame", "FramesPerSecond"};
+        for (const char* locKeyword : ourValueKeywords)
+            if (strcasecmp(aLine, locKeyword) == 0)
+                return CutShort(locKeyword);
         const char* r;
         if ((r = LWAfterKeyword(aLine, "LoadObjectLayer ")))
             return CommitItem() && NewObjectLayer(r);
@@ -322,6 +332,12 @@ private:
         float locLength = ReadEnvelope(locPath.get(), myFile, (float)myScene->myFramesPerSecond, aNumChannels);
         if (locLength < 0)
         {
+            // The file ended inside the envelope: it was cut short.
+            if (IsRestBlank(myFile))
+            {
+                myLine = myLineCounter.LineBefore(myFile.GetSize());
+                return CutShort(aKind);
+            }
             AppendErrorDetail("File: '%s', %s: %s", myFileName, aKind, aName);
             return false;
         }

@@ -741,7 +741,8 @@ bool locLoad(CommandHandler& aHandler, const QC_String& aFileName, bool anExecut
             EditorError::Set(EDITOR_ERROR_LOAD_MODEL);
             SetErrorDetail("%s: %s failed", aFileName.GetBuffer(), aCommand->GetKeyword());
         }
-        else if (!locResult && EditorError::Get() == EDITOR_ERROR_OVER_LIMIT)
+        else if (!locResult && EditorError::Get() == EDITOR_ERROR_OVER_LIMIT &&
+                 !strstr(EditorError::GetDetail(), "(file: "))
             AppendErrorDetail("(file: '%s', line %u)", aFileName.GetBuffer(), locLineNumber);
         return locResult;
     };

@@ -39,3 +39,11 @@ bool CheckLastLineEnded(const QF_File& aFile, const char* aFileName)
         }
     return true;
 }
+
+bool IsRestBlank(const QF_File& aFile)
+{
+    for (uint32_t i = aFile.GetPos(); aFile.myBuffer && i < aFile.myFileSize; i++)
+        if (aFile.myBuffer[i] >= 33)
+            return false;
+    return true;
+}

@@ -25,3 +25,7 @@ private:
 // False (EditorError 42, the file and the line in the detail) when text other
 // than blanks follows the file's last line end.
 bool CheckLastLineEnded(const QF_File& aFile, const char* aFileName);
+
+// True when nothing but blanks and line ends follows the file's position: a
+// reader that failed there ran into the end of a file cut short.
+bool IsRestBlank(const QF_File& aFile);
