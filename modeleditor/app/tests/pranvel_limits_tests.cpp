@@ -34,14 +34,15 @@ std::string locRead(const fs::path& aPath)
     return s.str();
 }
 
+// A scene of null objects, each the child of the one before when chained.
 std::string locNulls(int aCount, bool aChain)
 {
     std::string s = "LWSC\r\n3\r\n";
+    char locParent[32];
     for (int i = 0; i < aCount; i++)
     {
-        s += "AddNullObject N" + std::to_string(i) + "\r\n";
-        if (aChain && i > 0)
-            s += "ParentItem 1" + [](int n) { char b[16]; snprintf(b, sizeof(b), "%07x", n); return std::string(b); }(i - 1) + "\r\n";
+        snprintf(locParent, sizeof(locParent), "ParentItem 1%07x\r\n", i - 1);
+        s += "AddNullObject N" + std::to_string(i) + "\r\n" + (aChain && i > 0 ? locParent : "");
     }
     return s + "AddCamera\r\n";
 }
@@ -139,27 +140,25 @@ TEST_F(PranvelLimits, SmallFilesThatMultiplyAreRefusedNamingTheLimit)
 // seconds. SIGTERM in the middle of it ends the program within about a second.
 TEST_F(PranvelLimits, SigtermEndsTheProgramDuringALongLoad)
 {
+    // A grid of 51,200 triangles.
+    const uint32_t n = 160;
+    std::vector<LWVec3> locPoints;
+    std::vector<std::vector<uint32_t>> locPolygons;
+    std::vector<std::pair<uint32_t, uint16_t>> locTags;
+    for (uint32_t i = 0; i < (n + 1) * (n + 1); i++)
+        locPoints.push_back({(float)(i % (n + 1)), (float)(i % 5), (float)(i / (n + 1))});
+    for (uint32_t a = 0; a + n + 2 < locPoints.size(); a++)
+        if (a % (n + 1) != n)
+            for (auto t : {std::vector<uint32_t>{a, a + 1, a + n + 2}, {a, a + n + 2, a + n + 1}})
+            {
+                locTags.push_back({(uint32_t)locPolygons.size(), 0});
+                locPolygons.push_back(t);
+            }
     LWO2Writer w;
     w.Tags({"Default"});
     w.Layer(0, "grid");
-    const int n = 160;
-    std::vector<LWVec3> locPoints;
-    std::vector<std::vector<uint32_t>> locPolygons;
-    for (int y = 0; y <= n; y++)
-        for (int x = 0; x <= n; x++)
-            locPoints.push_back({(float)x, (float)((x * 7 + y * 13) % 5), (float)y});
-    for (int y = 0; y < n; y++)
-        for (int x = 0; x < n; x++)
-        {
-            uint32_t a = y * (n + 1) + x, b = a + 1, c = a + n + 1, d = c + 1;
-            locPolygons.push_back({a, b, d});
-            locPolygons.push_back({a, d, c});
-        }
     w.Points(locPoints);
     w.Polygons(locPolygons);
-    std::vector<std::pair<uint32_t, uint16_t>> locTags;
-    for (uint32_t i = 0; i < locPolygons.size(); i++)
-        locTags.push_back({i, 0});
     w.PolygonTags("SURF", locTags);
     w.BeginSurface("Default");
     w.EndSurface();
