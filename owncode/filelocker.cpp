@@ -149,8 +149,11 @@ std::string locResolveTarget(const char* aPath)
         return aPath;
     std::string locTarget = locResolved;
     OS_FollowLinks(&locTarget, true);
-    char locFolder[PATH_MAX];
-    if (!realpath(locFolderOf(locTarget).c_str(), locFolder))
+    std::string locFolder = locFolderOf(locTarget);
+    char locHere[PATH_MAX];
+    if (locFolder[0] != '/' && OS_GetCurrentDirectory(locHere, sizeof(locHere)))
+        locFolder = std::string(locHere) + "/" + locFolder;
+    if (locFolder[0] != '/' || !OS_FollowLinks(&locFolder, true))
         return locTarget;
     std::string locResult = locFolder;
     if (locResult.back() != '/')
