@@ -716,9 +716,7 @@ bool locLoad(CommandHandler& aHandler, const QC_String& aFileName, bool anExecut
                 SetErrorDetail("%s cannot be read", locCommand->GetKeyword());
             }
             AppendErrorDetail("(file: '%s', line %u)", aFileName.GetBuffer(), locNumber);
-            // A hierarchy import leaves the user's history alone.
-            if (!anExecuteOnlyFlag)
-                aHandler.Clear();
+            // Nothing ran: the history is as the load found it (emptied unless importing).
             return locFail(false);
         }
         EditorError::Set(locOldCode);

@@ -24,6 +24,7 @@
 #include "modeleditor/tests/me_lwfixture.h"
 #include "modeleditor/tests/me_qrbcompare.h"
 #include "platform/input/in_script.h"
+#include "platform/os/os_system.h"
 #include "platform/os/os_ui.h"
 #include "qrender/qr_error.h"
 #include "qrender/qr_templateobject.h"
@@ -423,10 +424,22 @@ TEST_F(LightWaveCommands, FilesCutShortAreRefusedNamingTheLine)
     }
     EXPECT_GT(locCuts, 100);
     for (const char* locLines : {"LWSC\r\n3\r\nAddNullObject N\r\nPivotPosition 1 2\r\n",
-                                 "LWSC\r\n3\r\nAddLight\r\nLightIntensity\r\n"})
+                                 "LWSC\r\n3\r\nAddLight\r\nLightIntensity\r\n", "LWSC\r\n3\r\nFramesPerSecond x\r\n"})
+    {
         EXPECT_FALSE(locOpens("short.lws", locLines)) << locLines;
+        EXPECT_EQ(EditorError::Get(), (uint32_t)EDITOR_ERROR_CUT_SHORT) << locLines;
+    }
     EXPECT_FALSE(locOpens("short.qre", locCommands + "EDITOBJECT\r\n"));
     EXPECT_STREQ(EditorError::GetDetail(), "EDITOBJECT holds 0 of its 4 values (file: 'short.qre', line 6)");
+    // A load the program's end stops says so and names the file.
+    OS_RequestStop();
+    for (const char* locName : {"cut.lws", "cut.qre"})
+    {
+        EXPECT_FALSE(locOpens(locName, locName[5] == 'w' ? locScene : locCommands));
+        EXPECT_EQ(EditorError::Get(), (uint32_t)EDITOR_ERROR_STOPPED);
+        EXPECT_STREQ(EditorError::GetDetail(), ("File: '" + std::string(locName) + "'").c_str());
+    }
+    OS_ClearStopRequest();
 }
 
 } // namespace
