@@ -11,8 +11,6 @@ uint32_t TextLineCounter::LineBefore(uint32_t aPos)
     const uint8_t* locText = myFile.myBuffer;
     if (aPos > myFile.myFileSize)
         aPos = myFile.myFileSize;
-    if (aPos < myCountedTo)
-        myCountedTo = myLineEnds = 0;
     for (; locText && myCountedTo < aPos; myCountedTo++)
         myLineEnds += locText[myCountedTo] == '\n';
     // A read that stopped at the end of an unended line handed out one more.

@@ -13,7 +13,7 @@ public:
     explicit TextLineCounter(const QF_File& aFile) : myFile(aFile) {}
 
     // The number (from 1) of the line that ends just before offset aPos: the
-    // line a read that stopped at aPos handed out.
+    // line a read that stopped at aPos handed out. Positions asked for only grow.
     uint32_t LineBefore(uint32_t aPos);
 
 private:

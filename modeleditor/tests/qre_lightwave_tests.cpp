@@ -423,11 +423,12 @@ TEST_F(LightWaveCommands, FilesCutShortAreRefusedNamingTheLine)
         }
     }
     EXPECT_GT(locCuts, 100);
-    for (const char* locLines : {"LWSC\r\n3\r\nAddNullObject N\r\nPivotPosition 1 2\r\n",
-                                 "LWSC\r\n3\r\nAddLight\r\nLightIntensity\r\n", "LWSC\r\n3\r\nFramesPerSecond x\r\n"})
+    for (const char* locLines : {"AddNullObject N\r\nPivotPosition 1 2\r\n", "AddLight\r\nLightIntensity\r\n",
+                                 "\r\nFramesPerSecond x\r\n"})
     {
-        EXPECT_FALSE(locOpens("short.lws", locLines)) << locLines;
+        EXPECT_FALSE(locOpens("short.lws", "LWSC\r\n3\r\n" + std::string(locLines) + "AddCamera\r\n")) << locLines;
         EXPECT_EQ(EditorError::Get(), (uint32_t)EDITOR_ERROR_CUT_SHORT) << locLines;
+        EXPECT_NE(strstr(EditorError::GetDetail(), "line 4"), nullptr) << EditorError::GetDetail();
     }
     EXPECT_FALSE(locOpens("short.qre", locCommands + "EDITOBJECT\r\n"));
     EXPECT_STREQ(EditorError::GetDetail(), "EDITOBJECT holds 0 of its 4 values (file: 'short.qre', line 6)");
