@@ -356,4 +356,19 @@ TEST_F(DataFolderTest, SigtermEndsTheProgramDuringALongLoad)
     ASSERT_EQ(kill(locPid, SIGTERM), 0);
     EXPECT_EQ(locWait(locPid), 0) << ReadFile(myDir / "big.log");
     EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - locStart).count(), 1.5);
+
+// The program as a user starts it: Save As "rover" writes rover.velk; a file that
+// does not compile names its first error on standard error and ends the start.
+TEST_F(DataFolderTest, SaveAsWithoutExtensionAndAStartThatDoesNotCompile)
+{
+    const std::string locRover = (myDir / "rover").string();
+    pid_t locProgram = locSpawn({"level.velk"}, "57604,57665", myDir / "run.log",
+                                [&locRover] { setenv("Q_UI_FILE", locRover.c_str(), 1); });
+    EXPECT_EQ(locWait(locProgram), 0);
+    EXPECT_NE(ReadFile(myDir / "rover.velk").find("Unit tank"), std::string::npos) << ReadFile(myDir / "run.log");
+
+    WriteFile(myDir / "broken.velk", "INCLUDE game.fruit\r\nUnit u\r\n{\r\n\tcolour Purple\r\n}\r\n");
+    locProgram = locSpawn({"broken.velk"}, "", myDir / "run.log");
+    EXPECT_NE(locWait(locProgram), 0);
+    EXPECT_TRUE(locLogSays(myDir / "run.log", BROKEN_VELK_ERROR)) << ReadFile(myDir / "run.log");
 }
