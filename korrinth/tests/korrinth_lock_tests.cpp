@@ -356,6 +356,7 @@ TEST_F(DataFolderTest, SigtermEndsTheProgramDuringALongLoad)
     ASSERT_EQ(kill(locPid, SIGTERM), 0);
     EXPECT_EQ(locWait(locPid), 0) << ReadFile(myDir / "big.log");
     EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - locStart).count(), 1.5);
+}
 
 // The program as a user starts it: Save As "rover" writes rover.velk; a file that
 // does not compile names its first error on standard error and ends the start.
