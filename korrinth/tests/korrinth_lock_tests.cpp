@@ -328,12 +328,12 @@ TEST_F(DataFolderTest, AHostileOwnerIsShownAsTextEverywhere)
     EXPECT_EQ(locText.find("\xe2\x80\xae"), std::string::npos);
 }
 
-// A file of 600,000 instances: a load of seconds. SIGTERM in the middle of it
+// A file of 300,000 instances: a load of seconds. SIGTERM in the middle of it
 // ends the program within about a second, as closing its window does.
 TEST_F(DataFolderTest, SigtermEndsTheProgramDuringALongLoad)
 {
     std::string locText = "INCLUDE game.fruit\n";
-    for (int i = 0; i < 600000; i++)
+    for (int i = 0; i < 300000; i++)
         locText += "Unit u" + std::to_string(i) + "\n{\n\ttitle \"t\"\n\tcolour Blue\n}\n";
     WriteFile(myDir / "big.velk", locText);
     pid_t locPid = locSpawn({"big.velk"}, "", myDir / "big.log");
@@ -348,9 +348,9 @@ TEST_F(DataFolderTest, SigtermEndsTheProgramDuringALongLoad)
         for (int k = 1; k <= 15 && locFields >> locField; k++)
             if (k >= 14)
                 locTicks += atoll(locField.c_str());
-        if (locTicks > sysconf(_SC_CLK_TCK))
+        if (locTicks > sysconf(_SC_CLK_TCK) / 2)
             break;
-        usleep(50000);
+        usleep(20000);
     }
     const auto locStart = std::chrono::steady_clock::now();
     ASSERT_EQ(kill(locPid, SIGTERM), 0);
