@@ -563,6 +563,27 @@ static bool locReplacesOther(const std::string& anEntry)
     return locDiffers;
 }
 
+// The extraction's questions and its closing text, for aFolder as shown.
+static std::string locExtractAllText(const std::string& aFolder)
+{
+    return "Press OK to extract all files from SDF into " + aFolder;
+}
+
+static std::string locReplaceText(int aCount, const std::string& aFolder)
+{
+    const bool locOne = aCount == 1;
+    return locFormat("%d %s in %s %s and would be replaced.\nPress OK to replace %s, Cancel to extract nothing.",
+                     aCount, locOne ? "file" : "files", aFolder.c_str(), locOne ? "differs" : "differ",
+                     locOne ? "it" : "them");
+}
+
+static std::string locCompleteText(int aDone, int aTried, const std::vector<std::string>& aSkipped)
+{
+    if (aDone == aTried)
+        return locFormat("All %d files extracted succesfully.", aDone);
+    return locFormat("%d/%d files extracted succesfully\nNot extracted:\n", aDone, aTried) + locShownLines(aSkipped);
+}
+
 // The entries that the listed one hides (see ourHiddenTwins), named in
 // aSkipped; their number.
 static int locNoteHiddenTwins(const std::string& anEntry, std::vector<std::string>* aSkipped)
@@ -596,19 +617,12 @@ static void locExtract()
     for (int i = locNumSelections - 1; i >= 0; i--)
         if (OstraneListGetText(IDC_FILE_LIST, locSelections[i], &locEntry))
             locEntries.push_back(locEntry);
-    if (locNumSelections <= 0 &&
-        OstraneConfirm("Are you sure?", ("Press OK to extract all files from SDF into " + locFolder).c_str()))
+    if (locNumSelections <= 0 && OstraneConfirm("Are you sure?", locExtractAllText(locFolder).c_str()))
         for (int i = 0; i < ourMaxEntries && OstraneListGetText(IDC_FILE_LIST, i, &locEntry); i++)
             locEntries.push_back(locEntry);
     // Files that hold something else are replaced only when the user says so, once for all.
     const int locNumReplaced = (int) std::count_if(locEntries.begin(), locEntries.end(), locReplacesOther);
-    if (locNumReplaced > 0 &&
-        !OstraneConfirm("Replace files?",
-                        locFormat("%d %s in %s %s and would be replaced.\nPress OK to replace %s, Cancel to "
-                                  "extract nothing.",
-                                  locNumReplaced, locNumReplaced == 1 ? "file" : "files", locFolder.c_str(),
-                                  locNumReplaced == 1 ? "differs" : "differ", locNumReplaced == 1 ? "it" : "them")
-                            .c_str()))
+    if (locNumReplaced > 0 && !OstraneConfirm("Replace files?", locReplaceText(locNumReplaced, locFolder).c_str()))
         locEntries.clear();
     int locNumTried = 0;
     int locNumDone = 0;
@@ -623,17 +637,7 @@ static void locExtract()
     QF_SDF::Close(nullptr);
     OstraneSetTitle(locName.c_str());
     if (locNumTried > 0)
-    {
-        if (locNumDone == locNumTried)
-            OstraneMessageBox("Extraction complete",
-                              locFormat("All %d files extracted succesfully.", locNumDone).c_str());
-        else
-            OstraneMessageBox("Extraction complete",
-                              (locFormat("%d/%d files extracted succesfully\nNot extracted:\n", locNumDone,
-                                         locNumTried) +
-                               locShownLines(locSkipped))
-                                  .c_str());
-    }
+        OstraneMessageBox("Extraction complete", locCompleteText(locNumDone, locNumTried, locSkipped).c_str());
     UI_SetCursor(UI_CURSOR_ARROW);
 }
 
@@ -791,9 +795,25 @@ void OstraneRunLoop()
 int OstraneMain(const char* aCommandLine)
 {
     bool locStarted = OstraneStart(aCommandLine);
-    // Gallery mode: the program's one dialog with the archive listed.
+    // Gallery mode: the program's one dialog with the archive listed, and the
+    // extraction's boxes over the start folder.
     if (UI_GalleryFolder())
-        return locStarted && UI_GalleryShootDialog(ourOstraneDialog, "ostrane-main") ? 0 : 1;
+    {
+        const bool locShot = locStarted && UI_GalleryShootDialog(ourOstraneDialog, "ostrane-main");
+        const std::string locFolder = QC_ShowText(ourStartDirectory);
+        UI_SetDefaultPromptsInteractive(true);
+        UI_GalleryShootNextBox("ostrane-extract-all");
+        OstraneConfirm("Are you sure?", locExtractAllText(locFolder).c_str());
+        UI_GalleryShootNextBox("ostrane-replace-files");
+        OstraneConfirm("Replace files?", locReplaceText(3, locFolder).c_str());
+        UI_GalleryShootNextBox("ostrane-extraction-skipped");
+        OstraneMessageBox("Extraction complete",
+                          locCompleteText(2, 4, {"textures/stone.tga: a symbolic link or a file is in the way of its path",
+                                                 "models/crate.qrb: it cannot be read from the archive"})
+                              .c_str());
+        UI_SetDefaultPromptsInteractive(false);
+        return locShot && UI_GalleryShots().size() == 4 ? 0 : 1;
+    }
     OstraneRunLoop();
     return 0;
 }

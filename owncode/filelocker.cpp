@@ -84,9 +84,10 @@ LockRead locReadLock(const std::string& aLock)
         locRead.myKind = locKindOf(locStat.st_mode);
         return locRead;
     }
-    // Whatever came in its place since: a link is not followed, a pipe does not hang the editor.
-    int locHandle = open(aLock.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW);
-    if (locHandle < 0)
+    // Whatever came in its place since: the file layer opens only a regular file
+    // and no open waits, so a pipe does not hang the editor.
+    OS_FileHandle locHandle = OS_OpenFile(aLock.c_str(), OS_OPEN_READ);
+    if (locHandle == OS_INVALID_HANDLE)
     {
         locRead.myState = errno == ENOENT ? LOCK_NONE : LOCK_UNREADABLE;
         locRead.myError = errno;
@@ -95,7 +96,7 @@ LockRead locReadLock(const std::string& aLock)
     char locBytes[locMaxLockBytes];
     const int64_t locCount = OS_ReadFile(locHandle, locBytes, sizeof(locBytes));
     locRead.myError = errno;
-    close(locHandle);
+    OS_CloseFile(locHandle);
     if (locCount < 0)
     {
         locRead.myState = LOCK_UNREADABLE;

@@ -285,6 +285,7 @@ bool locMayOverlap(const UI_LayoutControl& aFirst, const UI_LayoutControl& aSeco
 std::string ourFolder;
 bool ourFolderRead = false;
 std::vector<std::string> ourShots;
+std::string ourNextBox; // UI_GalleryShootNextBox
 
 bool locAppend(const std::string& aPath, const std::string& aText)
 {
@@ -301,7 +302,7 @@ bool locShoot(QWidget* aPicture, const std::vector<UI_LayoutControl>& aControls,
     if (!locFolder || !aPicture)
         return false;
     std::string locImage = std::string(aName) + ".png";
-    if (!aPicture->grab().save(QString::fromStdString(std::string(locFolder) + "/" + locImage), "PNG"))
+    if (!UI_SavePng(aPicture->grab().toImage(), (std::string(locFolder) + "/" + locImage).c_str()))
         return false;
     std::string locLines;
     for (const UI_LayoutControl& locControl : aControls)
@@ -416,6 +417,25 @@ bool UI_GalleryShootModal(const char* aName, const std::function<void()>& anOpen
     UI_SetModalHook(nullptr);
     fprintf(stderr, "gallery: %s did not open\n", aName);
     return false;
+}
+
+void UI_GalleryShootNextBox(const char* aName)
+{
+    ourNextBox = aName ? aName : "";
+}
+
+bool UI_GalleryShootBox(QWidget* aBox)
+{
+    const char* locFolder = UI_GalleryFolder();
+    if (ourNextBox.empty() || !locFolder || !aBox)
+        return false;
+    const std::string locName = ourNextBox;
+    ourNextBox.clear();
+    if (UI_SavePng(aBox->grab().toImage(), (std::string(locFolder) + "/" + locName + ".png").c_str()))
+        ourShots.push_back(locName);
+    else
+        fprintf(stderr, "gallery: %s could not be written\n", locName.c_str());
+    return true;
 }
 
 const std::vector<std::string>& UI_GalleryShots()

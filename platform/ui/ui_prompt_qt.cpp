@@ -2,6 +2,7 @@
 // dialogs; standard error and the default answer where nobody can see them.
 #include "platform/ui/ui_app.h"
 #include "platform/ui/ui_prompt.h"
+#include "platform/ui/ui_qt.h"
 
 #include <QApplication>
 #include <QColorDialog>
@@ -14,6 +15,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSpacerItem>
+#include <QTimer>
 #include <QTextBoundaryFinder>
 
 #include <algorithm>
@@ -183,6 +185,10 @@ int UI_QtPromptService::MessageBox(const char* aCaption, const char* aText, int 
     }
     locBox.setDefaultButton(qobject_cast<QPushButton*>(locButtons[0]));
     locWidenForCaption(&locBox);
+    QTimer::singleShot(0, &locBox, [&locBox]() {
+        if (UI_GalleryShootBox(&locBox))
+            locBox.reject();
+    });
     locBox.exec();
     QAbstractButton* locClicked = locBox.clickedButton();
     for (int i = 0; i < 3; i++)
