@@ -426,9 +426,9 @@ void UI_GalleryShootNextBox(const char* aName)
 
 bool UI_GalleryShootBox(QWidget* aBox)
 {
-    const char* locFolder = UI_GalleryFolder();
-    if (ourNextBox.empty() || !locFolder || !aBox)
+    if (ourNextBox.empty() || !aBox || !UI_GalleryFolder())
         return false;
+    const char* locFolder = UI_GalleryFolder();
     const std::string locName = ourNextBox;
     ourNextBox.clear();
     if (UI_SavePng(aBox->grab().toImage(), (std::string(locFolder) + "/" + locName + ".png").c_str()))
