@@ -6,6 +6,7 @@
 #include "korrinth/korrinth.h"
 
 #include "owncode/appfacade.h"
+#include "owncode/console.h"
 #include "owncode/dlg_instance.h"
 #include "owncode/dlg_type.h"
 #include "owncode/dlg_viewvelk.h"
@@ -209,30 +210,27 @@ public:
         return true;
     }
 
-    bool OnOpenDocument(UI_Frame* aFrame, const char* aPath) override
+    bool OnOpenDocument(UI_Frame*, const char* aPath) override
     {
         AppFacade* locFacade = AppFacade::Get();
         if (!locFacade)
             return false;
         locFacade->ResetDirectory();
-        QC_String locRelative;
-        bool locValidPath = locFacade->ValidateString(aPath, locRelative);
-        if (!locFacade->OpenFile(aPath))
-        {
-            QC_String locText;
-            locText.Format("Failed to compile %s", QC_ShowText(aPath).c_str());
-            UI_MessageBox(locProgram, locText, OS_MB_OK | OS_MB_ICONERROR);
-            // What compiled stays open, but Save must not replace the whole
-            // file with it: the document becomes untitled.
-            if (locValidPath)
-            {
-                UI_FrameSetPath(aFrame, "");
-                UI_FrameSetModified(aFrame, false);
-            }
-            return false;
-        }
-        return true;
+        if (locFacade->OpenFile(aPath))
+            return true;
+        // The file open before stays as it was; the reason is the compile's first error.
+        std::string locText = "Failed to compile " + QC_ShowText(aPath);
+        const std::string locError = locFacade->GetConsole()->GetFirstError();
+        if (!locError.empty())
+            locText += "\n" + locError;
+        // Also on the terminal, which a box without a display writes to already.
+        if (!UI_IsHeadless())
+            std::fprintf(stderr, "%s: %s\n", locProgram, locText.c_str());
+        UI_MessageBox(locProgram, locText.c_str(), OS_MB_OK | OS_MB_ICONERROR);
+        return false;
     }
+
+    std::string GetDefaultExtension() override { return "velk"; }
 
     bool OnSaveDocument(UI_Frame*, const char* aPath) override
     {

@@ -10,6 +10,8 @@
 #include "owncode/dlg_treebrowser.h"
 #include "owncode/dlg_type.h"
 #include "owncode/velktree.h"
+#include "platform/os/os_file.h"
+#include "platform/os/os_savefile.h"
 #include "platform/ui/ui_frame.h"
 #include "platform/ui/ui_gallery.h"
 #include "platform/ui/ui_qt.h"
@@ -160,6 +162,28 @@ void locShootEditors(UI_Frame* aFrame, AppFacade* aFacade)
         ourMissing++;
     }
 }
+// The boxes of a file that does not compile and of a name a save refuses.
+void locShootBoxes(UI_Frame* aFrame, AppFacade* aFacade)
+{
+    static const char locBroken[] = "INCLUDE game.fruit\r\nUnit gallery\r\n{\r\n\tcolour Purple\r\n}\r\n";
+    char locFolder[4096];
+    if (!OS_GetCurrentDirectory(locFolder, sizeof(locFolder)))
+        return;
+    const std::string locPath = std::string(locFolder) + "/gallery_broken.velk";
+    OS_SaveFile locFile;
+    if (locFile.Begin(locPath.c_str()) && locFile.Write(locBroken, sizeof(locBroken) - 1) && locFile.Commit())
+    {
+        // Nothing of the gallery's is saved.
+        UI_FrameSetModified(aFrame, false);
+        if (!UI_GalleryShootBox("korrinth-failed-compile", [&]() { UI_FrameOpenDocument(aFrame, locPath.c_str()); }))
+            ourMissing++;
+        OS_DeleteFile(locPath.c_str());
+    }
+    else
+        ourMissing++;
+    if (!UI_GalleryShootBox("korrinth-refused-name", [&]() { aFacade->SaveFile("gallery.txt"); }))
+        ourMissing++;
+}
 } // namespace
 
 int Korrinth_Gallery(UI_Frame* aFrame)
@@ -176,5 +200,6 @@ int Korrinth_Gallery(UI_Frame* aFrame)
     locShootItemDialogs(aFrame, locFacade);
     locShootFilterDialogs(locFacade);
     locShootEditors(aFrame, locFacade);
+    locShootBoxes(aFrame, locFacade);
     return ourMissing == 0 ? 0 : 1;
 }

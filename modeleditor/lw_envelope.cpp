@@ -15,7 +15,6 @@
 namespace
 {
 constexpr int MAX_CHANNELS = 9;
-constexpr int MAX_SHAPE = 4; // TCB, Hermite, Bezier, linear, stepped
 constexpr uint32_t LINE_SIZE = 256;
 // The shortest key line with its line end ("Key 0 0 0 0 0 0 0 0").
 constexpr uint32_t MIN_KEY_LINE = 20;
@@ -128,9 +127,6 @@ bool locReadKey(QF_File& aFile, KeyTable& aTable, int c, int k, int n, bool aWri
             return locFail(EDITOR_ERROR_SPLINE_SYNTAX);
     if (!isfinite(locValue) || !isfinite(locTime) || !isfinite(p[1]) || !isfinite(p[3]))
         return locFail(EDITOR_ERROR_SPLINE_SYNTAX);
-    // Shapes the renderer's paths cannot play (Bezier2 is 5).
-    if (locShape < 0 || locShape > MAX_SHAPE)
-        return locFailAtKey(EDITOR_ERROR_SPLINE_TYPE, c, k);
     if (p[1] != 0.0f)
         return locFailAtKey(EDITOR_ERROR_SPLINE_CONTINUITY, c, k);
     if (locTime < 0.0f)

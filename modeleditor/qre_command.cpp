@@ -500,10 +500,7 @@ bool SaveQRE(CommandHandler& aHandler, const QC_String& aFileName)
     OS_SaveFile locSave;
     const auto locFail = [&](int anError) {
         locSave.Abandon();
-        if (const char* locKept = locSave.GetKeptPath())
-            SetErrorDetail("%s: %s; its old content is kept in '%s'", aFileName.GetBuffer(), strerror(anError), locKept);
-        else
-            SetErrorDetail("%s: %s", aFileName.GetBuffer(), strerror(anError));
+        SetErrorDetail("%s: %s", aFileName.GetBuffer(), strerror(anError));
         errno = anError;
         return false;
     };

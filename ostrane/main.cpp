@@ -801,18 +801,19 @@ int OstraneMain(const char* aCommandLine)
     {
         const bool locShot = locStarted && UI_GalleryShootDialog(ourOstraneDialog, "ostrane-main");
         const std::string locFolder = QC_ShowText(ourStartDirectory);
-        UI_SetDefaultPromptsInteractive(true);
-        UI_GalleryShootNextBox("ostrane-extract-all");
-        OstraneConfirm("Are you sure?", locExtractAllText(locFolder).c_str());
-        UI_GalleryShootNextBox("ostrane-replace-files");
-        OstraneConfirm("Replace files?", locReplaceText(3, locFolder).c_str());
-        UI_GalleryShootNextBox("ostrane-extraction-skipped");
-        OstraneMessageBox("Extraction complete",
-                          locCompleteText(2, 4, {"textures/stone.tga: a symbolic link or a file is in the way of its path",
-                                                 "models/crate.qrb: it cannot be read from the archive"})
-                              .c_str());
-        UI_SetDefaultPromptsInteractive(false);
-        return locShot && UI_GalleryShots().size() == 4 ? 0 : 1;
+        const bool locBoxes =
+            UI_GalleryShootBox("ostrane-extract-all",
+                               [&]() { OstraneConfirm("Are you sure?", locExtractAllText(locFolder).c_str()); }) &&
+            UI_GalleryShootBox("ostrane-replace-files",
+                               [&]() { OstraneConfirm("Replace files?", locReplaceText(3, locFolder).c_str()); }) &&
+            UI_GalleryShootBox("ostrane-extraction-skipped", [&]() {
+                OstraneMessageBox(
+                    "Extraction complete",
+                    locCompleteText(2, 4, {"textures/stone.tga: a symbolic link or a file is in the way of its path",
+                                           "models/crate.qrb: it cannot be read from the archive"})
+                        .c_str());
+            });
+        return locShot && locBoxes ? 0 : 1;
     }
     OstraneRunLoop();
     return 0;

@@ -99,23 +99,18 @@ UI_Dialog* OstraneCreateDialog(int aTemplateId, UI_DialogProc aProc, UI_Dialog* 
 // of it can be found.
 static std::string locResolvePath(const std::string& aPath)
 {
-    char locFound[PATH_MAX];
+    char locFound[PATH_MAX], locHere[PATH_MAX];
     if (aPath.empty() || !OS_ResolvePath(aPath.c_str(), locFound, sizeof(locFound)))
         return std::string();
-    char locResolved[PATH_MAX];
-    if (realpath(locFound, locResolved))
-        return locResolved;
-    if (errno != ENOENT)
-        return std::string();
     std::string locPath = locFound;
-    size_t locSlash = locPath.find_last_of('/');
-    std::string locLeaf = locSlash == std::string::npos ? locPath : locPath.substr(locSlash + 1);
-    if (locLeaf.empty() || locLeaf == "." || locLeaf == ".." || locSlash == std::string::npos)
+    if (locPath[0] != '/' && OS_GetCurrentDirectory(locHere, sizeof(locHere)))
+        locPath = std::string(locHere) + "/" + locPath;
+    OS_WalkedPath locWalked;
+    if (locPath[0] != '/' || !OS_WalkPath(locPath, &locWalked, false, true) || locWalked.myFolder < 0)
         return std::string();
-    std::string locParent = locResolvePath(locSlash == 0 ? std::string("/") : locPath.substr(0, locSlash));
-    if (locParent.empty())
-        return std::string();
-    return (locParent == "/" ? locParent : locParent + "/") + locLeaf;
+    while (locWalked.myPath.size() > 1 && locWalked.myPath.back() == '/')
+        locWalked.myPath.pop_back();
+    return locWalked.myPath;
 }
 
 // The part of the resolved path below the resolved directory, found by the

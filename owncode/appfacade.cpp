@@ -10,6 +10,7 @@
 #include "platform/os/os_file.h"
 #include "platform/ui/ui_prompt.h"
 #include "qcommon/qc_debug.h"
+#include "qcommon/qc_showtext.h"
 #include "qdrawgdi/qdgdi.h"
 #include "tez/tez_convert.h"
 #include "velk/velk_compiler.h"
@@ -185,7 +186,6 @@ void AppFacade::Priv_Lock(const char* aRelativePath)
 void AppFacade::Priv_ClearOpenFile()
 {
     Priv_DeleteEditor();
-    myConsole->Clear();
     myNameSpace.Clear();
     myTypeManager.Reset();
     myTypeVis.Clear();
@@ -199,17 +199,19 @@ void AppFacade::Priv_RebuildTree()
 
 bool AppFacade::OpenFile(const char* aPath)
 {
-    // The path is checked before the held lock goes: a refused open keeps the
-    // open file locked.
+    // The path is checked and the file compiled before the open file goes: a
+    // refused or failed open keeps the open file, its lock and its tree.
     QC_String locRelative;
     if (!Priv_CheckPath(aPath, ".velk", locRelative))
         return false;
+    VelkNameSpace locNameSpace;
+    VelkTypeManager locTypeManager;
+    myConsole->Clear();
+    if (!Priv_CompileAside(locRelative, locNameSpace, locTypeManager))
+        return false;
     myLocker.Unlock();
     Priv_ClearOpenFile();
-    InstanceIgnorer locIgnorer;
-    myConsole->BeginBatch();
-    bool locResult = VelkCompiler::Compile(myNameSpace, locRelative, &myTypeManager, &locIgnorer);
-    myConsole->EndBatch();
+    const bool locResult = Priv_Adopt(locNameSpace, locTypeManager);
     Priv_Lock(locRelative);
     Priv_RebuildTree();
     return locResult;
@@ -221,11 +223,27 @@ bool AppFacade::MergeFile(const char* aPath)
         return false;
     VelkNameSpace locNameSpace;
     VelkTypeManager locTypeManager;
+    bool locResult = Priv_CompileAside(aPath, locNameSpace, locTypeManager) && Priv_Adopt(locNameSpace, locTypeManager);
+    Priv_RebuildTree();
+    // Merged roots may replace what the editor shows.
+    if (myEditor)
+        myEditor->OnTreeRefreshed();
+    return locResult;
+}
+
+bool AppFacade::Priv_CompileAside(const char* aPath, VelkNameSpace& aNameSpace, VelkTypeManager& aTypeManager)
+{
     InstanceIgnorer locIgnorer;
     myConsole->BeginBatch();
-    bool locResult = VelkCompiler::Compile(locNameSpace, aPath, &locTypeManager, &locIgnorer);
-    // The types the merged file brought are the open file's from now on, so
-    // that its instances show in the tree as they will after a save and open.
+    const bool locResult = VelkCompiler::Compile(aNameSpace, aPath, &aTypeManager, &locIgnorer);
+    myConsole->EndBatch();
+    return locResult;
+}
+
+bool AppFacade::Priv_Adopt(VelkNameSpace& aNameSpace, VelkTypeManager& aTypeManager)
+{
+    // The types the file brought are the open file's from now on, so that its
+    // instances show in the tree as they will after a save and open.
     auto locCompiled = [this](const QC_String& aFile) {
         for (const QC_List<QC_String>::Link* locLink = myTypeManager.GetCompiledFiles().myFirstLink; locLink;
              locLink = locLink->myNext)
@@ -233,17 +251,15 @@ bool AppFacade::MergeFile(const char* aPath)
                 return true;
         return false;
     };
-    for (const QC_List<QC_String>::Link* locLink = locTypeManager.GetCompiledFiles().myFirstLink;
+    bool locResult = true;
+    myConsole->BeginBatch();
+    for (const QC_List<QC_String>::Link* locLink = aTypeManager.GetCompiledFiles().myFirstLink;
          locResult && locLink; locLink = locLink->myNext)
         if (!locCompiled(locLink->myItem))
             locResult = myTypeManager.Compile(locLink->myItem);
     if (locResult)
-        locResult = myNameSpace.Merge(locNameSpace);
+        locResult = myNameSpace.Merge(aNameSpace);
     myConsole->EndBatch();
-    Priv_RebuildTree();
-    // Merged roots may replace what the editor shows.
-    if (myEditor)
-        myEditor->OnTreeRefreshed();
     return locResult;
 }
 
@@ -265,8 +281,13 @@ bool AppFacade::IncludeTypes(const char* aPath)
 bool AppFacade::SaveFile(const char* aPath)
 {
     QC_String locRelative;
-    if (!aPath || !ValidateString(aPath, locRelative))
+    if (!aPath)
         return false;
+    if (!ValidateString(aPath, locRelative))
+    {
+        Priv_TellRefusedName(aPath, "it lies outside the base directory '" + QC_ShowText(myBaseDirectory.GetBuffer()) + "'");
+        return false;
+    }
     if (!HasInstances())
     {
         UI_MessageBox(locCaption, "You may not save an empty namespace!", OS_MB_OK | OS_MB_ICONWARNING);
@@ -279,7 +300,10 @@ bool AppFacade::SaveFile(const char* aPath)
         return false;
     }
     if (!locHasExtension(locRelative, ".velk"))
+    {
+        Priv_TellRefusedName(aPath, "a Velk file's name ends in .velk");
         return false;
+    }
     myConsole->Clear();
     for (const std::string& locNote : myLocker.GetNotes())
         VelkLog::Log("%s", locNote.c_str());
@@ -294,6 +318,12 @@ bool AppFacade::SaveFile(const char* aPath)
     if (locResult && myDocument)
         myDocument->SetModifiedFlag(false);
     return locResult;
+}
+
+void AppFacade::Priv_TellRefusedName(const char* aPath, const std::string& aReason)
+{
+    const std::string locText = "'" + QC_ShowText(aPath) + "' cannot be saved: " + aReason;
+    UI_MessageBox(locCaption, locText.c_str(), OS_MB_OK | OS_MB_ICONWARNING);
 }
 
 void AppFacade::Priv_TellFailedConversion(const char* aVelkPath)
@@ -322,6 +352,7 @@ void AppFacade::Priv_TellFailedConversion(const char* aVelkPath)
 void AppFacade::NewFile()
 {
     myLocker.Unlock();
+    myConsole->Clear();
     Priv_ClearOpenFile();
     Priv_RebuildTree();
 }

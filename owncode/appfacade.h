@@ -15,6 +15,8 @@
 #include "velk/velk_namespace.h"
 #include "velk/velk_typemanager.h"
 
+#include <string>
+
 class Console;
 class VelkEditor;
 class VelkEditorFactory;
@@ -135,6 +137,11 @@ private:
     bool Priv_CheckPath(const char* aPath, const char* anExtension, QC_String& aRelativePath) const;
     // The console lines of a conversion that failed after the .velk was saved.
     void Priv_TellFailedConversion(const char* aVelkPath);
+    void Priv_TellRefusedName(const char* aPath, const std::string& aReason);
+    // Compiles a file into a namespace and type manager of the caller's, then
+    // takes their types and roots into the open file's.
+    bool Priv_CompileAside(const char* aPath, VelkNameSpace& aNameSpace, VelkTypeManager& aTypeManager);
+    bool Priv_Adopt(VelkNameSpace& aNameSpace, VelkTypeManager& aTypeManager);
     void Priv_Lock(const char* aRelativePath);
     void Priv_ClearOpenFile();
     void Priv_RebuildTree();

@@ -2,10 +2,32 @@
 
 #include "velkeditor/velk_uitext.h"
 
+#include <cstring>
+
+namespace
+{
+const char* const ourErrorPrefix = "ERROR: ";
+}
+
+std::string Console::GetFirstError() const
+{
+    return myFirstPlacedError.empty() ? myFirstError : myFirstPlacedError;
+}
+
 bool Console::Receive(int aKey, QC_String aText)
 {
     if (aKey != 0 && aKey != 1)
         return true;
+    if (aKey == 1 && myFirstPlacedError.empty())
+    {
+        std::string locLine = VelkText_LineToUI(aText);
+        if (locLine.rfind(ourErrorPrefix, 0) == 0)
+            locLine.erase(0, std::strlen(ourErrorPrefix));
+        if (locLine[0] == '(' && locLine.find(", line ") != std::string::npos)
+            myFirstPlacedError = locLine;
+        else if (myFirstError.empty())
+            myFirstError = locLine;
+    }
     if (myBatchFlag)
     {
         myHeldLines.push_back(VelkText_LineToUI(aText));
@@ -29,6 +51,8 @@ void Console::Clear()
 {
     UI_ComboReset(myDialogBar, IDC_CONSOLE);
     myErrorShownFlag = false;
+    myFirstError.clear();
+    myFirstPlacedError.clear();
 }
 
 void Console::BeginBatch()

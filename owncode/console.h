@@ -25,6 +25,9 @@ public:
     bool Receive(int aKey, QC_String aText) override;
     void Clear();
     bool IsErrorShown() const { return myErrorShownFlag; }
+    // The first error line since the last clear that names its file and line,
+    // else the first one, without its "ERROR: "; empty when none came.
+    std::string GetFirstError() const;
     // Between the two the lines are held and then added at once, as they
     // would have been one by one: a compile logs a line per root.
     void BeginBatch();
@@ -36,6 +39,8 @@ private:
 
     UI_Dialog* myDialogBar;
     bool myErrorShownFlag = false;
+    std::string myFirstError;
+    std::string myFirstPlacedError; // "(file, line n) ..."
     bool myBatchFlag = false;
     std::vector<std::string> myHeldLines;
     std::vector<int> myHeldKeys;

@@ -3,7 +3,6 @@
 #include "owncode/filelocker.h"
 
 #include "platform/os/os_file.h"
-#include "platform/os/os_readguard.h"
 #include "platform/os/os_savefile.h"
 #include "platform/os/os_system.h"
 #include "qcommon/qc_showtext.h"
@@ -158,8 +157,11 @@ std::string locResolveTarget(const char* aPath)
         return aPath;
     std::string locTarget = locResolved;
     OS_FollowLinks(&locTarget, true);
-    char locFolder[PATH_MAX];
-    if (!realpath(locFolderOf(locTarget).c_str(), locFolder))
+    std::string locFolder = locFolderOf(locTarget);
+    char locHere[PATH_MAX];
+    if (locFolder[0] != '/' && OS_GetCurrentDirectory(locHere, sizeof(locHere)))
+        locFolder = std::string(locHere) + "/" + locFolder;
+    if (locFolder[0] != '/' || !OS_FollowLinks(&locFolder, true))
         return locTarget;
     std::string locResult = locFolder;
     if (locResult.back() != '/')

@@ -1,31 +1,23 @@
-// Foreign bytes (file names, paths, lock owners, names read from files) as a
-// message or a terminal shows them: the one rule every program follows.
+// The common library's names for the one rule of showing foreign bytes, which
+// lives in the file layer (platform/os/os_showtext.h) so that its messages
+// follow it too.
 #pragma once
 
-#include <cstddef>
-#include <cstdint>
-#include <string>
+#include "platform/os/os_showtext.h"
 
-// No cut: a path the user gave is shown whole, however long.
-constexpr size_t QC_SHOW_TEXT_WHOLE = SIZE_MAX;
+constexpr size_t QC_SHOW_TEXT_WHOLE = OS_SHOW_TEXT_WHOLE;
 
-// aText as text that cannot act on a terminal or on the line around it:
-// printable UTF-8 as it is; C0 and C1 controls, DEL, bytes that are not UTF-8
-// (broken, over-long, surrogates), line and paragraph separators, direction
-// marks and zero-width marks as "\xNN" for each of their bytes; a backslash as
-// "\\", so that every shown text reads back to one byte string. At most the
-// first aMaxBytes bytes of aText are shown (a limit for text read from files),
-// cut between whole characters and followed by "…" when there are more. The
-// result is UTF-8.
-std::string QC_ShowText(const char* aText, size_t aLength, size_t aMaxBytes = QC_SHOW_TEXT_WHOLE);
-std::string QC_ShowText(const std::string& aText, size_t aMaxBytes = QC_SHOW_TEXT_WHOLE);
-// A NUL-terminated text; null shows as "".
-std::string QC_ShowText(const char* aText);
-
-// The length of the UTF-8 character at aText (aLength bytes left) and its code
-// point; 0 when the bytes there are no character (broken, over-long, a
-// surrogate, past U+10FFFF).
-size_t QC_Utf8CharacterAt(const char* aText, size_t aLength, uint32_t* aCode);
-// True for the characters QC_ShowText writes as bytes: they act on a terminal
-// or on the line instead of showing.
-bool QC_IsActingCharacter(uint32_t aCode);
+inline std::string QC_ShowText(const char* aText, size_t aLength, size_t aMaxBytes = QC_SHOW_TEXT_WHOLE)
+{
+    return OS_ShowText(aText, aLength, aMaxBytes);
+}
+inline std::string QC_ShowText(const std::string& aText, size_t aMaxBytes = QC_SHOW_TEXT_WHOLE)
+{
+    return OS_ShowText(aText, aMaxBytes);
+}
+inline std::string QC_ShowText(const char* aText) { return OS_ShowText(aText); }
+inline size_t QC_Utf8CharacterAt(const char* aText, size_t aLength, uint32_t* aCode)
+{
+    return OS_Utf8CharacterAt(aText, aLength, aCode);
+}
+inline bool QC_IsActingCharacter(uint32_t aCode) { return OS_IsActingCharacter(aCode); }

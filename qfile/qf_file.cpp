@@ -8,6 +8,9 @@
 #include "qfile/qf_file.h"
 
 #include <strings.h>
+#include <sys/stat.h>
+
+#include <cerrno>
 
 #include <algorithm>
 #include <cstdlib>
@@ -147,7 +150,26 @@ bool QF_File::Open(const char* aName, uint32_t aMode)
     return true;
 }
 
-bool QF_File::OpenSeen(const char* aName, const OS_SeenFile& aSeen, const char** aWhy)
+OS_FileHandle QF_File::OpenSeenHandle(const char* aName, const OS_FileInfo& aSeen, const char** aWhy)
+{
+    const OS_FileHandle locHandle = OS_OpenFile(aName, OS_OPEN_READ, &aSeen);
+    const int locError = errno;
+    struct stat locNow;
+    const bool locKnown = lstat(aName, &locNow) == 0;
+    *aWhy = locHandle != OS_INVALID_HANDLE ? nullptr
+            : locError == ENOENT           ? "removed since the folder was read"
+            : locKnown && S_ISLNK(locNow.st_mode) ? "replaced by a symbolic link since the folder was read"
+            : locError == ESTALE           ? "replaced by another file since the folder was read"
+            : locError == EISDIR           ? "replaced by a folder since the folder was read"
+            : locKnown && S_ISFIFO(locNow.st_mode) ? "replaced by a FIFO since the folder was read"
+            : locKnown && S_ISSOCK(locNow.st_mode) ? "replaced by a socket since the folder was read"
+            : locError == EINVAL                   ? "replaced by a device since the folder was read"
+                                                   : strerror(locError);
+    errno = locError;
+    return locHandle;
+}
+
+bool QF_File::OpenSeen(const char* aName, const OS_FileInfo& aSeen, const char** aWhy)
 {
     if (myFlags != QFILE_NOT_OPEN)
         Close();
@@ -155,7 +177,7 @@ bool QF_File::OpenSeen(const char* aName, const OS_SeenFile& aSeen, const char**
     myLineState = 0;
     QF_ErrorCode = QF_ERROR_NONE;
     *aWhy = nullptr;
-    myFileHand = OS_OpenSeenFile(aName, aSeen, aWhy);
+    myFileHand = OpenSeenHandle(aName, aSeen, aWhy);
     OS_FileInfo locInfo;
     bool locOpened = false;
     if (myFileHand == INVALID_HANDLE_VALUE)
@@ -188,9 +210,10 @@ bool QF_File::OpenForWriting(const char* aName)
     QC_ASSERT(!(myFlags & OPEN_STREAMING));
     QC_ASSERT(!(myFlags & OPEN_COMPRESSED));
     CreatePath(aName);
-    // The disk keeps the old contents until Close replaces them whole.
+    // The disk keeps the old contents until Close replaces them whole. The
+    // name as given: the save takes a name in another case only as the user's own file.
     char locPath[4096];
-    if (!OS_ResolvePath(aName, locPath, sizeof(locPath)) || !(myWritePath = strdup(locPath)))
+    if (size_t(snprintf(locPath, sizeof(locPath), "%s", aName)) >= sizeof(locPath) || !(myWritePath = strdup(locPath)))
     {
         QF_ErrorCode = QF_ERROR_NOT_FOUND;
         return false;

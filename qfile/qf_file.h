@@ -6,7 +6,6 @@
 #include <cstdint>
 
 #include "platform/os/os_file.h"
-#include "platform/os/os_seenfile.h"
 #include "qfile/qf_filelist.h"
 #include "qcommon/qc_growingarray.h"
 
@@ -52,10 +51,15 @@ public:
     // A failed Open leaves the object closed, with QF_ErrorCode set.
     bool Open(const char* aName, uint32_t aMode);
     // Reads the whole of a disk file a folder walk found, only while it is
-    // still that file (OS_OpenSeenFile): no archive is looked in. False with
+    // still that file (OpenSeenHandle): no archive is looked in. False with
     // QF_ERROR_NOT_FOUND and *aWhy saying what is there now, or QF_ERROR_READ
     // or QF_ERROR_TOO_LARGE (*aWhy null).
-    bool OpenSeen(const char* aName, const OS_SeenFile& aSeen, const char** aWhy);
+    bool OpenSeen(const char* aName, const OS_FileInfo& aSeen, const char** aWhy);
+    // Opens the disk file aName for reading while it is still the regular file
+    // of aSeen's device and inode; else OS_INVALID_HANDLE and *aWhy says what
+    // is there now ("replaced by a FIFO since the folder was read", "removed
+    // since the folder was read", the system's reason, ...).
+    static OS_FileHandle OpenSeenHandle(const char* aName, const OS_FileInfo& aSeen, const char** aWhy);
     // Writes a write-mode file back through a temporary file renamed over it;
     // false with QF_ERROR_WRITE when that fails (the file on disk is then as it
     // was), false with QF_ERROR_NOT_OPEN when not open. The object is closed after.

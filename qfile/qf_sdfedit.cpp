@@ -137,7 +137,7 @@ bool QF_SDFEdit::AddFile(const char* aName)
     return true;
 }
 
-bool QF_SDFEdit::AddSeenFile(const char* aName, const OS_SeenFile& aSeen)
+bool QF_SDFEdit::AddSeenFile(const char* aName, const OS_FileInfo& aSeen)
 {
     const int locIndex = myNames.Count();
     const bool locAdded = AddFile(aName);
@@ -273,7 +273,7 @@ bool QF_SDFEdit::ScanFiles(uint64_t* aTotalBytes)
         {
             // The file the walk saw, as it is now.
             const char* locWhy = NULL;
-            OS_FileHandle locHandle = OS_OpenSeenFile(locName, *locStats.mySeen, &locWhy);
+            OS_FileHandle locHandle = QF_File::OpenSeenHandle(locName, *locStats.mySeen, &locWhy);
             OS_FileInfo locInfo;
             const bool locKnown = locHandle != OS_INVALID_HANDLE && OS_GetHandleInfo(locHandle, &locInfo);
             OS_CloseFile(locHandle);
@@ -565,7 +565,7 @@ private:
 
 // A job's file opened, checked against what the scan saw, in the file's buffer whole; a
 // failure is kept in the job and reported when its turn comes, as a write in order would.
-void locOpenJob(PackJob* aJob, const char* aName, uint32_t aSize, uint32_t aMethod, const OS_SeenFile* aSeen)
+void locOpenJob(PackJob* aJob, const char* aName, uint32_t aSize, uint32_t aMethod, const OS_FileInfo* aSeen)
 {
     aJob->myPath = aName;
     aJob->mySize = aSize;
@@ -850,12 +850,6 @@ bool QF_SDFEdit::Write(const char* anArchivePath)
     // The FAT offset goes into the header last, before the file replaces the target.
     QF_SDFPutU32(locHeader + 4, locFatOffset);
     if (!locOutput.WriteAt(locHeader + 4, 4, 4) || !locOutput.Commit())
-    {
-        // Rewritten in place, the old archive may lie in a backup until the next open.
-        if (const char* locKept = locOutput.GetKeptPath())
-            return Fail(QF_SDFEDIT_WRITE_FAILED, "%s: %s; its old content is kept in '%s'", myArchivePath,
-                        strerror(locOutput.GetError() ? locOutput.GetError() : EIO), locKept);
         return FailOutput(QF_SDFEDIT_WRITE_FAILED, locOutput.GetError());
-    }
     return true;
 }

@@ -6,7 +6,7 @@
 #include <string>
 #include <unordered_map>
 
-#include "platform/os/os_seenfile.h"
+#include "platform/os/os_file.h"
 #include "qcommon/qc_growingarray.h"
 #include "qcommon/qc_string.h"
 
@@ -72,8 +72,8 @@ public:
     // refuses it too rather than leave it out.
     bool AddFile(const char* aName);
     // The same for a disk file a folder walk found: Write reads it only while
-    // it is still that regular file (OS_OpenSeenFile), else error 19.
-    bool AddSeenFile(const char* aName, const OS_SeenFile& aSeen);
+    // it is still that regular file (its device and inode), else error 19.
+    bool AddSeenFile(const char* aName, const OS_FileInfo& aSeen);
     // Method for files of that extension (at most 15 characters, compared
     // without case); an extension already given: error 2.
     bool SetCompression(const char* anExtension, uint32_t aMethod);
@@ -109,7 +109,7 @@ private:
         uint32_t myDataOffset;
         uint32_t myFileInfoOffset;   // FAT offset of its record
         uint8_t myUpdateMark;        // always 0
-        const OS_SeenFile* mySeen;   // into mySeenFiles; null for a name added by AddFile
+        const OS_FileInfo* mySeen;   // into mySeenFiles; null for a name added by AddFile
     };
 
     struct Directory
@@ -153,5 +153,5 @@ private:
     QC_GrowingArray<char*> myNames;
     const char* myArchivePath;       // during Write, for the texts of its failures
     std::unordered_multimap<uint32_t, int> myDirIndex;   // directory hash to index in myDirs
-    std::unordered_map<int, OS_SeenFile> mySeenFiles;    // index in myNames to the file the walk saw
+    std::unordered_map<int, OS_FileInfo> mySeenFiles;    // index in myNames to the file the walk saw
 };

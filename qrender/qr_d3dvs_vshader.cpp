@@ -662,11 +662,16 @@ bool QR_D3DAssembledVShader::SetConstants(const QR_D3DVsCompiled* aRecord, const
 
     locStoreLights(c, aRecord, aDataBlock, locWorld, locViewMatrix, aSkinnedFrameFlag);
     locStore(c[QR_VSREG_ONE], 1, 1, 1, 1);
-    // The programs fog per vertex by the device's own rule (no fog: factor 1 everywhere).
-    GFX_FogTerms locFog;
-    if (aRecord->myFogFlag && locView)
-        locFog = GFX_LinearFogTerms(locView->GetFogStart(), locView->GetFogEnd(), false);
-    locStore(c[QR_VSREG_FOG], -1.0f, 2.0f, locFog.myScale, locFog.myOffset);
+    // Linear fog from the start to the end; a start not below the end gives none (factor 1
+    // everywhere), where the device's own fog covers everything.
+    float locFogScale = 0.0f, locFogOffset = 1.0f;
+    const float locStart = locView ? locView->GetFogStart() : 0.0f, locEnd = locView ? locView->GetFogEnd() : 0.0f;
+    if (aRecord->myFogFlag && locStart < locEnd)
+    {
+        locFogScale = -1.0f / (locEnd - locStart);
+        locFogOffset = locEnd / (locEnd - locStart);
+    }
+    locStore(c[QR_VSREG_FOG], -1.0f, 2.0f, locFogScale, locFogOffset);
     locStore(c[QR_VSREG_SCALES], 0.001f, 1.0f / 1024.0f, 0.5f, 0.0f);
     locDevice->SetVertexShaderConstantF(aFirstBlockRegister, c[aFirstBlockRegister],
                                         QR_VSREG_COUNT - aFirstBlockRegister);

@@ -15,7 +15,6 @@
 #include <strings.h>
 
 #include "qcommon/qc_assert.h"
-#include "qcommon/qc_debug.h"
 #include "qinput/qi_time.h"
 #include "qrender/qr_expressions.h"
 #include "qrender/qr_genericparticleemittor.h"
@@ -150,24 +149,25 @@ bool QR_MainObject::SetTemplate(QR_TemplateObject* aTemplate)
         return false;
     aTemplate->myRefCount++;
     myTemplate = aTemplate;
-    Build();
-    return true;
+    return Build();
 }
 
 // Everything per template reading: part instances, emitters, expressions, light copies;
 // then the first state of every part.
-void QR_MainObject::Build()
+bool QR_MainObject::Build()
 {
     myTemplateLoadCount = myTemplate->myLoadCount;
-    BuildParts();
+    const bool locSurfacesOk = BuildParts();
     BuildLinks();
     BuildLights();
     SetState(0, nullptr);
+    return locSurfacesOk;
 }
 
-void QR_MainObject::BuildParts()
+bool QR_MainObject::BuildParts()
 {
     QR_TemplateObject* t = myTemplate;
+    bool locSurfacesOk = true;
     if (t->myNumParts)
     {
         myPartInstances = new (std::nothrow) QR_PartInstance[t->myNumParts];
@@ -188,13 +188,11 @@ void QR_MainObject::BuildParts()
             p.myMesh->myRefCount++;
             if (p.myMesh->mySurface)
             {
-                const char* locFailed = nullptr;
                 inst.mySurfaceInstance =
-                    QR_Surface::NewInstance(p.myMesh->mySurface, p.myNumTextureNames, p.myTextureNames, &locFailed);
-                // The part is still drawn, without its surface: tell why.
-                if (!inst.mySurfaceInstance && locFailed)
-                    QC_Debug::Printf("QR_MainObject: model '%s', part '%s': texture '%s' cannot be made",
-                                     t->myName ? t->myName : "", p.myName ? p.myName : "", locFailed);
+                    QR_Surface::NewInstance(p.myMesh->mySurface, p.myNumTextureNames, p.myTextureNames);
+                // The part is still drawn, without its surface; the texture's error code stays
+                // for the caller to show.
+                locSurfacesOk &= inst.mySurfaceInstance != nullptr;
             }
             const QR_Surface* s = p.myMesh->mySurface;
             uint32_t locKind = p.myMesh->myVertexShader ? p.myMesh->myVertexShader->mySortGroup : 0;
@@ -212,6 +210,7 @@ void QR_MainObject::BuildParts()
                     inst.myStateRates[k] = p.myStates[k].myPath.myRate;
         }
     }
+    return locSurfacesOk;
 }
 
 // The emitters of the particle links, and the expressions parsed for this object.

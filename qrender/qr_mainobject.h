@@ -45,7 +45,9 @@ public:
 
     // Acquires the template of that file and places it; null when either fails.
     static QR_MainObject* Create(const char* aFileName);
-    // Only on an object without a template.
+    // Only on an object without a template. False also when a part's surface cannot be had
+    // (a texture that does not load, its error code set); the object is then still placed and
+    // draws that part without its surface.
     bool SetTemplate(QR_TemplateObject* aTemplate);
     // State aStateId (0: the first state) on every part of that name (all parts for null).
     bool SetState(uint32_t aStateId, const char* aPartName = nullptr);
@@ -93,8 +95,8 @@ private:
     // lights); the const operations answer as for no part meanwhile.
     void Refresh();
     bool IsStale() const;
-    void Build();
-    void BuildParts();
+    bool Build();
+    bool BuildParts();
     void BuildLinks();
     void BuildLights();
     void Clear();

@@ -167,6 +167,13 @@ static bool locCreateRenderTarget(QR_Texture* aTexture, GFX_TextureDesc& aDesc)
     return locAttachOrRelease(aTexture, locTexture, nullptr, locDepth, aDesc.myWidth * aDesc.myHeight * 8);
 }
 
+// The next level's side of levels kept as they are: DXT levels stop at one 4 x 4 block.
+static uint32_t locHalveLevelSide(GFX_Format aFormat, uint32_t aSide)
+{
+    const uint32_t locLeast = GFX_FormatIsCompressed(aFormat) ? 4 : 1;
+    return aSide > locLeast ? aSide / 2 : aSide;
+}
+
 // The levels of a DDS file as they are: DXT1/3/5 or V8U8.
 static bool locCreateFromLevels(QR_Texture* aTexture, GFX_TextureDesc& aDesc, GFX_Format aFormat, void** aLevelList,
                                 uint32_t aNumLevels)
@@ -181,12 +188,10 @@ static bool locCreateFromLevels(QR_Texture* aTexture, GFX_TextureDesc& aDesc, GF
     if (!locTexture)
         return false;
     uint32_t w = aDesc.myWidth, h = aDesc.myHeight, locMemory = 0;
-    for (uint32_t i = 0; i < aNumLevels; i++)
+    for (uint32_t i = 0; i < aNumLevels; i++, w = locHalveLevelSide(aFormat, w), h = locHalveLevelSide(aFormat, h))
     {
-        // True level sizes; DXT rows are rows of whole 4 x 4 blocks.
-        uint32_t lw = w >> i ? w >> i : 1, lh = h >> i ? h >> i : 1;
-        uint32_t locRowBytes = GFX_FormatPitch(aFormat, lw);
-        uint32_t locRows = GFX_FormatIsCompressed(aFormat) ? (lh + 3) / 4 : lh;
+        uint32_t locRowBytes = GFX_FormatPitch(aFormat, w);
+        uint32_t locRows = GFX_FormatIsCompressed(aFormat) ? (h + 3) / 4 : h;
         if (!locFillLevel(locTexture, GFX_CUBEFACE_POSITIVE_X, i, 0, (const uint8_t*)aLevelList[i], locRowBytes,
                           locRows))
         {
@@ -393,8 +398,8 @@ bool locReadDDSLevels(QF_File& aFile, const DDSLayout& aLayout, int32_t aSkip, Q
             if (!locLevel || aFile.Read(locLevel, (uint32_t)locBytes) != locBytes)
                 return false;
         }
-        w = w > 1 ? w / 2 : 1;
-        h = h > 1 ? h / 2 : 1;
+        w = locHalveLevelSide(aLayout.myFormat, w);
+        h = locHalveLevelSide(aLayout.myFormat, h);
     }
     return aFile.GetPos() == aFile.GetSize();
 }
@@ -415,7 +420,8 @@ bool QR_RenderD3D::LoadDDS(QR_Texture* aTexture, const char* aName)
     aTexture->myFormatKind =
         (locLayout.myFormat == GFX_FORMAT_DXT3 || locLayout.myFormat == GFX_FORMAT_DXT5) ? 1 : 0;
 
-    int32_t locSkip = (aTexture->myFlags & QR_TEXTUREFLAG_FULLDETAIL) ? 0 : myRenderSettings.myTextureReduction;
+    // Full-detail textures are not exempt here: their DDS files are made at the detail asked for.
+    int32_t locSkip = myRenderSettings.myTextureReduction;
     uint8_t* locLevels[16] = {};
     uint32_t locNumRead = 0;
     bool locOk = locReadDDSLevels(locFile, locLayout, locSkip, aTexture, locLevels, &locNumRead) &&

@@ -121,8 +121,7 @@ bool QR_SplinePath::Read(QF_File& aFile)
             float locNext = locKeys[(k + 1) * locKeySize];
             uint32_t locType;
             memcpy(&locType, &locKeys[k * locKeySize + 1], sizeof(locType));
-            locValid = locTime == locTime && locTime <= locNext && locType <= STEP &&
-                       (locNumTangents > 0 || locType >= LINEAR);
+            locValid = locTime == locTime && locTime <= locNext && (locNumTangents > 0 || locType >= LINEAR);
         }
         if (!locValid)
         {
@@ -259,14 +258,11 @@ void QR_SplinePath::GetValue(float aTime, float* anOutput) const
                               3.0f * s2 * locOneMinus * m0 + s3 * m1;
                 break;
             }
-            case LINEAR:
-                anOutput[c] = p0 + (p1 - p0) * s;
-                break;
             case STEP:
                 anOutput[c] = p0;
                 break;
-            default:
-                QC_ASSERT(0);
+            default: // linear, and shapes of other programs (LightWave's 2-D Bezier is 5)
+                anOutput[c] = p0 + (p1 - p0) * s;
         }
         locP += myNumTangents + 1;
         locQ += myNumTangents + 1;

@@ -91,10 +91,9 @@ public:
     static QR_SurfaceInstance* CreateInstance(const char* aSurfaceName, uint32_t aNumRecords,
                                               const QR_TextureNames* aRecords);
     static QR_SurfaceInstance* CreateInstanceWithTexture(const char* aSurfaceName, const char* aTextureName);
-    // Null when a texture of the records cannot be made; aFailedTexture then
-    // points to its name (owned by aRecords).
+    // Null when a texture of the records cannot be made (its error code and text set).
     static QR_SurfaceInstance* NewInstance(QR_Surface* aSurface, uint32_t aNumRecords,
-                                           const QR_TextureNames* aRecords, const char** aFailedTexture = nullptr);
+                                           const QR_TextureNames* aRecords);
     static bool RecompileAll();
     static void ReleaseAllTemplates();
     static void UpdateTextures();

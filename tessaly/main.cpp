@@ -321,11 +321,10 @@ static void locLoadNext()
             bool locOk = false;
             if (locModel)
             {
-                if (QR_TemplateObject* t = QR_TemplateObject::Acquire(locName.c_str()))
+                // A model whose textures do not all load is not shown: its label says why.
+                if ((e.myObject = QR_MainObject::Create(locName.c_str())) != nullptr)
                 {
-                    e.myObject = new QR_MainObject(t);
                     e.myObject->myColor = 0xFFFFFFFF;
-                    t->Release();
                     locOk = true;
                 }
             }

@@ -846,8 +846,7 @@ bool locReplacePair(const char* aTezFileName, const std::string* aLocName, TezOu
             Tez_Print("VelkToTez::Priv_ConvertVelkToTez(): failed to write outfile '%s'", aTezFileName);
             return locFailOn(aTezFileName, aTezFile);
         }
-        // Rewritten in place, the new .loc stands after a kill only beside the new .tez.
-        if (!locLocFile.CommitKeepingOld(&aTezFile))
+        if (!locLocFile.CommitKeepingOld())
         {
             aTezFile.Abandon();
             Tez_Print("VelkToTez::Priv_ConvertVelkToTez(): failed to save .loc file for '%s'...", aTezFileName);

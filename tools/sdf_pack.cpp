@@ -1,7 +1,6 @@
 // Packs every file under a folder into an SDF archive, names relative to the
 // folder: sdf_pack ARCHIVE DIR. Prints the number of entries.
 #include "platform/os/os_cmdline.h"
-#include "platform/os/os_seenfile.h"
 #include "qcommon/qc_showtext.h"
 
 #include <dirent.h>
@@ -20,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "qfile/qf_file.h"
 #include "qfile/qf_sdf.h"
 #include "qfile/qf_sdfedit.h"
 
@@ -36,7 +36,7 @@ std::string locShown(const std::string& aName)
 struct Found
 {
     std::string myName; // relative, '/' between folders
-    OS_SeenFile mySeen;
+    OS_FileInfo mySeen;   // its device and inode
 };
 
 struct Walk
@@ -148,7 +148,12 @@ void locList(Walk* aWalk, const std::string& aSub, std::vector<std::string>* aPe
         else if (s.st_size == 0)
             aWalk->myEmpty.push_back(r);
         else
-            aWalk->myFiles.push_back({r, {uint64_t(s.st_dev), uint64_t(s.st_ino), locLink}});
+        {
+            OS_FileInfo locSeen;
+            locSeen.myDevice = uint64_t(s.st_dev);
+            locSeen.myInode = uint64_t(s.st_ino);
+            aWalk->myFiles.push_back({r, locSeen});
+        }
     }
     aPending->insert(aPending->end(), locFolders.rbegin(), locFolders.rend());
 }
@@ -303,7 +308,7 @@ void locReportWriteFailure(const std::vector<const Found*>& aGood, const std::st
     for (const Found* f : aGood)
     {
         const char* locWhy = nullptr;
-        const OS_FileHandle locHandle = OS_OpenSeenFile(f->myName.c_str(), f->mySeen, &locWhy);
+        const OS_FileHandle locHandle = QF_File::OpenSeenHandle(f->myName.c_str(), f->mySeen, &locWhy);
         if (locHandle != OS_INVALID_HANDLE)
             OS_CloseFile(locHandle);
         else if (locWhy)

@@ -361,11 +361,7 @@ bool VelkNameSpace::Write(const char* aFileName)
     {
         const int locError = locSaveFile.GetError();
         locSaveFile.Abandon();
-        if (const char* locKept = locSaveFile.GetKeptPath())
-            VelkLog::Log("Failed to write namespace to '%s': %s; its old content is kept in '%s'", aFileName,
-                         strerror(locError), locKept);
-        else
-            VelkLog::Log("Failed to write namespace to '%s': %s", aFileName, strerror(locError));
+        VelkLog::Log("Failed to write namespace to '%s': %s", aFileName, strerror(locError));
         return false;
     }
     VelkLog::Log("Successfully wrote namespace to '%s'", aFileName);

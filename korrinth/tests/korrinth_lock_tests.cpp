@@ -325,3 +325,19 @@ TEST_F(DataFolderTest, AHostileOwnerIsShownAsTextEverywhere)
     EXPECT_EQ(locText.find('\x1b'), std::string::npos);
     EXPECT_EQ(locText.find("\xe2\x80\xae"), std::string::npos);
 }
+
+// The program as a user starts it: Save As "rover" writes rover.velk; a file that
+// does not compile names its first error on standard error and ends the start.
+TEST_F(DataFolderTest, SaveAsWithoutExtensionAndAStartThatDoesNotCompile)
+{
+    const std::string locRover = (myDir / "rover").string();
+    pid_t locProgram = locSpawn({"level.velk"}, "57604,57665", myDir / "run.log",
+                                [&locRover] { setenv("Q_UI_FILE", locRover.c_str(), 1); });
+    EXPECT_EQ(locWait(locProgram), 0);
+    EXPECT_NE(ReadFile(myDir / "rover.velk").find("Unit tank"), std::string::npos) << ReadFile(myDir / "run.log");
+
+    WriteFile(myDir / "broken.velk", "INCLUDE game.fruit\r\nUnit u\r\n{\r\n\tcolour Purple\r\n}\r\n");
+    locProgram = locSpawn({"broken.velk"}, "", myDir / "run.log");
+    EXPECT_NE(locWait(locProgram), 0);
+    EXPECT_TRUE(locLogSays(myDir / "run.log", BROKEN_VELK_ERROR)) << ReadFile(myDir / "run.log");
+}

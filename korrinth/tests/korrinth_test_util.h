@@ -48,6 +48,9 @@ inline const char* const LEVEL_VELK =
     "Point spot\r\n{\r\n}\r\n"
     "NUMBER count 7\r\n";
 
+// The first error of a file whose Unit "u" has the colour Purple on its line 4.
+#define BROKEN_VELK_ERROR "(broken.velk, line 4) Invalid value 'Purple' for instance 'colour' of type 'Colour'"
+
 inline void WriteFile(const fs::path& aPath, const std::string& aText)
 {
     std::ofstream locFile(aPath, std::ios::binary);

@@ -282,38 +282,63 @@ TEST_F(KorrinthTest, RefusedOpenKeepsTheOpenFileAndItsLock)
     EXPECT_TRUE(fs::exists(myDir / "level.velk.lock"));
     EXPECT_EQ(UI_FrameGetDocumentTitle(myFrame), "level.velk");
     EXPECT_EQ(Tree().size(), 24u);
-    // An extension in capitals passes.
+    // Velk text under another extension is no .velk; one in capitals passes.
+    WriteFile(myDir / "level.txt", LEVEL_VELK);
+    EXPECT_FALSE(UI_FrameOpenDocument(myFrame, (myDir / "level.txt").c_str()));
     WriteFile(myDir / "CAPS.VELK", LEVEL_VELK);
     EXPECT_TRUE(UI_FrameOpenDocument(myFrame, (myDir / "CAPS.VELK").c_str()));
     EXPECT_TRUE(fs::exists(myDir / "CAPS.VELK.lock"));
     EXPECT_FALSE(fs::exists(myDir / "level.velk.lock"));
 }
 
-TEST_F(KorrinthTest, FailedCompileLeavesWhatCompiledUntitled)
+// A file that does not compile, at start and at Open: the box names its first
+// error with file and line; the file open before stays, named and locked.
+TEST_F(KorrinthTest, FailedCompileSaysTheFirstErrorAndKeepsTheOpenFile)
 {
+    WriteFile(myDir / "broken.velk", "INCLUDE game.fruit\r\nUnit u\r\n{\r\n\tcolour Purple\r\n}\r\n");
+    const std::string locBox =
+        "Korrinth|Failed to compile " + (myDir / "broken.velk").string() + "\n" BROKEN_VELK_ERROR;
+    EXPECT_FALSE(Start("broken.velk"));
+    EXPECT_EQ(myPrompts.GetBoxes(), std::vector<std::string>{locBox});
     ASSERT_TRUE(Start("level.velk"));
-    WriteFile(myDir / "broken.velk", "INCLUDE game.fruit\r\nPoint early\r\n{\r\n}\r\nPoint late\r\n{\r\n\tz 3\r\n}\r\n");
     myPrompts.Clear();
-    // The unknown member question: not ignored.
-    UI_SetModalHook([](UI_Dialog* aDialog) { UI_ClickButton(aDialog, UI_IDCANCEL); });
-    EXPECT_FALSE(UI_FrameOpenDocument(myFrame, (myDir / "broken.velk").c_str()));
-    ASSERT_FALSE(myPrompts.GetBoxes().empty());
-    EXPECT_EQ(myPrompts.GetBoxes().back(), "Korrinth|Failed to compile " + (myDir / "broken.velk").string());
-    EXPECT_EQ(UI_FrameGetDocumentTitle(myFrame), "Untitled");
-    EXPECT_EQ(UI_FrameGetPath(myFrame), "");
-    ASSERT_FALSE(Tree().empty());
-    EXPECT_EQ(Tree()[0], "early");
-    // Save asks for a name instead of replacing the broken file.
-    std::string locBefore = ReadFile(myDir / "broken.velk");
-    myPrompts.AnswerCancel();
-    UI_FrameSetModified(myFrame, true);
-    EXPECT_FALSE(UI_FrameDoCommand(myFrame, UI_ID_FILE_SAVE));
-    EXPECT_EQ(ReadFile(myDir / "broken.velk"), locBefore);
-    EXPECT_EQ(myPrompts.myQuestions.back().myKind, UI_ScriptedPrompts::FILE_DIALOG);
+    EXPECT_FALSE(UI_FrameOpenDocument(myFrame, "broken.velk"));
+    EXPECT_EQ(myPrompts.GetBoxes(), std::vector<std::string>{locBox});
+    EXPECT_EQ(UI_FrameGetPath(myFrame), (myDir / "level.velk").string());
+    EXPECT_EQ(Tree().size(), 24u);
+    EXPECT_TRUE(fs::exists(myDir / "level.velk.lock"));
+    EXPECT_FALSE(fs::exists(myDir / "broken.velk.lock"));
+    EXPECT_EQ(UI_FrameGetRecentFiles(myFrame), std::vector<std::string>{(myDir / "level.velk").string()});
 }
 
-// A .velk saved as UTF-16 by another editor is refused, named; what is added
-// afterwards never replaces it.
+// A name the save refuses is said, with why; closing with "Save changes?" adds
+// the extension to a name typed without one.
+TEST_F(KorrinthTest, SaveAsAddsTheExtensionAndSaysWhyANameIsRefused)
+{
+    ASSERT_TRUE(Start("level.velk"));
+    myPrompts.AnswerFile((myDir / "rover.txt").string());
+    EXPECT_FALSE(UI_FrameDoCommand(myFrame, UI_ID_FILE_SAVE_AS));
+    const fs::path locOutside = myDir.parent_path() / "rover.velk";
+    myPrompts.AnswerFile(locOutside.string());
+    EXPECT_FALSE(UI_FrameDoCommand(myFrame, UI_ID_FILE_SAVE_AS));
+    EXPECT_EQ(myPrompts.GetBoxes(),
+              (std::vector<std::string>{"Korrinth|'" + (myDir / "rover.txt").string() +
+                                            "' cannot be saved: a Velk file's name ends in .velk",
+                                        "Korrinth|'" + locOutside.string() +
+                                            "' cannot be saved: it lies outside the base directory '" +
+                                            myDir.string() + "'"}));
+    EXPECT_FALSE(fs::exists(myDir / "rover.txt"));
+    EXPECT_FALSE(fs::exists(locOutside));
+
+    ASSERT_TRUE(UI_FrameDoCommand(myFrame, UI_ID_FILE_NEW));
+    ASSERT_NE(Facade()->NewInstance("NUMBER", "p"), nullptr);
+    myPrompts.AnswerBox(OS_ID_YES);
+    myPrompts.AnswerFile((myDir / "closed").string());
+    EXPECT_TRUE(UI_FrameClose(myFrame));
+    EXPECT_NE(ReadFile(myDir / "closed.velk").find("NUMBER p"), std::string::npos);
+}
+
+// A .velk saved as UTF-16 by another editor is refused, named, and never saved over.
 TEST_F(KorrinthTest, WideTextFileIsRefusedAndNeverSavedOver)
 {
     ASSERT_TRUE(Start("level.velk"));
@@ -325,21 +350,17 @@ TEST_F(KorrinthTest, WideTextFileIsRefusedAndNeverSavedOver)
     myPrompts.Clear();
     EXPECT_FALSE(UI_FrameOpenDocument(myFrame, locPath.c_str()));
     ASSERT_FALSE(myPrompts.GetBoxes().empty());
-    EXPECT_EQ(myPrompts.GetBoxes().back(), "Korrinth|Failed to compile " + locPath.string());
+    EXPECT_EQ(myPrompts.GetBoxes().back().rfind("Korrinth|Failed to compile " + locPath.string(), 0), 0u);
     Console* locConsole = Facade()->GetConsole();
     UI_Dialog* locBar = locConsole->GetDialogBar();
     std::string locShown;
     UI_ComboGetText(locBar, IDC_CONSOLE, UI_ComboGetCurSel(locBar, IDC_CONSOLE), &locShown);
     EXPECT_NE(locShown.find("'wide.velk' is not 8-bit text (it starts with a UTF-16 byte-order mark)"), std::string::npos)
         << locShown;
-    EXPECT_TRUE(Tree().empty());
-    EXPECT_EQ(UI_FrameGetPath(myFrame), "");
+    EXPECT_EQ(UI_FrameGetPath(myFrame), (myDir / "level.velk").string());
 
     ASSERT_NE(Facade()->NewInstance("NUMBER", "added"), nullptr);
-    EXPECT_TRUE(UI_FrameIsModified(myFrame));
-    myPrompts.AnswerCancel();
-    EXPECT_FALSE(UI_FrameDoCommand(myFrame, UI_ID_FILE_SAVE));
-    EXPECT_EQ(myPrompts.myQuestions.back().myKind, UI_ScriptedPrompts::FILE_DIALOG);
+    ASSERT_TRUE(UI_FrameDoCommand(myFrame, UI_ID_FILE_SAVE));
     EXPECT_EQ(ReadFile(locPath), locWide);
     EXPECT_FALSE(fs::exists(myDir / "wide.tez"));
 }

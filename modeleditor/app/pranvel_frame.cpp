@@ -231,12 +231,9 @@ bool CPranvelDoc::OnOpenDocument(UI_Frame*, const char* aPath)
     bool locQRE = false;
     if (!SplitDocumentPath(aPath, &locPath, &locTitle, &locQRE))
         return false;
-    void (*locOpen)(const char*, const char*) = locQRE ? ourPranvelTreeOps.myOpenQRE : ourPranvelTreeOps.myOpenLightWave;
-    if (!locOpen)
-        return false;
+    bool (*locOpen)(const char*, const char*) = locQRE ? ourPranvelTreeOps.myOpenQRE : ourPranvelTreeOps.myOpenLightWave;
     // A failed load has been shown to the user already.
-    locOpen(locPath.c_str(), locTitle.c_str());
-    return true;
+    return locOpen && locOpen(locPath.c_str(), locTitle.c_str());
 }
 
 bool CPranvelDoc::OnSaveDocument(UI_Frame*, const char*)

@@ -40,8 +40,9 @@ extern PranvelFrameDialogs ourPranvelDialogs;
 // and title; the tree reports failures itself.
 struct PranvelTreeOps
 {
-    void (*myOpenQRE)(const char* aPath, const char* aTitle) = nullptr;
-    void (*myOpenLightWave)(const char* aPath, const char* aTitle) = nullptr;
+    // False when the open changed nothing (cancelled, or the model open before stays).
+    bool (*myOpenQRE)(const char* aPath, const char* aTitle) = nullptr;
+    bool (*myOpenLightWave)(const char* aPath, const char* aTitle) = nullptr;
 };
 extern PranvelTreeOps ourPranvelTreeOps;
 

@@ -10,6 +10,8 @@
 #include "modeleditor/app/pranvel_scenedlgs.h"
 #include "modeleditor/app/pranvel_statedlg.h"
 #include "modeleditor/qrendereditor.h"
+#include "platform/os/os_file.h"
+#include "platform/os/os_savefile.h"
 #include "platform/ui/ui_frame.h"
 #include "platform/ui/ui_gallery.h"
 #include "platform/ui/ui_prompt_script.h"
@@ -153,6 +155,15 @@ int PranvelGallery(CMainFrame* aMainFrame)
     locShootToggled(
         locFrame, ID_MODEL_SET_ACTIVE_STATE, [](CMainFrame* f) { return f->GetStateDialog()->GetDialog(); },
         aMainFrame, "pranvel-set-active-state");
+
+    // The box of a .qre that holds no model, from a file in the gallery's folder.
+    const std::string locEmpty = std::string(UI_GalleryFolder()) + "/gallery_empty.qre";
+    OS_SaveFile locFile;
+    if (!locFile.Begin(locEmpty.c_str()) || !locFile.Commit() ||
+        !UI_GalleryShootBox("pranvel-no-model",
+                            [&]() { CLeftView::ourInstance && CLeftView::ourInstance->OpenQRE(locEmpty.c_str(), "empty"); }))
+        ourMissing++;
+    OS_DeleteFile(locEmpty.c_str());
 
     UI_SetPromptService(locOldPrompts);
     return ourMissing == 0 ? 0 : 1;

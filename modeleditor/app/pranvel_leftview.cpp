@@ -16,6 +16,7 @@
 #include "platform/os/os_file.h"
 #include "platform/ui/ui_app.h"
 #include "platform/ui/ui_prompt.h"
+#include "qcommon/qc_showtext.h"
 #include "qrender/qr_error.h"
 #include "qrender/qr_light.h"
 #include "qrender/qr_mesh.h"
@@ -113,16 +114,14 @@ const UI_MenuEntry ourLightMenu[] = {
 };
 #define Q_COUNT(a) int(sizeof(a) / sizeof(a[0]))
 
-void locOpenQRE(const char* aPath, const char* aTitle)
+bool locOpenQRE(const char* aPath, const char* aTitle)
 {
-    if (CLeftView::ourInstance)
-        CLeftView::ourInstance->OpenQRE(aPath, aTitle);
+    return CLeftView::ourInstance && CLeftView::ourInstance->OpenQRE(aPath, aTitle);
 }
 
-void locOpenLightWave(const char* aPath, const char* aTitle)
+bool locOpenLightWave(const char* aPath, const char* aTitle)
 {
-    if (CLeftView::ourInstance)
-        CLeftView::ourInstance->OpenLightWave(aPath, aTitle);
+    return CLeftView::ourInstance && CLeftView::ourInstance->OpenLightWave(aPath, aTitle);
 }
 } // namespace
 
@@ -364,30 +363,51 @@ void CLeftView::OnFileOpen()
     EnableTimer(true);
 }
 
-void CLeftView::OpenQRE(const char* aPath, const char* aTitle)
+bool CLeftView::OpenQRE(const char* aPath, const char* aTitle)
 {
     CommandHandler* locHandler = CommandHandler::Get();
     if (!locHandler || !Scene())
-        return;
+        return false;
     EnableTimer(false);
     int locCursor = UI_GetCursor();
     UI_SetCursor(UI_CURSOR_WAIT);
+    const bool locModified = locHandler->IsModified();
+    const std::string locAside = SaveAside();
     Scene()->ClearModel();
-    Scene()->ClearExpandedItems();
     // The failure text reads the renderer's code first: one left by an earlier load (the
     // statistics font) would name the wrong cause.
     QR_Error::ourCode = 0;
     EditorError::Set(EDITOR_ERROR_NONE);
     const bool locLoaded = LoadQRE(*locHandler, QC_String(aPath), false);
-    if (!locLoaded)
+    // A model that loaded but left a renderer error (a texture that does not load, its part
+    // drawn without its surface) is said too.
+    const bool locEmpty = locLoaded && !Scene()->IsModelLoaded();
+    if (!locLoaded || (QR_Error::ourCode && !locEmpty))
         locBox(LoadFailureText().c_str());
+    else if (locEmpty)
+        locBox((QC_ShowText(aPath) + " holds no model").c_str());
+    if (locEmpty && !locAside.empty())
+    {
+        if (LoadBack(locAside, locModified))
+        {
+            UI_SetCursor(locCursor);
+            EnableTimer(true);
+            return false;
+        }
+        // The file holds the only copy of the model's commands: it stays, named.
+        locBox((LoadFailureText() + "\n\nThe model's commands are kept in " + locAside).c_str());
+    }
+    else if (!locAside.empty())
+        unlink(locAside.c_str());
+    Scene()->ClearExpandedItems();
     RebuildTree();
     UI_SetCursor(locCursor);
     FinishOpen(locLoaded, aPath, aTitle);
-    if (myFrame)
+    if (myFrame && Scene()->IsModelLoaded())
         UI_FrameAddRecentFile(myFrame, aPath);
     PublishModelChanged();
     EnableTimer(true);
+    return true;
 }
 
 void CLeftView::FinishOpen(bool aLoadedFlag, const char* aPath, const char* aTitle)
@@ -409,18 +429,18 @@ void CLeftView::FinishOpen(bool aLoadedFlag, const char* aPath, const char* aTit
         UI_FrameSetDocumentTitle(myFrame, NO_MODEL_TITLE);
 }
 
-void CLeftView::OpenLightWave(const char* aPath, const char* aTitle)
+bool CLeftView::OpenLightWave(const char* aPath, const char* aTitle)
 {
     CommandHandler* locHandler = CommandHandler::Get();
     QRenderEditor* locScene = Scene();
     if (!locHandler || !locScene)
-        return;
+        return false;
     EnableTimer(false);
     char locCode[5];
     if (!ChooseState(locCode))
     {
         EnableTimer(true);
-        return;
+        return false;
     }
     int locCursor = UI_GetCursor();
     UI_SetCursor(UI_CURSOR_WAIT);
@@ -443,20 +463,20 @@ void CLeftView::OpenLightWave(const char* aPath, const char* aTitle)
     locOpen->myStateCode = locCode;
     const bool locLoaded = locHandler->Run(COMMAND_VERSION, locOpen);
     if (!locLoaded)
-    {
         delete locOpen;
+    if (!locLoaded || QR_Error::ourCode)
         locBox(LoadFailureText().c_str());
-    }
     RebuildTree();
     UI_SetCursor(locCursor);
     std::string locQREPath = aPath;
     if (locQREPath.size() >= 3)
         locQREPath.replace(locQREPath.size() - 3, 3, "qre");
     FinishOpen(locLoaded, locQREPath.c_str(), aTitle);
-    if (myFrame)
+    if (myFrame && locScene->IsModelLoaded())
         UI_FrameAddRecentFile(myFrame, aPath);
     PublishModelChanged();
     EnableTimer(true);
+    return true;
 }
 
 bool CLeftView::SaveTo(const std::string& aPath, const std::string& aTitle)
@@ -473,7 +493,7 @@ bool CLeftView::SaveTo(const std::string& aPath, const std::string& aTitle)
         return false;
     }
     // The document is the file as written: a name that exists in another case is written
-    // under that spelling, a new one as given (upper-cased by Save).
+    // under that spelling, a new one as given.
     char locSaved[4096];
     SetDocument(OS_ResolvePath(aPath.c_str(), locSaved, sizeof(locSaved)) ? locSaved : aPath.c_str(), aTitle.c_str());
     return true;
@@ -486,12 +506,8 @@ bool CLeftView::OnFileSave()
         return true;
     if (myDocumentPath.empty())
         return OnFileSaveAs();
-    // Only the file's own name is upper-cased: folders keep their spelling.
-    std::string locPath = myDocumentPath;
-    size_t locSlash = locPath.find_last_of("/\\");
-    for (size_t i = locSlash == std::string::npos ? 0 : locSlash + 1; i < locPath.size(); i++)
-        locPath[i] = char(toupper((unsigned char)locPath[i]));
-    return SaveTo(locPath, myDocumentTitle);
+    // The name keeps its own case: opens find it under any spelling.
+    return SaveTo(myDocumentPath, myDocumentTitle);
 }
 
 std::string CLeftView::QREName(const char* aChosenPath)
@@ -578,6 +594,37 @@ std::string CLeftView::MakeTemporaryName()
     return std::string(locBuffer.data());
 }
 
+std::string CLeftView::SaveAside()
+{
+    CommandHandler* locHandler = CommandHandler::Get();
+    if (!locHandler || !Scene() || !Scene()->IsModelLoaded())
+        return std::string();
+    std::string locTemporary = MakeTemporaryName();
+    const bool locModified = locHandler->IsModified();
+    const bool locSaved = !locTemporary.empty() && SaveQRE(*locHandler, QC_String(locTemporary.c_str()));
+    locHandler->SetModified(locModified);
+    if (!locSaved && !locTemporary.empty())
+        unlink(locTemporary.c_str());
+    return locSaved ? locTemporary : std::string();
+}
+
+bool CLeftView::LoadBack(const std::string& aTemporary, bool aModifiedFlag)
+{
+    CommandHandler* locHandler = CommandHandler::Get();
+    QRenderEditor* locScene = Scene();
+    if (!locHandler || !locScene)
+        return false;
+    locScene->ClearModel();
+    locScene->myRefreshing = true;
+    const bool locLoaded = LoadQRE(*locHandler, QC_String(aTemporary.c_str()), false);
+    locScene->myRefreshing = false;
+    RebuildTree();
+    locHandler->SetModified(aModifiedFlag);
+    if (locLoaded)
+        unlink(aTemporary.c_str());
+    return locLoaded;
+}
+
 void CLeftView::OnRefresh()
 {
     CommandHandler* locHandler = CommandHandler::Get();
@@ -585,29 +632,19 @@ void CLeftView::OnRefresh()
     if (!locHandler || !locScene || !locScene->IsModelLoaded())
         return;
     EnableTimer(false);
-    std::string locTemporary = MakeTemporaryName();
-    bool locModified = locHandler->IsModified();
-    if (locTemporary.empty() || !SaveQRE(*locHandler, QC_String(locTemporary.c_str())))
+    const bool locModified = locHandler->IsModified();
+    const std::string locTemporary = SaveAside();
+    if (locTemporary.empty())
     {
-        if (!locTemporary.empty())
-            unlink(locTemporary.c_str());
-        locHandler->SetModified(locModified);
         locBox("Could not refresh model");
         EnableTimer(true);
         return;
     }
-    locScene->ClearModel();
     int locCursor = UI_GetCursor();
     UI_SetCursor(UI_CURSOR_WAIT);
-    locScene->myRefreshing = true;
-    bool locLoaded = LoadQRE(*locHandler, QC_String(locTemporary.c_str()), false);
-    locScene->myRefreshing = false;
-    RebuildTree();
-    locHandler->SetModified(locModified);
+    const bool locLoaded = LoadBack(locTemporary, locModified);
     UI_SetCursor(locCursor);
-    if (locLoaded)
-        unlink(locTemporary.c_str());
-    else
+    if (!locLoaded)
     {
         // The file holds the only copy of the edits: it stays, named.
         std::string locText = LoadFailureText() + "\n\nThe model's commands are kept in " + locTemporary;

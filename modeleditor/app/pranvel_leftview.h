@@ -75,8 +75,10 @@ public:
     bool OnFileSaveAs();
     void OnFileExport();
     void OnRefresh();
-    void OpenQRE(const char* aPath, const char* aTitle);
-    void OpenLightWave(const char* aPath, const char* aTitle);
+    // False when the open changed nothing: cancelled, or a .qre that holds no
+    // model, which leaves the model open before as it was.
+    bool OpenQRE(const char* aPath, const char* aTitle);
+    bool OpenLightWave(const char* aPath, const char* aTitle);
     // The unsaved-changes question: false when the operation must stop.
     bool SaveModified();
     // Where Save writes and what the title shows.
@@ -95,6 +97,13 @@ public:
     static std::string LoadFailureText();
     // The refresh's temporary file; empty when none could be made.
     static std::string MakeTemporaryName();
+    // The loaded model's commands put aside in a temporary file (the modified
+    // flag kept), for a load that may have to give them back; empty when no
+    // model is loaded or the file could not be written.
+    std::string SaveAside();
+    // Loads the commands put aside as the model again, the camera kept; the
+    // file goes when they loaded.
+    bool LoadBack(const std::string& aTemporary, bool aModifiedFlag);
 
     // [Edit]
     bool RunCommand(QRECommand* aCommand, const char* aFailureText);

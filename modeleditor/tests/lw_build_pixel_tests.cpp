@@ -13,7 +13,7 @@
 #include "lw_test_util.h"
 #include "modeleditor/qrendereditor.h"
 #include "platform/input/in_script.h"
-#include "qcommon/tests/qc_debug_lines.h"
+#include "qrender/qr_error.h"
 #include "qrender/qr_render.h"
 #include "qrender/qr_surface.h"
 #include "qrender/qr_texture.h"
@@ -147,13 +147,11 @@ TEST_F(LWBuildFrames, AnObjectWhoseTextureCannotBeReadShowsUntexturedAndSaysWhy)
     // texture by its base name (upper-cased, no extension), as for every LightWave texture.
     if (!CopyAssimp("LWO/LWO2/uvtest.lwo"))
         GTEST_SKIP() << "assimp-testmodels is not installed";
-    DebugLines locLog;
+    QR_Error::ourCode = 0;
     Open("uvtest.lwo");
     EXPECT_GT(LitShare(Frame()), 0.1);
-    size_t locNamed = 0;
-    for (const std::string& l : locLog.myLines)
-        locNamed += l.find("texture 'UVTEST' cannot be made") != std::string::npos;
-    EXPECT_GT(locNamed, 0u) << testing::PrintToString(locLog.myLines);
+    EXPECT_EQ(QR_Error::ourCode, (uint32_t)QR_ERROR_TEXTURE_FILE);
+    EXPECT_STREQ(QR_Error::ourText, "File: 'uvtest'");
 }
 
 TEST_F(LWBuildFrames, ATexturedObjectDrawsTheSameWhateverTheTint)
@@ -203,7 +201,6 @@ TEST_F(LWBuildFrames, VertexColouredBoxIsDrawn)
     for (uint32_t locClear : {0x000000u, 0x808080u})
     {
         SCOPED_TRACE(locClear);
-        DebugLines locLog;
         Open("box_2vc_1unused.lwo", locClear);
         // Stepped back, so the whole box shows with the clear colour around it.
         e->ZoomCamera(e->GetCameraDistance() * 0.5f);
@@ -216,7 +213,7 @@ TEST_F(LWBuildFrames, VertexColouredBoxIsDrawn)
             const uint32_t r = (c >> 16) & 0xFF, g = (c >> 8) & 0xFF, b = c & 0xFF;
             locPurple += std::max(r, b) > g + 64;
         }
-        EXPECT_GT(locDrawn, p.size() / 10) << testing::PrintToString(locLog.myLines);
+        EXPECT_GT(locDrawn, p.size() / 10);
         EXPECT_LT(locDrawn, p.size() * 9 / 10);
         EXPECT_GT(locPurple, locDrawn / 2);
     }

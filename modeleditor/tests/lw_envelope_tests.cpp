@@ -170,7 +170,6 @@ TEST(LWEnvelope, MalformedGroupsAreRefused)
         {"NumChannels 1\r\nChannel 0\r\n{ Envelope\r\n  1\r\nKey 1 inf 0 0 0 0 0 0\r\n", EDITOR_ERROR_SPLINE_SYNTAX},
         {"NumChannels 1\r\nChannel 0\r\n{ Envelope\r\n  1\r\nKey 1 0 0 0 0\r\n", EDITOR_ERROR_SPLINE_SYNTAX},
         {"NumChannels 1\r\nChannel 0\r\n{ Envelope\r\n  1\r\nKey 1 0 0 0 0 0 nan 0\r\n", EDITOR_ERROR_SPLINE_SYNTAX},
-        {"NumChannels 1\r\nChannel 0\r\n{ Envelope\r\n  1\r\nKey 1 0 5 0 0 0 0 0\r\n", EDITOR_ERROR_SPLINE_TYPE},
         {"NumChannels 1\r\nChannel 0\r\n{ Envelope\r\n  1\r\nKey 1 0 0 0 0.5 0 0 0\r\n", EDITOR_ERROR_SPLINE_CONTINUITY},
         {"NumChannels 1\r\nChannel 0\r\n{ Envelope\r\n  1\r\nKey 1 0 0 0 0 0 0 0\r\nBehaviors 1\r\n}\r\n",
          EDITOR_ERROR_SPLINE_SYNTAX},
@@ -187,6 +186,13 @@ TEST(LWEnvelope, MalformedGroupsAreRefused)
     EXPECT_EQ(locRead("numchannels 1\nCHANNEL 0\n{ ENVELOPE\n 1\nKEY 2.5 0.25 3 0 0 0 0 0 0\nbehaviors 1 2\n}\n", &locPath),
               0.25f);
     EXPECT_EQ(locPath.myConstants[0], 2.5f);
+
+    // Keys of LightWave's 2-D Bezier shape (5) import and play linear.
+    EXPECT_EQ(locReadGroup({{locKey(0, 0, 5), locKey(4, 2, 5)}, {locKey(1, 0, 5), locKey(1, 2, 5)}}, &locPath), 2.0f);
+    float locValues[2];
+    locPath.GetValue(0.5f, locValues);
+    EXPECT_EQ(locValues[0], 2.0f);
+    EXPECT_EQ(locValues[1], 1.0f);
 
     // Stepped keys are played; the seventh number of a key line is its tangent.
     LWTextKey locFirst = locKey(0, 0, 4), locSecond = locKey(1, 1, 4);
@@ -255,8 +261,10 @@ TEST(LWEnvelope, AssimpScenes)
     EXPECT_EQ(locKeyTime(locPath, 2), 1.0f);
     EXPECT_EQ(locPath.myNumChannels, 9u); // the constant scale of 0.98 stays
 
+    // 2-D Bezier keys pass the shape check; their handles give a continuity other than 0.
     EXPECT_EQ(locReadSceneGroup(locScenes + "move_xz_bezier.lws", "ObjectMotion", &locPath), -1.0f);
-    EXPECT_EQ(EditorError::Get(), EDITOR_ERROR_SPLINE_TYPE);
+    EXPECT_EQ(EditorError::Get(), EDITOR_ERROR_SPLINE_CONTINUITY);
+    EXPECT_STREQ(EditorError::GetDetail(), "channel: X, key: 1");
     // X and Z keyed at different times.
     EXPECT_EQ(locReadSceneGroup(locScenes + "move_xz_linear.lws", "ObjectMotion", &locPath), -1.0f);
     EXPECT_EQ(EditorError::Get(), EDITOR_ERROR_SPLINE_KEY_TIME);

@@ -545,74 +545,6 @@ TEST_F(QRETest, AKilledSaveLeavesTheWholeOldFileOrTheWholeNewOne)
     EXPECT_EQ(Names(myDir), std::set<std::string>{"big.qre"});
 }
 
-TEST_F(QRETest, AKilledSaveOfAHardLinkedFileLeavesTheOldOrTheNewOnceOpenedAgain)
-{
-    // A file with a second name is rewritten in place: killed at every change
-    // to the disk, it holds the whole old or the whole new history once
-    // opened again (the load puts back or drops what the save left).
-    setenv("XDG_DATA_HOME", (myDir / "data").c_str(), 1);
-    const auto locFill = [&](const char* aState, int aCount) {
-        myHandler->Clear();
-        for (int locState = 0; locState < aCount; ++locState)
-        {
-            auto* locCommand = new AddStateCommand();
-            locCommand->myFileName = "run.lwo";
-            locCommand->myStateCode = aState;
-            for (int locIndex = 0; locIndex < 1200; ++locIndex)
-                locCommand->myPartNames.Add(QC_String(("part_" + std::to_string(locState * 10000 + locIndex)).c_str()));
-            ASSERT_TRUE(myHandler->Run(7, locCommand));
-        }
-    };
-    locFill("OLD1", 12);
-    ASSERT_TRUE(SaveQRE(*myHandler, "old.qre"));
-    const std::string locOld = ReadFile(myDir / "old.qre");
-    locFill("NEW1", 30);
-    ASSERT_TRUE(SaveQRE(*myHandler, "new.qre"));
-    const std::string locNew = ReadFile(myDir / "new.qre");
-    fs::create_directories(myDir / "other");
-    int locTries = 0, locKills = 0, locIntact = 0;
-    for (int locAt = 1; locAt < 200; ++locAt)
-    {
-        SCOPED_TRACE(locAt);
-        fs::remove(myDir / "other" / "model.qre");
-        WriteFile(myDir / "model.qre", locOld);
-        fs::create_hard_link(myDir / "model.qre", myDir / "other" / "model.qre");
-        const pid_t locChild = fork();
-        ASSERT_GE(locChild, 0);
-        if (locChild == 0)
-        {
-            ourKillAtChange = locAt;
-            const bool locSaved = SaveQRE(*myHandler, "model.qre");
-            ourKillAtChange = 0;
-            _exit(locSaved ? 0 : 1);
-        }
-        int locStatus = 0;
-        ASSERT_EQ(waitpid(locChild, &locStatus, 0), locChild);
-        ++locTries;
-        const bool locKilled = WIFSIGNALED(locStatus) && WTERMSIG(locStatus) == SIGKILL;
-        locKills += locKilled;
-        // Opened again as Pranvel opens it, by either name.
-        CommandHandler::Destroy();
-        ASSERT_TRUE(CommandHandler::Create());
-        myHandler = CommandHandler::Get();
-        EXPECT_TRUE(LoadQRE(*myHandler, locAt % 2 ? "other/model.qre" : "model.qre", true));
-        const std::string locOnDisk = ReadFile(myDir / "model.qre");
-        const bool locWhole = locOnDisk == locOld || locOnDisk == locNew;
-        EXPECT_TRUE(locWhole) << locOnDisk.size();
-        locIntact += locWhole;
-        if (!locKilled)
-        {
-            EXPECT_TRUE(locOnDisk == locNew);
-            break;
-        }
-        locFill("NEW1", 30);
-    }
-    // The new content is written once, into the backup: fewer steps than before.
-    EXPECT_GE(locKills, 15);
-    printf("in-place .qre saves: %d tries, %d kills landed, %d files intact\n", locTries, locKills, locIntact);
-    unsetenv("XDG_DATA_HOME");
-}
-
 TEST_F(QRETest, SavesKeepLinksModesAndTheNameThatExists)
 {
     ASSERT_TRUE(myHandler->Run(7, new HaloFileCommand("halo")));
@@ -627,20 +559,22 @@ TEST_F(QRETest, SavesKeepLinksModesAndTheNameThatExists)
     const std::string locNew = ReadFile(myDir / "real" / "tower.qre");
     EXPECT_NE(locNew.find("HALOFILE \"halo\""), std::string::npos);
 
-    // A hard link keeps sharing the file; a private file stays private.
+    // A file with a second name is parted from it, which keeps the old text;
+    // a private file stays private.
     fs::create_hard_link(myDir / "real" / "tower.qre", myDir / "twin.qre");
     WriteFile(myDir / "real" / "tower.qre", locOld);
     fs::permissions(myDir / "real" / "tower.qre", fs::perms::owner_read | fs::perms::owner_write);
     ASSERT_TRUE(SaveQRE(*myHandler, "twin.qre"));
-    EXPECT_EQ(ReadFile(myDir / "real" / "tower.qre"), locNew);
-    EXPECT_EQ(fs::hard_link_count(myDir / "twin.qre"), 2u);
+    EXPECT_EQ(ReadFile(myDir / "real" / "tower.qre"), locOld);
+    EXPECT_EQ(ReadFile(myDir / "twin.qre"), locNew);
+    EXPECT_EQ(fs::hard_link_count(myDir / "twin.qre"), 1u);
     EXPECT_EQ(fs::status(myDir / "twin.qre").permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write);
 
     // The editor's Save upper-cases the name: the file that exists is replaced.
     ASSERT_TRUE(SaveQRE(*myHandler, "REAL/TOWER.QRE"));
     EXPECT_EQ(Names(myDir / "real"), std::set<std::string>{"tower.qre"});
-    EXPECT_EQ(fs::hard_link_count(myDir / "twin.qre"), 2u);
+    EXPECT_EQ(ReadFile(myDir / "real" / "tower.qre"), locNew);
     ASSERT_TRUE(SaveQRE(*myHandler, "real/NEW.QRE"));
     EXPECT_EQ(Names(myDir / "real"), (std::set<std::string>{"tower.qre", "NEW.QRE"}));
 

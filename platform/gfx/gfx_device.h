@@ -472,10 +472,9 @@ inline float GFX_BitsFloat(uint32_t aBits)
     return loc.f;
 }
 
-// Linear fog as the drivers draw it: factor = clamp(depth x myScale + myOffset, 0, 1), 1 clear and
-// 0 all fog colour. With the start equal to the end, fog per vertex covers everything and fog
-// per pixel (table fog) everything beyond the end. Vertex programs that write oFog take the same
-// terms, so they fog as the fixed-function path does.
+// The device's linear fog as the drivers draw it: factor = clamp(depth x myScale + myOffset, 0, 1),
+// 1 clear and 0 all fog colour. With the start equal to the end, fog per vertex covers everything
+// and fog per pixel (table fog) everything beyond the end. Vertex programs write their own factor.
 struct GFX_FogTerms
 {
     float myScale = 0.0f;

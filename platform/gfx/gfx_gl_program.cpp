@@ -96,8 +96,8 @@ static void locPassThroughWithoutTexture(uint8_t* anOp, uint8_t* anArgs)
 }
 
 // Where a stage's coordinates come from and what is done to them. A count outside 1..4
-// (0xffffffff among them) is DISABLE; pre-transformed vertices get no texture matrix, their
-// coordinates pass as given.
+// (0xffffffff among them) is DISABLE; COUNT1 on two-component coordinates is COUNT2, as
+// drivers take it; pre-transformed vertices get no texture matrix, their coordinates pass as given.
 static void locStageCoords(const uint32_t* t, const uint8_t* aCoordSizes, bool aPretransformedFlag, GFX_GLStageKey* g)
 {
     const uint32_t locIndex = t[GFX_TSS_TEXCOORDINDEX];
@@ -105,7 +105,9 @@ static void locStageCoords(const uint32_t* t, const uint8_t* aCoordSizes, bool a
     g->myCoordGen = uint8_t((locIndex >> 16) & 3);
     g->myCoordSize = g->myCoordGen ? 3 : aCoordSizes[g->myCoordSet];
     const uint32_t locFlags = t[GFX_TSS_TEXTURETRANSFORMFLAGS];
-    const uint32_t locCount = locFlags & ~uint32_t(GFX_TTF_PROJECTED);
+    uint32_t locCount = locFlags & ~uint32_t(GFX_TTF_PROJECTED);
+    if (locCount == GFX_TTF_COUNT1 && g->myCoordSize == 2)
+        locCount = GFX_TTF_COUNT2;
     g->myTransformCount = locCount <= GFX_TTF_COUNT4 ? uint8_t(locCount) : 0;
     g->myProjectedFlag = (locFlags & GFX_TTF_PROJECTED) != 0;
     g->myTexMatrixFlag = g->myTransformCount && !aPretransformedFlag;

@@ -7,21 +7,17 @@
 // [SECTION] Names on disk, the process and times
 #include "platform/os/os_file.h"
 #include "platform/os/os_file_local.h"
-#include "platform/os/os_readguard.h"
-#include "platform/os/os_savefile_local.h"
+#include "platform/os/os_showtext.h"
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <linux/openat2.h>
 #include <pwd.h>
 #include <strings.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <climits>
@@ -87,8 +83,6 @@ struct locDirListing
     struct timespec myChanged;
     // Upper-cased name -> the names on disk with that spelling in any case.
     std::unordered_map<std::string, std::vector<std::string>> myNames;
-    // Names of the save helper's temporary files (".<name>.<pid>-<n>.tmp").
-    std::vector<std::string> myTempNames;
     // Read so soon after the folder's last change that another change within the
     // clock's tick would leave its times as they are: not trusted.
     bool myRacyFlag;
@@ -105,12 +99,6 @@ std::string locUpperKey(const char* aName)
         if (locChar >= 'a' && locChar <= 'z')
             locChar = char(locChar - 'a' + 'A');
     return locKey;
-}
-
-bool locIsTempName(const char* aName)
-{
-    size_t locLength = strlen(aName);
-    return aName[0] == '.' && locLength > 5 && strcmp(aName + locLength - 4, ".tmp") == 0;
 }
 
 std::string locListingKey(const struct stat& aStat)
@@ -130,8 +118,6 @@ void locAddName(locDirListing* aListing, const char* aName)
         if (locSpelling == aName)
             return;
     locSpellings.push_back(aName);
-    if (locIsTempName(aName))
-        aListing->myTempNames.push_back(aName);
 }
 
 void locRemoveName(locDirListing* aListing, const char* aName)
@@ -149,12 +135,6 @@ void locRemoveName(locDirListing* aListing, const char* aName)
         if (locSpellings.empty())
             aListing->myNames.erase(locIt);
     }
-    for (size_t i = 0; i < aListing->myTempNames.size(); ++i)
-        if (aListing->myTempNames[i] == aName)
-        {
-            aListing->myTempNames.erase(aListing->myTempNames.begin() + long(i));
-            break;
-        }
 }
 
 // The current listing of the folder open as aDirHandle; null when it cannot be
@@ -182,7 +162,6 @@ locDirListing* locListingOf(int aDirHandle)
         ourListings.erase(ourListings.begin());
     locDirListing& locListing = ourListings[locKey];
     locListing.myNames.clear();
-    locListing.myTempNames.clear();
     locListing.myModified = locStat.st_mtim;
     locListing.myChanged = locStat.st_ctim;
     struct timespec locNow;
@@ -253,7 +232,10 @@ void OS_TempNamesAt(int aDirHandle, std::vector<std::string>* aNames)
     std::lock_guard<std::mutex> locLock(ourListingMutex);
     aNames->clear();
     if (locDirListing* locListing = locListingOf(aDirHandle))
-        *aNames = locListing->myTempNames;
+        for (const auto& locEntry : locListing->myNames)
+            for (const std::string& locName : locEntry.second)
+                if (locName[0] == '.' && locName.size() > 5 && locName.compare(locName.size() - 4, 4, ".tmp") == 0)
+                    aNames->push_back(locName);
 }
 
 namespace
@@ -316,61 +298,75 @@ bool locCopyOut(const std::string& aText, char* aResult, size_t aResultSize)
 }
 }
 
+std::string OS_NormalizePath(const char* aPath)
+{
+    return locNormalize(aPath);
+}
+
 bool OS_ResolvePath(const char* aPath, char* aResult, size_t aResultSize)
 {
     return locCopyOut(locResolve(aPath), aResult, aResultSize);
 }
 
 // [SECTION] Links and opens
-// A link in a folder that others may write is followed only when this user
-// or the folder's owner made it, as the kernel's guard for sticky folders
-// does, whatever the system's setting: else a link planted there turns a save
-// or a log onto a file of the user's own. Every open is non-blocking and takes
-// regular files only, so a FIFO planted at a name never hangs a program.
+// Every path is walked one name at a time through folder handles, so the
+// folder a walk ends in is the one it checked, whatever is renamed later. A
+// link in a folder that others may write is followed only when this user or
+// root made it, whoever owns the folder: else a link planted there turns a
+// save or a log onto a file of the user's own. Every open is non-blocking and
+// takes regular files only, so a FIFO planted at a name never hangs a program.
 
 namespace
 {
-// Whether the link aLink (its status aLinkStat), in the folder aFolder, may be
-// followed; else a console line names it and its owner (unless aQuietFlag).
-bool locLinkAllowed(const std::string& aLink, const struct stat& aLinkStat, const std::string& aFolder, bool aQuietFlag)
+int locOpenFolder(int aAt, const char* aName)
+{
+    return openat(aAt, aName, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+}
+
+// Whether the link aLink (its status aLinkStat) in the folder open as aFolder
+// may be followed; else a console line names it and its owner (unless aQuietFlag).
+bool locLinkAllowed(const std::string& aLink, const struct stat& aLinkStat, int aFolder, bool aQuietFlag)
 {
     struct stat locFolder;
-    if (stat(aFolder.empty() ? "." : aFolder.c_str(), &locFolder) != 0)
+    if (fstat(aFolder, &locFolder) != 0)
         return false;
-    if (!(locFolder.st_mode & (S_IWGRP | S_IWOTH)) || aLinkStat.st_uid == geteuid() ||
-        aLinkStat.st_uid == locFolder.st_uid)
+    if (!(locFolder.st_mode & (S_IWGRP | S_IWOTH)) || aLinkStat.st_uid == geteuid() || aLinkStat.st_uid == 0)
         return true;
     if (!aQuietFlag)
-    {
-        struct passwd locEntry, *locUser = nullptr;
-        char locBuffer[1024];
-        getpwuid_r(aLinkStat.st_uid, &locEntry, locBuffer, sizeof(locBuffer), &locUser);
-        const std::string locOwner = locUser ? locUser->pw_name : "uid " + std::to_string(aLinkStat.st_uid);
         fprintf(stderr, "open: '%s' is a link of %s in a folder others may write; it is not followed\n",
-                aLink.c_str(), locOwner.c_str());
-    }
+                OS_ShowText(aLink).c_str(), OS_OwnerName(aLinkStat.st_uid).c_str());
     errno = EACCES;
     return false;
 }
-
-// aName's spelling in aFolder ("" for the current one) when it is missing as written.
-bool locSpelling(const std::string& aFolder, std::string* aName)
-{
-    std::string locFound;
-    if (!locFindNoCase(aFolder, *aName, &locFound))
-        return false;
-    *aName = locFound;
-    return true;
-}
 }
 
-bool OS_FollowLinks(std::string* aPath, bool aQuietFlag)
+std::string OS_OwnerName(unsigned aUser)
 {
-    // locDone: the part walked, free of links, "" or ending in '/'; locRest from locAt: what is left.
-    std::string locDone = aPath->compare(0, 1, "/") == 0 ? "/" : "";
-    std::string locRest = *aPath;
+    struct passwd locEntry, *locUser = nullptr;
+    char locBuffer[1024];
+    getpwuid_r(uid_t(aUser), &locEntry, locBuffer, sizeof(locBuffer), &locUser);
+    return locUser ? OS_ShowText(locUser->pw_name) : "uid " + std::to_string(aUser);
+}
+
+void OS_WalkedPath::Close()
+{
+    if (myFolder >= 0)
+        close(myFolder);
+    myFolder = -1;
+}
+
+bool OS_WalkPath(const std::string& aPath, OS_WalkedPath* aWalked, bool aWriteFlag, bool aQuietFlag)
+{
+    // locDone: the part walked, free of links, "" or ending in '/', open as
+    // locDir; locRest from locAt: what is left.
+    std::string locDone = aPath.compare(0, 1, "/") == 0 ? "/" : "";
+    std::string locRest = aPath;
     size_t locAt = 0;
-    for (int locLinks = 0;;)
+    aWalked->Close();
+    aWalked->myLeaf.clear();
+    int locDir = locOpenFolder(AT_FDCWD, locDone.empty() ? "." : "/");
+    bool locLastReached = false;
+    for (int locLinks = 0; locDir >= 0;)
     {
         while (locAt < locRest.size() && locRest[locAt] == '/')
             ++locAt;
@@ -380,47 +376,94 @@ bool OS_FollowLinks(std::string* aPath, bool aQuietFlag)
         std::string locPart = locRest.substr(locAt, locEnd - locAt);
         const size_t locPartAt = locAt;
         locAt = locEnd;
-        if (locPart == "..")
+        const bool locLast = locRest.find_first_not_of('/', locAt) == std::string::npos;
+        if (locPart == "." || locPart == "..")
         {
             const size_t locCut = locDone.size() < 2 ? std::string::npos : locDone.rfind('/', locDone.size() - 2);
+            if (locPart == "." || locDone == "/")
+                continue;
             if (locDone.empty() || locDone.compare(locCut == std::string::npos ? 0 : locCut + 1, 3, "../") == 0)
                 locDone += "../";
-            else if (locDone != "/")
+            else
                 locDone.resize(locCut == std::string::npos ? 0 : locCut + 1);
+            const int locUp = locOpenFolder(locDir, "..");
+            close(locDir);
+            locDir = locUp;
             continue;
         }
+        // A name missing as written is found without regard to case; for a
+        // write, the last name only as a file of this user's own.
         struct stat locStat;
-        if (locPart != "." && lstat((locDone + locPart).c_str(), &locStat) != 0 &&
-            !(errno == ENOENT && locSpelling(locDone, &locPart) && lstat((locDone + locPart).c_str(), &locStat) == 0))
+        std::string locOther;
+        bool locFound = fstatat(locDir, locPart.c_str(), &locStat, AT_SYMLINK_NOFOLLOW) == 0;
+        int locError = errno;
+        if (!locFound && locError == ENOENT && OS_FindNoCaseAt(locDir, locPart.c_str(), &locOther) &&
+            fstatat(locDir, locOther.c_str(), &locStat, AT_SYMLINK_NOFOLLOW) == 0 &&
+            !(aWriteFlag && locLast && locStat.st_uid != geteuid()))
         {
-            // The rest does not exist: kept as written.
-            *aPath = locDone + locRest.substr(locPartAt);
-            return true;
+            locPart = locOther;
+            locFound = true;
         }
-        if (locPart == "." || !S_ISLNK(locStat.st_mode))
+        const int locNext = locFound && !locLast && !S_ISLNK(locStat.st_mode) ? locOpenFolder(locDir, locPart.c_str()) : -1;
+        if (locFound && !locLast && !S_ISLNK(locStat.st_mode) && locNext >= 0)
         {
-            locDone += locPart == "." ? "" : locPart + "/";
+            close(locDir);
+            locDir = locNext;
+            locDone += locPart + "/";
             continue;
+        }
+        if (!locFound || !S_ISLNK(locStat.st_mode))
+        {
+            // The last name, or a missing one (the rest kept as written, no folder).
+            aWalked->myPath = locDone + locPart + locRest.substr(locEnd);
+            aWalked->myLeaf = locPart;
+            if (!locLast)
+            {
+                locError = locFound ? errno : locError;
+                close(locDir);
+                locDir = -1;
+                errno = locError;
+            }
+            locLastReached = true;
+            break;
         }
         // 40 links at most, as the kernel's own limit. The text needs no NUL: it is taken by its length.
         char locLink[PATH_MAX];
         const std::string locLinkPath = locDone + locPart;
         errno = ELOOP;
-        const ssize_t locLength = ++locLinks > 40 ? -1 : readlink(locLinkPath.c_str(), locLink, sizeof(locLink));
-        if (locLength <= 0 || !locLinkAllowed(locLinkPath, locStat, locDone, aQuietFlag))
+        const ssize_t locLength = ++locLinks > 40 ? -1 : readlinkat(locDir, locPart.c_str(), locLink, sizeof(locLink));
+        if (locLength <= 0 || !locLinkAllowed(locLinkPath, locStat, locDir, aQuietFlag))
         {
-            *aPath = locLinkPath;
+            aWalked->myPath = locLinkPath;
+            close(locDir);
             return false;
         }
         locRest = std::string(locLink, size_t(locLength)) + locRest.substr(locAt);
         locAt = 0;
         if (locLink[0] == '/')
+        {
+            close(locDir);
+            locDir = locOpenFolder(AT_FDCWD, "/");
             locDone = "/";
+        }
     }
-    if (locDone.size() > 1 && locDone.back() == '/' && !(aPath->size() && aPath->back() == '/'))
-        locDone.pop_back();
-    *aPath = locDone.empty() && !aPath->empty() ? "." : locDone;
+    if (!locLastReached)
+        aWalked->myPath = locDone.size() > 1 && locDone.back() == '/' ? locDone.substr(0, locDone.size() - 1) : locDone;
+    if (aWalked->myPath.empty())
+        aWalked->myPath = ".";
+    aWalked->myFolder = locDir;
     return true;
+}
+
+bool OS_FollowLinks(std::string* aPath, bool aQuietFlag)
+{
+    OS_WalkedPath locWalked;
+    const bool locFollowed = OS_WalkPath(*aPath, &locWalked, false, aQuietFlag);
+    if (locFollowed && locWalked.myFolder >= 0 && !aPath->empty() && aPath->back() == '/' &&
+        locWalked.myPath.back() != '/')
+        locWalked.myPath += '/';
+    *aPath = locWalked.myPath;
+    return locFollowed;
 }
 
 namespace
@@ -429,8 +472,8 @@ namespace
 std::vector<std::string> locSpellings(const std::string& aPath)
 {
     std::vector<std::string> locForms(1, aPath);
-    char locReal[PATH_MAX];
-    if (realpath(aPath.c_str(), locReal) && aPath != locReal)
+    std::string locReal = aPath;
+    if (OS_FollowLinks(&locReal, true) && aPath != locReal)
         locForms.push_back(locReal);
     for (std::string& locForm : locForms)
         while (locForm.size() > 1 && locForm.back() == '/')
@@ -438,7 +481,6 @@ std::vector<std::string> locSpellings(const std::string& aPath)
     return locForms;
 }
 }
-
 bool OS_DriveFormPath(const char* aPath, char* aResult, size_t aResultSize)
 {
     // '\\' is a separator, and a run of them one: "//" would start a comment in the
@@ -489,106 +531,76 @@ bool OS_DriveFormPath(const char* aPath, char* aResult, size_t aResultSize)
 
 namespace
 {
-// An unnamed file in the folder of aPath: proof that the file could be made
-// there, without making it. Where the file system has no unnamed files, the
-// file is made and removed at once.
-int locOpenUnnamedBeside(const std::string& aPath)
+// An unnamed file in the folder open as aDir: proof that the file aLeaf could
+// be made there, without making it. Where the file system has no unnamed
+// files, the file is made and removed at once.
+int locOpenUnnamedAt(int aDir, const std::string& aLeaf)
 {
-    const size_t locSlash = aPath.rfind('/');
-    const std::string locDir = locSlash == std::string::npos ? "." : aPath.substr(0, locSlash + 1);
-    int locHandle = open(locDir.c_str(), O_RDWR | O_TMPFILE | O_CLOEXEC, 0666);
+    int locHandle = openat(aDir, ".", O_RDWR | O_TMPFILE | O_CLOEXEC, 0666);
     if (locHandle >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL))
         return locHandle;
-    locHandle = open(aPath.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    locHandle = openat(aDir, aLeaf.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (locHandle >= 0)
-        unlink(aPath.c_str());
-    return locHandle;
-}
-
-// Opens aPath through no link at all (ELOOP where it meets one), so a link
-// put in after OS_FollowLinks checked the path is not followed either.
-int locOpenNoLinks(const std::string& aPath, int aFlags)
-{
-    static std::atomic<bool> ourNoOpenAt2{false};
-    struct open_how locHow = {};
-    locHow.flags = uint64_t(aFlags);
-    locHow.mode = (aFlags & O_CREAT) ? 0666 : 0;
-    locHow.resolve = RESOLVE_NO_SYMLINKS;
-    int locHandle = -1;
-    errno = ENOSYS;
-    do
-        locHandle = ourNoOpenAt2.load() ? -1 : int(syscall(SYS_openat2, AT_FDCWD, aPath.c_str(), &locHow, sizeof(locHow)));
-    while (locHandle < 0 && errno == EINTR);
-    if (locHandle >= 0 || errno != ENOSYS)
-        return locHandle;
-    // Without openat2 (kernels before 5.6, some sandboxes): the folders are
-    // walked first, then only the last name is guarded.
-    ourNoOpenAt2 = true;
-    std::string locFollowed = aPath;
-    if (!OS_FollowLinks(&locFollowed, true) || locFollowed != aPath)
-    {
-        errno = ELOOP;
-        return -1;
-    }
-    do
-        locHandle = open(aPath.c_str(), aFlags | O_NOFOLLOW, 0666);
-    while (locHandle < 0 && errno == EINTR);
+        unlinkat(aDir, aLeaf.c_str(), 0);
     return locHandle;
 }
 }
 
-int OS_RefuseNotRegular(const char* aPath, unsigned aMode)
+int OS_RefuseNotRegular(const std::string& aPath, unsigned aMode)
 {
     const char* locKind = S_ISFIFO(aMode) ? "a FIFO" : S_ISSOCK(aMode) ? "a socket" : S_ISLNK(aMode) ? "a link" : "a device";
-    fprintf(stderr, "open: '%s' is %s, not a regular file; it is not opened\n", aPath, locKind);
+    fprintf(stderr, "open: '%s' is %s, not a regular file; it is not opened\n", OS_ShowText(aPath).c_str(), locKind);
     return EINVAL;
 }
 
-OS_FileHandle OS_OpenFile(const char* aPath, OS_OpenMode aMode)
+OS_FileHandle OS_OpenFile(const char* aPath, OS_OpenMode aMode, const OS_FileInfo* anExpected)
 {
-    std::string locPath = locResolve(aPath);
-    if (locPath.empty())
-        return OS_INVALID_HANDLE;
-    int locFlags = O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
+    const std::string locPath = locNormalize(aPath);
+    int locFlags = O_CLOEXEC | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW;
     switch (aMode)
     {
     case OS_OPEN_READ: locFlags |= O_RDONLY; break;
     case OS_OPEN_READ_WRITE: locFlags |= O_RDWR | O_CREAT; break;
-    case OS_OPEN_CREATE_ALWAYS: locFlags |= O_RDWR | O_CREAT | O_TRUNC; break;
+    case OS_OPEN_CREATE_ALWAYS: locFlags |= O_RDWR | O_CREAT; break;   // emptied once it is known to be this user's
     case OS_OPEN_CREATE_NEW: locFlags |= O_RDWR | O_CREAT | O_EXCL; break;
     case OS_OPEN_FOR_SAVE: locFlags |= O_RDWR; break;
     default: return OS_INVALID_HANDLE;
     }
-    int locHandle = locOpenNoLinks(locPath, locFlags);
-    // A link on the way: followed where the rule allows, then opened as what it names.
-    if (locHandle < 0 && errno == ELOOP)
+    OS_WalkedPath locWalked;
+    if (locPath.empty() || !OS_WalkPath(locPath, &locWalked, aMode != OS_OPEN_READ))
+        return OS_INVALID_HANDLE;
+    if (locWalked.myFolder < 0 || locWalked.myLeaf.empty())
     {
-        if (!OS_FollowLinks(&locPath))
-            return OS_INVALID_HANDLE;
-        locHandle = locOpenNoLinks(locPath, locFlags);
+        errno = locWalked.myFolder < 0 ? errno : EISDIR;
+        return OS_INVALID_HANDLE;
     }
+    // A link put at the name since the walk is not followed (ELOOP).
+    int locHandle = openat(locWalked.myFolder, locWalked.myLeaf.c_str(), locFlags, 0666);
     if (locHandle < 0 && errno == ENOENT && aMode == OS_OPEN_FOR_SAVE)
-        locHandle = locOpenUnnamedBeside(locPath);
+        locHandle = locOpenUnnamedAt(locWalked.myFolder, locWalked.myLeaf);
     if (locHandle < 0)
         return OS_INVALID_HANDLE;
     struct stat locStat;
-    const int locError = fstat(locHandle, &locStat) != 0 ? errno
-                         : S_ISDIR(locStat.st_mode)      ? EISDIR
-                         : !S_ISREG(locStat.st_mode)     ? OS_RefuseNotRegular(locPath.c_str(), locStat.st_mode)
-                                                         : 0;
+    int locError = fstat(locHandle, &locStat) != 0 ? errno
+                   : S_ISDIR(locStat.st_mode)      ? EISDIR
+                   : !S_ISREG(locStat.st_mode)     ? OS_RefuseNotRegular(locWalked.myPath, locStat.st_mode)
+                                                   : 0;
+    if (!locError && anExpected &&
+        (uint64_t(locStat.st_dev) != anExpected->myDevice || uint64_t(locStat.st_ino) != anExpected->myInode))
+        locError = ESTALE;
+    // Never written into: another user's file.
+    if (!locError && aMode != OS_OPEN_READ && locStat.st_uid != geteuid())
+    {
+        fprintf(stderr, "open: '%s' is a file of %s; it is not written\n", OS_ShowText(locWalked.myPath).c_str(),
+                OS_OwnerName(locStat.st_uid).c_str());
+        locError = EACCES;
+    }
+    if (!locError && aMode == OS_OPEN_CREATE_ALWAYS && ftruncate(locHandle, 0) != 0)
+        locError = errno;
     if (locError || fcntl(locHandle, F_SETFL, fcntl(locHandle, F_GETFL) & ~O_NONBLOCK) != 0)
     {
         close(locHandle);
         errno = locError ? locError : errno;
-        return OS_INVALID_HANDLE;
-    }
-    // An in-place save of this file that a kill stopped is undone or dropped
-    // before anyone reads it, whichever program of the toolset opens it.
-    OS_RecoverSave(locHandle, locPath.c_str());
-    if (aMode == OS_OPEN_READ && !OS_GuardRead(locHandle, locPath.c_str()))
-    {
-        close(locHandle);
-        errno = EBUSY;
         return OS_INVALID_HANDLE;
     }
     return locHandle;
@@ -610,7 +622,6 @@ void OS_CloseFile(OS_FileHandle aHandle)
 {
     if (aHandle != OS_INVALID_HANDLE)
     {
-        OS_ForgetRead(aHandle);
         close(aHandle);
     }
 }
@@ -635,23 +646,17 @@ template <class Step> static int64_t locTransfer(size_t aCount, bool aWriteFlag,
     return static_cast<int64_t>(locDone);
 }
 
-// Reads wait for an in-place save under way and fail on a file rewritten since its open.
 int64_t OS_ReadFile(OS_FileHandle aHandle, void* aDst, size_t aCount)
 {
-    return OS_GuardedRead(aHandle, [&] {
-        return locTransfer(aCount, false, [&](size_t aDone) {
-            return read(aHandle, static_cast<char*>(aDst) + aDone, aCount - aDone);
-        });
+    return locTransfer(aCount, false, [&](size_t aDone) {
+        return read(aHandle, static_cast<char*>(aDst) + aDone, aCount - aDone);
     });
 }
 
 int64_t OS_ReadFileAt(OS_FileHandle aHandle, void* aDst, size_t aCount, uint64_t anOffset)
 {
-    return OS_GuardedRead(aHandle, [&] {
-        return locTransfer(aCount, false, [&](size_t aDone) {
-            return pread(aHandle, static_cast<char*>(aDst) + aDone, aCount - aDone,
-                         static_cast<off_t>(anOffset + aDone));
-        });
+    return locTransfer(aCount, false, [&](size_t aDone) {
+        return pread(aHandle, static_cast<char*>(aDst) + aDone, aCount - aDone, static_cast<off_t>(anOffset + aDone));
     });
 }
 
@@ -726,19 +731,11 @@ bool OS_MapFile(OS_FileHandle aHandle, const void** anAddress, uint64_t* aSize, 
     struct stat locStat;
     if (fstat(aHandle, &locStat) != 0 || !S_ISREG(locStat.st_mode))
         return false;
-    // An in-place save waits for the mapping to end.
-    const int locLock = OS_GuardMap(aHandle);
-    if (locLock < 0 || fstat(aHandle, &locStat) != 0)
-    {
-        OS_KeepMapLock(nullptr, locLock);
-        return false;
-    }
     *aSize = static_cast<uint64_t>(locStat.st_size);
     *anAddress = nullptr;
     void* locView = *aSize == 0 ? MAP_FAILED
                                 : mmap(nullptr, static_cast<size_t>(*aSize), PROT_READ,
                                        MAP_PRIVATE | (aPopulateFlag ? MAP_POPULATE : 0), aHandle, 0);
-    OS_KeepMapLock(locView == MAP_FAILED ? nullptr : locView, locLock);
     if (locView == MAP_FAILED)
         return *aSize == 0;
     *anAddress = locView;
@@ -748,10 +745,7 @@ bool OS_MapFile(OS_FileHandle aHandle, const void** anAddress, uint64_t* aSize, 
 void OS_UnmapFile(const void* anAddress, uint64_t aSize)
 {
     if (anAddress && aSize)
-    {
         munmap(const_cast<void*>(anAddress), static_cast<size_t>(aSize));
-        OS_KeepMapLock(anAddress, -1);
-    }
 }
 
 // [SECTION] Names on disk, the process and times
@@ -856,33 +850,18 @@ bool OS_GetProgramPath(char* aResult, size_t aResultSize)
     return locCopyOut(locBuffer, aResult, aResultSize);
 }
 
-bool OS_UserDataPath(const char* aProgram, std::string* aFolder)
-{
-    if (!aProgram || !aProgram[0] || strchr(aProgram, '/'))
-        return false;
-    std::string locBase;
-    const char* locDataHome = getenv("XDG_DATA_HOME");
-    // The XDG rule: a relative XDG_DATA_HOME is invalid and ignored.
-    if (locDataHome && locDataHome[0] == '/')
-        locBase = locDataHome;
-    else
-    {
-        const char* locHome = getenv("HOME");
-        if (!locHome || locHome[0] != '/')
-            return false;
-        locBase = std::string(locHome) + "/.local/share";
-    }
-    while (locBase.size() > 1 && locBase.back() == '/')
-        locBase.pop_back();
-    *aFolder = locBase + "/" + aProgram;
-    return true;
-}
-
 bool OS_GetUserDataFolder(const char* aProgram, char* aResult, size_t aResultSize)
 {
-    std::string locFolder;
-    if (!OS_UserDataPath(aProgram, &locFolder))
+    // The XDG rule: a relative XDG_DATA_HOME is invalid and ignored.
+    const char* locDataHome = getenv("XDG_DATA_HOME");
+    const char* locHome = getenv("HOME");
+    if (!aProgram || !aProgram[0] || strchr(aProgram, '/') ||
+        !((locDataHome && locDataHome[0] == '/') || (locHome && locHome[0] == '/')))
         return false;
+    std::string locFolder = locDataHome && locDataHome[0] == '/' ? locDataHome : std::string(locHome) + "/.local/share";
+    while (locFolder.size() > 1 && locFolder.back() == '/')
+        locFolder.pop_back();
+    locFolder += "/" + std::string(aProgram);
     // Made on demand, the parents too, private to the user as XDG asks.
     for (size_t locSlash = locFolder.find('/', 1);; locSlash = locFolder.find('/', locSlash + 1))
     {

@@ -76,13 +76,31 @@ bool OS_ResolvePath(const char* aPath, char* aResult, size_t aResultSize);
 // aResult is too small.
 bool OS_DriveFormPath(const char* aPath, char* aResult, size_t aResultSize);
 
-// The path with every symbolic link on it followed, as opens and saves follow
-// them: a link's target missing as written is found without regard to case.
-// A link in a folder that others may write (world- or group-writable) is
-// followed only when this user or the folder's owner owns it; else false with
-// errno EACCES and, unless aQuietFlag, a console line naming the link and its
-// owner. Also false (errno set; ELOOP past 40 links) when a link cannot be
-// read; aPath then holds the link reached.
+// The one walk of a path, one name at a time through folder handles: every
+// symbolic link on it followed, the last one's too; a name missing as written
+// found without regard to case (with aWriteFlag, the last name only as this
+// user's own file: else the name as written). A link in a folder that others
+// may write (world- or group-writable) is followed only when this user or
+// root owns it, whoever owns the folder; else false with errno EACCES and,
+// unless aQuietFlag, a console line naming the link and its owner. Also false
+// (errno set; ELOOP past 40 links) when a link cannot be read; myPath then
+// holds the link reached.
+struct OS_WalkedPath
+{
+    OS_WalkedPath() = default;
+    OS_WalkedPath(const OS_WalkedPath&) = delete;
+    OS_WalkedPath& operator=(const OS_WalkedPath&) = delete;
+    ~OS_WalkedPath() { Close(); }
+    void Close();
+
+    // The folder holding the last name, open (O_PATH), -1 when a folder on
+    // the way is missing or no folder (errno set).
+    int myFolder = -1;
+    std::string myLeaf;   // the last name ("" for a path that names a folder)
+    std::string myPath;   // the path walked; the rest as written past a missing name
+};
+bool OS_WalkPath(const std::string& aPath, OS_WalkedPath* aWalked, bool aWriteFlag, bool aQuietFlag = false);
+// The path as OS_WalkPath leaves it.
 bool OS_FollowLinks(std::string* aPath, bool aQuietFlag = false);
 
 // The per-user data folder of a program, "$XDG_DATA_HOME/<program>", else
@@ -93,12 +111,14 @@ bool OS_GetUserDataFolder(const char* aProgram, char* aResult, size_t aResultSiz
 
 // Handles. Reads and writes loop until the count is done; they return the
 // number of bytes moved (short only at the end of the file) or -1 on failure.
-// Opening a file that an in-place save left unfinished (the process was
-// killed) first puts its old content back, or keeps the new where it is
-// whole (see OS_SaveFile). Links are followed as OS_FollowLinks follows them;
-// nothing but a regular file is opened (a FIFO, device or socket is refused
-// with a console line, errno EINVAL; a folder with EISDIR), and no open waits.
-OS_FileHandle OS_OpenFile(const char* aPath, OS_OpenMode aMode);
+// Paths are walked by OS_WalkPath and the file opened through its folder's
+// handle, never through a link put at its name since; nothing but a regular
+// file is opened (a FIFO, device or socket is refused with a console line,
+// errno EINVAL; a folder with EISDIR), and no open waits. A mode that writes
+// refuses another user's file (EACCES, a console line naming its owner). With
+// anExpected, the file opened must be the one of its device and inode (else
+// ESTALE): for a file a folder walk saw.
+OS_FileHandle OS_OpenFile(const char* aPath, OS_OpenMode aMode, const OS_FileInfo* anExpected = nullptr);
 // The same as a stdio stream, for logs and debug files: "r" reads, "w" empties
 // or makes the file, "a" appends ("b" and "+" as fopen takes them).
 FILE* OS_OpenStream(const char* aPath, const char* aMode);

@@ -11,11 +11,12 @@ bool OS_FindNoCaseAt(int aDirHandle, const char* aName, std::string* aFound);
 // Tells the listings that this process added or removed aName in the folder,
 // so they stay current without reading the folder again.
 void OS_NoteNameAt(int aDirHandle, const char* aName, bool anAdded);
-// The per-user data folder of a program as OS_GetUserDataFolder names it,
-// without making it; false when no home is known or the name is not one.
-bool OS_UserDataPath(const char* aProgram, std::string* aFolder);
 // The names of save-helper temporary files (".<name>.<pid>-<n>.tmp") in the folder.
 void OS_TempNamesAt(int aDirHandle, std::vector<std::string>* aNames);
 // The console line for a file that is not regular (aMode as stat gives it) at
 // aPath; the error code to fail with.
-int OS_RefuseNotRegular(const char* aPath, unsigned aMode);
+int OS_RefuseNotRegular(const std::string& aPath, unsigned aMode);
+// A path with '/' for '\\' and its drive letter mapped (see OS_ResolvePath), not looked up.
+std::string OS_NormalizePath(const char* aPath);
+// A user's name as messages show it ("uid N" when unknown).
+std::string OS_OwnerName(unsigned aUser);

@@ -1,28 +1,29 @@
-// The save-file helper: temporary file beside the target, renamed on commit,
-// or the target rewritten in place behind a backup.
+// The save-file helper: a new file beside the target, renamed over it on commit.
 //
 // Index:
 // [SECTION] Helpers
 // [SECTION] Begin and write
-// [SECTION] In place
-// [SECTION] By rename
 // [SECTION] Commit, restore, set aside, abandon
 #include "platform/os/os_savefile.h"
 #include "platform/os/os_file_local.h"
-#include "platform/os/os_readguard.h"
-#include "platform/os/os_savefile_local.h"
+#include "platform/os/os_showtext.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
+#include <signal.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <functional>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -30,20 +31,88 @@
 
 namespace
 {
-// The start of the names of aLeaf's temporary files (OS_MakeUnique's stem): of
-// a long name only 200 bytes, so that ".<name>.<pid>-<token>-<n>.tmp" still fits.
-std::string locTempStem(const char* aLeaf)
+std::atomic<unsigned> ourUnique{0};
+
+// This process's token, made anew in a forked child: a pid again in use by a
+// later process does not make its names this one's.
+std::string locToken()
 {
-    return "." + std::string(aLeaf).substr(0, 200) + ".";
+    static std::mutex ourTokenMutex;
+    static std::pair<pid_t, uint32_t> ourToken;
+    std::lock_guard<std::mutex> locLock(ourTokenMutex);
+    if (ourToken.first != getpid())
+        ourToken = {getpid(), getrandom(&ourToken.second, 4, 0) == 4 ? ourToken.second : uint32_t(clock() ^ time(nullptr))};
+    char locText[16];
+    snprintf(locText, sizeof(locText), "%08x", ourToken.second);
+    return locText;
+}
+
+// The start of the names of aLeaf's temporary files: of a long name only 200
+// bytes, so that ".<name>.<pid>-<token>-<n>.tmp" still fits.
+std::string locTempStem(const std::string& aLeaf)
+{
+    return "." + aLeaf.substr(0, 200) + ".";
+}
+
+// The one way temporary names are made: aMake runs on names
+// "<stem><pid>-<token>-<n>.tmp" until one is not taken (EEXIST), the name it
+// took in *aName; false (errno set, *aName empty) when it failed otherwise.
+bool locMakeUnique(const std::string& aLeaf, std::string* aName, const std::function<bool(const char*)>& aMake)
+{
+    errno = EEXIST;
+    for (int locTry = 0; locTry < 1000 && errno == EEXIST; ++locTry)
+    {
+        *aName = locTempStem(aLeaf) + std::to_string(getpid()) + "-" + locToken() + "-" + std::to_string(ourUnique++) + ".tmp";
+        errno = aName->size() > NAME_MAX ? ENAMETOOLONG : 0;
+        if (!errno && aMake(aName->c_str()))
+            return true;
+    }
+    aName->clear();
+    return false;
+}
+
+// Whether aName is such a name of aLeaf's, of a process gone: no process has
+// its pid, or this one has it under another token.
+bool locIsStale(const std::string& aName, const std::string& aLeaf)
+{
+    const std::string locStem = locTempStem(aLeaf);
+    const size_t locEnd = aName.size() - std::min(aName.size(), size_t(4));
+    const std::string locRest = aName.compare(0, locStem.size(), locStem) == 0 && locEnd > locStem.size() &&
+                                        aName.compare(locEnd, std::string::npos, ".tmp") == 0
+                                    ? aName.substr(locStem.size(), locEnd - locStem.size())
+                                    : "";
+    const size_t locFirst = locRest.find('-'), locLast = locRest.rfind('-');
+    const std::string locPid = locRest.substr(0, locFirst);
+    const std::string locCount = locFirst == locLast ? "" : locRest.substr(locLast + 1);
+    const pid_t locId = pid_t(atol(locPid.c_str()));
+    if (locPid.empty() || locPid.size() > 9 || locCount.empty() ||
+        (locPid + locCount).find_first_not_of("0123456789") != std::string::npos || locId <= 0)
+        return false;
+    if (locId == getpid())
+        return locRest.substr(locFirst + 1, locLast - locFirst) != locToken() + "-";
+    return kill(locId, 0) != 0 && errno == ESRCH;
+}
+
+// rename within a folder, told to its listings; never over a file with aNoReplaceFlag.
+bool locMoveAt(int aDir, const char* aFrom, const char* aTo, bool aNoReplaceFlag = false)
+{
+    int locResult = aNoReplaceFlag ? renameat2(aDir, aFrom, aDir, aTo, RENAME_NOREPLACE) : -1;
+    if (!aNoReplaceFlag || (locResult != 0 && (errno == EINVAL || errno == ENOSYS)))
+        locResult = renameat(aDir, aFrom, aDir, aTo);
+    if (locResult != 0)
+        return false;
+    OS_NoteNameAt(aDir, aFrom, false);
+    OS_NoteNameAt(aDir, aTo, true);
+    return true;
 }
 
 // Removes from the folder the temporary files of aLeaf that processes gone left.
-void locRemoveStale(int aDir, const char* aLeaf)
+void locRemoveStale(int aDir, const std::string& aLeaf)
 {
     std::vector<std::string> locNames;
     OS_TempNamesAt(aDir, &locNames);
     for (const std::string& locName : locNames)
-        if (OS_IsStaleUnique(locName, locTempStem(aLeaf), ".tmp") && unlinkat(aDir, locName.c_str(), 0) == 0)
+        if (locIsStale(locName, aLeaf) && unlinkat(aDir, locName.c_str(), 0) == 0)
             OS_NoteNameAt(aDir, locName.c_str(), false);
 }
 
@@ -66,6 +135,17 @@ void locRemove(int aDir, std::string* aName)
     aName->clear();
 }
 
+// Flushes the folder open (O_PATH) as aDir.
+void locSyncFolder(int aDir)
+{
+    const int locHandle = openat(aDir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (locHandle >= 0)
+    {
+        fsync(locHandle);
+        close(locHandle);
+    }
+}
+
 // Splits a path beneath a folder into its names: no root, no drive, no step up or aside.
 bool locSplitBeneath(const char* aRelativePath, std::vector<std::string>* aParts)
 {
@@ -84,62 +164,49 @@ bool locSplitBeneath(const char* aRelativePath, std::vector<std::string>* aParts
 }
 }
 
-bool OS_SaveFile::CreateTemp()
-{
-    // Hidden and unique in the target's own folder, so the rename stays on one file system.
-    if (!OS_MakeUnique(locTempStem(myLeaf.c_str()), ".tmp", &myTempLeaf, [&](const char* aName) {
-            return (myHandle = openat(myDirHandle, aName, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666)) >= 0;
-        }))
-        return false;
-    OS_NoteNameAt(myDirHandle, myTempLeaf.c_str(), true);
-    myTempPath = myTargetPath.substr(0, myTargetPath.size() - myLeaf.size()) + myTempLeaf;
-    return true;
-}
-
 // [SECTION] Begin and write
 
-// Resolves the target, opens its folder and runs the recovery of an in-place
-// save of it that a kill stopped.
+// Walks to the target's folder and keeps it open.
 bool OS_SaveFile::OpenTarget(const char* aTargetPath)
 {
-    char locResolved[PATH_MAX];
-    const bool locResolvedFlag = aTargetPath && aTargetPath[0] && OS_ResolvePath(aTargetPath, locResolved, PATH_MAX);
-    myTargetPath = locResolvedFlag ? locResolved : "";
-    if (!locResolvedFlag || !OS_FollowLinks(&myTargetPath))
-        return Fail(locResolvedFlag ? errno : ENAMETOOLONG);
-    const size_t locSlash = myTargetPath.rfind('/');
-    myLeaf = myTargetPath.substr(locSlash == std::string::npos ? 0 : locSlash + 1);
-    const std::string locDir = locSlash == std::string::npos ? "." : myTargetPath.substr(0, locSlash + 1);
-    myDirHandle = open(locDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (myDirHandle < 0 || myLeaf.empty())
-        return Fail(myLeaf.empty() ? EISDIR : errno);
-    // Also what killed saves of any file left in the backups' folder goes.
-    const int locExisting = openat(myDirHandle, myLeaf.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
-    OS_RecoverSave(locExisting, myTargetPath.c_str());
-    if (locExisting >= 0)
-        close(locExisting);
+    const std::string locResolved = OS_NormalizePath(aTargetPath);
+    if (locResolved.empty() || locResolved.back() == '/')
+        return Fail(locResolved.empty() ? ENOENT : EISDIR);
+    OS_WalkedPath locWalked;
+    const bool locWalkedFlag = OS_WalkPath(locResolved, &locWalked, true);
+    myTargetPath = locWalked.myPath;
+    if (!locWalkedFlag || locWalked.myFolder < 0 || locWalked.myLeaf.empty())
+        return Fail(locWalkedFlag && locWalked.myFolder >= 0 ? EISDIR : errno);
+    std::swap(myDirHandle, locWalked.myFolder);
+    myLeaf = locWalked.myLeaf;
     return true;
 }
 
 // Walks aRelativePath beneath aBase one name at a time, never through a
-// link, making folders as needed; the last name is found without regard to case.
+// link, making folders as needed; the last name is found without regard to
+// case when it is this user's own file.
 bool OS_SaveFile::OpenBeneath(const char* aBase, const char* aRelativePath)
 {
     std::vector<std::string> locParts;
+    OS_WalkedPath locBase;
     if (!aBase || !aRelativePath || !locSplitBeneath(aRelativePath, &locParts))
         return Fail(EINVAL);
-    myDirHandle = open(aBase, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    myTargetPath = aBase;
+    if (!OS_WalkPath(aBase, &locBase, false) || locBase.myFolder < 0)
+        return Fail(errno);
+    myDirHandle = locBase.myLeaf.empty()
+                      ? dup(locBase.myFolder)
+                      : openat(locBase.myFolder, locBase.myLeaf.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    myTargetPath = locBase.myPath;
     for (size_t i = 0; myDirHandle >= 0 && i + 1 < locParts.size(); ++i)
     {
         std::string locName = locParts[i];
-        int locNext = openat(myDirHandle, locName.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        int locNext = openat(myDirHandle, locName.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (locNext < 0 && errno == ENOENT)
         {
             if (!OS_FindNoCaseAt(myDirHandle, locParts[i].c_str(), &locName) &&
                 mkdirat(myDirHandle, locName.c_str(), 0777) == 0)
                 OS_NoteNameAt(myDirHandle, locName.c_str(), true);
-            locNext = openat(myDirHandle, locName.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            locNext = openat(myDirHandle, locName.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         }
         // A link, or a file where a folder should be.
         const int locError = errno == ENOTDIR ? ELOOP : errno;
@@ -152,16 +219,18 @@ bool OS_SaveFile::OpenBeneath(const char* aBase, const char* aRelativePath)
         return Fail(errno);
     myLeaf = locParts.back();
     struct stat locStat;
-    if (fstatat(myDirHandle, myLeaf.c_str(), &locStat, AT_SYMLINK_NOFOLLOW) != 0)
-        OS_FindNoCaseAt(myDirHandle, locParts.back().c_str(), &myLeaf);
+    std::string locOther;
+    if (fstatat(myDirHandle, myLeaf.c_str(), &locStat, AT_SYMLINK_NOFOLLOW) != 0 &&
+        OS_FindNoCaseAt(myDirHandle, myLeaf.c_str(), &locOther) &&
+        fstatat(myDirHandle, locOther.c_str(), &locStat, AT_SYMLINK_NOFOLLOW) == 0 && locStat.st_uid == geteuid())
+        myLeaf = locOther;
     myTargetPath += "/" + myLeaf;
     return true;
 }
 
-// By rename where a temporary file can be made beside a file with one name;
-// in place otherwise (never beneath a folder), the new content going into the
-// backup. A replaced file keeps its permissions and, where allowed, its owner.
-bool OS_SaveFile::ChooseWay(bool aBeneathFlag)
+// The new file beside the target, with the target's permissions and, where
+// allowed, its owner; a file of another user's is not left writable by others.
+bool OS_SaveFile::CreateTemp(bool aBeneathFlag)
 {
     struct stat locStat;
     const bool locExists = fstatat(myDirHandle, myLeaf.c_str(), &locStat, AT_SYMLINK_NOFOLLOW) == 0;
@@ -173,23 +242,32 @@ bool OS_SaveFile::ChooseWay(bool aBeneathFlag)
     if (locExists && !locFile)
         locRefused = S_ISDIR(locStat.st_mode) ? (aBeneathFlag ? EISDIR : 0)
                      : aBeneathFlag           ? ELOOP
-                                              : OS_RefuseNotRegular(myTargetPath.c_str(), locStat.st_mode);
-    if (!locRefused)
-        locRemoveStale(myDirHandle, myLeaf.c_str());
-    // A rename would part the file from its other names: write through them instead.
-    myInPlaceFlag = !locRefused && !aBeneathFlag && locFile && locStat.st_nlink > 1;
-    if (!locRefused && !myInPlaceFlag && !CreateTemp())
+                                              : OS_RefuseNotRegular(myTargetPath, locStat.st_mode);
+    if (locRefused)
+        return Fail(locRefused);
+    locRemoveStale(myDirHandle, myLeaf);
+    // Hidden and unique in the target's own folder, so the rename stays on one file system.
+    if (!locMakeUnique(myLeaf, &myTempLeaf, [&](const char* aName) {
+            return (myHandle = openat(myDirHandle, aName, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666)) >= 0;
+        }))
     {
-        locRefused = errno;
-        myInPlaceFlag = !aBeneathFlag && locFile && (errno == EACCES || errno == EPERM || errno == EROFS) &&
-                        faccessat(myDirHandle, myLeaf.c_str(), W_OK, AT_EACCESS) == 0;
+        const int locError = errno;
+        const std::string locFolder = myTargetPath.substr(0, myTargetPath.size() - myLeaf.size());
+        fprintf(stderr, "save: the folder '%s' takes no new file (%s); '%s' is left as it is\n",
+                OS_ShowText(locFolder.empty() ? "." : locFolder).c_str(), strerror(locError),
+                OS_ShowText(myLeaf).c_str());
+        return Fail(locError);
     }
-    if ((locRefused && !myInPlaceFlag) || (myInPlaceFlag && !BeginInPlace()))
-        return Fail(locRefused && !myInPlaceFlag ? locRefused : errno);
+    OS_NoteNameAt(myDirHandle, myTempLeaf.c_str(), true);
+    myTempPath = myTargetPath.substr(0, myTargetPath.size() - myLeaf.size()) + myTempLeaf;
+    myOtherNames = locFile ? unsigned(locStat.st_nlink - 1) : 0;
     // The owner first, since a change of owner clears the set-id bits; they
     // are kept only with it.
-    if (!myInPlaceFlag && locFile)
-        fchmod(myHandle, locStat.st_mode & (fchown(myHandle, locStat.st_uid, locStat.st_gid) == 0 ? 07777 : 0777));
+    if (locFile)
+    {
+        const bool locOwner = fchown(myHandle, locStat.st_uid, locStat.st_gid) == 0;
+        fchmod(myHandle, locStat.st_mode & (locOwner ? 07777 : locStat.st_uid == geteuid() ? 0777 : 0755));
+    }
     return true;
 }
 
@@ -198,11 +276,8 @@ bool OS_SaveFile::Start(bool aBeneathFlag, const char* aBase, const char* aPath,
 {
     Abandon();
     myError = 0;
-    myKeptPath.clear();
     myFlushFlag = aFlushFlag;
-    if (aBeneathFlag)
-        OS_RecoverSave(-1, nullptr);   // what killed saves left in the backups' folder
-    if ((aBeneathFlag ? OpenBeneath(aBase, aPath) : OpenTarget(aPath)) && ChooseWay(aBeneathFlag))
+    if ((aBeneathFlag ? OpenBeneath(aBase, aPath) : OpenTarget(aPath)) && CreateTemp(aBeneathFlag))
         return true;
     Abandon();
     return false;
@@ -210,181 +285,19 @@ bool OS_SaveFile::Start(bool aBeneathFlag, const char* aBase, const char* aPath,
 
 bool OS_SaveFile::WriteAt(const void* aData, size_t aCount, uint64_t anOffset)   // UINT64_MAX: at the end
 {
-    // In place the new content follows the old in the backup.
     const uint64_t locAt = anOffset == UINT64_MAX ? myWritten : anOffset;
     if (myHandle == OS_INVALID_HANDLE)
         Fail(EBADF);
-    else if (!myError && aCount && OS_WriteFileAt(myHandle, aData, aCount, myOldSize + locAt) != int64_t(aCount))
+    else if (!myError && aCount && OS_WriteFileAt(myHandle, aData, aCount, locAt) != int64_t(aCount))
         Fail(errno);
     else if (aCount)
         myWritten = std::max(myWritten, locAt + aCount);
     return myHandle != OS_INVALID_HANDLE && !myError;
 }
 
-// [SECTION] In place
-// The backup, "<device>-<inode>.<pid>-<token>-<n>.tmp" in the user's own folder until
-// it stands: the target's content as it is now, then aNewSize bytes of new
-// content from the one before (which goes), unless that one still holds it.
-bool OS_SaveFile::StartBackup(uint64_t aNewSize)
-{
-    struct stat locOld;
-    uint32_t locSum = 0;
-    if (fstat(myTargetHandle, &locOld) != 0)
-        return false;
-    if (myHandle >= 0 && uint64_t(locOld.st_size) == myOldSize)
-    {
-        // A read cut short is another program writing the file now: no save.
-        if (!OS_CopyRange(myTargetHandle, 0, -1, 0, myOldSize, &locSum))
-            return false;
-        if (locSum == myOldSum)
-            return true;
-    }
-    const int locFrom = myHandle;
-    const std::string locFromName = myBackupName;
-    const uint64_t locFromOldSize = myOldSize;
-    const std::string locName = OS_SaveRecordName(uint64_t(locOld.st_dev), uint64_t(locOld.st_ino));
-    myHandle = -1;
-    OS_MakeUnique(locName.substr(0, locName.size() - strlen("save")), ".tmp", &myBackupName, [&](const char* aName) {
-        return (myHandle = openat(myBackupFolder, aName, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600)) >= 0;
-    });
-    myOldSize = uint64_t(locOld.st_size);
-    myOldSum = 0;
-    const bool locStarted = myHandle >= 0 && OS_CopyRange(myTargetHandle, 0, myHandle, 0, myOldSize, &myOldSum) &&
-                            OS_CopyRange(locFrom, locFromOldSize, myHandle, myOldSize, aNewSize, nullptr);
-    const int locError = errno;
-    if (locFrom >= 0)
-    {
-        unlinkat(myBackupFolder, locFromName.c_str(), 0);
-        close(locFrom);
-    }
-    errno = locError;
-    return locStarted || SayBackupFault();
-}
+// [SECTION] Commit, restore, set aside, abandon
 
-// False; a failure of the backups' folder (full, read-only) is said naming it: not the target's.
-bool OS_SaveFile::SayBackupFault()
-{
-    const int locError = errno;
-    if (locError == ENOSPC || locError == EDQUOT || locError == EACCES || locError == EPERM || locError == EROFS)
-        fprintf(stderr, "save: the backups' folder '%s' cannot take the backup of '%s' (%s); this save is not done\n",
-                myBackupFolderPath.c_str(), myTargetPath.c_str(), strerror(locError));
-    errno = locError;
-    return false;
-}
-
-// The target opened, the backups' folder, and the backup started.
-bool OS_SaveFile::BeginInPlace()
-{
-    myTargetHandle = openat(myDirHandle, myLeaf.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
-    if (myTargetHandle < 0)
-        return false;
-    myBackupFolder = OS_OpenSaveFolder(true, &myBackupFolderPath);
-    if (myBackupFolder < 0)
-        return Fail(EACCES);
-    return StartBackup(0);
-}
-
-// The backup made to stand, the target locked: started again if the target
-// changed since Begin, the header naming it added, flushed, named "<device>-<inode>.save"
-// (never over another) and its folder flushed; from here a kill leaves what the next open needs.
-bool OS_SaveFile::StandBackup(const OS_SaveFile* aPartner)
-{
-    struct stat locOld;
-    char locDir[PATH_MAX];
-    const std::string locNamed = myTargetPath.substr(0, myTargetPath.size() - myLeaf.size());
-    if (fstat(myTargetHandle, &locOld) != 0 || !realpath(locNamed.empty() ? "." : locNamed.c_str(), locDir) ||
-        !StartBackup(myWritten))
-        return false;
-    OS_SaveRecord locRecord;
-    locRecord.myDevice = uint64_t(locOld.st_dev);
-    locRecord.myInode = uint64_t(locOld.st_ino);
-    locRecord.myBirth = OS_BirthOf(myTargetHandle);
-    locRecord.myOldSize = myOldSize;
-    locRecord.myOldSum = myOldSum;
-    locRecord.myNewSize = myWritten;
-    locRecord.myTargetPath = std::string(locDir) + "/" + myLeaf;
-    if (!OS_CopyRange(myHandle, myOldSize, -1, 0, myWritten, &locRecord.myNewSum))
-        return false;
-    if (aPartner)
-    {
-        // The partner's new content: in its backup, or its temporary file.
-        const bool locInPlace = aPartner->myInPlaceFlag;
-        if (aPartner->myTargetPath.empty() ||
-            !OS_SumFrom(locInPlace ? aPartner->myHandle : -1, locInPlace ? nullptr : aPartner->GetTempPath(),
-                        locInPlace ? aPartner->myOldSize : 0, &locRecord.myPartnerSize, &locRecord.myPartnerSum))
-            return Fail(EBADF);
-        locRecord.myPartnerPath = aPartner->myTargetPath;
-    }
-    const std::string locName = OS_SaveRecordName(locRecord.myDevice, locRecord.myInode);
-    const std::string locHeader = OS_WriteSaveRecord(locRecord);
-    const bool locDone = OS_WriteFileAt(myHandle, locHeader.data(), locHeader.size(), myOldSize + myWritten) ==
-                             int64_t(locHeader.size()) &&
-                         fsync(myHandle) == 0 && OS_MoveAt(myBackupFolder, myBackupName.c_str(), locName.c_str(), true);
-    const int locError = errno;
-    if (locDone)
-        myBackupName = locName;
-    else if (locError == EEXIST)
-        fprintf(stderr, "save: an unfinished save of '%s' stands in '%s/%s'; this save is not done\n",
-                myTargetPath.c_str(), myBackupFolderPath.c_str(), locName.c_str());
-    errno = locError;
-    return (locDone && fsync(myBackupFolder) == 0) || SayBackupFault();
-}
-
-// The old content back over the target from the backup; where it cannot be,
-// the backup stands for the next open (see myKeptPath).
-bool OS_SaveFile::PutBack()
-{
-    if (OS_CopyOver(myHandle, 0, myTargetHandle, myOldSize))
-        return true;
-    myKeptPath = myBackupFolderPath + "/" + myBackupName;
-    return false;
-}
-
-// The new content from the backup over the target's, cut to length: the
-// target locked, the backup standing and the size reserved first, so that a
-// save that cannot be done changes nothing and one that fails on the way puts
-// the old bytes back: old or new, never a mix.
-bool OS_SaveFile::CommitInPlace(bool aKeepOldFlag, const OS_SaveFile* aPartner)
-{
-    // The file gone from its name since Begin is not written through another.
-    struct stat locNamed, locOpen;
-    if (fstat(myTargetHandle, &locOpen) != 0 || fstatat(myDirHandle, myLeaf.c_str(), &locNamed, AT_SYMLINK_NOFOLLOW) != 0)
-        return Fail(errno);
-    if (locNamed.st_ino != locOpen.st_ino || locNamed.st_dev != locOpen.st_dev)
-    {
-        fprintf(stderr, "save: '%s' was replaced by another file during the save; this save is not done\n",
-                myTargetPath.c_str());
-        return Fail(ESTALE);
-    }
-    if (!OS_WaitForLock(myTargetHandle, LOCK_EX))
-    {
-        fprintf(stderr, "save: '%s' is being saved by another program; this save is not done\n", myTargetPath.c_str());
-        return Fail(EBUSY);
-    }
-    // What an earlier save of this file that a kill stopped left goes first.
-    OS_RecoverSave(myTargetHandle, myTargetPath.c_str(), true);
-    // Where the file system cannot reserve, the save goes on: a failure still
-    // puts the old bytes back.
-    if (!StandBackup(aPartner) ||
-        (myWritten > 0 && fallocate(myTargetHandle, FALLOC_FL_KEEP_SIZE, 0, off_t(myWritten)) != 0 &&
-         errno != EOPNOTSUPP && errno != ENOSYS))
-        return Fail(errno);
-    if (!OS_CopyOver(myHandle, myOldSize, myTargetHandle, myWritten))
-    {
-        Fail(errno);
-        if (!PutBack())
-            fprintf(stderr, "save: '%s' could not be written (%s) nor its old content put back; it is kept in '%s' "
-                            "(its first %llu bytes)\n", myTargetPath.c_str(), strerror(myError), myKeptPath.c_str(),
-                    static_cast<unsigned long long>(myOldSize));
-        return false;
-    }
-    if (aKeepOldFlag)
-        myKeptOld = KEPT_IN_PLACE;
-    return true;
-}
-
-// [SECTION] By rename
-// Renames the temporary file over the target; with aKeepOldFlag the file it
+// Renames the new file over the target; with aKeepOldFlag the file it
 // replaces stays under the temporary name (swapped in one step where the
 // system can, else kept by a second link).
 bool OS_SaveFile::CommitRename(bool aKeepOldFlag)
@@ -401,11 +314,11 @@ bool OS_SaveFile::CommitRename(bool aKeepOldFlag)
     }
     std::string locOldLeaf;
     if (locHadOld && (errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP) &&
-        OS_MakeUnique(locTempStem(myLeaf.c_str()), ".tmp", &locOldLeaf,
-                    [&](const char* aName) { return linkat(myDirHandle, myLeaf.c_str(), myDirHandle, aName, 0) == 0; }))
+        locMakeUnique(myLeaf, &locOldLeaf,
+                      [&](const char* aName) { return linkat(myDirHandle, myLeaf.c_str(), myDirHandle, aName, 0) == 0; }))
         OS_NoteNameAt(myDirHandle, locOldLeaf.c_str(), true);
     // Else replaced all the same, but Restore cannot undo it.
-    if (!OS_MoveAt(myDirHandle, myTempLeaf.c_str(), myLeaf.c_str()))
+    if (!locMoveAt(myDirHandle, myTempLeaf.c_str(), myLeaf.c_str()))
     {
         Fail(errno);
         locRemove(myDirHandle, &locOldLeaf);
@@ -419,39 +332,36 @@ bool OS_SaveFile::CommitRename(bool aKeepOldFlag)
     return true;
 }
 
-// [SECTION] Commit, restore, set aside, abandon
-
 bool OS_SaveFile::Flush()
 {
     if (myFlushedFlag)
         return true;
     if (myHandle == OS_INVALID_HANDLE)
         return Fail(EBADF);
-    // In place, the new content waits in the backup until Commit.
-    if (!myInPlaceFlag)
-    {
-        if (!myError && myFlushFlag && fsync(myHandle) != 0)
-            Fail(errno);
-        if (close(myHandle) != 0)
-            Fail(errno);
-        myHandle = OS_INVALID_HANDLE;
-    }
+    if (!myError && myFlushFlag && fsync(myHandle) != 0)
+        Fail(errno);
+    if (close(myHandle) != 0)
+        Fail(errno);
+    myHandle = OS_INVALID_HANDLE;
     if (myError)
         Abandon();
     myFlushedFlag = !myError;
     return myFlushedFlag;
 }
 
-bool OS_SaveFile::Finish(bool aKeepOldFlag, const OS_SaveFile* aPartner)
+bool OS_SaveFile::Finish(bool aKeepOldFlag)
 {
     if (!Flush())
         return false;
     myFlushedFlag = false;
     myKeptOld = KEPT_NOTHING;
-    const bool locDone = myInPlaceFlag ? CommitInPlace(aKeepOldFlag, aPartner) : CommitRename(aKeepOldFlag);
+    const bool locDone = CommitRename(aKeepOldFlag);
     // The rename itself reaches the disk with the folder.
-    if (locDone && myFlushFlag && !myInPlaceFlag)
-        fsync(myDirHandle);
+    if (locDone && myFlushFlag)
+        locSyncFolder(myDirHandle);
+    if (locDone && myOtherNames)
+        fprintf(stderr, "'%s' had %u other name%s; %s the old content\n", OS_ShowText(myLeaf).c_str(), myOtherNames,
+                myOtherNames == 1 ? "" : "s", myOtherNames == 1 ? "it keeps" : "they keep");
     myTempPath.clear();
     // The folder, the names and the old file stay for Restore or Abandon.
     if (myKeptOld == KEPT_NOTHING)
@@ -464,17 +374,15 @@ bool OS_SaveFile::Restore()
     bool locDone = false;
     errno = EINVAL;
     if (myKeptOld == KEPT_RENAMED)
-        locDone = OS_MoveAt(myDirHandle, myTempLeaf.c_str(), myLeaf.c_str());
+        locDone = locMoveAt(myDirHandle, myTempLeaf.c_str(), myLeaf.c_str());
     else if (myKeptOld == KEPT_NONE_BEFORE && (locDone = unlinkat(myDirHandle, myLeaf.c_str(), 0) == 0))
         OS_NoteNameAt(myDirHandle, myLeaf.c_str(), false);
-    else if (myKeptOld == KEPT_IN_PLACE)
-        locDone = PutBack();
     // The old file, back or not, is not thrown away here.
     myTempLeaf.clear();
     if (!locDone)
         Fail(errno);
-    else if (myFlushFlag && myKeptOld != KEPT_IN_PLACE)
-        fsync(myDirHandle);
+    else if (myFlushFlag)
+        locSyncFolder(myDirHandle);
     Abandon();
     return locDone;
 }
@@ -484,35 +392,30 @@ bool OS_SaveFile::SetAside()
     if (myError || myDirHandle < 0 || myLeaf.empty())
         return Fail(EBADF);
     struct stat locStat;
-    if (myInPlaceFlag || !myAsideLeaf.empty() || fstatat(myDirHandle, myLeaf.c_str(), &locStat, AT_SYMLINK_NOFOLLOW) != 0 ||
+    if (!myAsideLeaf.empty() || fstatat(myDirHandle, myLeaf.c_str(), &locStat, AT_SYMLINK_NOFOLLOW) != 0 ||
         !S_ISREG(locStat.st_mode))
         return true;
-    return OS_MakeUnique(locTempStem(myLeaf.c_str()), ".tmp", &myAsideLeaf,
-                       [&](const char* aName) { return OS_MoveAt(myDirHandle, myLeaf.c_str(), aName, true); }) ||
+    return locMakeUnique(myLeaf, &myAsideLeaf,
+                         [&](const char* aName) { return locMoveAt(myDirHandle, myLeaf.c_str(), aName, true); }) ||
            Fail(errno);
 }
 
-// The backup goes first, while the target is still locked: once it is gone
-// the new content stands. A backup named by myKeptPath stays for the next open.
 void OS_SaveFile::Abandon()
 {
-    if (myKeptPath.empty())
-        locRemove(myBackupFolder, &myBackupName);
     // Also the old file kept by CommitKeepingOld.
     locRemove(myDirHandle, &myTempLeaf);
     if (!myAsideLeaf.empty() && myDirHandle >= 0)
-        OS_MoveAt(myDirHandle, myAsideLeaf.c_str(), myLeaf.c_str());
-    for (int* locHandle : {&myHandle, &myBackupFolder, &myTargetHandle, &myDirHandle})
+        locMoveAt(myDirHandle, myAsideLeaf.c_str(), myLeaf.c_str());
+    for (int* locHandle : {&myHandle, &myDirHandle})
     {
         if (*locHandle >= 0)
             close(*locHandle);
         *locHandle = -1;
     }
     myFlushedFlag = false;
-    myInPlaceFlag = false;
-    myOldSize = 0;
     myWritten = 0;
+    myOtherNames = 0;
     myKeptOld = KEPT_NOTHING;
-    for (std::string* locName : {&myAsideLeaf, &myTempPath, &myLeaf, &myTargetPath, &myBackupName})
+    for (std::string* locName : {&myAsideLeaf, &myTempPath, &myLeaf, &myTargetPath})
         locName->clear();
 }

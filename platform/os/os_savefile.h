@@ -1,14 +1,17 @@
-// The one way a user's file is replaced: the contents go to a temporary file
-// beside the target, every write checked, and only a complete, flushed file
-// is renamed over it; an abandoned save leaves it untouched. A symbolic link
-// is followed (the link stays, its target gets the contents); a name that
-// exists in another case is the file replaced; the mode is kept, the set-id
-// bits only with the owner. A file with several hard links, or in a folder
-// that takes no temporary file, is rewritten in place at Commit, one save of
-// it at a time, behind a backup in the user's own data folder: a failure, or
-// the next open or save after a kill, puts the old content back. A file the
-// user may not write (as Windows' read-only attribute) is not replaced: Begin
-// fails with EACCES. Temporary files a killed save left beside it are removed.
+// The one way a user's file is replaced: the contents go to a new file beside
+// the target, every write checked, and only a complete, flushed file is
+// renamed over it; nothing is ever rewritten in place, and an abandoned save
+// leaves the target untouched. The target's folder is reached by one walk of
+// the path (OS_WalkPath) and kept open: the new file and the rename go through
+// that handle, never through the name again. A symbolic link the rule lets
+// through is followed (the link stays, its target gets the contents); a name
+// in another case is the file replaced only when it is this user's own; the
+// mode is kept, the set-id bits only with the owner, and a file another user
+// owned is not left writable by others. A target with other hard links is
+// parted from them (they keep the old content; a console line says so once).
+// A folder the user may not write, or a file the user may not write (as
+// Windows' read-only attribute), fails Begin (a console line names the folder
+// and the reason; EACCES). Temporary files a killed save left beside it are removed.
 #pragma once
 
 #include <cerrno>
@@ -32,8 +35,7 @@ public:
     // at a time without following any symbolic link: folders are made as
     // needed; a path that is absolute, holds a drive letter, an empty, "." or
     // ".." component, passes a link or ends at a link or a folder fails (ELOOP,
-    // EINVAL, EISDIR). The target is always replaced by a rename, never
-    // rewritten in place. Without aFlushFlag the commit does not wait for the
+    // EINVAL, EISDIR). Without aFlushFlag the commit does not wait for the
     // disk: for saving many files, followed by one OS_SyncFileSystem.
     bool BeginBeneath(const char* aBase, const char* aRelativePath, bool aFlushFlag = true)
     {
@@ -49,19 +51,17 @@ public:
     bool Flush();
     // Flushes (unless done), closes and renames over the target; false (and the
     // temporary file removed) when anything failed since Begin.
-    bool Commit() { return Finish(false, nullptr); }
-    // Commit, keeping the file replaced (beside the target, or its bytes when
-    // rewritten in place) until Restore puts it back or Abandon drops it: for
-    // files replaced together, where a later failure undoes the earlier ones.
-    // With aPartner (flushed, not committed), an in-place rewrite stands after
-    // a kill only once aPartner's target holds its new content whole.
-    bool CommitKeepingOld(const OS_SaveFile* aPartner = nullptr) { return Finish(true, aPartner); }
+    bool Commit() { return Finish(false); }
+    // Commit, keeping the file replaced under a temporary name beside the
+    // target until Restore puts it back or Abandon drops it: for files replaced
+    // together, where a later failure undoes the earlier ones.
+    bool CommitKeepingOld() { return Finish(true); }
     // After CommitKeepingOld: the old file back at the target's name (none
     // there when there was none); false when it could not be put back.
     bool Restore();
     // Moves the existing target aside under a temporary name, so that until
     // Commit none stands at its name (a file that must not outlive its partner's
-    // replacement): Abandon puts it back, Commit drops it. Nothing moves in place.
+    // replacement): Abandon puts it back, Commit drops it.
     bool SetAside();
     // Removes the temporary file; the target stays as it was (a file set aside
     // goes back). After CommitKeepingOld, drops the old file: the commit stands.
@@ -69,11 +69,8 @@ public:
 
     // errno of the first failure, 0 when none.
     int GetError() const { return myError; }
-    // Null when the target is rewritten in place.
+    // The new file's path while the save is under way; else null.
     const char* GetTempPath() const { return myTempPath.empty() ? nullptr : myTempPath.c_str(); }
-    // After a failed in-place save whose old content could not be put back: the
-    // backup whose first bytes hold it (the next open puts it back); else null.
-    const char* GetKeptPath() const { return myKeptPath.empty() ? nullptr : myKeptPath.c_str(); }
 
 private:
     // Keeps the first failure; false, for the caller to return.
@@ -83,42 +80,25 @@ private:
         return false;
     }
     bool Start(bool aBeneathFlag, const char* aBase, const char* aPath, bool aFlushFlag);
-    bool CreateTemp();
     bool OpenTarget(const char* aTargetPath);
     bool OpenBeneath(const char* aBase, const char* aRelativePath);
-    bool ChooseWay(bool aBeneathFlag);
-    bool BeginInPlace();
-    bool StartBackup(uint64_t aNewSize);
-    bool SayBackupFault();
-    bool Finish(bool aKeepOldFlag, const OS_SaveFile* aPartner);
-    bool CommitInPlace(bool aKeepOldFlag, const OS_SaveFile* aPartner);
-    bool StandBackup(const OS_SaveFile* aPartner);
-    bool PutBack();
+    bool CreateTemp(bool aBeneathFlag);
+    bool Finish(bool aKeepOldFlag);
     bool CommitRename(bool aKeepOldFlag);
 
-    OS_FileHandle myHandle = OS_INVALID_HANDLE;   // in place, the backup
+    OS_FileHandle myHandle = OS_INVALID_HANDLE;   // the new file
     int myDirHandle = -1;           // the target's folder
     int myError = 0;
-    bool myInPlaceFlag = false;
     bool myFlushedFlag = false;
     bool myFlushFlag = true;        // fsync the file and its folder at Commit
-    std::string myTargetPath;       // resolved
+    unsigned myOtherNames = 0;      // the target's hard links besides its name
+    std::string myTargetPath;       // as walked, for messages
     std::string myTempPath;
     std::string myLeaf;             // the target's name in its folder
-    std::string myTempLeaf;         // the temporary file's name in that folder
-    // After CommitKeepingOld, the old file: at myTempLeaf, none before, or its
-    // bytes in the backup.
-    enum KeptOld : uint8_t { KEPT_NOTHING, KEPT_RENAMED, KEPT_NONE_BEFORE, KEPT_IN_PLACE };
+    std::string myTempLeaf;         // the new file's name in that folder
+    // After CommitKeepingOld, the old file: at myTempLeaf, or none before.
+    enum KeptOld : uint8_t { KEPT_NOTHING, KEPT_RENAMED, KEPT_NONE_BEFORE };
     KeptOld myKeptOld = KEPT_NOTHING;
-    uint64_t myOldSize = 0;         // in place, at the backup's start
-    uint32_t myOldSum = 0;
     uint64_t myWritten = 0;         // the new content's length so far
-    // In place: the target open (locked at Commit), the backups' folder, and
-    // the backup's name there ("*.tmp" until it stands). -1 or empty when none.
-    int myTargetHandle = -1;
-    int myBackupFolder = -1;
-    std::string myBackupFolderPath;
-    std::string myBackupName;
-    std::string myKeptPath;
     std::string myAsideLeaf;        // the target's name while set aside
 };

@@ -1,8 +1,10 @@
 // Computer name and floating-point rounding mode.
 #include "platform/os/os_system.h"
 
+#include <sys/file.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cfenv>
 #include <cstdio>
 #include <cstring>
@@ -39,4 +41,19 @@ OS_RoundingMode OS_GetRoundingMode()
     case FE_TOWARDZERO: return OS_ROUND_TRUNCATE;
     default: return OS_ROUND_NEAREST;
     }
+}
+
+bool OS_WaitForLock(int aHandle, int aKind)
+{
+    constexpr int locWaitMs = 5000;
+    for (int locWaited = 0; flock(aHandle, aKind | LOCK_NB) != 0; locWaited += 10)
+    {
+        if (errno != EWOULDBLOCK || locWaited >= locWaitMs)
+        {
+            errno = errno == EWOULDBLOCK ? EBUSY : errno;
+            return false;
+        }
+        usleep(10000);
+    }
+    return true;
 }

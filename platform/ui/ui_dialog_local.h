@@ -58,6 +58,9 @@ QWidget* UI_CreateFurtherControl(UI_Dialog* aDialog, const UI_ControlTemplate& a
 // Notifies UI_EN_KILLFOCUS when the edit loses the focus.
 void UI_WatchEditFocus(UI_Dialog* aDialog, int anId, QWidget* anEdit);
 void UI_SendDialogCommand(UI_Dialog* aDialog, int anId, int aNotifyCode);
+// Gallery mode: the next message box is shown, with or without a display, and
+// handed to the shooter once drawn; it then answers its default button.
+void UI_SetMessageBoxShooter(std::function<void(QWidget* aBox)> aShooter);
 UI_Control* UI_FindControl(UI_Dialog* aDialog, int anId);
 // The image as a QImage; a null one when its pixels do not fill its size.
 QImage UI_ToQImage(const UI_Image& anImage);

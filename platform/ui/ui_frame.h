@@ -173,6 +173,9 @@ public:
     virtual bool OnSaveDocument(UI_Frame* aFrame, const char* aPath) = 0;
     // The file dialogs' type list (empty: every file).
     virtual std::vector<UI_FileFilter> GetFileFilters() { return {}; }
+    // The extension Save As adds to a name typed without one, where the
+    // chosen type gives none (without the dot; empty: none).
+    virtual std::string GetDefaultExtension() { return {}; }
     // Asked before the document goes (new, open, exit, the close box): true
     // when it may. The shell's own asks "Save changes to %s?" while the
     // frame's modified flag is set.

@@ -6,6 +6,7 @@
 #include "platform/ui/ui_app.h"
 #include "platform/ui/ui_dialog_local.h"
 #include "platform/ui/ui_qt.h"
+#include "platform/os/os_file.h"
 
 #include <QAction>
 #include <QApplication>
@@ -404,30 +405,51 @@ void locShowRecentFiles(UI_Frame* aFrame)
     }
 }
 
-void locAddRecentFile(UI_Frame* aFrame, const std::string& aPath)
+// The file a path names on this machine: drive letter mapped, case as on the disk.
+std::string locResolvedPath(const std::string& aPath)
 {
+    std::vector<char> locResolved(aPath.size() + 4096);
+    return OS_ResolvePath(aPath.c_str(), locResolved.data(), locResolved.size()) ? std::string(locResolved.data())
+                                                                                 : aPath;
+}
+
+// Recent files are kept as the settings keep paths: absolute, in the drive form where a
+// Q_DRIVE_<LETTER> maps them, so that the list follows a tree that moves.
+std::string locRecentForm(const std::string& aPath)
+{
+    const std::string locPath =
+        QFileInfo(QString::fromStdString(locResolvedPath(aPath))).absoluteFilePath().toStdString();
+    std::vector<char> locDrive(locPath.size() + 4);
+    return OS_DriveFormPath(locPath.c_str(), locDrive.data(), locDrive.size()) ? std::string(locDrive.data())
+                                                                              : locPath;
+}
+
+void locAddRecentFile(UI_Frame* aFrame, const std::string& aFile)
+{
+    const std::string locPath = locRecentForm(aFile);
     std::vector<std::string>& locList = aFrame->myRecentFiles;
     // Already at the top as written: the settings file would be written with what it holds.
-    if (!locList.empty() && locList.front() == aPath)
+    if (!locList.empty() && locList.front() == locPath)
         return;
     for (size_t i = 0; i < locList.size(); i++)
-        if (QString::fromStdString(locList[i]).compare(QString::fromStdString(aPath), Qt::CaseInsensitive) == 0)
+        if (QString::fromStdString(locList[i]).compare(QString::fromStdString(locPath), Qt::CaseInsensitive) == 0)
         {
             locList.erase(locList.begin() + i);
             break;
         }
-    locList.insert(locList.begin(), aPath);
+    locList.insert(locList.begin(), locPath);
     if (locList.size() > size_t(UI_RECENT_FILE_COUNT))
         locList.resize(UI_RECENT_FILE_COUNT);
     locSaveRecentFiles(aFrame);
     locShowRecentFiles(aFrame);
 }
 
-void locDropRecentFile(UI_Frame* aFrame, const std::string& aPath)
+void locDropRecentFile(UI_Frame* aFrame, const std::string& aFile)
 {
+    const std::string locPath = locRecentForm(aFile);
     std::vector<std::string>& locList = aFrame->myRecentFiles;
     for (size_t i = 0; i < locList.size(); i++)
-        if (locList[i] == aPath)
+        if (locList[i] == locPath)
         {
             locList.erase(locList.begin() + i);
             locSaveRecentFiles(aFrame);
@@ -843,6 +865,7 @@ bool locDoSave(UI_Frame* aFrame, bool anAskFlag)
         UI_FileDialogRequest locRequest;
         locRequest.myKind = UI_FILEDIALOG_SAVE;
         locRequest.myFilters = aFrame->myDocument->GetFileFilters();
+        locRequest.myDefaultExtension = aFrame->myDocument->GetDefaultExtension();
         locRequest.myInitialName = aFrame->myPath.empty() ? aFrame->myTitle : locLeafName(aFrame->myPath);
         locRequest.myFlags = UI_FD_OVERWRITE_PROMPT | UI_FD_HIDE_READONLY | UI_FD_PATH_MUST_EXIST;
         UI_FileDialogResult locResult;
@@ -911,7 +934,7 @@ bool locShellCommand(UI_Frame* aFrame, int anId)
     default:
         if (anId >= UI_ID_FILE_MRU_FIRST && anId < UI_ID_FILE_MRU_FIRST + int(aFrame->myRecentFiles.size()))
         {
-            std::string locPath = aFrame->myRecentFiles[anId - UI_ID_FILE_MRU_FIRST];
+            const std::string locPath = locResolvedPath(aFrame->myRecentFiles[anId - UI_ID_FILE_MRU_FIRST]);
             return UI_FrameOpenDocument(aFrame, locPath.c_str());
         }
         return false;
@@ -963,7 +986,7 @@ void UI_FrameSetDocumentTitle(UI_Frame* aFrame, const char* aTitle)
 void UI_FrameAddRecentFile(UI_Frame* aFrame, const char* aPath)
 {
     if (aFrame && aPath && aPath[0])
-        locAddRecentFile(aFrame, QFileInfo(QString::fromUtf8(aPath)).absoluteFilePath().toStdString());
+        locAddRecentFile(aFrame, aPath);
 }
 
 // The open once the user was asked about unsaved changes: an answer "No" keeps the
@@ -975,14 +998,18 @@ static bool locOpenAsked(UI_Frame* aFrame, const char* aPath)
     aFrame->myOwnTitle = false;
     if (!aFrame->myDocument->OnOpenDocument(aFrame, locPath.c_str()))
     {
-        locDropRecentFile(aFrame, aPath);
         locDropRecentFile(aFrame, locPath);
         return false;
     }
     aFrame->myModified = false;
-    if (!aFrame->myOwnTitle)
+    // A document that named what it opened itself (a file that loaded nothing) is not recent.
+    if (aFrame->myOwnTitle)
+        locDropRecentFile(aFrame, locPath);
+    else
+    {
         UI_FrameSetPath(aFrame, locPath.c_str());
-    locAddRecentFile(aFrame, locPath);
+        locAddRecentFile(aFrame, locPath);
+    }
     return true;
 }
 

@@ -56,8 +56,9 @@ void UI_GalleryShootNextModal(const char* aName);
 // Runs the opener with the next modal dialog shot under the name. False, with
 // a line on standard error, when no dialog opened.
 bool UI_GalleryShootModal(const char* aName, const std::function<void()>& anOpener);
-// The next message box is shot under the name once shown (its picture only: a
-// box lays itself out), then closed as its escape button closes it.
-void UI_GalleryShootNextBox(const char* aName);
+// Runs the opener with the next message box shot under the name (its text
+// and buttons measured as a dialog's), answered with its default button.
+// False, with a line on standard error, when no box came.
+bool UI_GalleryShootBox(const char* aName, const std::function<void()>& anOpener);
 // Names shot so far in this process, in order.
 const std::vector<std::string>& UI_GalleryShots();

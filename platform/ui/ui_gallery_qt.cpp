@@ -3,6 +3,7 @@
 #include "platform/ui/ui_gallery.h"
 #include "platform/ui/ui_dialog_local.h"
 #include "platform/ui/ui_frame.h"
+#include "platform/ui/ui_prompt.h"
 #include "platform/os/os_file.h"
 #include "platform/ui/ui_qt.h"
 
@@ -285,7 +286,6 @@ bool locMayOverlap(const UI_LayoutControl& aFirst, const UI_LayoutControl& aSeco
 std::string ourFolder;
 bool ourFolderRead = false;
 std::vector<std::string> ourShots;
-std::string ourNextBox; // UI_GalleryShootNextBox
 
 bool locAppend(const std::string& aPath, const std::string& aText)
 {
@@ -419,23 +419,44 @@ bool UI_GalleryShootModal(const char* aName, const std::function<void()>& anOpen
     return false;
 }
 
-void UI_GalleryShootNextBox(const char* aName)
+bool UI_GalleryShootBox(const char* aName, const std::function<void()>& anOpener)
 {
-    ourNextBox = aName ? aName : "";
-}
-
-bool UI_GalleryShootBox(QWidget* aBox)
-{
-    if (ourNextBox.empty() || !aBox || !UI_GalleryFolder())
-        return false;
-    const char* locFolder = UI_GalleryFolder();
-    const std::string locName = ourNextBox;
-    ourNextBox.clear();
-    if (UI_SavePng(aBox->grab().toImage(), (std::string(locFolder) + "/" + locName + ".png").c_str()))
-        ourShots.push_back(locName);
-    else
-        fprintf(stderr, "gallery: %s could not be written\n", locName.c_str());
-    return true;
+    const size_t locBefore = UI_GalleryShots().size();
+    const std::string locName = aName;
+    UI_SetMessageBoxShooter([locName](QWidget* aBox) {
+        // The box's labels and buttons, measured as a dialog's statics and buttons are.
+        const std::string locImage = locName + ".png";
+        std::vector<UI_LayoutControl> locControls;
+        for (QWidget* locWidget : aBox->findChildren<QWidget*>())
+        {
+            const bool locButton = qobject_cast<QAbstractButton*>(locWidget) != nullptr;
+            if ((!locButton && !qobject_cast<QLabel*>(locWidget)) || !locWidget->isVisibleTo(aBox))
+                continue;
+            UI_Control locControl;
+            locControl.myKind = locButton ? UI_CONTROL_PUSHBUTTON : UI_CONTROL_STATIC;
+            locControl.myWidget = locWidget;
+            UI_LayoutControl locOut;
+            locOut.myImage = locImage;
+            const QRect locRect(locWidget->mapTo(aBox, QPoint(0, 0)), locWidget->size());
+            locOut.myX = locRect.x();
+            locOut.myY = locRect.y();
+            locOut.myWidth = locRect.width();
+            locOut.myHeight = locRect.height();
+            locMeasure(locControl, &locOut);
+            locControls.push_back(locOut);
+        }
+        if (!locShoot(aBox, locControls, locName.c_str()))
+            fprintf(stderr, "gallery: %s could not be written\n", locName.c_str());
+    });
+    // The program's own boxes, whatever service the gallery answers its other questions with.
+    UI_PromptService* locOld = UI_SetPromptService(nullptr);
+    anOpener();
+    UI_SetPromptService(locOld);
+    UI_SetMessageBoxShooter(nullptr);
+    if (UI_GalleryShots().size() != locBefore)
+        return true;
+    fprintf(stderr, "gallery: %s did not open\n", aName);
+    return false;
 }
 
 const std::vector<std::string>& UI_GalleryShots()

@@ -54,7 +54,30 @@ bool UI_FileDialog(const UI_FileDialogRequest& aRequest, UI_FileDialogResult* aR
     }
     aResult->myDirectory.clear();
     aResult->myNames.clear();
-    return UI_GetPromptService()->FileDialog(aRequest, aResult);
+    aResult->myFilterIndex = 0;
+    if (!UI_GetPromptService()->FileDialog(aRequest, aResult))
+        return false;
+    // As Windows' dialog adds its default extension, whichever service answered.
+    const std::string locExtension = UI_DefaultExtension(aRequest, aResult->myFilterIndex);
+    if (!locExtension.empty() && aResult->myNames.size() == 1 && !aResult->myNames[0].empty() &&
+        aResult->myNames[0].find('.') == std::string::npos)
+        aResult->myNames[0] += "." + locExtension;
+    return true;
+}
+
+std::string UI_DefaultExtension(const UI_FileDialogRequest& aRequest, int aFilterIndex)
+{
+    if (aRequest.myKind != UI_FILEDIALOG_SAVE)
+        return std::string();
+    if (aFilterIndex >= 0 && size_t(aFilterIndex) < aRequest.myFilters.size())
+    {
+        const std::string& locPatterns = aRequest.myFilters[aFilterIndex].myPattern;
+        const std::string locFirst = locPatterns.substr(0, locPatterns.find(';'));
+        if (locFirst.size() > 2 && locFirst.compare(0, 2, "*.") == 0 &&
+            locFirst.find_first_of("*?. ", 2) == std::string::npos)
+            return locFirst.substr(2);
+    }
+    return aRequest.myDefaultExtension;
 }
 
 bool UI_PromptService::ChooseColor(const char*, uint32_t*)

@@ -44,6 +44,9 @@ struct UI_FileDialogRequest
     std::string myInitialDirectory;     // empty: the current directory
     std::string myInitialName;
     int myFlags = 0;                    // UI_FD_*
+    // A save's name typed without an extension gets the chosen type's ("*.qre"
+    // gives "qre"), else this one (without the dot; empty: none).
+    std::string myDefaultExtension;
 };
 
 // The chosen files: an absolute directory without trailing '/' and the leaf
@@ -52,6 +55,7 @@ struct UI_FileDialogResult
 {
     std::string myDirectory;
     std::vector<std::string> myNames;
+    int myFilterIndex = 0; // the type chosen in the request's list
 
     std::string GetPath(size_t anIndex) const;
 };
@@ -101,6 +105,11 @@ bool UI_ChooseFolder(const char* aTitle, const char* aStatus, std::string* aFold
 // The filters of an MFC filter string: "text|patterns|text|patterns||".
 // An entry without patterns is dropped; parsing stops at the empty entry.
 std::vector<UI_FileFilter> UI_ParseFilterString(const char* aFilterString);
+
+// The extension a save dialog adds to a name typed without one, with the
+// type aFilterIndex chosen: that type's when its first pattern is "*.ext",
+// else the request's default; empty for other dialogs.
+std::string UI_DefaultExtension(const UI_FileDialogRequest& aRequest, int aFilterIndex);
 
 // True when the name matches one of the ';'-separated wildcard patterns
 // ('*' and '?'), without regard to case.

@@ -2,7 +2,7 @@
 // dialogs; standard error and the default answer where nobody can see them.
 #include "platform/ui/ui_app.h"
 #include "platform/ui/ui_prompt.h"
-#include "platform/ui/ui_qt.h"
+#include "platform/ui/ui_dialog_local.h"
 
 #include <QApplication>
 #include <QColorDialog>
@@ -15,7 +15,6 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSpacerItem>
-#include <QTimer>
 #include <QTextBoundaryFinder>
 
 #include <algorithm>
@@ -51,6 +50,7 @@ struct WaitCursorLift
 };
 
 bool ourForceInteractive = false;
+std::function<void(QWidget*)> ourBoxShooter;
 
 bool locCanShow()
 {
@@ -130,7 +130,9 @@ QString locBreakLongWords(const QString& aText, const QFontMetrics& aMetrics)
 
 int UI_QtPromptService::MessageBox(const char* aCaption, const char* aText, int aFlags)
 {
-    if (!locCanShow())
+    const std::function<void(QWidget*)> locShooter = std::move(ourBoxShooter);
+    ourBoxShooter = nullptr;
+    if (!locCanShow() && !locShooter)
     {
         std::fprintf(stderr, "[%s] %s\n", aCaption, aText);
         std::fflush(stderr);
@@ -185,10 +187,15 @@ int UI_QtPromptService::MessageBox(const char* aCaption, const char* aText, int 
     }
     locBox.setDefaultButton(qobject_cast<QPushButton*>(locButtons[0]));
     locWidenForCaption(&locBox);
-    QTimer::singleShot(0, &locBox, [&locBox]() {
-        if (UI_GalleryShootBox(&locBox))
-            locBox.reject();
-    });
+    if (locShooter)
+    {
+        locBox.show();
+        QCoreApplication::processEvents();
+        locShooter(&locBox);
+        locBox.close();
+        std::fprintf(stderr, "[%s] %s\n", aCaption, aText);
+        return OS_DefaultMessageBoxResult(aFlags);
+    }
     locBox.exec();
     QAbstractButton* locClicked = locBox.clickedButton();
     for (int i = 0; i < 3; i++)
@@ -252,6 +259,13 @@ bool UI_QtPromptService::FileDialog(const UI_FileDialogRequest& aRequest, UI_Fil
         locDialog.setAcceptMode(QFileDialog::AcceptSave);
         locDialog.setFileMode(QFileDialog::AnyFile);
         locDialog.setOption(QFileDialog::DontConfirmOverwrite, !(aRequest.myFlags & UI_FD_OVERWRITE_PROMPT));
+        // Qt adds it before its overwrite question, so the question names the file written.
+        auto locSetSuffix = [&locDialog, &aRequest, locFilters](const QString& aFilter) {
+            locDialog.setDefaultSuffix(
+                QString::fromStdString(UI_DefaultExtension(aRequest, int(locFilters.indexOf(aFilter)))));
+        };
+        locSetSuffix(locFilters.isEmpty() ? QString() : locFilters.front());
+        QObject::connect(&locDialog, &QFileDialog::filterSelected, &locDialog, locSetSuffix);
     }
     else if (aRequest.myKind == UI_FILEDIALOG_OPEN_MULTI)
         locDialog.setFileMode(QFileDialog::ExistingFiles);
@@ -273,6 +287,7 @@ bool UI_QtPromptService::FileDialog(const UI_FileDialogRequest& aRequest, UI_Fil
     if (locFiles.isEmpty())
         return false;
     aResult->myDirectory = QFileInfo(locFiles.front()).absolutePath().toStdString();
+    aResult->myFilterIndex = std::max(0, int(locFilters.indexOf(locDialog.selectedNameFilter())));
     for (const QString& locFile : locFiles)
         aResult->myNames.push_back(QFileInfo(locFile).fileName().toStdString());
     if (aRequest.myKind == UI_FILEDIALOG_SAVE && (aRequest.myFlags & UI_FD_PATH_MUST_EXIST) &&
@@ -346,6 +361,11 @@ bool UI_QtPromptService::ChooseFolder(const char* aTitle, const char* aStatus, s
     return true;
 }
 } // namespace
+
+void UI_SetMessageBoxShooter(std::function<void(QWidget* aBox)> aShooter)
+{
+    ourBoxShooter = std::move(aShooter);
+}
 
 void UI_SetDefaultPromptsInteractive(bool anInteractiveFlag)
 {

@@ -13,10 +13,6 @@ class QWidget;
 // over the old); false when it cannot be encoded or saved.
 bool UI_SavePng(const QImage& anImage, const char* aPath);
 
-// For a message box just shown: true when the gallery shot it (UI_GalleryShootNextBox)
-// and it is to be closed.
-bool UI_GalleryShootBox(QWidget* aBox);
-
 QWidget* UI_GetDialogWidget(UI_Dialog* aDialog);
 QWidget* UI_GetControlWidget(UI_Dialog* aDialog, int anId);
 

@@ -257,8 +257,9 @@ bool QF_File::Inflate()
 bool QF_File::OpenForWriting(const char* aName, uint32_t aMode)
 {
     CreatePath(aName);
+    // The name as given: the save takes a name in another case only as the user's own file.
     char locPath[1024];
-    if (!OS_ResolvePath(aName, locPath, sizeof(locPath)))
+    if (size_t(snprintf(locPath, sizeof(locPath), "%s", aName)) >= sizeof(locPath))
     {
         QF_ErrorCode = QF_ERROR_NOT_FOUND;
         return false;

@@ -506,10 +506,10 @@ TEST_F(SDFReader, PathsOf255CharactersReadAndLongerOnesDoNot)
     EXPECT_EQ(QF_ErrorCode, QF_ERROR_NOT_FOUND);
 }
 
-TEST_F(SDFReader, AnArchiveRewrittenInPlaceWhileOpenIsNeverReadAsTheOld)
+TEST_F(SDFReader, AnArchiveRepackedUnderItsOtherNameWhileOpenStaysTheOld)
 {
-    // pack.sdf has a second name, so a repack rewrites it in place: the entries
-    // of the archive opened before are read whole or not at all.
+    // pack.sdf has a second name; a repack through it parts the two, so the
+    // archive opened before reads its old entries whole.
     MakeArchive("pack.sdf");
     fs::create_hard_link(myDir / "pack.sdf", myDir / "twin.sdf");
     ASSERT_TRUE(QF_SDF::OpenByName("pack.sdf", 1));
@@ -531,13 +531,14 @@ TEST_F(SDFReader, AnArchiveRewrittenInPlaceWhileOpenIsNeverReadAsTheOld)
     int locStatus = 0;
     ASSERT_EQ(waitpid(locPacker, &locStatus, 0), locPacker);
     ASSERT_EQ(locStatus, 0);
-    EXPECT_FALSE(locFile.Open("textures/rock.tga", OPEN_READ) && Contents(locFile) != TextOfSize(50000, 1));
-    EXPECT_FALSE(locFile.Open("data/x", OPEN_READ) && Contents(locFile) != TextOfSize(3000, 2));
-    EXPECT_FALSE(locFile.Open("top.txt", OPEN_READ) && Contents(locFile) != "top");
+    ASSERT_TRUE(locFile.Open("textures/rock.tga", OPEN_READ));
+    EXPECT_EQ(Contents(locFile), TextOfSize(50000, 1));
+    ASSERT_TRUE(locFile.Open("top.txt", OPEN_READ));
+    EXPECT_EQ(Contents(locFile), "top");
     QF_SDF::Close("pack.sdf");
-    // Opened again, it is the new archive.
-    ASSERT_TRUE(QF_SDF::OpenByName("pack.sdf", 1));
+    // The other name is the new archive.
+    ASSERT_TRUE(QF_SDF::OpenByName("twin.sdf", 1));
     ASSERT_TRUE(locFile.Open("top.txt", OPEN_READ));
     EXPECT_EQ(Contents(locFile), "a longer text at the top, so every offset moves");
-    QF_SDF::Close("pack.sdf");
+    QF_SDF::Close("twin.sdf");
 }

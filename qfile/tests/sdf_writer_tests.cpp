@@ -865,11 +865,14 @@ TEST_F(SDFWriter, RefusesTwoNamesOfOneEntryNamingBoth)
 // whatever took its place is named, never read, and no open waits.
 TEST_F(SDFWriter, FilesAWalkSawAreReadOnlyWhileTheyAreThose)
 {
-    auto locSeen = [](const char* aName, bool aLinkFlag)
+    auto locSeen = [](const char* aName)
     {
         struct stat locStat;
         EXPECT_EQ(stat(aName, &locStat), 0) << aName;
-        return OS_SeenFile{uint64_t(locStat.st_dev), uint64_t(locStat.st_ino), aLinkFlag};
+        OS_FileInfo locInfo;
+        locInfo.myDevice = uint64_t(locStat.st_dev);
+        locInfo.myInode = uint64_t(locStat.st_ino);
+        return locInfo;
     };
     const struct
     {
@@ -927,7 +930,7 @@ TEST_F(SDFWriter, FilesAWalkSawAreReadOnlyWhileTheyAreThose)
     {
         if (!fs::exists(locCase.myName))
             WriteText(locCase.myName, "seen");
-        const OS_SeenFile locWalked = locSeen(locCase.myName, fs::is_symlink(locCase.myName));
+        const OS_FileInfo locWalked = locSeen(locCase.myName);
         locCase.mySwap();
         fs::remove("out.sdf");
         QF_SDFEdit locWriter;
@@ -970,8 +973,11 @@ TEST_F(SDFWriter, AFileChangedAfterTheScanIsNamedAtItsRead)
     QF_SDFEdit locWriter;
     locWriter.SetThreadCount(1);
     ASSERT_TRUE(locWriter.SetProgressCallback(SwapTheOther));
-    ASSERT_TRUE(locWriter.AddSeenFile("a.txt", {uint64_t(locA.st_dev), uint64_t(locA.st_ino), false}));
-    ASSERT_TRUE(locWriter.AddSeenFile("b.txt", {uint64_t(locB.st_dev), uint64_t(locB.st_ino), false}));
+    OS_FileInfo locSeenA, locSeenB;
+    locSeenA.myDevice = uint64_t(locA.st_dev), locSeenA.myInode = uint64_t(locA.st_ino);
+    locSeenB.myDevice = uint64_t(locB.st_dev), locSeenB.myInode = uint64_t(locB.st_ino);
+    ASSERT_TRUE(locWriter.AddSeenFile("a.txt", locSeenA));
+    ASSERT_TRUE(locWriter.AddSeenFile("b.txt", locSeenB));
     EXPECT_FALSE(locWriter.Write("out.sdf"));
     EXPECT_EQ(QF_SDFEditError, QF_SDFEDIT_CHANGED);
     EXPECT_EQ(std::string(QF_SDFEditErrorText), std::string(ourReadFirst == "a.txt" ? "b.txt" : "a.txt") +

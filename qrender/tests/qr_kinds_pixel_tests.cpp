@@ -279,9 +279,9 @@ TEST_F(KindsPixel, LitFoggedTexturedMeshLooksTheSameThroughBothKinds)
     }
 }
 
-// Fog that starts at the far plane (start equal to end) fogs every vertex, as drivers do, through
-// both kinds alike: the whole mesh takes the fog colour.
-TEST_F(KindsPixel, FogStartingAtTheFarPlaneFogsTheWholeMeshThroughBothKinds)
+// Fog that starts at the far plane (start equal to end): the device's own fog covers every vertex,
+// as drivers do; the assembled programs get no fog (c94.z = 0, c94.w = 1) and show the mesh.
+TEST_F(KindsPixel, FogStartingAtTheFarPlaneFogsTheFixedFunctionKindOnly)
 {
     for (uint8_t locFlag : {0, 1})
     {
@@ -300,8 +300,8 @@ TEST_F(KindsPixel, FogStartingAtTheFarPlaneFogsTheWholeMeshThroughBothKinds)
             locFogged += (c & 0xFFFFFF) == 0x406080;
             locOther += (c & 0xFFFFFF) != 0x406080 && (c & 0xFFFFFF) != 0x203040;
         }
-        EXPECT_GT(locFogged, locSide * locSide / 16) << int(locFlag);
-        EXPECT_EQ(locOther, 0) << int(locFlag);
+        EXPECT_GT(locFlag ? locOther : locFogged, locSide * locSide / 16) << int(locFlag);
+        EXPECT_EQ(locFlag ? locFogged : locOther, 0) << int(locFlag);
     }
 }
 

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <unistd.h>
 
-#include "qcommon/tests/qc_debug_lines.h"
+#include "qrender/qr_error.h"
 #include "qinput/qi_time.h"
 #include "qrender/qr_genericparticleemittor.h"
 #include "qrender/qr_light.h"
@@ -328,21 +328,24 @@ TEST_F(MainObjectTest, SkinnedRunsDrawOnceWithTheirBones)
     delete o;
 }
 
-// A texture override that cannot be made leaves the part drawn without its
-// surface, and a debug line says which texture of which model.
-TEST_F(MainObjectTest, AnOverrideWithAMissingTextureIsLogged)
+// A texture override that cannot be made fails the placing with the texture's error; an
+// object placed all the same draws the part without its surface.
+TEST_F(MainObjectTest, AnOverrideWithAMissingTextureFailsThePlacing)
 {
     QRB_TestModel m;
     m.myParts = {Part("Body"), Part("Lid")};
     m.myParts[1].myMeshName = "solid_quad";
     m.myParts[1].myMesh = QRB_TestQuad("INTERNAL_SOLID");
     m.myParts[1].mySlots = {{0, 1.0f, {"spark", "no_such_wood"}}};
-    DebugLines locLog;
-    QR_MainObject* o = Place(m, "crate.qrb");
-    ASSERT_NE(o, nullptr);
+    EXPECT_EQ(Place(m, "crate.qrb"), nullptr);
+    EXPECT_EQ(QR_Error::ourCode, (uint32_t)QR_ERROR_TEXTURE_FILE);
+    EXPECT_STREQ(QR_Error::ourText, "File: 'no_such_wood'");
+    QR_TemplateObject* t = QR_TemplateObject::Acquire("crate.qrb");
+    ASSERT_NE(t, nullptr);
+    QR_MainObject* o = new QR_MainObject();
+    EXPECT_FALSE(o->SetTemplate(t));
+    t->Release();
     EXPECT_EQ(o->myPartInstances[1].mySurfaceInstance, nullptr);
-    ASSERT_EQ(locLog.myLines.size(), 1u);
-    EXPECT_EQ(locLog.myLines[0], "QR_MainObject: model 'crate.qrb', part 'Lid': texture 'no_such_wood' cannot be made");
     NewFrame(10.0f);
     o->Update(o->myMatrix);
     o->Render();

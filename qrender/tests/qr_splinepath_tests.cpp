@@ -120,6 +120,8 @@ TEST(QR_SplinePathTest, EvaluatesEveryKeyType)
         // 3/8 p1 + 3/8 m0 + 1/8 m1.
         {QR_SplinePath::BEZIER, 0, 2, 1, 4, 0.5f, 1.625f},
         {QR_SplinePath::BEZIER, 0, 0, 1, 0, 1.0f / 3.0f, 4.0f / 9.0f},
+        // Other shapes (LightWave's 2-D Bezier keys) play linear.
+        {5, 0, 0, 10, 0, 0.25f, 2.5f},
     };
     for (const Case& c : locCases)
     {
@@ -243,7 +245,6 @@ TEST(QR_SplinePathTest, RefusesBlocksThatCannotBeEvaluated)
         {"17 channels", locTwoLinearKeys(locHeader(17, 1, 0, 2), 1.0f)},
         {"one key", locHeader(1, 1, 0, 1).Raw(1.0f).RawType(3).Raw(0)},
         {"last key not at 1", locTwoLinearKeys(locHeader(1, 1, 0, 2), 0.9f)},
-        {"unknown key type", locTwoLinearKeys(locHeader(1, 1, 0, 2), 1.0f, 9)},
         {"curve without tangents", locTwoLinearKeys(locHeader(1, 1, 0, 2), 1.0f, QR_SplinePath::HERMITE)},
         {"three tangents", locHeader(1, 1, 3, 2)},
         {"keys past the end", locHeader(1, 1, 0, 1000000).Raw(0.0f)},
@@ -258,6 +259,11 @@ TEST(QR_SplinePathTest, RefusesBlocksThatCannotBeEvaluated)
         EXPECT_EQ(locPath.myKeys, nullptr) << c.myName;
         EXPECT_EQ(locPath.myConstants, nullptr) << c.myName;
     }
+
+    // A key type of another program's shapes is read and plays linear.
+    QR_SplinePath locOther;
+    ASSERT_TRUE(locTwoLinearKeys(locHeader(1, 1, 0, 2), 1.0f, 5).ReadInto(locOther));
+    EXPECT_FLOAT_EQ(locValueAt(locOther, 0.25f), 0.25f);
 
     // Decreasing key times.
     Block locBlock = locHeader(1, 1, 0, 3);

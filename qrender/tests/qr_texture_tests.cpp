@@ -605,6 +605,25 @@ TEST_F(TextureTest, DDSLevelsSkipsAndRefusals)
     EXPECT_EQ(QR_Texture::Acquire((myDir + "only").c_str(), QR_TEXTUREFLAG_NODDS, 0, nullptr), nullptr);
 }
 
+// The first level read sizes the texture: DXT levels stop at 4 x 4, V8U8 ones at 1 x 1; the
+// skip count holds for full-detail textures too. {code, side, levels, skip, full detail, side read}
+TEST_F(TextureTest, DDSLevelTable)
+{
+    ASSERT_TRUE(Start());
+    const struct { const char* c; uint32_t s, n; int32_t k, f, w; } locCases[] = {
+        {"DXT1", 8, 4, 3, 0, 4}, {"DXT3", 32, 6, 9, 0, 4}, {nullptr, 8, 4, 3, 0, 1}, {"DXT1", 16, 5, 1, 1, 8}};
+    for (const auto& c : locCases)
+    {
+        Write("level.dds", QRT_MakeDDS(c.c, c.s, c.s, c.n));
+        R()->myRenderSettings.myTextureReduction = c.k;
+        QR_Texture* t = QR_Texture::Acquire((myDir + "level").c_str(), c.f ? QR_TEXTUREFLAG_FULLDETAIL : 0, 0, nullptr);
+        ASSERT_NE(t, nullptr) << c.s << " " << c.k;
+        EXPECT_EQ(t->myWidth, c.w) << c.s << " " << c.k;
+        EXPECT_EQ(t->myHeight, c.w) << c.s << " " << c.k;
+        QR_Texture::Release(t);
+    }
+}
+
 TEST_F(TextureTest, DeviceLossRestoresFileAndMemoryTextures)
 {
     ASSERT_TRUE(Start());

@@ -457,6 +457,31 @@ TEST_F(TessalyTest, SingleFileThatFailsShowsWhyInTheWindow)
     EXPECT_GT(locYellow, 100);
 }
 
+// A model whose part's texture does not load is not shown: its label gives the texture's
+// error, 1 for an 8-bit grey TGA (image type 3, as ImageMagick writes it), 2 for none at all.
+TEST_F(TessalyTest, AModelWhoseTextureDoesNotLoadSaysSo)
+{
+    std::filesystem::create_directories("texfail");
+    std::filesystem::copy_file("models/woodbox.qrb", "texfail/woodbox.qrb", std::filesystem::copy_options::skip_existing);
+    std::filesystem::rename("textures/wood.tga", "wood.tga.kept");
+    for (int locCode : {1, 2})
+    {
+        if (locCode == 1) // the header of an 8 x 8 grey image, then its pixels
+            std::ofstream("textures/wood.tga") << std::string("\0\0\3", 3) << std::string(9, '\0')
+                                               << std::string("\10\0\10\0\10 ", 6) << std::string(64, '\x80');
+        ASSERT_EQ(0, Start("texfail/woodbox.qrb"));
+        LoadAll();
+        ASSERT_TRUE(ViewerFrame());
+        EXPECT_STREQ(ourViewer.myEntries[0].myName.GetBuffer(),
+                     ("Failed to load 'woodbox.qrb', error: " + std::to_string(locCode)).c_str());
+        const QImage g = ViewerGrabClient();
+        EXPECT_GT(LabelPixels(g, 0, g.height() - VIEWER_CELL_HEIGHT, 0xFFFFFF00), 10) << locCode;
+        ViewerShutDown();
+        std::filesystem::remove("textures/wood.tga");
+    }
+    std::filesystem::rename("wood.tga.kept", "textures/wood.tga");
+}
+
 TEST_F(TessalyTest, UpperCaseNamesAndFailuresAndSubFolders)
 {
     std::filesystem::create_directories("mixed/sub");

@@ -296,67 +296,6 @@ std::string ManyCards(const char* aRound)
 }
 }
 
-TEST_F(TezPairTest, AHardLinkedPairKilledAnywhereIsBothOldOrBothNewOnceOpenedAgain)
-{
-    // Both files have a second name in another folder: each is rewritten in place.
-    setenv("XDG_DATA_HOME", PathOf("data").c_str(), 1);
-    VelkNameSpace locOld;
-    VelkNameSpace locNew;
-    ASSERT_TRUE(Compile(locOld, ManyCards("old"))) << myLog.AllErrors();
-    ASSERT_TRUE(Compile(locNew, ManyCards("new"))) << myLog.AllErrors();
-    const std::string locTez = PathOf("pair.tez");
-    std::filesystem::create_directories(PathOf("linked"));
-    const std::string locEnd = std::string(120, 'x') + " ";
-    int locKills = 0, locOldPairs = 0, locNewPairs = 0;
-    for (int locAt = 1; locAt < 400; ++locAt)
-    {
-        SCOPED_TRACE("killed at change " + std::to_string(locAt));
-        ASSERT_TRUE(VelkToTez::Priv_ConvertVelkToTez(locOld, locTez.c_str()));
-        for (const char* locName : {"pair.tez", "pair.loc"})
-        {
-            std::filesystem::remove(PathOf("linked/") + locName);
-            std::filesystem::create_hard_link(PathOf(locName), PathOf("linked/") + locName);
-        }
-        const pid_t locChild = fork();
-        ASSERT_GE(locChild, 0);
-        if (locChild == 0)
-        {
-            ourKillAtChange = locAt;
-            const bool locDone = VelkToTez::Priv_ConvertVelkToTez(locNew, locTez.c_str());
-            ourKillAtChange = 0;
-            _exit(locDone ? 0 : 1);
-        }
-        int locStatus = 0;
-        ASSERT_EQ(waitpid(locChild, &locStatus, 0), locChild);
-        const bool locKilled = WIFSIGNALED(locStatus);
-        // Opened again by either name: the texts of one round only.
-        const std::string locOpened = locAt % 2 ? PathOf("linked/pair.tez") : locTez;
-        ASSERT_TRUE(std::filesystem::exists(locOpened));
-        Tez* locRoot = Tez::Load(locOpened.c_str(), false);
-        ASSERT_NE(locRoot, nullptr) << AllPrinted();
-        const std::string locFirst = LocText(locRoot, "c0.text");
-        const std::string locRound = locFirst.substr(locFirst.rfind(' ') + 1);
-        EXPECT_TRUE(locRound == "old" || locRound == "new") << locFirst;
-        for (const char* locCard : {"c1", "c700", "c1499"})
-            EXPECT_EQ(LocText(locRoot, (std::string(locCard) + ".text").c_str()), locCard + (" " + locEnd) + locRound);
-        delete locRoot;
-        (locRound == "old" ? locOldPairs : locNewPairs)++;
-        if (!locKilled)
-        {
-            EXPECT_TRUE(WIFEXITED(locStatus) && WEXITSTATUS(locStatus) == 0);
-            EXPECT_EQ(locRound, "new");
-            break;
-        }
-        ++locKills;
-    }
-    EXPECT_GE(locKills, 20);
-    EXPECT_GT(locOldPairs, 0);
-    EXPECT_GT(locNewPairs, 1);
-    printf("hard-linked pair: %d tries, %d kills landed, %d old pairs, %d new pairs\n", locOldPairs + locNewPairs,
-           locKills, locOldPairs, locNewPairs);
-    unsetenv("XDG_DATA_HOME");
-}
-
 TEST_F(TezPairTest, FailureAtAnyChangeIsReportedAndLeavesAMatchingPairOrNone)
 {
     VelkNameSpace locOld;

@@ -1,12 +1,13 @@
-/* Loaded with LD_PRELOAD into a program of the toolset, makes its in-place
- * save of one file (Q_FAULT_LEAF, the file's name without its folder) meet a
- * kill or a lasting write error, as a user's machine would:
+/* Loaded with LD_PRELOAD into a program of the toolset, makes its save of one
+ * file (Q_FAULT_LEAF, the file's name without its folder) meet a kill or a
+ * lasting write error, as a user's machine would:
  *   Q_FAULT_KILL_AT=N   the Nth change to the disk (a write, a cut, a flush, a
- *                       rename or a removal) once the target is opened for
- *                       writing kills the process (SIGKILL);
- *   Q_FAULT_WRITES=N    once the target is opened for writing, every write to
- *                       a regular file fails (EIO) after N more bytes.
- * The save counts as over when its record ("*.save") is removed. With
+ *                       rename or a removal) once the target or a new file
+ *                       beside it (".<name>.*") is opened for writing kills
+ *                       the process (SIGKILL);
+ *   Q_FAULT_WRITES=N    from then on, every write to a regular file fails
+ *                       (EIO) after N more bytes.
+ * The save counts as over once a file is renamed onto the target. With
  * Q_FAULT_COUNT=FILE the process that saved writes there, at its exit, the
  * number of changes it made. */
 #define _GNU_SOURCE
@@ -55,7 +56,10 @@ static void locArm(const char* aPath, int aFlags)
     if (ourArmed || ourOver || !locLeaf || !aPath || (aFlags & O_ACCMODE) == O_RDONLY)
         return;
     const char* locSlash = strrchr(aPath, '/');
-    if (strcmp(locSlash ? locSlash + 1 : aPath, locLeaf) == 0)
+    const char* locName = locSlash ? locSlash + 1 : aPath;
+    const size_t locLength = strlen(locLeaf);
+    if (strcmp(locName, locLeaf) == 0 ||
+        (locName[0] == '.' && strncmp(locName + 1, locLeaf, locLength) == 0 && locName[locLength + 1] == '.'))
         ourArmed = 1;
 }
 
@@ -68,10 +72,11 @@ static void locChange(void)
         raise(SIGKILL);
 }
 
-static void locRemoved(const char* aPath)
+static void locRenamedOnto(const char* aPath)
 {
-    size_t locLength = aPath ? strlen(aPath) : 0;
-    if (ourArmed && locLength > 5 && strcmp(aPath + locLength - 5, ".save") == 0)
+    const char* locLeaf = getenv("Q_FAULT_LEAF");
+    const char* locSlash = aPath ? strrchr(aPath, '/') : 0;
+    if (ourArmed && locLeaf && aPath && strcmp(locSlash ? locSlash + 1 : aPath, locLeaf) == 0)
         ourOver = 1;
 }
 
@@ -197,37 +202,39 @@ int rename(const char* aFrom, const char* aTo)
 {
     NEXT("rename", int, (const char*, const char*));
     locChange();
-    return locNext(aFrom, aTo);
+    int locResult = locNext(aFrom, aTo);
+    locRenamedOnto(aTo);
+    return locResult;
 }
 
 int renameat(int aFromDir, const char* aFrom, int aToDir, const char* aTo)
 {
     NEXT("renameat", int, (int, const char*, int, const char*));
     locChange();
-    return locNext(aFromDir, aFrom, aToDir, aTo);
+    int locResult = locNext(aFromDir, aFrom, aToDir, aTo);
+    locRenamedOnto(aTo);
+    return locResult;
 }
 
 int renameat2(int aFromDir, const char* aFrom, int aToDir, const char* aTo, unsigned int aFlags)
 {
     NEXT("renameat2", int, (int, const char*, int, const char*, unsigned int));
     locChange();
-    return locNext(aFromDir, aFrom, aToDir, aTo, aFlags);
+    int locResult = locNext(aFromDir, aFrom, aToDir, aTo, aFlags);
+    locRenamedOnto(aTo);
+    return locResult;
 }
 
 int unlink(const char* aPath)
 {
     NEXT("unlink", int, (const char*));
     locChange();
-    int locResult = locNext(aPath);
-    locRemoved(aPath);
-    return locResult;
+    return locNext(aPath);
 }
 
 int unlinkat(int aDir, const char* aPath, int aFlags)
 {
     NEXT("unlinkat", int, (int, const char*, int));
     locChange();
-    int locResult = locNext(aDir, aPath, aFlags);
-    locRemoved(aPath);
-    return locResult;
+    return locNext(aDir, aPath, aFlags);
 }

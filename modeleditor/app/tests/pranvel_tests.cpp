@@ -319,9 +319,11 @@ TEST_F(PranvelTest, OpeningADocumentHandsTheTreeSlashPathAndTitle)
     ourOpened.clear();
     ourPranvelTreeOps.myOpenQRE = [](const char* aPath, const char* aTitle) {
         ourOpened.push_back(std::string("qre ") + aPath + " " + aTitle);
+        return true;
     };
     ourPranvelTreeOps.myOpenLightWave = [](const char* aPath, const char* aTitle) {
         ourOpened.push_back(std::string("lw ") + aPath + " " + aTitle);
+        return true;
     };
     Write("ship.lws", "");
     Write("MODEL.QRE", "");

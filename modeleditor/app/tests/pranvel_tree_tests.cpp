@@ -16,6 +16,7 @@
 #include "modeleditor/lw_writer.h"
 #include "modeleditor/qre_commands.h"
 #include "modeleditor/templateedit.h"
+#include "modeleditor/tests/me_lwfixture.h"
 #include "modeleditor/tests/me_testmodel.h"
 #include "platform/ui/ui_app.h"
 #include "platform/ui/ui_prompt_script.h"
@@ -384,9 +385,10 @@ TEST_F(PranvelTree, OpenedLightWaveModelSavesItsCommandsAndLoadsAgain)
     // Nothing changed since: Save writes nothing.
     CommandHandler::Get()->SetModified(true);
     ASSERT_TRUE(myLeft->OnFileSave());
-    // Only the name is upper-cased.
-    ASSERT_TRUE(fs::exists(myDir / "SHIP.QRE"));
-    std::vector<std::string> locLines = ::locLines((myDir / "SHIP.QRE").string());
+    // The name keeps its own case.
+    ASSERT_TRUE(fs::exists(myDir / "ship.qre"));
+    EXPECT_FALSE(fs::exists(myDir / "SHIP.QRE"));
+    std::vector<std::string> locLines = ::locLines((myDir / "ship.qre").string());
     std::vector<std::string> locKeywords;
     for (const std::string& l : locLines)
         if (!l.empty() && l.rfind("VERSION", 0) != 0)
@@ -396,17 +398,20 @@ TEST_F(PranvelTree, OpenedLightWaveModelSavesItsCommandsAndLoadsAgain)
               (std::vector<std::string>{"WORKDIR", "HALOFILE", "DEFAULTSURFACE", "DEFAULTLODDISTANCE", "OPENMODEL"}));
 
     // Save without changes writes nothing, even when the file is gone.
-    fs::remove(myDir / "SHIP.QRE");
+    fs::remove(myDir / "ship.qre");
     ASSERT_TRUE(myLeft->OnFileSave());
-    EXPECT_FALSE(fs::exists(myDir / "SHIP.QRE"));
+    EXPECT_FALSE(fs::exists(myDir / "ship.qre"));
 
-    // The saved file loads again.
+    // The saved file loads again, under either spelling.
     CommandHandler::Get()->SetModified(true);
     ASSERT_TRUE(myLeft->OnFileSave());
-    myLeft->OnFileNew();
-    EXPECT_FALSE(e->IsModelLoaded());
-    myLeft->OpenQRE((myDir / "SHIP.QRE").c_str(), "SHIP");
-    EXPECT_TRUE(e->IsModelLoaded());
+    for (const char* locName : {"ship.qre", "SHIP.QRE"})
+    {
+        myLeft->OnFileNew();
+        EXPECT_FALSE(e->IsModelLoaded());
+        myLeft->OpenQRE((myDir / locName).c_str(), "ship");
+        EXPECT_TRUE(e->IsModelLoaded()) << locName;
+    }
     EXPECT_NE(Find("finger"), 0);
     EXPECT_TRUE(myPrompts.GetBoxes().empty()) << myPrompts.GetBoxes()[0];
 }
@@ -417,25 +422,25 @@ TEST_F(PranvelTree, TheTitleNamesTheFileSaved)
     auto locTitle = [&] { return locWindow->windowTitle().toStdString(); };
     OpenShip();
     EXPECT_EQ(locTitle(), "ship.qre - Pranvel");
-    // A new name is written upper-cased, and the title says so.
+    // A new name is written as it is, and the title says so.
     CommandHandler::Get()->SetModified(true);
     ASSERT_TRUE(myLeft->OnFileSave());
-    EXPECT_TRUE(fs::exists(myDir / "SHIP.QRE"));
-    EXPECT_EQ(locTitle(), "SHIP.QRE - Pranvel");
-    EXPECT_EQ(myLeft->GetDocumentPath(), (myDir / "SHIP.QRE").string());
+    EXPECT_TRUE(fs::exists(myDir / "ship.qre"));
+    EXPECT_EQ(locTitle(), "ship.qre - Pranvel");
+    EXPECT_EQ(myLeft->GetDocumentPath(), (myDir / "ship.qre").string());
     myLeft->OnFileNew();
     EXPECT_EQ(locTitle(), "Untitled - Pranvel");
-    myLeft->OpenQRE((myDir / "SHIP.QRE").c_str(), "SHIP");
-    EXPECT_EQ(locTitle(), "SHIP.QRE - Pranvel");
+    myLeft->OpenQRE((myDir / "ship.qre").c_str(), "ship");
+    EXPECT_EQ(locTitle(), "ship.qre - Pranvel");
 
     // A name that exists in another case is written under its own spelling; so is Save As's.
     myLeft->OnFileNew();
-    fs::remove(myDir / "SHIP.QRE");
+    fs::remove(myDir / "ship.qre");
     std::ofstream(myDir / "Ship.qre") << "old";
     OpenShip();
     CommandHandler::Get()->SetModified(true);
     ASSERT_TRUE(myLeft->OnFileSave());
-    EXPECT_FALSE(fs::exists(myDir / "SHIP.QRE"));
+    EXPECT_FALSE(fs::exists(myDir / "ship.qre"));
     EXPECT_GT(locLines((myDir / "Ship.qre").string()).size(), 3u);
     EXPECT_EQ(locTitle(), "Ship.qre - Pranvel");
     std::ofstream(myDir / "Other.QRE") << "old";
@@ -498,6 +503,32 @@ TEST_F(PranvelTree, FailedOpensSayWhyAndLeaveNoModelAndNothingToSave)
     EXPECT_TRUE(UI_FrameOpenDocument(myFrame, (myDir / "moved.qre").c_str()));
     EXPECT_TRUE(e->IsModelLoaded());
     EXPECT_EQ(locWindow->windowTitle().toStdString(), "moved.qre - Pranvel");
+}
+
+// A .qre without a model is said; the model open before stays, changes and all,
+// and the file is no recent file.
+TEST_F(PranvelTree, AQREThatHoldsNoModelIsSaidAndTheOpenModelStays)
+{
+    OpenShip();
+    CommandHandler::Get()->SetModified(true);
+    const std::vector<std::string> locHistory = History();
+    const std::string locEmpty = (myDir / "empty.qre").string();
+    std::ofstream(locEmpty).close();
+    myPrompts.Clear();
+    myPrompts.AnswerBox(OS_ID_NO);
+    EXPECT_FALSE(UI_FrameOpenDocument(myFrame, locEmpty.c_str()));
+    EXPECT_EQ(myPrompts.GetBoxes().back(), "Pranvel|" + locEmpty + " holds no model");
+    EXPECT_TRUE(e->IsModelLoaded());
+    EXPECT_NE(Find("finger"), 0);
+    EXPECT_EQ(History(), locHistory);
+    EXPECT_TRUE(CommandHandler::Get()->IsModified());
+    EXPECT_EQ(myLeft->GetDocumentPath(), (myDir / "ship.qre").string());
+    EXPECT_EQ(UI_FrameGetRecentFiles(myFrame), std::vector<std::string>{(myDir / "ship.lwo").string()});
+    EXPECT_EQ(UI_GetCursor(), UI_CURSOR_ARROW);
+    // A .qre with a model replaces it and leaves no file of the one put aside.
+    ASSERT_TRUE(myLeft->OnFileSave());
+    EXPECT_TRUE(myLeft->OpenQRE((myDir / "ship.qre").c_str(), "ship"));
+    EXPECT_TRUE(fs::is_empty(myDir / "tmp"));
 }
 
 TEST_F(PranvelTree, SaveAsNamesAndExportAnswers)
@@ -714,7 +745,7 @@ TEST_F(PranvelTree, OpensAskFirstAndKeepTheModelWhenCancelled)
     EXPECT_EQ(History().size(), locCount);
     ASSERT_EQ(myPrompts.GetBoxes().size(), 2u);
     EXPECT_EQ(myPrompts.GetBoxes()[1],
-              "Pranvel|Failed to save file.\n" + (myDir / "afile" / "X.QRE").string() + ": Not a directory");
+              "Pranvel|Failed to save file.\n" + (myDir / "afile" / "x.qre").string() + ": Not a directory");
 
     // No: the .lwo opens with a history of its own (one OPENMODEL).
     myPrompts.Clear();
@@ -1374,6 +1405,32 @@ TEST(PranvelProgram, OpensAQREFromTheCommandLineWithTreeAndModel)
             for (int x = locView.left(); x <= locView.right() && x < b.width(); x++)
                 locBlack += (b.pixel(x, y) & 0xFFFFFF) == 0;
         EXPECT_EQ(locBlack, 0);
+    }
+}
+
+// An object whose image is an 8-bit grey TGA (image type 3, as ImageMagick writes it) or is
+// missing: the open fails with the texture's message; the tree lists the model that loaded.
+TEST(PranvelProgram, ATextureThatDoesNotLoadIsSaid)
+{
+    fs::path d = fs::path(Q_TEST_TMP_DIR) / "program_texture";
+    fs::remove_all(d);
+    fs::create_directories(d / "textures");
+    ASSERT_TRUE(MET_WriteHull((d / "hull.lwo").string(), 2));
+    std::ofstream(d / "model.qre") << "VERSION_NUMBER 7\r\nWORKDIR \"" << d.string()
+                                   << "\"\r\nOPENMODEL \"hull.lwo\" \"hull\" \"STND\"\r\n";
+    for (const char* locText : {"Texture load failed.", "Texture not found or unsupported fileformat."})
+    {
+        if (locText[8] == 'l')
+            std::ofstream(d / "textures/stone.tga") << std::string("\0\0\3", 3) << std::string(9, '\0')
+                                                    << std::string("\10\0\10\0\10 ", 6) << std::string(64, '\x80');
+        ASSERT_EQ(locRunPranvel(d, "model.qre", d / "shot.png", false), 0);
+        std::ifstream locLog(d / "pranvel.log");
+        const std::string locOutput((std::istreambuf_iterator<char>(locLog)), std::istreambuf_iterator<char>());
+        EXPECT_NE(locOutput.find(std::string("Could not load model.\nError: ") + locText + " 'File: 'textures/stone''"),
+                  std::string::npos) << locOutput;
+        QImage g(QString::fromStdString((d / "shot.png").string()));
+        EXPECT_GT(locDarkPixels(g, QRect(4, 50, 290, g.height() - 90)), 50);
+        fs::remove(d / "textures/stone.tga");
     }
 }
 

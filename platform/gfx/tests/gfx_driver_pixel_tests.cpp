@@ -360,6 +360,14 @@ TEST_F(DriverPixel, ShadersAndStagesReadCoordinatesAndOutputsAsTheDriversDo)
         {"projected, count 0xffffffff", RHW | COLOR | TEX3, c, {0.75f, 0.25f, 2.0f}, locFlags(0xFFFFFFFF, true), RED},
         {"projected, fixed function", RHW | COLOR | TEX3, c, {0.75f, 0.25f, 2.0f},
          locFlags(GFX_TTF_PROJECTED, false), RED},
+        // ... and a 2-component one by its second.
+        {"projected 2-D, count disabled", RHW | COLOR | TEX2, c, {0.375f, 0.5f}, locFlags(GFX_TTF_PROJECTED, true),
+         BLUE},
+        {"projected 2-D, fixed function", RHW | COLOR | TEX2, c, {0.375f, 0.5f}, locFlags(GFX_TTF_PROJECTED, false),
+         BLUE},
+        // COUNT1 on 2-component coordinates is COUNT2: v is kept, (0.75, 0.5, 0, 1).
+        {"texture matrix, count 1 on 2-D", COLOR | TEX2, c, {0.25f, 0.5f},
+         locShift(GFX_TTF_COUNT1, "ps_1_1\ntexcoord t0\nmov r0, t0\n"), 0xFFBF8000},
         // Pre-transformed vertices pass their coordinates as given.
         {"texture matrix", COLOR | TEX2, c, {0.25f, 0.5f}, locShift(GFX_TTF_COUNT2, nullptr), BLUE},
         {"texture matrix, count 4", COLOR | TEX2, c, {0.25f, 0.5f}, locShift(GFX_TTF_COUNT4, nullptr), BLUE},

@@ -374,6 +374,13 @@ TEST_F(GfxPixel, LinearVertexFogBlendsTowardsTheFogColour)
     myDevice->SetRenderState(GFX_RS_FOGSTART, GFX_FloatBits(0.5f));
     Draw(locDecl, GFX_PRIM_TRIANGLELIST, std::vector<P>{{-1, 1, 0.25f}, {1, 1, 0.25f}, {-1, -1, 0.25f}}, 1);
     EXPECT_EQ(Pixel(2, 2), 0xFFFFFFFFu); // nearer than the start: no fog
+    // Behind the eye (a projection that turns z round): the fog reads the depth's size.
+    myDevice->SetRenderState(GFX_RS_FOGSTART, GFX_FloatBits(0.0f));
+    GFX_Matrix locFlip = GFX_MatrixIdentity();
+    locFlip.m[2][2] = -1.0f;
+    myDevice->SetTransform(GFX_TS_PROJECTION, locFlip);
+    Draw(locDecl, GFX_PRIM_TRIANGLELIST, std::vector<P>{{-1, 1, -0.25f}, {1, 1, -0.25f}, {-1, -1, -0.25f}}, 1);
+    EXPECT_LE(Distance(Pixel(2, 2), 0xFFFFBFBF), 1);
     myDevice->ReleaseVertexDecl(locDecl);
 }
 

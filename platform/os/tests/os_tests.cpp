@@ -290,7 +290,7 @@ TEST_F(OSFileTest, OnlyRegularFilesOpenAndNoOpenWaits)
     const int locInput = dup(0);
     close(0);
     const OS_FileHandle locHandle = OS_OpenFile((myDir / "plain.txt").c_str(), OS_OPEN_READ);
-    EXPECT_EQ(locHandle, 0);
+    ASSERT_NE(locHandle, OS_INVALID_HANDLE);
     char locText[8] = {};
     EXPECT_EQ(OS_ReadFile(locHandle, locText, sizeof(locText)), 4);
     EXPECT_EQ(fcntl(locHandle, F_GETFL) & O_NONBLOCK, 0);
@@ -315,6 +315,20 @@ TEST_F(OSFileTest, OnlyRegularFilesOpenAndNoOpenWaits)
     EXPECT_EQ(ReadDisk(myDir / "plain.txt"), "");
     EXPECT_EQ(OS_OpenStream((myDir / "none.txt").c_str(), "r"), nullptr);
     EXPECT_FALSE(fs::exists(myDir / "none.txt"));
+}
+
+TEST_F(OSFileTest, PathsInTheFileLayersMessagesCannotActOnTheTerminal)
+{
+    // A FIFO, a device-like name and a save of a FIFO, each named with escape codes.
+    const std::string locName = "bad\x1b[2J\x07name";
+    ASSERT_EQ(mkfifo((myDir / locName).c_str(), 0600), 0);
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(OS_OpenFile((myDir / locName).c_str(), OS_OPEN_READ), OS_INVALID_HANDLE);
+    OS_SaveFile locSave;
+    EXPECT_FALSE(locSave.Begin((myDir / locName).c_str()));
+    const std::string locSaid = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(locSaid.find_first_of("\x1b\x07"), std::string::npos) << locSaid;
+    EXPECT_NE(locSaid.find("bad\\x1b[2J\\x07name' is a FIFO"), std::string::npos) << locSaid;
 }
 
 TEST_F(OSFileTest, HandlesReadWriteAndMapWholeFiles)

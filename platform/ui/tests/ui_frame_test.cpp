@@ -183,9 +183,11 @@ public:
         myLog.push_back("new");
         return true;
     }
-    bool OnOpenDocument(UI_Frame*, const char* aPath) override
+    bool OnOpenDocument(UI_Frame* aFrame, const char* aPath) override
     {
         myLog.push_back(std::string("open ") + aPath);
+        if (myLoadNothing)
+            UI_FrameSetDocumentTitle(aFrame, "Nothing loaded");
         return QFile::exists(QString::fromUtf8(aPath));
     }
     bool OnSaveDocument(UI_Frame*, const char* aPath) override
@@ -202,6 +204,7 @@ public:
     bool myThingEnabled = true;
     bool myGrid = false;
     bool myKillOnTick = false;
+    bool myLoadNothing = false; // opens name what they loaded themselves: nothing
     int myAsked = 0;
     int myIdles = 0;
 };
@@ -488,6 +491,31 @@ TEST_F(FrameTest, SaveAsAndRecentFilesPersistAndDropFailures)
     EXPECT_FALSE(UI_FrameDoCommand(myFrame, UI_ID_FILE_MRU_FIRST + 1));
     EXPECT_EQ(UI_FrameGetRecentFiles(myFrame), (std::vector<std::string>{locFiles[2], locFiles[3], locFiles[1]}));
     EXPECT_EQ(UI_FrameGetPath(myFrame), "");
+}
+
+TEST_F(FrameTest, RecentFilesKeepTheDriveFormAndOnlyFilesThatOpened)
+{
+    setenv("Q_DRIVE_T", myFiles.path().toUtf8().constData(), 1);
+    const std::string locFile = File("level.velk");
+    ASSERT_TRUE(UI_FrameOpenDocument(myFrame, locFile.c_str()));
+    UI_FrameAddRecentFile(myFrame, "t:\\LEVEL.velk");
+    EXPECT_EQ(UI_FrameGetRecentFiles(myFrame), std::vector<std::string>{"t:/level.velk"});
+    // An open that loaded nothing is no recent file.
+    myProgram.myLoadNothing = true;
+    ASSERT_TRUE(UI_FrameOpenDocument(myFrame, File("empty.velk").c_str()));
+    myProgram.myLoadNothing = false;
+    EXPECT_EQ(UI_FrameGetRecentFiles(myFrame), std::vector<std::string>{"t:/level.velk"});
+
+    // The tree moves and the drive follows it: the next start opens the moved file.
+    QTemporaryDir locMoved;
+    ASSERT_TRUE(QFile::copy(QString::fromStdString(locFile), locMoved.filePath("level.velk")));
+    setenv("Q_DRIVE_T", locMoved.path().toUtf8().constData(), 1);
+    UI_DestroyFrame(myFrame);
+    myFrame = Make();
+    EXPECT_TRUE(UI_FrameDoCommand(myFrame, UI_ID_FILE_MRU_FIRST));
+    unsetenv("Q_DRIVE_T");
+    EXPECT_EQ(myProgram.myLog.back(), "open " + locMoved.filePath("level.velk").toStdString());
+    EXPECT_EQ(UI_FrameGetPath(myFrame), locMoved.filePath("level.velk").toStdString());
 }
 
 // [SECTION] The view, its messages and pictures -----------------------------------------------

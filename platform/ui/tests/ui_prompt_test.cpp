@@ -61,6 +61,38 @@ TEST(PromptTest, HeadlessDefaultServiceAnswersTheDefaultButton)
     EXPECT_FALSE(UI_FileDialog(locSave, &locResult));
 }
 
+// A save's name typed without an extension gets the chosen type's, else the default.
+TEST(PromptTest, SaveDialogsAddTheChosenTypesExtensionElseTheDefault)
+{
+    const char* const locQRB = "QRB (*.qrb)|*.qrb|All (*.*)|*.*||";
+    const struct
+    {
+        int myKind;
+        const char* myFilters;
+        const char* myDefault;
+        int myIndex;
+        const char* myExtension;
+    } locCases[] = {{UI_FILEDIALOG_SAVE, locQRB, "", 0, "qrb"},      {UI_FILEDIALOG_SAVE, locQRB, "velk", 1, "velk"},
+                    {UI_FILEDIALOG_SAVE, "", "velk", 0, "velk"},      {UI_FILEDIALOG_SAVE, "T|*.tga;*.dds||", "", 0, "tga"},
+                    {UI_FILEDIALOG_SAVE, "A|a*.b||", "", 0, ""},      {UI_FILEDIALOG_OPEN, locQRB, "velk", 0, ""}};
+    for (const auto& locCase : locCases)
+    {
+        UI_FileDialogRequest locRequest;
+        locRequest.myKind = locCase.myKind;
+        locRequest.myFilters = UI_ParseFilterString(locCase.myFilters);
+        locRequest.myDefaultExtension = locCase.myDefault;
+        EXPECT_EQ(UI_DefaultExtension(locRequest, locCase.myIndex), locCase.myExtension) << locCase.myFilters;
+    }
+    // Added to what any service answers (here the file a test names), with the first type.
+    setenv("Q_UI_FILE", "/data/rover", 1);
+    UI_FileDialogRequest locSave;
+    locSave.myKind = UI_FILEDIALOG_SAVE;
+    locSave.myFilters = UI_ParseFilterString(locQRB);
+    UI_FileDialogResult locResult;
+    EXPECT_TRUE(UI_FileDialog(locSave, &locResult) && locResult.GetPath(0) == "/data/rover.qrb");
+    unsetenv("Q_UI_FILE");
+}
+
 TEST(PromptTest, PatternsMatchWithoutRegardToCase)
 {
     EXPECT_TRUE(UI_MatchFilePattern("*.SDF", "pack.sdf"));

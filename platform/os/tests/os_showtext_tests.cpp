@@ -1,5 +1,5 @@
 // Foreign bytes as messages show them: one table for every rule.
-#include "qcommon/qc_showtext.h"
+#include "platform/os/os_showtext.h"
 
 #include <gtest/gtest.h>
 
@@ -74,7 +74,7 @@ TEST(ShowText, ActingBytesAreShownAsBytesAndCut)
         // Cut after whole characters, counted in the text's bytes.
         {std::string(256, 'n'), std::string(256, 'n'), 256},
         {std::string(257, 'n'), std::string(256, 'n') + ourEllipsis, 256},
-        {std::string(5000, 'n'), std::string(5000, 'n'), QC_SHOW_TEXT_WHOLE},
+        {std::string(5000, 'n'), std::string(5000, 'n'), OS_SHOW_TEXT_WHOLE},
         {std::string(255, 'n') + "\xc3\x98"
                                  "x",
          std::string(255, 'n') + ourEllipsis, 256},
@@ -84,12 +84,12 @@ TEST(ShowText, ActingBytesAreShownAsBytesAndCut)
         {"abc", ourEllipsis, 0},
     };
     for (const auto& locCase : locCases)
-        EXPECT_EQ(QC_ShowText(locCase.myText, locCase.myMax), locCase.myShown)
+        EXPECT_EQ(OS_ShowText(locCase.myText, locCase.myMax), locCase.myShown)
             << locCase.myText.substr(0, 40);
-    EXPECT_EQ(QC_ShowText(static_cast<const char*>(nullptr)), "");
+    EXPECT_EQ(OS_ShowText(static_cast<const char*>(nullptr)), "");
     // Only the bytes given are read: a character cut by the length is no character.
-    EXPECT_EQ(QC_ShowText("\xe2\x82\xac", 2), "\\xe2\\x82");
-    EXPECT_EQ(QC_ShowText("a\xe2\x80\xae"), "a\\xe2\\x80\\xae");
+    EXPECT_EQ(OS_ShowText("\xe2\x82\xac", 2), "\\xe2\\x82");
+    EXPECT_EQ(OS_ShowText("a\xe2\x80\xae"), "a\\xe2\\x80\\xae");
 }
 
 // Whatever the bytes, the shown text is valid UTF-8 free of every acting
@@ -109,19 +109,19 @@ TEST(ShowText, EveryByteStringShowsInertAndApart)
             locText +=
                 char(locPick % 3 ? "\\\xe2\x80\xae\xc2\x9b\xef\xbb\xbf\xf0\x9f\x98x"[locPick % 13] : locPick);
         }
-        const std::string locShown = QC_ShowText(locText);
+        const std::string locShown = OS_ShowText(locText);
         for (size_t locAt = 0; locAt < locShown.size();)
         {
             uint32_t locCode = 0;
             const size_t locCount =
-                QC_Utf8CharacterAt(locShown.data() + locAt, locShown.size() - locAt, &locCode);
+                OS_Utf8CharacterAt(locShown.data() + locAt, locShown.size() - locAt, &locCode);
             ASSERT_NE(locCount, 0u) << locText;
-            ASSERT_FALSE(QC_IsActingCharacter(locCode)) << locText;
+            ASSERT_FALSE(OS_IsActingCharacter(locCode)) << locText;
             locAt += locCount;
         }
         if (locText != locLast)
         {
-            EXPECT_NE(locShown, QC_ShowText(locLast)) << locText;
+            EXPECT_NE(locShown, OS_ShowText(locLast)) << locText;
         }
         locLast = locText;
     }
@@ -156,7 +156,7 @@ TEST(ShowText, Utf8CharactersAreReadStrictly)
     for (const auto& locCase : locCases)
     {
         uint32_t locCode = 0;
-        EXPECT_EQ(QC_Utf8CharacterAt(locCase.myBytes.data(), locCase.myBytes.size(), &locCode),
+        EXPECT_EQ(OS_Utf8CharacterAt(locCase.myBytes.data(), locCase.myBytes.size(), &locCode),
                   locCase.myLength)
             << locCase.myBytes;
         if (locCase.myLength)

@@ -1,9 +1,9 @@
 // The one rule for showing foreign bytes in messages and on terminals.
-#include "qcommon/qc_showtext.h"
+#include "platform/os/os_showtext.h"
 
 #include <cstring>
 
-size_t QC_Utf8CharacterAt(const char* aText, size_t aLength, uint32_t* aCode)
+size_t OS_Utf8CharacterAt(const char* aText, size_t aLength, uint32_t* aCode)
 {
     if (aLength == 0)
         return 0;
@@ -44,14 +44,14 @@ size_t QC_Utf8CharacterAt(const char* aText, size_t aLength, uint32_t* aCode)
 // marks; line and paragraph separators, embeddings and overrides; word joiner,
 // invisible operators, isolates and the deprecated format marks; the
 // zero-width no-break space (byte order mark).
-bool QC_IsActingCharacter(uint32_t aCode)
+bool OS_IsActingCharacter(uint32_t aCode)
 {
     return aCode < 0x20 || (aCode >= 0x7F && aCode <= 0x9F) || aCode == 0x061C || aCode == 0x180E ||
            (aCode >= 0x200B && aCode <= 0x200F) || (aCode >= 0x2028 && aCode <= 0x202E) ||
            (aCode >= 0x2060 && aCode <= 0x206F) || aCode == 0xFEFF;
 }
 
-std::string QC_ShowText(const char* aText, size_t aLength, size_t aMaxBytes)
+std::string OS_ShowText(const char* aText, size_t aLength, size_t aMaxBytes)
 {
     static const char ourDigits[] = "0123456789abcdef";
     std::string locShown;
@@ -59,13 +59,13 @@ std::string QC_ShowText(const char* aText, size_t aLength, size_t aMaxBytes)
     while (locAt < aLength)
     {
         uint32_t locCode = 0;
-        const size_t locCount = QC_Utf8CharacterAt(aText + locAt, aLength - locAt, &locCode);
+        const size_t locCount = OS_Utf8CharacterAt(aText + locAt, aLength - locAt, &locCode);
         const size_t locTaken = locCount ? locCount : 1;
         if (locAt + locTaken > aMaxBytes)
             break;
         if (locCount == 1 && locCode == '\\')
             locShown += "\\\\";
-        else if (locCount == 0 || QC_IsActingCharacter(locCode))
+        else if (locCount == 0 || OS_IsActingCharacter(locCode))
             for (size_t i = locAt; i < locAt + locTaken; i++)
             {
                 const unsigned char locByte = static_cast<unsigned char>(aText[i]);
@@ -82,12 +82,12 @@ std::string QC_ShowText(const char* aText, size_t aLength, size_t aMaxBytes)
     return locShown;
 }
 
-std::string QC_ShowText(const std::string& aText, size_t aMaxBytes)
+std::string OS_ShowText(const std::string& aText, size_t aMaxBytes)
 {
-    return QC_ShowText(aText.data(), aText.size(), aMaxBytes);
+    return OS_ShowText(aText.data(), aText.size(), aMaxBytes);
 }
 
-std::string QC_ShowText(const char* aText)
+std::string OS_ShowText(const char* aText)
 {
-    return aText ? QC_ShowText(aText, strlen(aText)) : std::string();
+    return aText ? OS_ShowText(aText, strlen(aText)) : std::string();
 }
