@@ -64,18 +64,6 @@ bool locStartsWithNoCase(const char* aText, const char* aPrefix, size_t aLength)
     return true;
 }
 
-// Copies a path with '\\' turned into '/'; false when it is longer than an archive path may be.
-bool locNormalize(const char* aPath, char* aResult)
-{
-    size_t locLength = aPath ? strlen(aPath) : 0;
-    if (locLength > QF_SDF_MAX_PATH)
-        return false;
-    for (size_t i = 0; i < locLength; ++i)
-        aResult[i] = aPath[i] == '\\' ? '/' : aPath[i];
-    aResult[locLength] = 0;
-    return true;
-}
-
 // An archive's own path on disk: the system's limit, not the names' inside.
 bool locNormalizeArchivePath(const char* aPath, std::string* aResult)
 {
@@ -119,7 +107,7 @@ uint32_t QF_SDF::GetFATWord(const QF_SDFArchive* anArchive, uint32_t anOffset)
 {
     if (!anArchive->myFAT || uint64_t(anOffset) + 4 > anArchive->myFATSize)
         return 0;
-    return QF_SDFGetU32(anArchive->myFAT + anOffset);
+    return QC_GetLE32(anArchive->myFAT + anOffset);
 }
 
 const char* QF_SDF::GetFATText(const QF_SDFArchive* anArchive, uint32_t anOffset)
@@ -158,57 +146,37 @@ const uint16_t locCp1252High[32] = {
     0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
 };
 
-// Strict UTF-8: no overlong forms, no surrogates, nothing past U+10FFFF.
-bool locIsUtf8(const uint8_t* aText, size_t aLength)
+// The path with each part that is not UTF-8 decoded as code page 1252; with
+// aKeepControlsFlag a byte that code page leaves a control stays that byte.
+std::string locDecodeName(const char* aPath, bool aKeepControlsFlag)
 {
-    uint32_t locCode = 0;
-    for (size_t i = 0; i < aLength;)
+    std::string locResult;
+    for (const char* locPart = aPath;; )
     {
-        const size_t locCount =
-            QC_Utf8CharacterAt(reinterpret_cast<const char*>(aText) + i, aLength - i, &locCode);
-        if (locCount == 0)
-            return false;
-        i += locCount;
-    }
-    return true;
-}
-
-void locAppendUtf8(std::string* aResult, uint32_t aCode)
-{
-    if (aCode < 0x80)
-        *aResult += char(aCode);
-    else if (aCode < 0x800)
-    {
-        *aResult += char(0xC0 | (aCode >> 6));
-        *aResult += char(0x80 | (aCode & 0x3F));
-    }
-    else
-    {
-        *aResult += char(0xE0 | (aCode >> 12));
-        *aResult += char(0x80 | ((aCode >> 6) & 0x3F));
-        *aResult += char(0x80 | (aCode & 0x3F));
+        const size_t locLength = strcspn(locPart, "/\\");
+        if (OS_IsUtf8(locPart, locLength))
+            locResult.append(locPart, locLength);
+        else
+            for (size_t i = 0; i < locLength; ++i)
+            {
+                const uint8_t locByte = uint8_t(locPart[i]);
+                const uint32_t locCode = locByte >= 0x80 && locByte < 0xA0 ? locCp1252High[locByte - 0x80] : locByte;
+                if (aKeepControlsFlag && locCode >= 0x80 && locCode < 0xA0)
+                    locResult += char(locByte);
+                else
+                    OS_AppendUtf8(&locResult, locCode);
+            }
+        if (!locPart[locLength])
+            return locResult;
+        locResult += locPart[locLength];
+        locPart += locLength + 1;
     }
 }
 }
 
 std::string QF_SDFNameToUtf8(const char* aName)
 {
-    std::string locResult;
-    const uint8_t* locPart = reinterpret_cast<const uint8_t*>(aName);
-    for (;;)
-    {
-        const size_t locLength = strcspn(reinterpret_cast<const char*>(locPart), "/\\");
-        if (locIsUtf8(locPart, locLength))
-            locResult.append(reinterpret_cast<const char*>(locPart), locLength);
-        else
-            for (size_t i = 0; i < locLength; ++i)
-                locAppendUtf8(&locResult, locPart[i] >= 0x80 && locPart[i] < 0xA0 ? locCp1252High[locPart[i] - 0x80]
-                                                                                   : locPart[i]);
-        if (!locPart[locLength])
-            return locResult;
-        locResult += char(locPart[locLength]);
-        locPart += locLength + 1;
-    }
+    return locDecodeName(aName, false);
 }
 
 std::string QF_SDFNameKey(const char* aPath)
@@ -223,28 +191,7 @@ std::string QF_SDFNameForMessage(const char* aPath, size_t aMaxBytes)
 {
     // As QF_SDFNameToUtf8 reads it, except that a byte code page 1252 leaves
     // a control stays itself, so that the message shows that byte.
-    std::string locRead;
-    const uint8_t* locPart = reinterpret_cast<const uint8_t*>(aPath);
-    for (;;)
-    {
-        const size_t locLength = strcspn(reinterpret_cast<const char*>(locPart), "/\\");
-        if (locIsUtf8(locPart, locLength))
-            locRead.append(reinterpret_cast<const char*>(locPart), locLength);
-        else
-            for (size_t i = 0; i < locLength; ++i)
-            {
-                const uint32_t locCode =
-                    locPart[i] >= 0x80 && locPart[i] < 0xA0 ? locCp1252High[locPart[i] - 0x80] : locPart[i];
-                if (locCode >= 0x80 && locCode < 0xA0)
-                    locRead += char(locPart[i]);
-                else
-                    locAppendUtf8(&locRead, locCode);
-            }
-        if (!locPart[locLength])
-            break;
-        locRead += char(locPart[locLength]);
-        locPart += locLength + 1;
-    }
+    const std::string locRead = locDecodeName(aPath, true);
     const std::string locShown = QC_ShowText(locRead, aMaxBytes);
     return locRead == aPath ? locShown : locShown + " (code page 1252)";
 }
@@ -279,7 +226,7 @@ struct locFatCheck
     int64_t myLastNul;   // index of the last NUL byte; -1 when none
     char* myFault;
 
-    uint32_t Word(uint64_t anOffset) const { return QF_SDFGetU32(myData + anOffset); }
+    uint32_t Word(uint64_t anOffset) const { return QC_GetLE32(myData + anOffset); }
 
     // A string that starts at or before the FAT's last NUL ends inside the FAT.
     bool TextOk(uint64_t anOffset) const { return int64_t(anOffset) <= myLastNul; }
@@ -390,14 +337,14 @@ bool QF_SDFCheckTree(const uint8_t* aData, uint32_t aSize, uint32_t aDirTable, c
         uint32_t myRecord;
     };
     const char* locText = reinterpret_cast<const char*>(aData);
-    const uint32_t locCount = QF_SDFGetU32(aData + aDirTable);
+    const uint32_t locCount = QC_GetLE32(aData + aDirTable);
     std::vector<locDir> locDirs;
     locDirs.reserve(locCount);
     for (uint32_t i = 0; i < locCount; ++i)
     {
-        uint32_t locRecord = QF_SDFGetU32(aData + aDirTable + 8 + 8 * uint64_t(i));
-        uint64_t locSubs = QF_SDFGetU32(aData + locRecord);
-        uint64_t locFiles = QF_SDFGetU32(aData + locRecord + 4 + 4 * locSubs);
+        uint32_t locRecord = QC_GetLE32(aData + aDirTable + 8 + 8 * uint64_t(i));
+        uint64_t locSubs = QC_GetLE32(aData + locRecord);
+        uint64_t locFiles = QC_GetLE32(aData + locRecord + 4 + 4 * locSubs);
         uint32_t locPath = uint32_t(locRecord + 8 + 4 * locSubs + 4 * locFiles);
         // A path no writer may store is looked up by none either, listed or not.
         if (locText[locPath] && !QF_SDFIsEntryPath(locText + locPath))
@@ -423,10 +370,10 @@ bool QF_SDFCheckTree(const uint8_t* aData, uint32_t aSize, uint32_t aDirTable, c
     for (const locDir& locParent : locDirs)
     {
         const char* locParentPath = locText + locParent.myPath;
-        uint64_t locSubs = QF_SDFGetU32(aData + locParent.myRecord);
+        uint64_t locSubs = QC_GetLE32(aData + locParent.myRecord);
         for (uint64_t j = 0; j < locSubs; ++j)
         {
-            uint32_t locLeaf = QF_SDFGetU32(aData + locParent.myRecord + 4 + 4 * j);
+            uint32_t locLeaf = QC_GetLE32(aData + locParent.myRecord + 4 + 4 * j);
             if (locLeaf >= aSize || !QF_SDFIsLeafName(locText + locLeaf))
                 return locFault(aFault,
                                 "the directory \"%s\" lists a sub-directory whose name is empty, \".\", "
@@ -550,21 +497,21 @@ bool QF_SDF::Open(QF_SDFArchive* anArchive, const char* aPath, uint8_t aPriority
     uint8_t locHeader[QF_SDF_HEADER_SIZE];
     if (OS_ReadFileAt(anArchive->myFileHand, locHeader, sizeof(locHeader), 0) != int64_t(sizeof(locHeader)))
         return locOpenFailed(QF_ERROR_READ, "the header is cut short");
-    if (QF_SDFGetU32(locHeader) != QF_SDF_MAGIC)
+    if (QC_GetLE32(locHeader) != QF_SDF_MAGIC)
         return locOpenFailed(QF_ERROR_NOT_SDF, "not an SDF archive");
     OS_FileInfo locInfo;
     if (!OS_GetHandleInfo(anArchive->myFileHand, &locInfo))
         return locOpenFailed(QF_ERROR_READ, strerror(errno));
 
     // The FAT block header, then the stored FAT, both inside the file.
-    const uint32_t locFatBlock = QF_SDFGetU32(locHeader + 4);
+    const uint32_t locFatBlock = QC_GetLE32(locHeader + 4);
     uint8_t locBlockHeader[QF_SDF_FAT_HEADER_SIZE];
     if (locFatBlock < QF_SDF_HEADER_SIZE || uint64_t(locFatBlock) + QF_SDF_FAT_HEADER_SIZE > locInfo.mySize ||
         OS_ReadFileAt(anArchive->myFileHand, locBlockHeader, sizeof(locBlockHeader), locFatBlock) !=
             int64_t(sizeof(locBlockHeader)))
         return locOpenFailed(QF_ERROR_READ, "the table's block lies outside the file");
-    const uint32_t locUnpackedSize = QF_SDFGetU32(locBlockHeader);
-    const uint32_t locPackedWord = QF_SDFGetU32(locBlockHeader + 4);
+    const uint32_t locUnpackedSize = QC_GetLE32(locBlockHeader);
+    const uint32_t locPackedWord = QC_GetLE32(locBlockHeader + 4);
     const uint32_t locStoredSize = QF_SDFStoredSize(locPackedWord);
     const uint32_t locMethod = QF_SDFMethodOf(locPackedWord);
     const uint64_t locStoredAt = uint64_t(locFatBlock) + QF_SDF_FAT_HEADER_SIZE;
@@ -851,7 +798,7 @@ bool QF_SDF::LoadEntry(QF_SDFArchive* anArchive, const QF_SDFFileRecord& aRecord
 QF_SDFArchive* QF_SDF::FindArchiveEntry(const char* aPath, QF_SDFFileRecord* aRecord, uint8_t aPriority)
 {
     char locPath[QF_SDF_MAX_PATH + 1];
-    if (!ourFirstArchive || !locNormalize(aPath, locPath))
+    if (!ourFirstArchive || !OS_NormaliseName(aPath, locPath, sizeof(locPath), 0))
         return nullptr;
     uint32_t locHash = HashName(locPath, locPath);
     for (QF_SDFArchive* locArchive = ourFirstArchive; locArchive; locArchive = locArchive->myNext)
@@ -892,7 +839,7 @@ bool QF_SDF::CheckEntry(QF_SDFArchive* anArchive, const QF_SDFFileRecord& aRecor
 bool QF_SDF::OpenFile(const char* aPath, QF_File* aFile, uint8_t aPriority)
 {
     char locPath[QF_SDF_MAX_PATH + 1];
-    if (!ourFirstArchive || !locNormalize(aPath, locPath))
+    if (!ourFirstArchive || !OS_NormaliseName(aPath, locPath, sizeof(locPath), 0))
         return false;
     uint32_t locHash = HashName(locPath, locPath);
     const uint32_t locFlags = aFile->myFlags;
@@ -924,7 +871,7 @@ bool QF_SDF::ListArchiveDirectory(const char* aDirectory, QF_SDFArchive* anArchi
     if (anArchive->myFileHand == INVALID_HANDLE_VALUE || !anArchive->myFAT)
         return false;
     char locPath[QF_SDF_MAX_PATH + 1];
-    if (!locNormalize(aDirectory, locPath))
+    if (!OS_NormaliseName(aDirectory, locPath, sizeof(locPath), 0))
         return true;
     // Archive paths carry no trailing separator.
     size_t locLength = strlen(locPath);

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "qcommon/qc_bytereader.h"
+
 // 'K', 'O', 'L', 0x09 read as a u32.
 constexpr uint32_t QF_SDF_MAGIC = 0x094C4F4B;
 constexpr uint32_t QF_SDF_HEADER_SIZE = 8;       // magic, FAT block offset
@@ -18,19 +20,6 @@ constexpr uint32_t QF_SDF_STORED_SIZE_MASK = 0x3FFFFFFF;
 inline uint32_t QF_SDFStoredSize(uint32_t aPackedWord) { return aPackedWord & QF_SDF_STORED_SIZE_MASK; }
 inline uint32_t QF_SDFMethodOf(uint32_t aPackedWord) { return aPackedWord >> 30; }
 inline uint32_t QF_SDFPackWord(uint32_t aStoredSize, uint32_t aMethod) { return aStoredSize | (aMethod << 30); }
-
-inline uint32_t QF_SDFGetU32(const uint8_t* aData)
-{
-    return (uint32_t)aData[0] | ((uint32_t)aData[1] << 8) | ((uint32_t)aData[2] << 16) | ((uint32_t)aData[3] << 24);
-}
-
-inline void QF_SDFPutU32(uint8_t* aData, uint32_t aValue)
-{
-    aData[0] = (uint8_t)aValue;
-    aData[1] = (uint8_t)(aValue >> 8);
-    aData[2] = (uint8_t)(aValue >> 16);
-    aData[3] = (uint8_t)(aValue >> 24);
-}
 
 // Fields of a file record, by byte offset from the record's start.
 enum QF_SDFFileRecordField : uint32_t

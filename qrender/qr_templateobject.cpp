@@ -11,6 +11,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "platform/os/os_file.h"
 #include "qcommon/qc_assert.h"
 #include "qfile/render/qf_file.h"
 #include "qrender/qr_error.h"
@@ -131,20 +132,6 @@ void QR_TemplateObject::Empty()
     myNumLights = 0;
 }
 
-bool QR_TemplateObject::NormaliseName(const char* aName, char* aResult)
-{
-    uint32_t n = 0;
-    for (; aName[n]; n++)
-    {
-        if (n + 1 >= NAME_SIZE)
-            return false;
-        char c = aName[n];
-        aResult[n] = (c >= 'A' && c <= 'Z') ? (char)(c - 'A' + 'a') : (c == '\\' ? '/' : c);
-    }
-    aResult[n] = 0;
-    return true;
-}
-
 QR_TemplateObject* QR_TemplateObject::Find(const char* aNormalisedName)
 {
     for (uint32_t i = 0; i < ourNumTemplates; i++)
@@ -175,7 +162,7 @@ static QR_TemplateObject* locAdd(QR_TemplateObject* aTemplate)
 QR_TemplateObject* QR_TemplateObject::Acquire(const char* aFileName)
 {
     char locName[NAME_SIZE];
-    if (!NormaliseName(aFileName, locName))
+    if (!OS_NormaliseName(aFileName, locName, sizeof(locName), OS_NAME_LOWER))
     {
         QR_Error::SetCode(QR_ERROR_MODEL_OPEN);
         QR_Error::Printf("%s", aFileName);
