@@ -526,10 +526,8 @@ static std::string locFileReplaced(const std::string& anEntry)
     for (size_t locAt = locBase.size();;)
     {
         const size_t locSlash = locPath.find('/', locAt);
-        const std::string locPart = locPath.substr(locAt, locSlash - locAt);
         struct stat locStat;
-        if (locPart.empty() || locPart == "." || locPart == ".." ||
-            lstat(locPath.substr(0, locSlash).c_str(), &locStat) != 0)
+        if (lstat(locPath.substr(0, locSlash).c_str(), &locStat) != 0)
             return std::string();
         if (locSlash == std::string::npos)
             return S_ISREG(locStat.st_mode) ? locPath : std::string();
