@@ -62,8 +62,14 @@ static std::map<std::string, std::string> ourDiskNames;
 // Entries of the loaded archive that the list cannot show.
 static int ourHiddenEntries = 0;
 // Entries of the loaded archive that another name of one key hides: no reader
-// reaches them. Listed key to the names as stored.
-static std::map<std::string, std::vector<std::string>> ourHiddenTwins;
+// reaches them. Listed key to their number and the first names as stored (a
+// message names no more), so that a table of one name repeated keeps no more.
+struct locHiddenTwins
+{
+    int myCount = 0;
+    std::vector<std::string> myNames;
+};
+static std::map<std::string, locHiddenTwins> ourHiddenTwins;
 // What one add refused, told once at its end.
 static std::vector<std::string> ourRefusedNames;
 static std::vector<std::string> ourRefusedPairs;
@@ -246,7 +252,10 @@ static int locListArchiveFiles(QF_SDFArchive* anArchive, const char* aPath)
         if (!locListFile(locShown.c_str()))
         {
             // Read back, the name gives the listed entry: this one cannot be reached.
-            ourHiddenTwins[locListKey(locShown.c_str())].push_back(locStored);
+            locHiddenTwins& locTwins = ourHiddenTwins[locListKey(locShown.c_str())];
+            if (locTwins.myNames.size() < ourMaxNamesShown)
+                locTwins.myNames.push_back(locStored);
+            locTwins.myCount++;
             continue;
         }
         locListed++;
@@ -501,13 +510,14 @@ static bool locExtractEntry(const std::string& anEntry, std::vector<std::string>
     if (!locInput.Open(locStoredName(anEntry).c_str()))
     {
         OstraneMessageBox("Error reading file", QC_ShowText(anEntry).c_str());
-        aSkipped->push_back(QC_ShowText(anEntry) + ": it cannot be read from the archive");
-        return false;
+        locError = -1;
     }
     // One flush of the file system after the last entry, not one per file.
-    if (locInput.SaveBeneath(ourStartDirectory.c_str(), anEntry.c_str(), false, &locError))
+    else if (locInput.SaveBeneath(ourStartDirectory.c_str(), anEntry.c_str(), false, &locError))
         return true;
-    aSkipped->push_back(QC_ShowText(anEntry) + ": " + locWhyNotSaved(locError));
+    if (aSkipped->size() < ourMaxNamesShown)
+        aSkipped->push_back(QC_ShowText(anEntry) + ": " +
+                            (locError < 0 ? std::string("it cannot be read from the archive") : locWhyNotSaved(locError)));
     return false;
 }
 
@@ -579,11 +589,16 @@ static std::string locCompleteText(int aDone, int aTried, const std::vector<std:
 {
     if (aDone == aTried)
         return locFormat("All %d files extracted succesfully.", aDone);
-    return locFormat("%d/%d files extracted succesfully\nNot extracted:\n", aDone, aTried) + locShownLines(aSkipped);
+    // aSkipped names at most the first of them.
+    std::string locText = locFormat("%d/%d files extracted succesfully\nNot extracted:\n", aDone, aTried) +
+                          locShownLines(aSkipped);
+    if (aTried - aDone > (int) aSkipped.size())
+        locText += locFormat("\n... and %d more", aTried - aDone - (int) aSkipped.size());
+    return locText;
 }
 
 // The entries that the listed one hides (see ourHiddenTwins), named in
-// aSkipped; their number.
+// aSkipped while it holds fewer than a message shows; their number.
 static int locNoteHiddenTwins(const std::string& anEntry, std::vector<std::string>* aSkipped)
 {
     auto locTwins = ourHiddenTwins.find(locListKey(anEntry.c_str()));
@@ -591,10 +606,11 @@ static int locNoteHiddenTwins(const std::string& anEntry, std::vector<std::strin
         return 0;
     auto locStored = ourStoredNames.find(locTwins->first);
     const std::string& locListed = locStored != ourStoredNames.end() ? locStored->second : anEntry;
-    for (const std::string& locTwin : locTwins->second)
-        aSkipped->push_back(QF_SDFNameForMessage(locTwin.c_str()) + ": it shares its name with " +
-                            QF_SDFNameForMessage(locListed.c_str()));
-    return (int) locTwins->second.size();
+    for (const std::string& locTwin : locTwins->second.myNames)
+        if (aSkipped->size() < ourMaxNamesShown)
+            aSkipped->push_back(QF_SDFNameForMessage(locTwin.c_str()) + ": it shares its name with " +
+                                QF_SDFNameForMessage(locListed.c_str()));
+    return locTwins->second.myCount;
 }
 
 static void locExtract()
