@@ -2,8 +2,10 @@
 #include "platform/os/os_system.h"
 
 #include <signal.h>
+#include <sys/file.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cfenv>
 #include <cstdio>
 #include <cstring>
@@ -54,4 +56,19 @@ bool OS_IsStopRequested()
 void OS_ClearStopRequest()
 {
     ourStopRequested = 0;
+}
+
+bool OS_WaitForLock(int aHandle, int aKind)
+{
+    constexpr int locWaitMs = 5000;
+    for (int locWaited = 0; flock(aHandle, aKind | LOCK_NB) != 0; locWaited += 10)
+    {
+        if (errno != EWOULDBLOCK || locWaited >= locWaitMs)
+        {
+            errno = errno == EWOULDBLOCK ? EBUSY : errno;
+            return false;
+        }
+        usleep(10000);
+    }
+    return true;
 }
