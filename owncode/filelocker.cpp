@@ -35,7 +35,10 @@ enum LockState
     LOCK_EMPTY, // names no editor
     LOCK_UNREADABLE,
     LOCK_NOT_FILE, // a folder, link, pipe, socket or device in its place
+    LOCK_FOLDER_HELD, // stale, but another program holds the folder's lock
 };
+// How long a take-over waits for the folder's lock, in rounds of 10 ms.
+constexpr int locMaxFolderWaits = 300;
 
 struct LockRead
 {
@@ -124,6 +127,9 @@ std::string locRefusal(const std::string& aPath, const std::string& aLock, const
         case LOCK_UNREADABLE:
             return locFile + "is locked by the lock file '" + QC_ShowText(aLock) +
                    "', which cannot be read (" + strerror(aRead.myError) + "), " + aTail;
+        case LOCK_FOLDER_HELD:
+            return locFile + "has the stale lock file '" + QC_ShowText(aLock) +
+                   "', and its folder is held by another program, " + aTail;
         case LOCK_NOT_FILE:
             return locFile + "is locked by '" + QC_ShowText(aLock) + "', " + aRead.myKind +
                    " in the lock file's place, " + aTail;
@@ -222,7 +228,13 @@ bool locTakeOver(const std::string& aLock, const std::string& aBytes, LockRead* 
 {
     int locFolder = open(locFolderOf(aLock).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     bool locTaken = false;
-    if (flock(locFolder, LOCK_EX) == 0)
+    // Bounded: anyone who may read the folder can hold its lock.
+    int locWait = 0, locLocked = -1;
+    while ((locLocked = flock(locFolder, LOCK_EX | LOCK_NB)) != 0 && errno == EWOULDBLOCK && ++locWait < locMaxFolderWaits)
+        usleep(10000);
+    if (locWait >= locMaxFolderWaits)
+        aRead->myState = LOCK_FOLDER_HELD;
+    else if (locLocked == 0)
     {
         *aRead = locReadLock(aLock);
         if (aRead->myState == LOCK_STALE && unlink(aLock.c_str()) == 0)

@@ -36,6 +36,7 @@
 #include "modeleditor/qrendereditor.h"
 #include "platform/input/in_script.h"
 #include "platform/os/os_cmdline.h"
+#include "platform/os/os_savefile.h"
 #include "platform/os/os_ui.h"
 #include "qrender/qr_error.h"
 #include "qrender/qr_mainobject.h"
@@ -50,6 +51,14 @@
 
 namespace
 {
+// Writes aText as the whole file aPath through the one save: a link, FIFO or
+// file another user planted at the name is refused, never written through.
+bool locWriteWhole(const std::string& aPath, const std::string& aText)
+{
+    OS_SaveFile locSave;
+    return locSave.Begin(aPath.c_str()) && locSave.Write(aText.data(), aText.size()) && locSave.Commit();
+}
+
 // The folder this program lies in, with its '/'.
 std::string locOwnFolder()
 {
@@ -166,13 +175,9 @@ bool WritePranvelFiles(const std::string& aDir)
                           {"states.txt", &locStates},
                           {"pranvel.cfg", &locSettings}})
     {
-        FILE* locFile = fopen((d + f.first).c_str(), "wb");
-        const bool locWritten = locFile && fwrite(f.second->data(), 1, f.second->size(), locFile) == f.second->size();
-        const int locError = errno;
-        if (!locFile || fclose(locFile) != 0 || !locWritten)
+        if (!locWriteWhole(d + f.first, *f.second))
         {
-            fprintf(stderr, "make_samples: cannot write %s%s: %s\n", d.c_str(), f.first.c_str(),
-                    strerror(locWritten ? errno : locError));
+            fprintf(stderr, "make_samples: cannot write %s%s: %s\n", d.c_str(), f.first.c_str(), strerror(errno));
             return false;
         }
     }
@@ -336,12 +341,8 @@ int WriteModelFromLightWave(const std::string& aDir)
 {
     if (!StartEditor(aDir))
         return 1;
-    FILE* f = fopen("tower.qre", "wb");
-    const char locQre[] = "VERSION_NUMBER 7\r\nHALOFILE \"INTERNAL_ALPHA\"\r\n"
-                          "OPENMODEL \"lightwave/tower.lws\" \"tower\" \"STND\"\r\n";
-    const bool locWritten = f && fwrite(locQre, 1, sizeof(locQre) - 1, f) == sizeof(locQre) - 1;
-    if (f && fclose(f) != 0)
-        return 1;
+    const bool locWritten = locWriteWhole("tower.qre", "VERSION_NUMBER 7\r\nHALOFILE \"INTERNAL_ALPHA\"\r\n"
+                                                       "OPENMODEL \"lightwave/tower.lws\" \"tower\" \"STND\"\r\n");
     bool locOk = locWritten && WriteLightWave() && LoadQRE(*CommandHandler::Get(), "tower.qre", false) &&
                  SaveQRE(*CommandHandler::Get(), "tower.qre") && QRenderEditor::ourInstance->ExportQRB("models/tower.qrb");
     const QR_TemplateObject* t = QRenderEditor::ourInstance->GetTemplate();
@@ -406,8 +407,11 @@ int CheckModels(const std::string& aDir)
 // says why on standard error.
 bool locMakeFolder(const std::string& aPath)
 {
-    std::error_code locError;
-    std::filesystem::create_directories(aPath, locError);
+    // Walked by the one link walk first: another user's link in a shared folder is refused.
+    std::string locWalked = aPath;
+    std::error_code locError(OS_FollowLinks(&locWalked) ? 0 : errno, std::generic_category());
+    if (!locError)
+        std::filesystem::create_directories(locWalked, locError);
     if (!locError && access(aPath.c_str(), W_OK | X_OK) != 0)
         locError.assign(errno, std::generic_category());
     if (locError)
@@ -419,8 +423,10 @@ bool locMakeFolder(const std::string& aPath)
 // The folder as an absolute path: the writers change the working folder.
 std::string locAbsolute(const char* aPath)
 {
-    char locFull[PATH_MAX];
-    return realpath(aPath, locFull) ? std::string(locFull) : std::string(aPath);
+    char locHere[PATH_MAX];
+    std::string locFull = aPath[0] == '/' || !getcwd(locHere, sizeof(locHere)) ? aPath : std::string(locHere) + "/" + aPath;
+    OS_FollowLinks(&locFull, true);
+    return locFull;
 }
 
 const OS_Option ourOptions[] = {{"--check", false}};

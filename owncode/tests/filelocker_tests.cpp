@@ -11,6 +11,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -496,6 +497,32 @@ TEST_F(LockTest, StaleLockOfThisComputerIsTakenOverAndSaid)
     // Taken anew by the same editor: nothing stale to tell.
     ASSERT_TRUE(locLocker.Lock(locA.c_str(), &locMessage));
     EXPECT_TRUE(locLocker.GetNotes().empty());
+}
+
+TEST_F(LockTest, AStaleLockInAFolderAnotherProgramHoldsIsRefusedInTime)
+{
+    std::string locA = Make("a.velk");
+    Make("a.velk.lock", FileLocker::GetComputerName() + std::string(1, '\0') + std::to_string(locGonePid()));
+    // Anyone who may read the folder can hold its lock.
+    const int locFolder = open(myDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_EQ(flock(locFolder, LOCK_EX), 0);
+    const pid_t locChild = fork();
+    if (locChild == 0)
+    {
+        alarm(20);
+        FileLocker locLocker;
+        std::string locMessage;
+        _exit(!locLocker.Lock(locA.c_str(), &locMessage) &&
+                      locMessage.find("has the stale lock file '" + locA + ".lock', and its folder is held by another "
+                                      "program") != std::string::npos
+                  ? 0
+                  : 1);
+    }
+    int locStatus = 0;
+    ASSERT_EQ(waitpid(locChild, &locStatus, 0), locChild);
+    close(locFolder);
+    EXPECT_TRUE(WIFEXITED(locStatus) && WEXITSTATUS(locStatus) == 0) << "ended by signal " << WTERMSIG(locStatus);
+    EXPECT_FALSE(Read(locA + ".lock").empty());
 }
 
 TEST_F(LockTest, UnlockLeavesALockThatIsNotItsOwn)

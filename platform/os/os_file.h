@@ -115,7 +115,9 @@ bool OS_GetUserDataFolder(const char* aProgram, char* aResult, size_t aResultSiz
 // handle, never through a link put at its name since; nothing but a regular
 // file is opened (a FIFO, device or socket is refused with a console line,
 // errno EINVAL; a folder with EISDIR), and no open waits. A mode that writes
-// refuses another user's file (EACCES, a console line naming its owner). With
+// refuses another user's file (EACCES, a console line naming its owner), and
+// one that writes in place (not OS_OPEN_FOR_SAVE) a file with other names
+// (EMLINK: a planted hard link would take the writes). With
 // anExpected, the file opened must be the one of its device and inode (else
 // ESTALE): for a file a folder walk saw.
 OS_FileHandle OS_OpenFile(const char* aPath, OS_OpenMode aMode, const OS_FileInfo* anExpected = nullptr);

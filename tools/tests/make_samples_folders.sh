@@ -75,5 +75,15 @@ else
 fi
 chmod 755 "$locScratch/locked"
 
+# A link another user planted in a sticky folder where the tree goes is refused,
+# nothing written through it (as root, the link planted by nobody).
+if [ ${#locAs[@]} -gt 0 ]; then
+  mkdir -p "$locScratch/shared" "$locScratch/mine"
+  chmod 1777 "$locScratch/shared"
+  "${locAs[@]}" ln -s "$locScratch/mine" "$locScratch/shared/models"
+  "$locTool" "$locScratch/shared" > /dev/null 2> "$locScratch/err.txt" && locFail "planted link: make_samples succeeded"
+  [ -z "$(ls -A "$locScratch/mine")" ] || locFail "planted link: written through it: $(ls "$locScratch/mine" | head -3)"
+fi
+
 [ $locFailed = 0 ] && echo "make_samples folders: passed"
 exit $locFailed
