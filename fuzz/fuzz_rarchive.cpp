@@ -31,7 +31,7 @@ static void locWalk(QF_ArchiveEntry* anEntry, const std::string& aDirectory, int
             for (uint32_t i = 0; i < locBufferSize; i++)
                 locSum += locBuffer[i];
             if (!locNotOwned)
-                delete[] locBuffer;
+                free(locBuffer);
         }
         for (uint32_t locMode : {uint32_t(QF_READ), uint32_t(QF_READ | QF_MAPPED)})
         {

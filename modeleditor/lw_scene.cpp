@@ -20,6 +20,7 @@
 #include "modeleditor/editorerror.h"
 #include "modeleditor/lw_envelope.h"
 #include "modeleditor/lw_text_local.h"
+#include "platform/os/os_file.h"
 #include "qfile/render/qf_file.h"
 #include "qrender/matrix33.h"
 
@@ -292,10 +293,8 @@ private:
             locPathStart++;
         if (*locPathStart == ' ')
             locPathStart++;
-        std::string locPath = locPathStart;
         // "D:objects/box.lwo" names "D:/objects/box.lwo".
-        if (locPath.size() >= 2 && locPath[1] == ':' && (locPath.size() == 2 || (locPath[2] != '/' && locPath[2] != '\\')))
-            locPath.insert(2, "/");
+        std::string locPath = OS_DriveRooted(locPathStart);
         if (!FindOrLoadLWObject(locPath.c_str(), locLayerNumber - 1, true))
             return false;
 

@@ -3,6 +3,7 @@
 
 #include "platform/os/os_file.h"
 #include "platform/os/os_ui.h"
+#include "qcommon/qc_bytereader.h"
 
 #include <cerrno>
 #include <climits>
@@ -36,19 +37,10 @@ char ourExePath[256] = "";
 // Reads aSize bytes at anOffset of the file or memory image behind aContext.
 typedef bool (*ReadAtFunction)(void* aContext, uint64_t anOffset, void* aDestination, size_t aSize);
 
-struct MemoryImage
-{
-    const uint8_t* myData;
-    size_t mySize;
-};
-
 bool locReadMemory(void* aContext, uint64_t anOffset, void* aDestination, size_t aSize)
 {
-    const MemoryImage* locImage = static_cast<const MemoryImage*>(aContext);
-    if (anOffset > locImage->mySize || aSize > locImage->mySize - anOffset)
-        return false;
-    memcpy(aDestination, locImage->myData + anOffset, aSize);
-    return true;
+    QC_ByteReader locImage = *static_cast<const QC_ByteReader*>(aContext);
+    return locImage.SeekTo(anOffset) && locImage.ReadBytes(aDestination, aSize);
 }
 
 bool locLoadTable(ReadAtFunction aRead, void* aContext, uint64_t aFileSize);
@@ -76,18 +68,12 @@ bool locLoadTableFile(const char* aPath, bool* anOpened)
     return locOk;
 }
 
-uint32_t locGetU32(const uint8_t* aBytes)
-{
-    return static_cast<uint32_t>(aBytes[0]) | (static_cast<uint32_t>(aBytes[1]) << 8) |
-           (static_cast<uint32_t>(aBytes[2]) << 16) | (static_cast<uint32_t>(aBytes[3]) << 24);
-}
-
 // Checks an inflated table of aSize bytes (the buffer holds one more, a NUL).
 bool locTableIsSound(const uint8_t* aTable, uint32_t aSize)
 {
     if (aSize < 4)
         return false;
-    uint32_t locNumMapLineNumbers = locGetU32(aTable);
+    uint32_t locNumMapLineNumbers = QC_GetLE32(aTable);
     if (locNumMapLineNumbers > (aSize - 4) / sizeof(QC_StackTrace::MapLineNumber))
         return false;
     uint32_t locNamesStart = 4 + locNumMapLineNumbers * sizeof(QC_StackTrace::MapLineNumber);
@@ -96,8 +82,8 @@ bool locTableIsSound(const uint8_t* aTable, uint32_t aSize)
     for (uint32_t i = 0; i < locNumMapLineNumbers; i++)
     {
         const uint8_t* locRecord = aTable + 4 + i * sizeof(QC_StackTrace::MapLineNumber);
-        uint32_t locAddress = locGetU32(locRecord);
-        uint32_t locNameOffset = locGetU32(locRecord + 4) >> QC_StackTrace::LINE_BITS;
+        uint32_t locAddress = QC_GetLE32(locRecord);
+        uint32_t locNameOffset = QC_GetLE32(locRecord + 4) >> QC_StackTrace::LINE_BITS;
         if (locAddress < locPrevious || locNameOffset >= locNamesSize)
             return false;
         locPrevious = locAddress;
@@ -127,8 +113,8 @@ bool locLoadTableChain(ReadAtFunction aRead, void* aContext, uint64_t aFileSize)
         uint8_t locTrailer[QC_StackTrace::TRAILER_SIZE];
         if (locPos < sizeof(locTrailer) || !aRead(aContext, locPos - sizeof(locTrailer), locTrailer, sizeof(locTrailer)))
             return false;
-        uint32_t locBlockLength = locGetU32(locTrailer);
-        uint32_t locMarker = locGetU32(locTrailer + 4);
+        uint32_t locBlockLength = QC_GetLE32(locTrailer);
+        uint32_t locMarker = QC_GetLE32(locTrailer + 4);
         if ((locMarker & 0xFFFFFF) != QC_StackTrace::TRAILER_MARKER)
             return false;
         ourLoadResult = QC_StackTrace::LOAD_BAD_TABLE;
@@ -145,7 +131,7 @@ bool locLoadTableChain(ReadAtFunction aRead, void* aContext, uint64_t aFileSize)
         uint8_t locSizeBytes[4];
         if (!aRead(aContext, locBlockStart, locSizeBytes, 4))
             return false;
-        uint32_t locUnpackedSize = locGetU32(locSizeBytes);
+        uint32_t locUnpackedSize = QC_GetLE32(locSizeBytes);
         uint32_t locPackedSize = locBlockLength - 4;
         if (locUnpackedSize < 4 || locUnpackedSize > MAX_TABLE_SIZE || locPackedSize > MAX_TABLE_SIZE)
             return false;
@@ -170,7 +156,7 @@ bool locLoadTableChain(ReadAtFunction aRead, void* aContext, uint64_t aFileSize)
             return false;
         }
         ourTable = locTable;
-        ourNumRecords = static_cast<int>(locGetU32(locTable));
+        ourNumRecords = static_cast<int>(QC_GetLE32(locTable));
         ourRecords = reinterpret_cast<const QC_StackTrace::MapLineNumber*>(locTable + 4);
         ourNames = reinterpret_cast<const char*>(locTable + 4 + ourNumRecords * sizeof(QC_StackTrace::MapLineNumber));
         ourNamesSize = locUnpackedSize - static_cast<uint32_t>(4 + ourNumRecords * sizeof(QC_StackTrace::MapLineNumber));
@@ -288,7 +274,7 @@ bool QC_StackTrace::LoadFile(const char* aPath)
 bool QC_StackTrace::LoadImage(const void* aData, size_t aSize)
 {
     locFindProgram();
-    MemoryImage locImage = {static_cast<const uint8_t*>(aData), aSize};
+    QC_ByteReader locImage(aData, aSize);
     return locLoadTable(locReadMemory, &locImage, aSize);
 }
 

@@ -13,6 +13,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "qcommon/qc_bytereader.h"
+
 // [SECTION] texts and small readers
 
 namespace
@@ -43,16 +45,6 @@ enum
     locRLE4 = 2,
     locBitFields = 3,
 };
-
-uint32_t locU16(const uint8_t* aData)
-{
-    return (uint32_t)aData[0] | ((uint32_t)aData[1] << 8);
-}
-
-uint32_t locU32(const uint8_t* aData)
-{
-    return locU16(aData) | (locU16(aData + 2) << 16);
-}
 
 // Fills the reason ("<code's text>: <details>") and gives the code back.
 QDGDI_BMPError locFail(QDGDI_BMPImage* anImage, QDGDI_BMPError anError, const char* aFormat, ...)
@@ -159,7 +151,7 @@ QDGDI_BMPError locReadMasks(const uint8_t* aData, uint32_t aSize, uint32_t aHead
             *aTableStart += 12;
         }
         for (int i = 0; locMasksFlag && i < 3; i++)
-            locMasks[i] = locU32(aData + locFileHeaderSize + 40 + 4 * i);
+            locMasks[i] = QC_GetLE32(aData + locFileHeaderSize + 40 + 4 * i);
     }
     for (int i = 0; i < 3; i++)
         if (!locMakeChannel(locMasks[i], locBits, &aLayout->myChannels[i]))
@@ -197,8 +189,8 @@ QDGDI_BMPError locReadHeaders(const uint8_t* aData, uint32_t aSize, uint64_t aMa
         return locFail(anImage, QDGDI_BMP_NOT_BMP, "it does not start with \"BM\"");
     if (aSize < locFileHeaderSize + 4)
         return locFail(anImage, QDGDI_BMP_CUT, "%u bytes, less than its file header", aSize);
-    const uint32_t locOffset = locU32(aData + 10);
-    const uint32_t locHeaderSize = locU32(aData + 14);
+    const uint32_t locOffset = QC_GetLE32(aData + 10);
+    const uint32_t locHeaderSize = QC_GetLE32(aData + 14);
     // The Windows headers (core, information and its versions 2 to 5) and OS/2's second one.
     if (locHeaderSize != 12 && locHeaderSize != 40 && locHeaderSize != 52 && locHeaderSize != 56 &&
         locHeaderSize != 64 && locHeaderSize != 108 && locHeaderSize != 124)
@@ -213,20 +205,20 @@ QDGDI_BMPError locReadHeaders(const uint8_t* aData, uint32_t aSize, uint64_t aMa
     *aLayout = {};
     if (locHeaderSize == 12)
     {
-        locWidth = locU16(locInfo + 4);
-        locHeight = locU16(locInfo + 6);
-        locPlanes = locU16(locInfo + 8);
-        aLayout->myBits = locU16(locInfo + 10);
+        locWidth = QC_GetLE16(locInfo + 4);
+        locHeight = QC_GetLE16(locInfo + 6);
+        locPlanes = QC_GetLE16(locInfo + 8);
+        aLayout->myBits = QC_GetLE16(locInfo + 10);
         locEntrySize = 3;
     }
     else
     {
-        locWidth = (int32_t)locU32(locInfo + 4);
-        locHeight = (int32_t)locU32(locInfo + 8);
-        locPlanes = locU16(locInfo + 12);
-        aLayout->myBits = locU16(locInfo + 14);
-        aLayout->myCompression = locU32(locInfo + 16);
-        locColoursUsed = locU32(locInfo + 32);
+        locWidth = (int32_t)QC_GetLE32(locInfo + 4);
+        locHeight = (int32_t)QC_GetLE32(locInfo + 8);
+        locPlanes = QC_GetLE16(locInfo + 12);
+        aLayout->myBits = QC_GetLE16(locInfo + 14);
+        aLayout->myCompression = QC_GetLE32(locInfo + 16);
+        locColoursUsed = QC_GetLE32(locInfo + 32);
     }
 
     if (locWidth == 0 || locHeight == 0)
@@ -273,10 +265,10 @@ void locConvertRow(const Layout& aLayout, const uint8_t* aSource, uint8_t* aTarg
             locColour = aLayout.myPalette[locIndex];
         }
         else if (locBits == 24)
-            locColour = locU16(aSource + 3 * x) | ((uint32_t)aSource[3 * x + 2] << 16);
+            locColour = QC_GetLE16(aSource + 3 * x) | ((uint32_t)aSource[3 * x + 2] << 16);
         else
         {
-            const uint32_t locPixel = locBits == 16 ? locU16(aSource + 2 * x) : locU32(aSource + 4 * x);
+            const uint32_t locPixel = locBits == 16 ? QC_GetLE16(aSource + 2 * x) : QC_GetLE32(aSource + 4 * x);
             locColour = ((uint32_t)locChannelByte(locPixel, aLayout.myChannels[0]) << 16) |
                         ((uint32_t)locChannelByte(locPixel, aLayout.myChannels[1]) << 8) |
                         locChannelByte(locPixel, aLayout.myChannels[2]);

@@ -4,14 +4,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "qcommon/qc_bytereader.h"
+
 namespace
 {
 const uint32_t locHeaderSize = 18;
-
-uint32_t locU16(const uint8_t* aData)
-{
-    return (uint32_t)aData[0] | ((uint32_t)aData[1] << 8);
-}
 } // namespace
 
 QDGDI_TGAError QDGDI_DecodeTGA(const uint8_t* aData, uint32_t aSize, QDGDI_TGAImage* anImage)
@@ -23,15 +20,15 @@ QDGDI_TGAError QDGDI_DecodeTGA(const uint8_t* aData, uint32_t aSize, QDGDI_TGAIm
     const uint32_t locBits = aData[16];
     if (locType != 2 || (locBits != 24 && locBits != 32))
         return QDGDI_TGA_ILLEGAL_TYPE;
-    const uint32_t locWidth = locU16(aData + 12);
-    const uint32_t locHeight = locU16(aData + 14);
+    const uint32_t locWidth = QC_GetLE16(aData + 12);
+    const uint32_t locHeight = QC_GetLE16(aData + 14);
     if (locWidth == 0 || locHeight == 0)
         return QDGDI_TGA_NO_PIXELS;
 
     // The image-ID field (its length in byte 0) and a colour map, if any, come before the pixels.
     uint64_t locOffset = locHeaderSize + (uint64_t)aData[0];
     if (aData[1] != 0)
-        locOffset += (uint64_t)locU16(aData + 5) * ((aData[7] + 7u) / 8u);
+        locOffset += (uint64_t)QC_GetLE16(aData + 5) * ((aData[7] + 7u) / 8u);
     const uint32_t locBytes = locBits / 8;
     const uint64_t locRowSize = (uint64_t)locWidth * locBytes;
     if (locOffset > aSize || locRowSize * locHeight > aSize - locOffset)

@@ -6,7 +6,9 @@
 #include <cstdint>
 
 #include "platform/os/os_file.h"
+#include "qfile/qf_filecore.h"
 #include "qfile/qf_filelist.h"
+#include "qcommon/qc_assert.h"
 #include "qcommon/qc_growingarray.h"
 
 // Open-mode bits of QF_File::Open.
@@ -40,10 +42,10 @@ enum QF_Error
 
 extern int QF_ErrorCode;
 
-class QF_File
+class QF_File : public QF_FileCore<QF_File>
 {
 public:
-    QF_File();
+    QF_File() = default;
     ~QF_File();   // closes an open file
     QF_File(const QF_File&) = delete;
     QF_File& operator=(const QF_File&) = delete;
@@ -65,58 +67,35 @@ public:
     // was), false with QF_ERROR_NOT_OPEN when not open. The object is closed after.
     bool Close();
 
-    // Returns the number of bytes copied, clamped at the end of the file.
-    uint32_t Read(void* aDestination, uint32_t aCount);
-    // The count goes in and comes out reduced to what was read.
-    void ReadSome(void* aDestination, uint32_t* aCount);
-    // False (and 0 stored) when fewer than 4 bytes were left.
-    bool ReadU32(uint32_t* aValue);
-    // Up to and including a NUL, at most aSize - 1 characters; always terminated.
-    void ReadString(char* aDestination, uint32_t aSize);
-    // One logical text line, at most aSize - 1 characters, NUL-terminated; lines
-    // end at CR LF or a lone LF, leading blanks and "//" comments are dropped and
-    // empty lines skipped. Returns the number of characters stored. The end of
-    // the text is the position reaching the size.
-    uint32_t ReadLine(char* aDestination, uint32_t aSize);
-
-    bool Write(const void* aSource, uint32_t aCount);
     // aWhence: 0 from the start, 1 from the position, 2 back from the end. False
     // for another whence or a position past the end (the position is kept).
     bool Seek(uint32_t anOffset, int aWhence);
-    uint32_t GetPos() const;
-    uint32_t GetSize() const { return myFileSize; }
     uint32_t GetTime() const { return myTime; }
     bool IsOpen() const { return myFlags != QFILE_NOT_OPEN; }
+
+    // What the shared members ask of the file.
+    static constexpr int WRITE_ERROR = QF_ERROR_OUT_OF_MEMORY;
+    bool IsStreaming() const { return myFlags & OPEN_STREAMING; }
+    bool SwapsBytes() const { return myFlags & OPEN_SWAP_BYTES; }
+    uint32_t ReadStreamed(void* aDestination, uint32_t aCount);
+    void AssertOpen() const { QC_ASSERT(myFlags != QFILE_NOT_OPEN); }
+    void AssertReadable() const { QC_ASSERT(myFlags & OPEN_READ); }
+    void AssertWritable() const { QC_ASSERT(myFlags & OPEN_WRITE); }
 
     static bool Exists(const char* aName);
     static bool GetTime(const char* aName, uint32_t* aTime);
     // anArchiveName (optional, 256 bytes) gets the archive's name, or "" for a disk file.
     static bool GetFileInfo(const char* aName, uint32_t* aTime, uint32_t* aSize, char* anArchiveName);
-    static bool Delete(const char* aName);
-    // Creates every directory named by a prefix ending before a '/' or '\\'.
-    static void CreatePath(const char* aPath);
     // True when the path names a directory on disk; else QF_ErrorCode 1.
     static bool IsDirectory(const char* aPath);
     // A new list, null when it cannot be allocated. The caller deletes it.
     static QF_FileList* ListDirectory(const char* aDirectory);
-    // A file time (seconds since 1970, UTC) packed; 0 when it cannot be.
-    static uint32_t PackTime(int64_t aTime);
-    // Seconds since 2000-01-01 as if every month had 31 days. False, and
-    // *aPackedTime untouched, for a date outside 2000..2133 or a value that
-    // does not fit in 32 bits.
-    static bool PackDateTime(int aYear, int aMonth, int aDay, int aHour, int aMinute, int aSecond,
-                             uint32_t* aPackedTime);
 
-    // Readable by callers and set up by the archive reader.
-    uint32_t myFlags;
-    uint8_t* myBuffer;        // whole contents (see myBufferKind), or null; read-only when read
-    uint32_t myFileSize;
-    uint32_t myFilePos;
-    uint32_t myTime;          // packed last-write time, 0 when unknown
-    uint32_t myCapacity;      // allocated size of myBuffer
-    OS_FileHandle myFileHand;
-    uint8_t myLineState;      // 1 when the last ReadLine stopped inside a line
-    char* myWritePath;        // write mode: the resolved path written back at Close (malloc)
+    // Readable by callers and set up by the archive reader, beside the shared
+    // ones (myBuffer, see myBufferKind, read-only when read).
+    uint32_t myFlags = QFILE_NOT_OPEN;
+    uint32_t myTime = 0;      // packed last-write time, 0 when unknown
+    OS_FileHandle myFileHand = OS_INVALID_HANDLE;
 
 private:
     // Where myBuffer comes from: malloc, OS_AllocLarge(myCapacity), or a
@@ -127,7 +106,7 @@ private:
         BUFFER_LARGE,
         BUFFER_MAPPED,
     };
-    BufferKind myBufferKind;
+    BufferKind myBufferKind = BUFFER_HEAP;
 
     void Release();
     bool OpenForWriting(const char* aName);

@@ -64,18 +64,6 @@ bool locStartsWithNoCase(const char* aText, const char* aPrefix, size_t aLength)
     return true;
 }
 
-// Copies a path with '\\' turned into '/'; false when it is longer than an archive path may be.
-bool locNormalize(const char* aPath, char* aResult)
-{
-    size_t locLength = aPath ? strlen(aPath) : 0;
-    if (locLength > QF_SDF_MAX_PATH)
-        return false;
-    for (size_t i = 0; i < locLength; ++i)
-        aResult[i] = aPath[i] == '\\' ? '/' : aPath[i];
-    aResult[locLength] = 0;
-    return true;
-}
-
 // An archive's own path on disk: the system's limit, not the names' inside.
 bool locNormalizeArchivePath(const char* aPath, std::string* aResult)
 {
@@ -119,7 +107,7 @@ uint32_t QF_SDF::GetFATWord(const QF_SDFArchive* anArchive, uint32_t anOffset)
 {
     if (!anArchive->myFAT || uint64_t(anOffset) + 4 > anArchive->myFATSize)
         return 0;
-    return QF_SDFGetU32(anArchive->myFAT + anOffset);
+    return QC_GetLE32(anArchive->myFAT + anOffset);
 }
 
 const char* QF_SDF::GetFATText(const QF_SDFArchive* anArchive, uint32_t anOffset)
@@ -158,57 +146,37 @@ const uint16_t locCp1252High[32] = {
     0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
 };
 
-// Strict UTF-8: no overlong forms, no surrogates, nothing past U+10FFFF.
-bool locIsUtf8(const uint8_t* aText, size_t aLength)
+// The path with each part that is not UTF-8 decoded as code page 1252; with
+// aKeepControlsFlag a byte that code page leaves a control stays that byte.
+std::string locDecodeName(const char* aPath, bool aKeepControlsFlag)
 {
-    uint32_t locCode = 0;
-    for (size_t i = 0; i < aLength;)
+    std::string locResult;
+    for (const char* locPart = aPath;; )
     {
-        const size_t locCount =
-            QC_Utf8CharacterAt(reinterpret_cast<const char*>(aText) + i, aLength - i, &locCode);
-        if (locCount == 0)
-            return false;
-        i += locCount;
-    }
-    return true;
-}
-
-void locAppendUtf8(std::string* aResult, uint32_t aCode)
-{
-    if (aCode < 0x80)
-        *aResult += char(aCode);
-    else if (aCode < 0x800)
-    {
-        *aResult += char(0xC0 | (aCode >> 6));
-        *aResult += char(0x80 | (aCode & 0x3F));
-    }
-    else
-    {
-        *aResult += char(0xE0 | (aCode >> 12));
-        *aResult += char(0x80 | ((aCode >> 6) & 0x3F));
-        *aResult += char(0x80 | (aCode & 0x3F));
+        const size_t locLength = strcspn(locPart, "/\\");
+        if (OS_IsUtf8(locPart, locLength))
+            locResult.append(locPart, locLength);
+        else
+            for (size_t i = 0; i < locLength; ++i)
+            {
+                const uint8_t locByte = uint8_t(locPart[i]);
+                const uint32_t locCode = locByte >= 0x80 && locByte < 0xA0 ? locCp1252High[locByte - 0x80] : locByte;
+                if (aKeepControlsFlag && locCode >= 0x80 && locCode < 0xA0)
+                    locResult += char(locByte);
+                else
+                    OS_AppendUtf8(&locResult, locCode);
+            }
+        if (!locPart[locLength])
+            return locResult;
+        locResult += locPart[locLength];
+        locPart += locLength + 1;
     }
 }
 }
 
 std::string QF_SDFNameToUtf8(const char* aName)
 {
-    std::string locResult;
-    const uint8_t* locPart = reinterpret_cast<const uint8_t*>(aName);
-    for (;;)
-    {
-        const size_t locLength = strcspn(reinterpret_cast<const char*>(locPart), "/\\");
-        if (locIsUtf8(locPart, locLength))
-            locResult.append(reinterpret_cast<const char*>(locPart), locLength);
-        else
-            for (size_t i = 0; i < locLength; ++i)
-                locAppendUtf8(&locResult, locPart[i] >= 0x80 && locPart[i] < 0xA0 ? locCp1252High[locPart[i] - 0x80]
-                                                                                   : locPart[i]);
-        if (!locPart[locLength])
-            return locResult;
-        locResult += char(locPart[locLength]);
-        locPart += locLength + 1;
-    }
+    return locDecodeName(aName, false);
 }
 
 std::string QF_SDFNameKey(const char* aPath)
@@ -223,28 +191,7 @@ std::string QF_SDFNameForMessage(const char* aPath, size_t aMaxBytes)
 {
     // As QF_SDFNameToUtf8 reads it, except that a byte code page 1252 leaves
     // a control stays itself, so that the message shows that byte.
-    std::string locRead;
-    const uint8_t* locPart = reinterpret_cast<const uint8_t*>(aPath);
-    for (;;)
-    {
-        const size_t locLength = strcspn(reinterpret_cast<const char*>(locPart), "/\\");
-        if (locIsUtf8(locPart, locLength))
-            locRead.append(reinterpret_cast<const char*>(locPart), locLength);
-        else
-            for (size_t i = 0; i < locLength; ++i)
-            {
-                const uint32_t locCode =
-                    locPart[i] >= 0x80 && locPart[i] < 0xA0 ? locCp1252High[locPart[i] - 0x80] : locPart[i];
-                if (locCode >= 0x80 && locCode < 0xA0)
-                    locRead += char(locPart[i]);
-                else
-                    locAppendUtf8(&locRead, locCode);
-            }
-        if (!locPart[locLength])
-            break;
-        locRead += char(locPart[locLength]);
-        locPart += locLength + 1;
-    }
+    const std::string locRead = locDecodeName(aPath, true);
     const std::string locShown = QC_ShowText(locRead, aMaxBytes);
     return locRead == aPath ? locShown : locShown + " (code page 1252)";
 }
@@ -278,17 +225,25 @@ struct locFatCheck
     uint64_t mySize;
     int64_t myLastNul;   // index of the last NUL byte; -1 when none
     char* myFault;
+    QF_SDFBudget* myBudget;
+    // Per word of the FAT: 1 when a file record starting there is in the file
+    // table, 2 when a directory lists it.
+    std::vector<uint8_t> myListed;
 
-    uint32_t Word(uint64_t anOffset) const { return QF_SDFGetU32(myData + anOffset); }
+    uint32_t Word(uint64_t anOffset) const { return QC_GetLE32(myData + anOffset); }
 
     // A string that starts at or before the FAT's last NUL ends inside the FAT.
     bool TextOk(uint64_t anOffset) const { return int64_t(anOffset) <= myLastNul; }
 
-    bool FileRecordOk(uint32_t aRecord) const
+    // A file record met in the file table (aMark 1) or in a directory's list (2).
+    bool FileRecordOk(uint32_t aRecord, uint8_t aMark)
     {
         if ((aRecord & 3) || !TextOk(uint64_t(aRecord) + QF_SDF_FILE_RECORD_SIZE))
             return locFault(myFault, "a file record at %u lies outside the table or off a multiple of 4", aRecord);
         const char* locName = reinterpret_cast<const char*>(myData) + aRecord + QF_SDF_FILE_RECORD_SIZE;
+        if (strnlen(locName, QF_SDF_MAX_PATH + 1) > QF_SDF_MAX_PATH)
+            return locFault(myFault, "the file name \"%s\" is longer than %u characters", locShown(locName).c_str(),
+                            QF_SDF_MAX_PATH);
         if (!QF_SDFIsLeafName(locName))
             return locFault(myFault, "the file name \"%s\" is empty, \".\", \"..\" or holds a separator",
                             locShown(locName).c_str());
@@ -298,9 +253,48 @@ struct locFatCheck
                 myFault,
                 "the directory path of the file \"%s\" lies outside the table or off a multiple of 4",
                 locShown(locName).c_str());
+        // Each file is one entry: a record listed again would be listed, read
+        // and kept once more for every repeat.
+        uint8_t& locListed = myListed[aRecord / 4];
+        if (locListed & aMark)
+            return locFault(myFault, aMark == 1 ? "the file \"%s\" is listed twice in the file table"
+                                                : "the file \"%s\" is listed twice by the directories",
+                            locShown(locName).c_str());
+        locListed |= aMark;
         return true;
     }
+
+    // The data of a file record of the file table: inside the data area, and
+    // taken from the budget (an entry holds at least a byte).
+    bool EntryDataOk(uint32_t aRecord)
+    {
+        const uint64_t locData = Word(uint64_t(aRecord) + QF_SDF_FR_DATA_OFFSET);
+        const uint64_t locStored = QF_SDFStoredSize(Word(uint64_t(aRecord) + QF_SDF_FR_PACKED));
+        if (locData < QF_SDF_HEADER_SIZE || locData + locStored > QF_SDF_HEADER_SIZE + myBudget->myDataBytes)
+            return locFault(myFault, "an entry's data lies outside the data area");
+        return myBudget->Take(QF_SDF_COST_ENTRY, std::max<uint64_t>(locStored, 1), myFault);
+    }
 };
+}
+
+bool QF_SDFBudget::Take(QF_SDFCost aCost, uint64_t anAmount, char* aFault)
+{
+    if (aCost == QF_SDF_COST_TABLE)
+    {
+        const uint64_t locLimit = QF_SDF_MAX_TABLE_BYTES + QF_SDF_TABLE_BYTES_PER_BYTE * myArchiveBytes;
+        if (anAmount <= locLimit)
+            return true;
+        return locFault(aFault, "the table would unpack to %llu bytes, more than the %llu an archive of %llu bytes may hold",
+                        (unsigned long long) anAmount, (unsigned long long) locLimit,
+                        (unsigned long long) myArchiveBytes);
+    }
+    if (anAmount <= myDataBytes - myEntryBytes)
+    {
+        myEntryBytes += anAmount;
+        return true;
+    }
+    return locFault(aFault, "the entries take more than the %llu bytes of the data area, each at least one",
+                    (unsigned long long) myDataBytes);
 }
 
 bool QF_SDFIsLeafName(const char* aName)
@@ -323,11 +317,11 @@ bool QF_SDFIsEntryPath(const char* aPath)
     }
 }
 
-bool QF_SDFCheckFat(const uint8_t* aData, uint32_t aSize, uint32_t* aDirTable, char* aFault)
+bool QF_SDFCheckFat(const uint8_t* aData, uint32_t aSize, QF_SDFBudget* aBudget, uint32_t* aDirTable, char* aFault)
 {
     if (aSize < 8)
         return locFault(aFault, "the table of %u bytes cannot hold its two counts", aSize);
-    locFatCheck locCheck = {aData, aSize, -1, aFault};
+    locFatCheck locCheck = {aData, aSize, -1, aFault, aBudget, std::vector<uint8_t>(aSize / 4 + 1, 0)};
     if (const void* locNul = memrchr(aData, 0, aSize))
         locCheck.myLastNul = static_cast<const uint8_t*>(locNul) - aData;
 
@@ -342,7 +336,7 @@ bool QF_SDFCheckFat(const uint8_t* aData, uint32_t aSize, uint32_t* aDirTable, c
 
     for (uint64_t i = 0; i < locFileCount; ++i)
     {
-        if (!locCheck.FileRecordOk(locCheck.Word(8 + 8 * i)))
+        if (!locCheck.FileRecordOk(locCheck.Word(8 + 8 * i), 1) || !locCheck.EntryDataOk(locCheck.Word(8 + 8 * i)))
             return false;
     }
 
@@ -372,7 +366,7 @@ bool QF_SDFCheckFat(const uint8_t* aData, uint32_t aSize, uint32_t* aDirTable, c
         }
         for (uint64_t j = 0; j < locFiles; ++j)
         {
-            if (!locCheck.FileRecordOk(locCheck.Word(locRecord + 8 + 4 * locSubDirs + 4 * j)))
+            if (!locCheck.FileRecordOk(locCheck.Word(locRecord + 8 + 4 * locSubDirs + 4 * j), 2))
                 return false;
         }
     }
@@ -390,16 +384,19 @@ bool QF_SDFCheckTree(const uint8_t* aData, uint32_t aSize, uint32_t aDirTable, c
         uint32_t myRecord;
     };
     const char* locText = reinterpret_cast<const char*>(aData);
-    const uint32_t locCount = QF_SDFGetU32(aData + aDirTable);
+    const uint32_t locCount = QC_GetLE32(aData + aDirTable);
     std::vector<locDir> locDirs;
     locDirs.reserve(locCount);
     for (uint32_t i = 0; i < locCount; ++i)
     {
-        uint32_t locRecord = QF_SDFGetU32(aData + aDirTable + 8 + 8 * uint64_t(i));
-        uint64_t locSubs = QF_SDFGetU32(aData + locRecord);
-        uint64_t locFiles = QF_SDFGetU32(aData + locRecord + 4 + 4 * locSubs);
+        uint32_t locRecord = QC_GetLE32(aData + aDirTable + 8 + 8 * uint64_t(i));
+        uint64_t locSubs = QC_GetLE32(aData + locRecord);
+        uint64_t locFiles = QC_GetLE32(aData + locRecord + 4 + 4 * locSubs);
         uint32_t locPath = uint32_t(locRecord + 8 + 4 * locSubs + 4 * locFiles);
         // A path no writer may store is looked up by none either, listed or not.
+        if (strnlen(locText + locPath, QF_SDF_MAX_PATH + 1) > QF_SDF_MAX_PATH)
+            return locFault(aFault, "the directory path \"%s\" is longer than %u characters",
+                            locShown(locText + locPath).c_str(), QF_SDF_MAX_PATH);
         if (locText[locPath] && !QF_SDFIsEntryPath(locText + locPath))
             return locFault(aFault, "the directory path \"%s\" has an empty, \".\" or \"..\" part",
                             locShown(locText + locPath).c_str());
@@ -423,10 +420,10 @@ bool QF_SDFCheckTree(const uint8_t* aData, uint32_t aSize, uint32_t aDirTable, c
     for (const locDir& locParent : locDirs)
     {
         const char* locParentPath = locText + locParent.myPath;
-        uint64_t locSubs = QF_SDFGetU32(aData + locParent.myRecord);
+        uint64_t locSubs = QC_GetLE32(aData + locParent.myRecord);
         for (uint64_t j = 0; j < locSubs; ++j)
         {
-            uint32_t locLeaf = QF_SDFGetU32(aData + locParent.myRecord + 4 + 4 * j);
+            uint32_t locLeaf = QC_GetLE32(aData + locParent.myRecord + 4 + 4 * j);
             if (locLeaf >= aSize || !QF_SDFIsLeafName(locText + locLeaf))
                 return locFault(aFault,
                                 "the directory \"%s\" lists a sub-directory whose name is empty, \".\", "
@@ -550,21 +547,21 @@ bool QF_SDF::Open(QF_SDFArchive* anArchive, const char* aPath, uint8_t aPriority
     uint8_t locHeader[QF_SDF_HEADER_SIZE];
     if (OS_ReadFileAt(anArchive->myFileHand, locHeader, sizeof(locHeader), 0) != int64_t(sizeof(locHeader)))
         return locOpenFailed(QF_ERROR_READ, "the header is cut short");
-    if (QF_SDFGetU32(locHeader) != QF_SDF_MAGIC)
+    if (QC_GetLE32(locHeader) != QF_SDF_MAGIC)
         return locOpenFailed(QF_ERROR_NOT_SDF, "not an SDF archive");
     OS_FileInfo locInfo;
     if (!OS_GetHandleInfo(anArchive->myFileHand, &locInfo))
         return locOpenFailed(QF_ERROR_READ, strerror(errno));
 
     // The FAT block header, then the stored FAT, both inside the file.
-    const uint32_t locFatBlock = QF_SDFGetU32(locHeader + 4);
+    const uint32_t locFatBlock = QC_GetLE32(locHeader + 4);
     uint8_t locBlockHeader[QF_SDF_FAT_HEADER_SIZE];
     if (locFatBlock < QF_SDF_HEADER_SIZE || uint64_t(locFatBlock) + QF_SDF_FAT_HEADER_SIZE > locInfo.mySize ||
         OS_ReadFileAt(anArchive->myFileHand, locBlockHeader, sizeof(locBlockHeader), locFatBlock) !=
             int64_t(sizeof(locBlockHeader)))
         return locOpenFailed(QF_ERROR_READ, "the table's block lies outside the file");
-    const uint32_t locUnpackedSize = QF_SDFGetU32(locBlockHeader);
-    const uint32_t locPackedWord = QF_SDFGetU32(locBlockHeader + 4);
+    const uint32_t locUnpackedSize = QC_GetLE32(locBlockHeader);
+    const uint32_t locPackedWord = QC_GetLE32(locBlockHeader + 4);
     const uint32_t locStoredSize = QF_SDFStoredSize(locPackedWord);
     const uint32_t locMethod = QF_SDFMethodOf(locPackedWord);
     const uint64_t locStoredAt = uint64_t(locFatBlock) + QF_SDF_FAT_HEADER_SIZE;
@@ -572,6 +569,11 @@ bool QF_SDF::Open(QF_SDFArchive* anArchive, const char* aPath, uint8_t aPriority
         (locMethod == QF_SDF_STORED && locStoredSize != locUnpackedSize) ||
         !locUnpackedSizeFits(locMethod, locStoredSize, locUnpackedSize))
         return locOpenFailed(QF_ERROR_READ, "the table's sizes or method are damaged");
+    QF_SDFBudget locBudget;
+    locBudget.myArchiveBytes = locInfo.mySize;
+    locBudget.myDataBytes = locFatBlock - QF_SDF_HEADER_SIZE;
+    if (!locBudget.Take(QF_SDF_COST_TABLE, locUnpackedSize, QF_SDFErrorText))
+        return locOpenFailed(QF_ERROR_CORRUPT_SDF, nullptr);
 
     uint8_t* locStored = static_cast<uint8_t*>(malloc(locStoredSize ? locStoredSize : 1));
     if (!locStored)
@@ -601,7 +603,7 @@ bool QF_SDF::Open(QF_SDFArchive* anArchive, const char* aPath, uint8_t aPriority
     anArchive->myFATSize = locUnpackedSize;
 
     uint32_t locDirTable = 0;
-    if (!QF_SDFCheckFat(locFat, locUnpackedSize, &locDirTable, QF_SDFErrorText))
+    if (!QF_SDFCheckFat(locFat, locUnpackedSize, &locBudget, &locDirTable, QF_SDFErrorText))
         return locOpenFailed(QF_ERROR_CORRUPT_SDF, nullptr);
     // Names that are no names, or directories that list themselves or each
     // other, would send a listing round in circles.
@@ -609,16 +611,6 @@ bool QF_SDF::Open(QF_SDFArchive* anArchive, const char* aPath, uint8_t aPriority
         return locOpenFailed(QF_ERROR_CORRUPT_SDF, nullptr);
     anArchive->myFileTable = 0;
     anArchive->myDirTable = locDirTable;
-    // Every entry's data lies between the header and the FAT block.
-    const uint32_t locFileCount = GetFATWord(anArchive, 0);
-    for (uint32_t i = 0; i < locFileCount; ++i)
-    {
-        uint32_t locRecord = GetFATWord(anArchive, 8 + 8 * i);
-        uint64_t locData = GetFATWord(anArchive, locRecord + 12);
-        uint64_t locStoredEntry = QF_SDFStoredSize(GetFATWord(anArchive, locRecord + 8));
-        if (locData < QF_SDF_HEADER_SIZE || locData + locStoredEntry > locFatBlock)
-            return locOpenFailed(QF_ERROR_CORRUPT_SDF, "an entry's data lies outside the data area");
-    }
     anArchive->myTablesSorted = locIsSorted(anArchive, 0) && locIsSorted(anArchive, locDirTable);
 
     anArchive->myName = strdup(locName.c_str());
@@ -851,7 +843,7 @@ bool QF_SDF::LoadEntry(QF_SDFArchive* anArchive, const QF_SDFFileRecord& aRecord
 QF_SDFArchive* QF_SDF::FindArchiveEntry(const char* aPath, QF_SDFFileRecord* aRecord, uint8_t aPriority)
 {
     char locPath[QF_SDF_MAX_PATH + 1];
-    if (!ourFirstArchive || !locNormalize(aPath, locPath))
+    if (!ourFirstArchive || !OS_NormaliseName(aPath, locPath, sizeof(locPath), 0))
         return nullptr;
     uint32_t locHash = HashName(locPath, locPath);
     for (QF_SDFArchive* locArchive = ourFirstArchive; locArchive; locArchive = locArchive->myNext)
@@ -892,7 +884,7 @@ bool QF_SDF::CheckEntry(QF_SDFArchive* anArchive, const QF_SDFFileRecord& aRecor
 bool QF_SDF::OpenFile(const char* aPath, QF_File* aFile, uint8_t aPriority)
 {
     char locPath[QF_SDF_MAX_PATH + 1];
-    if (!ourFirstArchive || !locNormalize(aPath, locPath))
+    if (!ourFirstArchive || !OS_NormaliseName(aPath, locPath, sizeof(locPath), 0))
         return false;
     uint32_t locHash = HashName(locPath, locPath);
     const uint32_t locFlags = aFile->myFlags;
@@ -924,7 +916,7 @@ bool QF_SDF::ListArchiveDirectory(const char* aDirectory, QF_SDFArchive* anArchi
     if (anArchive->myFileHand == INVALID_HANDLE_VALUE || !anArchive->myFAT)
         return false;
     char locPath[QF_SDF_MAX_PATH + 1];
-    if (!locNormalize(aDirectory, locPath))
+    if (!OS_NormaliseName(aDirectory, locPath, sizeof(locPath), 0))
         return true;
     // Archive paths carry no trailing separator.
     size_t locLength = strlen(locPath);

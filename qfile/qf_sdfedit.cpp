@@ -741,19 +741,19 @@ bool QF_SDFEdit::WriteFat(OS_SaveFile* anOutput, uint32_t aFatSize)
 
     uint8_t* fat = locFat;
     uint8_t* fatDat = fat;
-    QF_SDFPutU32(fatDat, (uint32_t)myNumFileStats);
+    QC_PutLE32(fatDat, (uint32_t)myNumFileStats);
     fatDat += 4;
     for (int i = 0; i < myNumFileStats; ++i, fatDat += 8)
     {
-        QF_SDFPutU32(fatDat, myFileStats[i].myHash);
-        QF_SDFPutU32(fatDat + 4, myFileStats[i].myFileInfoOffset);
+        QC_PutLE32(fatDat, myFileStats[i].myHash);
+        QC_PutLE32(fatDat + 4, myFileStats[i].myFileInfoOffset);
     }
-    QF_SDFPutU32(fatDat, (uint32_t)myDirs.Count());
+    QC_PutLE32(fatDat, (uint32_t)myDirs.Count());
     fatDat += 4;
     for (int i = 0; i < myDirs.Count(); ++i, fatDat += 8)
     {
-        QF_SDFPutU32(fatDat, myDirs[i]->myHash);
-        QF_SDFPutU32(fatDat + 4, myDirs[i]->myDirectoryOffset);
+        QC_PutLE32(fatDat, myDirs[i]->myHash);
+        QC_PutLE32(fatDat + 4, myDirs[i]->myDirectoryOffset);
     }
     for (int i = 0; i < myNumFileStats; ++i)
     {
@@ -761,11 +761,11 @@ bool QF_SDFEdit::WriteFat(OS_SaveFile* anOutput, uint32_t aFatSize)
         const Directory* locDir = myDirs[locStats.myDirectoryIndex];
         QC_ASSERT(((unsigned char*) fatDat) - fat == myFileStats[i].myFileInfoOffset);
         QC_ASSERT((((uintptr_t) fatDat) & 3) == 0);
-        QF_SDFPutU32(fatDat + QF_SDF_FR_TIME, locStats.myTime);
-        QF_SDFPutU32(fatDat + QF_SDF_FR_SIZE, locStats.mySize);
-        QF_SDFPutU32(fatDat + QF_SDF_FR_PACKED, locStats.myPackedWord);
-        QF_SDFPutU32(fatDat + QF_SDF_FR_DATA_OFFSET, locStats.myDataOffset);
-        QF_SDFPutU32(fatDat + QF_SDF_FR_DIR_PATH,
+        QC_PutLE32(fatDat + QF_SDF_FR_TIME, locStats.myTime);
+        QC_PutLE32(fatDat + QF_SDF_FR_SIZE, locStats.mySize);
+        QC_PutLE32(fatDat + QF_SDF_FR_PACKED, locStats.myPackedWord);
+        QC_PutLE32(fatDat + QF_SDF_FR_DATA_OFFSET, locStats.myDataOffset);
+        QC_PutLE32(fatDat + QF_SDF_FR_DIR_PATH,
                      locDir->myDirectoryOffset + 8 + 4 * (locDir->mySubDirIndices.Count() + locDir->myFileIndices.Count()));
         size_t locLeafLength = strlen(locStats.myLeaf);
         memcpy(fatDat + QF_SDF_FR_NAME, locStats.myLeaf, locLeafLength + 1);
@@ -776,14 +776,14 @@ bool QF_SDFEdit::WriteFat(OS_SaveFile* anOutput, uint32_t aFatSize)
         const Directory* locDir = myDirs[i];
         QC_ASSERT(((unsigned char*) fatDat) - fat == myDirs[i]->myDirectoryOffset);
         QC_ASSERT((myDirs[i]->myDirectoryOffset & 3) == 0);
-        QF_SDFPutU32(fatDat, (uint32_t)locDir->mySubDirIndices.Count());
+        QC_PutLE32(fatDat, (uint32_t)locDir->mySubDirIndices.Count());
         fatDat += 4;
         for (int j = 0; j < locDir->mySubDirIndices.Count(); ++j, fatDat += 4)
-            QF_SDFPutU32(fatDat, myDirs[locDir->mySubDirIndices[j]]->myLeafNameOffset);
-        QF_SDFPutU32(fatDat, (uint32_t)locDir->myFileIndices.Count());
+            QC_PutLE32(fatDat, myDirs[locDir->mySubDirIndices[j]]->myLeafNameOffset);
+        QC_PutLE32(fatDat, (uint32_t)locDir->myFileIndices.Count());
         fatDat += 4;
         for (int j = 0; j < locDir->myFileIndices.Count(); ++j, fatDat += 4)
-            QF_SDFPutU32(fatDat, myFileStats[locDir->myFileIndices[j]].myFileInfoOffset);
+            QC_PutLE32(fatDat, myFileStats[locDir->myFileIndices[j]].myFileInfoOffset);
         uint32_t locPathLength = (uint32_t)locDir->myPath.GetLength();
         memcpy(fatDat, locDir->myPath.GetBuffer(), locPathLength + 1);
         fatDat += locAlign4(locPathLength + 1);
@@ -805,8 +805,8 @@ bool QF_SDFEdit::WriteFat(OS_SaveFile* anOutput, uint32_t aFatSize)
     if (locOk)
     {
         uint8_t locHeader[QF_SDF_FAT_HEADER_SIZE];
-        QF_SDFPutU32(locHeader, aFatSize);
-        QF_SDFPutU32(locHeader + 4, QF_SDFPackWord(locStoredSize, locStoredMethod));
+        QC_PutLE32(locHeader, aFatSize);
+        QC_PutLE32(locHeader + 4, QF_SDFPackWord(locStoredSize, locStoredMethod));
         if (!anOutput->Write(locHeader, sizeof(locHeader))
             || !locWritePieces(anOutput, locBlock ? locBlock : locFat, locStoredSize))
             locOk = FailOutput(QF_SDFEDIT_WRITE_FAILED, anOutput->GetError());
@@ -838,8 +838,8 @@ bool QF_SDFEdit::Write(const char* anArchivePath)
     if (!locOutput.Begin(anArchivePath))
         return FailOutput(QF_SDFEDIT_CANNOT_CREATE, locOutput.GetError());
     uint8_t locHeader[QF_SDF_HEADER_SIZE];
-    QF_SDFPutU32(locHeader, QF_SDF_MAGIC);
-    QF_SDFPutU32(locHeader + 4, 0);
+    QC_PutLE32(locHeader, QF_SDF_MAGIC);
+    QC_PutLE32(locHeader + 4, 0);
     if (!locOutput.Write(locHeader, sizeof(locHeader)))
         return FailOutput(QF_SDFEDIT_WRITE_FAILED, locOutput.GetError());
 
@@ -848,7 +848,7 @@ bool QF_SDFEdit::Write(const char* anArchivePath)
         return false;
 
     // The FAT offset goes into the header last, before the file replaces the target.
-    QF_SDFPutU32(locHeader + 4, locFatOffset);
+    QC_PutLE32(locHeader + 4, locFatOffset);
     if (!locOutput.WriteAt(locHeader + 4, 4, 4) || !locOutput.Commit())
         return FailOutput(QF_SDFEDIT_WRITE_FAILED, locOutput.GetError());
     return true;

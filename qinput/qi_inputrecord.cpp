@@ -6,6 +6,7 @@
 #include "platform/os/os_file.h"
 
 #include "platform/os/os_savefile.h"
+#include "qcommon/qc_bytereader.h"
 #include "qcommon/qc_debug.h"
 #include "qinput/qi_input_local.h"
 #include "qinput/qi_time.h"
@@ -97,7 +98,7 @@ public:
         uint8_t locBytes[4];
         if (!Read(locBytes, 4))
             return false;
-        *aValue = locBytes[0] | (locBytes[1] << 8) | (locBytes[2] << 16) | ((uint32_t)locBytes[3] << 24);
+        *aValue = QC_GetLE32(locBytes);
         return true;
     }
     bool ReadF32(float* aValue)
@@ -126,14 +127,9 @@ private:
     uint64_t myLeft;
 };
 
-uint32_t locU32(const uint8_t* aBytes)
-{
-    return aBytes[0] | (aBytes[1] << 8) | (aBytes[2] << 16) | ((uint32_t)aBytes[3] << 24);
-}
-
 float locF32(const uint8_t* aBytes)
 {
-    const uint32_t locBits = locU32(aBytes);
+    const uint32_t locBits = QC_GetLE32(aBytes);
     float locValue;
     memcpy(&locValue, &locBits, 4);
     return locValue;
@@ -141,7 +137,7 @@ float locF32(const uint8_t* aBytes)
 
 double locF64(const uint8_t* aBytes)
 {
-    const uint64_t locBits = locU32(aBytes) | ((uint64_t)locU32(aBytes + 4) << 32);
+    const uint64_t locBits = QC_GetLE32(aBytes) | ((uint64_t)QC_GetLE32(aBytes + 4) << 32);
     double locValue;
     memcpy(&locValue, &locBits, 8);
     return locValue;
@@ -439,7 +435,7 @@ void QI_Input::PlaybackFrame()
         EndPlayback();
         return;
     }
-    const uint32_t locCounts = locCountBytes[0] | (locCountBytes[1] << 8);
+    const uint32_t locCounts = QC_GetLE16(locCountBytes);
     const uint32_t locNumAxisEvents = locCounts >> 10;
     const uint32_t locNumButtonEvents = locCounts & 0x3FF;
     uint8_t locEvents[63 * 6 + 1023 * 2];
@@ -454,7 +450,7 @@ void QI_Input::PlaybackFrame()
     const uint8_t* locButtonEvents = locEvents + locNumAxisEvents * 6;
     for (uint32_t i = 0; i < locNumAxisEvents; i++)
     {
-        const uint32_t locAddress = locEvents[i * 6] | (locEvents[i * 6 + 1] << 8);
+        const uint32_t locAddress = QC_GetLE16(&locEvents[i * 6]);
         const uint32_t locDevice = locAddress >> 11;
         if (locDevice >= myNumDevices || (locAddress & 0x7FF) >= myDevices[locDevice]->myNumAxes)
         {
@@ -467,7 +463,7 @@ void QI_Input::PlaybackFrame()
     }
     for (uint32_t i = 0; i < locNumButtonEvents; i++)
     {
-        const uint32_t locWord = locButtonEvents[i * 2] | (locButtonEvents[i * 2 + 1] << 8);
+        const uint32_t locWord = QC_GetLE16(&locButtonEvents[i * 2]);
         const uint32_t locDevice = locWord >> 11;
         if (locDevice >= myNumDevices || ((locWord >> 3) & 0xFF) >= myDevices[locDevice]->myNumButtons)
         {
@@ -480,14 +476,14 @@ void QI_Input::PlaybackFrame()
     }
     for (uint32_t i = 0; i < locNumAxisEvents; i++)
     {
-        const uint32_t locAddress = locEvents[i * 6] | (locEvents[i * 6 + 1] << 8);
+        const uint32_t locAddress = QC_GetLE16(&locEvents[i * 6]);
         QI_Axis& locAxis = myDevices[locAddress >> 11]->myAxes[locAddress & 0x7FF];
         locAxis.myValue = locF32(locEvents + i * 6 + 2);
         locAxis.myPosition += locAxis.myValue;
     }
     for (uint32_t i = 0; i < locNumButtonEvents; i++)
     {
-        const uint32_t locWord = locButtonEvents[i * 2] | (locButtonEvents[i * 2 + 1] << 8);
+        const uint32_t locWord = QC_GetLE16(&locButtonEvents[i * 2]);
         QI_Button& locButton = myDevices[locWord >> 11]->myButtons[(locWord >> 3) & 0xFF];
         locButton.myTransientPress = (locWord >> 2) & 1;
         locButton.myTransientRelease = (locWord >> 1) & 1;

@@ -14,23 +14,24 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <string>
+
+#include "platform/os/os_file.h"
 #include "qfile/render/qf_file.h"
 #include "qrender/qr_render.h"
 #include "qrender/qr_surface.h"
 #include "qrender/qr_texture.h"
 #include "qrender/qr_view.h"
 
-QR_Font* QR_Font::ourFirst = nullptr;
 
 // [SECTION] The list ---------------------------------------------------------------------------
 
-QR_Font::QR_Font()
-    : myPages(nullptr)
+QR_Font::QR_Font(const char* aKey)
+    : QR_Registered(this, aKey)
+    , myPages(nullptr)
     , myNumPages(0)
     , myImageName(nullptr)
     , myDescriptionName(nullptr)
-    , myRefCount(1)
-    , myNext(nullptr)
     , myHeight(0)
     , mySpacing(0)
     , myTabWidth(100)
@@ -51,52 +52,35 @@ QR_Font::~QR_Font()
 
 static char* locCopyName(const char* aName)
 {
-    char locName[256];
-    QR_Texture::NormaliseName(aName, locName, sizeof(locName));
-    size_t n = strlen(locName);
+    size_t n = strlen(aName);
     char* locCopy = new (std::nothrow) char[n + 1];
     if (locCopy)
-        memcpy(locCopy, locName, n + 1);
+        memcpy(locCopy, aName, n + 1);
     return locCopy;
 }
 
 QR_Font* QR_Font::Acquire(const char* anImageName, const char* aDescriptionName)
 {
     char locImage[256], locDescription[256];
-    QR_Texture::NormaliseName(anImageName, locImage, sizeof(locImage));
-    QR_Texture::NormaliseName(aDescriptionName, locDescription, sizeof(locDescription));
-    for (QR_Font* f = ourFirst; f; f = f->myNext)
-        if (strcmp(f->myImageName, locImage) == 0 && strcmp(f->myDescriptionName, locDescription) == 0)
-        {
-            f->myRefCount++;
-            return f;
-        }
-    QR_Font* locFont = new (std::nothrow) QR_Font();
+    OS_NormaliseName(anImageName, locImage, sizeof(locImage), OS_NAME_LOWER | OS_NAME_NO_EXTENSION);
+    OS_NormaliseName(aDescriptionName, locDescription, sizeof(locDescription), OS_NAME_LOWER | OS_NAME_NO_EXTENSION);
+    const std::string locKey = std::string(locImage) + '\n' + locDescription;
+    if (QR_Font* f = Find(locKey.c_str()))
+    {
+        f->myRefCount++;
+        return f;
+    }
+    QR_Font* locFont = new (std::nothrow) QR_Font(locKey.c_str());
     if (!locFont)
         return nullptr;
-    locFont->myImageName = locCopyName(anImageName);
-    locFont->myDescriptionName = locCopyName(aDescriptionName);
+    locFont->myImageName = locCopyName(locImage);
+    locFont->myDescriptionName = locCopyName(locDescription);
     if (!locFont->myImageName || !locFont->myDescriptionName || !locFont->Load())
     {
         delete locFont;
         return nullptr;
     }
-    locFont->myNext = ourFirst;
-    ourFirst = locFont;
     return locFont;
-}
-
-void QR_Font::Release(QR_Font* aFont)
-{
-    if (!aFont || --aFont->myRefCount > 0)
-        return;
-    for (QR_Font** p = &ourFirst; *p; p = &(*p)->myNext)
-        if (*p == aFont)
-        {
-            *p = aFont->myNext;
-            break;
-        }
-    delete aFont;
 }
 
 // [SECTION] Loading ----------------------------------------------------------------------------

@@ -6,6 +6,8 @@
 
 #include <stdint.h>
 
+#include "qrender/qr_registry.h"
+
 struct QR_Rect;
 class QR_SurfaceInstance;
 
@@ -29,7 +31,8 @@ struct QR_Glyph
     int32_t myPage;
 };
 
-class QR_Font
+// Listed under "image\ndescription", the two normalised names.
+class QR_Font : public QR_Registered<QR_Font>
 {
 public:
     static constexpr uint32_t MAX_PAGE_SIDE = 512;
@@ -38,7 +41,6 @@ public:
     // Null when the image, the description or a page texture cannot be had, or the image
     // holds fewer glyphs than the description names.
     static QR_Font* Acquire(const char* anImageName, const char* aDescriptionName);
-    static void Release(QR_Font* aFont);
 
     // At whole pixels of the render window (moved by the current view's origin).
     static void DrawText(QR_Font* aFont, int32_t anX, int32_t aY, float aScaleX, float aScaleY, const char* aText);
@@ -68,7 +70,7 @@ public:
     static void RenderToImage24(const char* aText, QR_Font* aFont, int32_t anX, int32_t aY, uint8_t* aPixels,
                                 int32_t aWidth);
 
-    QR_Font();
+    explicit QR_Font(const char* aKey);
     ~QR_Font();
     QR_Font(const QR_Font&) = delete;
     QR_Font& operator=(const QR_Font&) = delete;
@@ -78,14 +80,10 @@ public:
     int32_t myNumPages;
     char* myImageName;       // owned, normalised
     char* myDescriptionName; // owned, normalised
-    int32_t myRefCount;
-    QR_Font* myNext;
     int32_t myHeight;  // of every glyph, pixels
     int32_t mySpacing; // pixels after every glyph
     int32_t myTabWidth;
     uint32_t myColor; // 0xAARRGGBB of drawn text
-
-    static QR_Font* ourFirst;
 
 private:
     bool Load();

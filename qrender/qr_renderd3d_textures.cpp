@@ -6,6 +6,7 @@
 #include <string.h>
 
 #include "qcommon/qc_assert.h"
+#include "qcommon/qc_bytereader.h"
 #include "qfile/render/qf_file.h"
 #include "qrender/qr_renderd3d_local.h"
 #include "qrender/qr_texture.h"
@@ -312,11 +313,6 @@ void QR_RenderD3D::ReleaseTexture(QR_Texture* aTexture)
 
 // [SECTION] DDS files ---------------------------------------------------------------------------
 
-static uint32_t locWord(const uint8_t* p)
-{
-    return (uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24;
-}
-
 static bool locIsFourTimesPow2(uint32_t aSide)
 {
     return aSide >= 4 && aSide % 4 == 0 && ((aSide / 4) & (aSide / 4 - 1)) == 0;
@@ -341,17 +337,17 @@ bool locReadDDSHeader(QF_File& aFile, uint32_t aMaxSide, DDSLayout* aLayout)
     if (aFile.Read(h, 128) != 128 || memcmp(h, "DDS ", 4) != 0)
         return false;
     const uint8_t* d = h + 4;
-    uint32_t locFlags = locWord(d + 4), locHeight = locWord(d + 8), locWidth = locWord(d + 12);
-    uint32_t locMipCount = locWord(d + 24);
-    uint32_t locPFFlags = locWord(d + 76), locFourCC = locWord(d + 80);
-    uint32_t locCaps = locWord(d + 104);
+    uint32_t locFlags = QC_GetLE32(d + 4), locHeight = QC_GetLE32(d + 8), locWidth = QC_GetLE32(d + 12);
+    uint32_t locMipCount = QC_GetLE32(d + 24);
+    uint32_t locPFFlags = QC_GetLE32(d + 76), locFourCC = QC_GetLE32(d + 80);
+    uint32_t locCaps = QC_GetLE32(d + 104);
     if ((locFlags & 0x1007) != 0x1007)
         return false;
-    if ((locPFFlags & 0x4) && locFourCC == locWord((const uint8_t*)"DXT1"))
+    if ((locPFFlags & 0x4) && locFourCC == QC_GetLE32((const uint8_t*)"DXT1"))
         aLayout->myFormat = GFX_FORMAT_DXT1;
-    else if ((locPFFlags & 0x4) && locFourCC == locWord((const uint8_t*)"DXT3"))
+    else if ((locPFFlags & 0x4) && locFourCC == QC_GetLE32((const uint8_t*)"DXT3"))
         aLayout->myFormat = GFX_FORMAT_DXT3;
-    else if ((locPFFlags & 0x4) && locFourCC == locWord((const uint8_t*)"DXT5"))
+    else if ((locPFFlags & 0x4) && locFourCC == QC_GetLE32((const uint8_t*)"DXT5"))
         aLayout->myFormat = GFX_FORMAT_DXT5;
     else if (locPFFlags & 0x80000)
         aLayout->myFormat = GFX_FORMAT_V8U8;

@@ -6,6 +6,7 @@
 #include <string.h>
 #include <strings.h>
 
+#include "platform/os/os_file.h"
 #include "qcommon/qc_assert.h"
 #include "qfile/render/qf_file.h"
 #include "qrender/qr_error.h"
@@ -29,32 +30,10 @@ bool QR_SharedParticleData::SetName(const char* aNormalisedName)
     return true;
 }
 
-void QR_SharedParticleData::NormaliseName(const char* aName, char* aResult, uint32_t aSize)
-{
-    if (aSize == 0)
-        return;
-    uint32_t n = 0;
-    uint32_t locDot = UINT32_MAX;
-    for (; aName[n] && n + 1 < aSize; n++)
-    {
-        char c = aName[n];
-        if (c >= 'A' && c <= 'Z')
-            c = (char)(c - 'A' + 'a');
-        else if (c == '\\')
-            c = '/';
-        if (c == '/')
-            locDot = UINT32_MAX;
-        else if (c == '.')
-            locDot = n;
-        aResult[n] = c;
-    }
-    aResult[locDot != UINT32_MAX ? locDot : n] = 0;
-}
-
 QR_SharedParticleData* QR_SharedParticleData::Acquire(const char* aName)
 {
     char locName[NAME_SIZE];
-    NormaliseName(aName, locName, sizeof(locName));
+    OS_NormaliseName(aName, locName, sizeof(locName), OS_NAME_LOWER | OS_NAME_NO_EXTENSION);
     if (QR_SharedParticleData* locFound = Find(locName))
     {
         locFound->myRefCount++;
@@ -80,7 +59,8 @@ QR_SharedParticleData* QR_SharedParticleData::Acquire(const char* aName)
     QR_SharedGenericParticleData* locData = new (std::nothrow) QR_SharedGenericParticleData();
     if (!locData)
         return nullptr;
-    if (!locData->Load(locFile) || !locData->SetName(locName))
+    // Named first, so that the reader's messages name its file.
+    if (!locData->SetName(locName) || !locData->Load(locFile))
     {
         delete locData;
         return nullptr;
@@ -91,7 +71,7 @@ QR_SharedParticleData* QR_SharedParticleData::Acquire(const char* aName)
 QR_SharedParticleData* QR_SharedParticleData::Create(const char* aName, uint32_t aKind)
 {
     char locName[NAME_SIZE];
-    NormaliseName(aName, locName, sizeof(locName));
+    OS_NormaliseName(aName, locName, sizeof(locName), OS_NAME_LOWER | OS_NAME_NO_EXTENSION);
     if (aKind != 0 || Find(locName))
         return nullptr;
     QR_SharedGenericParticleData* locData = new (std::nothrow) QR_SharedGenericParticleData();

@@ -20,8 +20,6 @@ public:
     static QR_SharedParticleData* Acquire(const char* aName);
     // A new, empty generic definition (kind 0 only); null when the name is taken.
     static QR_SharedParticleData* Create(const char* aName, uint32_t aKind);
-    // Lower case, '/' for '\\', the extension after the last '/' cut; aSize includes the NUL.
-    static void NormaliseName(const char* aName, char* aResult, uint32_t aSize);
 
     virtual ~QR_SharedParticleData();
     // Reads the text after the first line of an open file.

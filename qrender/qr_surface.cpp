@@ -6,6 +6,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "platform/os/os_file.h"
 #include "qfile/render/qf_file.h"
 #include "qinput/qi_time.h"
 #include "qrender/qr_render.h"
@@ -66,17 +67,6 @@ QR_SurfaceInstance::~QR_SurfaceInstance()
 
 // [SECTION] The list ---------------------------------------------------------------------------
 
-void QR_Surface::NormaliseName(const char* aName, char* aResult, uint32_t aSize)
-{
-    uint32_t n = 0;
-    for (; aName[n] && n + 1 < aSize; n++)
-    {
-        char c = aName[n];
-        aResult[n] = (c >= 'A' && c <= 'Z') ? (char)(c - 'A' + 'a') : (c == '\\' ? '/' : c);
-    }
-    aResult[n] = 0;
-}
-
 QR_Surface::QR_Surface(const char* aNormalisedName)
     : QR_Registered(this, aNormalisedName)
     , myPass(nullptr)
@@ -118,7 +108,7 @@ QR_Surface* QR_Surface::Create(const char* aNormalisedName)
 QR_Surface* QR_Surface::Acquire(const char* aName)
 {
     char locName[1024];
-    NormaliseName(aName ? aName : "", locName, sizeof(locName));
+    OS_NormaliseName(aName, locName, sizeof(locName), OS_NAME_LOWER);
     QR_Surface* locSurface = Find(locName);
     if (locSurface)
     {
@@ -132,7 +122,7 @@ QR_SurfaceInstance* QR_Surface::CreateInstance(const char* aSurfaceName, uint32_
                                                const QR_TextureNames* aRecords)
 {
     char locName[1024];
-    NormaliseName(aSurfaceName ? aSurfaceName : "", locName, sizeof(locName));
+    OS_NormaliseName(aSurfaceName, locName, sizeof(locName), OS_NAME_LOWER);
     QR_Surface* locSurface = Find(locName);
     if (locSurface)
         return NewInstance(locSurface, aNumRecords, aRecords);

@@ -99,8 +99,6 @@ public:
     static void UpdateTextures();
     // Fills aRecord from a file name: one frame, or the numbered frames that exist.
     static bool LoadTexture(const char* aName, QR_TextureNames* aRecord);
-    // Lower case, '/' for '\\'; the extension stays. aSize includes the terminator.
-    static void NormaliseName(const char* aName, char* aResult, uint32_t aSize);
     // What the vertex-shader kinds need to know of a mesh's surface.
     static bool GetShading(const QR_Surface* aSurface, struct QR_SurfaceShading* aShadingOut);
 

@@ -11,12 +11,13 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "platform/os/os_file.h"
 #include "qcommon/qc_assert.h"
 #include "qfile/render/qf_file.h"
 #include "qrender/qr_error.h"
 #include "qrender/qr_light.h"
 #include "qrender/qr_mesh.h"
-#include "qrender/qr_sharedparticledata.h"
+#include "qrender/qr_sharedgenericparticledata.h"
 #include "qrender/qr_surface.h"
 #include "qrender/qr_vertexshader.h"
 
@@ -131,20 +132,6 @@ void QR_TemplateObject::Empty()
     myNumLights = 0;
 }
 
-bool QR_TemplateObject::NormaliseName(const char* aName, char* aResult)
-{
-    uint32_t n = 0;
-    for (; aName[n]; n++)
-    {
-        if (n + 1 >= NAME_SIZE)
-            return false;
-        char c = aName[n];
-        aResult[n] = (c >= 'A' && c <= 'Z') ? (char)(c - 'A' + 'a') : (c == '\\' ? '/' : c);
-    }
-    aResult[n] = 0;
-    return true;
-}
-
 QR_TemplateObject* QR_TemplateObject::Find(const char* aNormalisedName)
 {
     for (uint32_t i = 0; i < ourNumTemplates; i++)
@@ -175,7 +162,7 @@ static QR_TemplateObject* locAdd(QR_TemplateObject* aTemplate)
 QR_TemplateObject* QR_TemplateObject::Acquire(const char* aFileName)
 {
     char locName[NAME_SIZE];
-    if (!NormaliseName(aFileName, locName))
+    if (!OS_NormaliseName(aFileName, locName, sizeof(locName), OS_NAME_LOWER))
     {
         QR_Error::SetCode(QR_ERROR_MODEL_OPEN);
         QR_Error::Printf("%s", aFileName);
@@ -305,6 +292,12 @@ public:
         return Damaged(); // no NUL within the limit: the rest would be read astray
     }
     bool Name(char* aDestination) { return String(aDestination, QR_TemplateObject::NAME_SIZE); }
+    // The ring of one more emitter of the model.
+    bool Particles(const QR_SharedParticleData* aDefinition)
+    {
+        const uint32_t locCapacity = static_cast<const QR_SharedGenericParticleData*>(aDefinition)->myCapacity;
+        return myParticles.Take(locCapacity, QR_ERROR_MODEL_DATA, myFileName);
+    }
     bool Path(QR_SplinePath* aPath) { return aPath->Read(myFile) || Damaged(); }
     // A presence word and, when it is 1, a path.
     bool OptionalPath(QR_SplinePath** aPath)
@@ -326,6 +319,7 @@ public:
 
     QF_File& myFile;
     const char* myFileName;
+    QR_ParticleBudget myParticles; // of the emitters of every link read
 };
 
 char* locCopy(const char* aText)
@@ -547,7 +541,7 @@ bool locReadLinks(locReader& r, QR_TemplateObject& t)
         if (l.myPartIndex != 0xFFFFFFFF && l.myPartIndex >= t.myNumParts)
             return r.Damaged();
         l.myDefinition = QR_SharedParticleData::Acquire(locName);
-        if (!l.myDefinition || !r.U32(&l.myStateId))
+        if (!l.myDefinition || !r.Particles(l.myDefinition) || !r.U32(&l.myStateId))
             return false;
     }
     return true;

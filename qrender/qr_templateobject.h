@@ -80,8 +80,6 @@ public:
     // Empties every template and reads it again, in list order; false at the first failure,
     // the later templates left empty.
     static bool ReloadAll();
-    // Lower case, '/' for '\\'; false when the name does not fit NAME_SIZE.
-    static bool NormaliseName(const char* aName, char* aResult);
 
     bool LoadQRB();
     void Release();

@@ -10,6 +10,7 @@
 #include <new>
 #include <string.h>
 
+#include "platform/os/os_file.h"
 #include "qcommon/qc_assert.h"
 #include "qrender/qr_error.h"
 #include "qrender/qr_render.h"
@@ -18,32 +19,6 @@
 static const int32_t locMinTextureSide = 1;
 
 // [SECTION] The list --------------------------------------------------------------------------
-
-void QR_Texture::NormaliseName(const char* aName, char* aResult, uint32_t aSize)
-{
-    uint32_t n = 0;
-    for (; aName[n] && n + 1 < aSize; n++)
-    {
-        char c = aName[n];
-        if (c >= 'A' && c <= 'Z')
-            c = (char)(c - 'A' + 'a');
-        else if (c == '\\')
-            c = '/';
-        aResult[n] = c;
-    }
-    aResult[n] = 0;
-    // The extension ends at the last '.' after the last '/'.
-    for (uint32_t i = n; i-- > 0;)
-    {
-        if (aResult[i] == '/')
-            break;
-        if (aResult[i] == '.')
-        {
-            aResult[i] = 0;
-            break;
-        }
-    }
-}
 
 QR_Texture::QR_Texture(const char* aName, uint32_t aFlags, uint32_t aFormatKind)
     : QR_Registered(this, aName)
@@ -84,7 +59,7 @@ QR_Texture* QR_Texture::Acquire(const char* aName, uint32_t aFlags, uint32_t aFo
     if (aFlags & QR_TEXTUREFLAG_EXACTSIZE)
         aFlags |= QR_TEXTUREFLAG_NOMIPMAPS;
     char locName[1024];
-    NormaliseName(aName ? aName : "", locName, sizeof(locName));
+    OS_NormaliseName(aName, locName, sizeof(locName), OS_NAME_LOWER | OS_NAME_NO_EXTENSION);
     QR_Texture* locTexture = Find(locName, aFormatKind);
     if (locTexture)
     {

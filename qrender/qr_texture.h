@@ -60,8 +60,6 @@ public:
     static bool ReleaseDeviceTexture(QR_Texture* aTexture);
     static QR_Texture* Find(const char* aNormalisedName, uint32_t aFormatKind);
     static void FreePixels(void* aPixels);
-    // Lower case, '/' for '\\', the extension cut; aSize includes the terminator.
-    static void NormaliseName(const char* aName, char* aResult, uint32_t aSize);
 
     bool Load(QR_TexturePixels* aPixels);
 

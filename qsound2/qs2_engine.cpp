@@ -1,5 +1,12 @@
 // The sound engine over the sound layer: start-up, the file readers, Play,
 // Stop and the once-a-frame Update.
+//
+// [SECTION] File readers and helpers
+// [SECTION] Templates and the engine
+// [SECTION] Sounds
+// [SECTION] Start-up and shutdown
+// [SECTION] Sounds of the engine
+// [SECTION] Update
 #include "qsound2/qs2_engine.h"
 
 #include "platform/sound/snd_sound.h"
@@ -14,6 +21,8 @@
 
 QS2_Engine* QS2_Engine::ourGlobal = nullptr;
 bool QS2_LayerEngine::ourLoopbackFlag = false;
+
+// [SECTION] File readers and helpers
 
 namespace
 {
@@ -122,6 +131,8 @@ const char* locRefusal()
     return SND_ErrorDetail[0] ? SND_ErrorDetail : SND_GetErrorText(SND_ErrorCode);
 }
 }  // namespace
+
+// [SECTION] Templates and the engine
 
 float QS2_GetTime()
 {

@@ -10,6 +10,7 @@
 
 #include "platform/os/os_savefile.h"
 #include "qcommon/qc_listiterator.h"
+#include "platform/os/os_showtext.h"
 #include "qfile/qf_file.h"
 #include "tez/tez_local.h"
 #include "velk/velk_arena.h"
@@ -105,16 +106,7 @@ char* locPutEncoded(const char* aValue, size_t aLength, char* anOut)
     }
     const unsigned char* locText = reinterpret_cast<const unsigned char*>(aValue);
     for (size_t locIndex = 0; locIndex < aLength; ++locIndex)
-    {
-        const unsigned char locByte = locText[locIndex];
-        if (locByte < 128)
-            *anOut++ = static_cast<char>(locByte);
-        else
-        {
-            *anOut++ = static_cast<char>(0xC0 | (locByte >> 6));
-            *anOut++ = static_cast<char>(0x80 | (locByte & 0x3F));
-        }
-    }
+        anOut = OS_PutUtf8(anOut, locText[locIndex]);
     return anOut;
 }
 
@@ -130,36 +122,13 @@ char16_t* locDecodeUtf8(const unsigned char* aText, size_t aLength, char16_t* an
     size_t locIndex = 0;
     while (locIndex < aLength)
     {
-        const unsigned char locLead = aText[locIndex];
-        char16_t locUnit;
-        if (locLead < 0x80)
-        {
-            locUnit = locLead;
-            locIndex += 1;
-        }
-        else if ((locLead & 0xE0) == 0xC0)
-        {
-            if (locIndex + 1 >= aLength || (aText[locIndex + 1] & 0xC0) != 0x80)
-                return nullptr;
-            locUnit = static_cast<char16_t>(((locLead & 0x1F) << 6) | (aText[locIndex + 1] & 0x3F));
-            if (locUnit < 0x80)
-                return nullptr;
-            locIndex += 2;
-        }
-        else if ((locLead & 0xF0) == 0xE0)
-        {
-            if (locIndex + 2 >= aLength || (aText[locIndex + 1] & 0xC0) != 0x80 ||
-                (aText[locIndex + 2] & 0xC0) != 0x80)
-                return nullptr;
-            locUnit = static_cast<char16_t>(((locLead & 0x0F) << 12) | ((aText[locIndex + 1] & 0x3F) << 6) |
-                                            (aText[locIndex + 2] & 0x3F));
-            if (locUnit < 0x800 || (locUnit >= 0xD800 && locUnit <= 0xDFFF))
-                return nullptr;
-            locIndex += 3;
-        }
-        else
+        uint32_t locCode = 0;
+        const size_t locCount =
+            OS_Utf8CharacterAt(reinterpret_cast<const char*>(aText) + locIndex, aLength - locIndex, &locCode);
+        if (locCount == 0 || locCode > 0xFFFF)
             return nullptr;
-
+        locIndex += locCount;
+        const char16_t locUnit = static_cast<char16_t>(locCode);
         if (locUnit == u'n' && anOut > locStart && anOut[-1] == u'\\')
             anOut[-1] = u'\n';
         else

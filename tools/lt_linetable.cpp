@@ -1,6 +1,7 @@
 // Line rows from DWARF (libdw), the table and block layout, and appending.
 #include "tools/lt_linetable.h"
 
+#include "qcommon/qc_bytereader.h"
 #include "qcommon/qc_stacktrace.h"
 
 #include <algorithm>
@@ -24,14 +25,8 @@ struct AddressRange
 
 void locPutU32(std::vector<uint8_t>* aBytes, uint32_t aValue)
 {
-    for (int i = 0; i < 4; i++)
-        aBytes->push_back(static_cast<uint8_t>(aValue >> (8 * i)));
-}
-
-uint32_t locGetU32(const uint8_t* aBytes)
-{
-    return static_cast<uint32_t>(aBytes[0]) | (static_cast<uint32_t>(aBytes[1]) << 8) |
-           (static_cast<uint32_t>(aBytes[2]) << 16) | (static_cast<uint32_t>(aBytes[3]) << 24);
+    aBytes->resize(aBytes->size() + 4);
+    QC_PutLE32(aBytes->data() + aBytes->size() - 4, aValue);
 }
 
 bool locInRanges(const std::vector<AddressRange>& aRanges, uint64_t anAddress)
@@ -310,8 +305,8 @@ bool LT_StripBlocks(const char* aPath, uint64_t anEnd, uint64_t* aKeptSize, std:
         uint8_t locTrailer[8];
         if (locPos < anEnd + 8 || pread(locFile, locTrailer, 8, static_cast<off_t>(locPos - 8)) != 8)
             break;
-        uint32_t locLength = locGetU32(locTrailer);
-        if ((locGetU32(locTrailer + 4) & 0xFFFFFF) != QC_StackTrace::TRAILER_MARKER || locLength > locPos - 8 - anEnd)
+        uint32_t locLength = QC_GetLE32(locTrailer);
+        if ((QC_GetLE32(locTrailer + 4) & 0xFFFFFF) != QC_StackTrace::TRAILER_MARKER || locLength > locPos - 8 - anEnd)
             break;
         locPos -= static_cast<uint64_t>(locLength) + 8;
     }

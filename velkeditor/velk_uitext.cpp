@@ -3,6 +3,8 @@
 
 #include <cstdio>
 
+#include "platform/os/os_showtext.h"
+
 namespace
 {
 // The longest text a QC_String holds.
@@ -25,15 +27,7 @@ std::string VelkText_ToUI(const char* aText)
     std::string locText;
     for (const unsigned char* locChar = reinterpret_cast<const unsigned char*>(aText ? aText : ""); *locChar;
          locChar++)
-    {
-        if (*locChar < 0x80)
-            locText += char(*locChar);
-        else
-        {
-            locText += char(0xC0 | (*locChar >> 6));
-            locText += char(0x80 | (*locChar & 0x3F));
-        }
-    }
+        OS_AppendUtf8(&locText, *locChar);
     return locText;
 }
 

@@ -1,7 +1,10 @@
 // The particle editor dialog.
 //
-// Sections: [control table] [construction and data exchange] [emitter and phases]
-// [handlers] [save]
+// [SECTION] Control table
+// [SECTION] Construction and data exchange
+// [SECTION] Emitter and phases
+// [SECTION] Handlers
+// [SECTION] Save
 #include "modeleditor/app/pranvel_particleeddlg.h"
 
 #include <cmath>
@@ -17,7 +20,7 @@
 #include "qrender/qr_sharedgenericparticledata.h"
 #include "qrender/qr_surface.h"
 
-// --- [SECTION] control table ---
+// [SECTION] Control table --------------------------------------------------------------------
 
 namespace
 {
@@ -203,7 +206,7 @@ int locClamp(int aValue, int aMin, int aMax)
 const UI_DialogTemplate CParticleEdDlg::ourTemplate = {
     164, "Particle Editor", 421, 302, "MS Shell Dlg", 8, ourControls, int(sizeof(ourControls) / sizeof(ourControls[0]))};
 
-// --- [SECTION] construction and data exchange ---
+// [SECTION] Construction and data exchange ---------------------------------------------------
 
 CParticleEdDlg::CParticleEdDlg(ParticleEditorOwner* anOwner) : myOwner(anOwner)
 {
@@ -400,7 +403,7 @@ void CParticleEdDlg::OnInitDialog()
     UI_MoveDialogToLeftEdge(myDialog);
 }
 
-// --- [SECTION] emitter and phases ---
+// [SECTION] Emitter and phases ---------------------------------------------------------------
 
 void CParticleEdDlg::NewEmitter()
 {
@@ -590,7 +593,7 @@ void CParticleEdDlg::EnableAnimationFields()
         UI_EnableControl(myDialog, locId, locOn);
 }
 
-// --- [SECTION] handlers ---
+// [SECTION] Handlers -------------------------------------------------------------------------
 
 void CParticleEdDlg::OnCommand(int anId, int aNotifyCode)
 {
@@ -821,7 +824,7 @@ void CParticleEdDlg::OnClose()
         UI_EndDialog(myDialog, UI_IDOK);
 }
 
-// --- [SECTION] save ---
+// [SECTION] Save -----------------------------------------------------------------------------
 
 bool CParticleEdDlg::BuildRecord(EmitterRecord& aRecord)
 {

@@ -693,83 +693,6 @@ static void locFragmentEnd(const GFX_GLProgramKey& k, std::string* f)
     f->append("    oColor = color;\n}\n");
 }
 
-// A pixel shader's program: colours and coordinates in, r0 out, then fog and alpha test.
-static void locShaderFragmentProgram(const GFX_GLProgramKey& k, const GFX_Shader& aShader, std::string* f)
-{
-    f->append("#version 330 core\n");
-    std::string locLocals;
-    locInterface(k, false, f, &locLocals);
-    locAppend(f, "out vec4 oColor;\nuniform vec4 uFogColor;\nuniform vec3 uFog;\nuniform int uAlphaRef;\n"
-                 "uniform vec4 uPSConst[%u];\n", GFX_PS_CONSTANTS);
-    GFX_ShaderContext locContext;
-    for (uint32_t i = 0; i < k.myNumStages; ++i)
-    {
-        const GFX_GLStageKey& g = k.myStages[i];
-        locAppend(f, "in vec4 vTex%u;\nuniform vec4 uBumpMat%u;\nuniform vec2 uBumpLum%u;\n", i, i, i);
-        if (g.myTexKind)
-            locAppend(f, "uniform %s uTex%u;\n", g.myTexKind == 2 ? "samplerCube" : "sampler2D", i);
-        locContext.myTexKinds[i] = g.myTexKind;
-        if (g.myProjectedFlag)
-            // Without a count the coordinate's own size says which component divides.
-            locContext.myProjectCounts[i] = g.myTransformCount ? g.myTransformCount
-                                                              : g.myCoordSize ? g.myCoordSize : uint8_t(4);
-    }
-    f->append("void main()\n{\n");
-    f->append(locLocals);
-    f->append("    vec4 v0 = clamp(vDiffuse, 0.0, 1.0);\n    vec4 v1 = clamp(vSpecular, 0.0, 1.0);\n");
-    for (uint32_t i = 0; i < 6; ++i)
-        locAppend(f, "    vec4 r%u = vec4(0.0);\n    vec4 t%u = vec4(0.0);\n", i, i);
-    f->append(GFX_ShaderToGLSL(aShader.myProgram, locContext, "uPSConst"));
-    f->append("    vec4 color = clamp(r0, 0.0, 1.0);\n");
-    locFragmentEnd(k, f);
-}
-
-// A vertex shader's program: declared inputs in, its oPos, oD#, oT# and oFog mapped to our varyings.
-static void locShaderVertexProgram(const GFX_GLProgramKey& k, const GFX_Shader& aShader, std::string* v)
-{
-    v->append("#version 330 core\n");
-    std::string locLocals;
-    bool locDeclared[16] = {};
-    uint32_t locUsed = 0;
-    for (const GFX_ShaderInst& i : aShader.myProgram.myInsts)
-    {
-        if (i.myOp != GFX_SOP_DCL || locDeclared[i.myDst.myIndex])
-            continue;
-        locDeclared[i.myDst.myIndex] = true;
-        GFX_VertexElement e;
-        e.myUsage = i.myUsage;
-        e.myUsageIndex = i.myUsageIndex;
-        const uint32_t locLoc = GFX_GLAttribLocation(e);
-        if (locLoc != GFX_GL_ATTRIB_NONE && !(locUsed & (1u << locLoc)))
-        {
-            locUsed |= 1u << locLoc;
-            locAppend(v, "layout(location = %u) in vec4 v%u;\n", locLoc, i.myDst.myIndex);
-        }
-        else
-            locAppend(&locLocals, "    vec4 v%u = vec4(0.0, 0.0, 0.0, 1.0);\n", i.myDst.myIndex);
-    }
-    for (uint32_t i = 0; i < 16; ++i)
-        if (!locDeclared[i])
-            locAppend(&locLocals, "    vec4 v%u = vec4(0.0, 0.0, 0.0, 1.0);\n", i);
-    locAppend(v, "uniform vec4 uVSConst[%u];\nuniform vec2 uHalfPixel;\n", GFX_VS_CONSTANTS);
-    locOpenVertexMain(k, v, &locLocals);
-    for (uint32_t i = 0; i < 12; ++i)
-        locAppend(v, "    vec4 r%u = vec4(0.0);\n", i);
-    // Outputs the program leaves unwritten: oD0 reads white, oD1 and oT# (0, 0, 0, 1).
-    v->append("    int a0x = 0;\n    vec4 oPos = vec4(0.0, 0.0, 0.0, 1.0);\n    vec4 oD0 = vec4(1.0);\n"
-              "    vec4 oD1 = vec4(0.0, 0.0, 0.0, 1.0);\n    float oFog = 1.0;\n");
-    for (uint32_t i = 0; i < 8; ++i)
-        locAppend(v, "    vec4 oT%u = vec4(0.0, 0.0, 0.0, 1.0);\n", i);
-    v->append(GFX_ShaderToGLSL(aShader.myProgram, GFX_ShaderContext(), "uVSConst"));
-    v->append("    gl_Position = vec4(oPos.x + uHalfPixel.x * oPos.w, -oPos.y + uHalfPixel.y * oPos.w,\n"
-              "                       2.0 * oPos.z - oPos.w, oPos.w);\n"
-              "    vDiffuse = clamp(oD0, 0.0, 1.0);\n    vSpecular = clamp(oD1, 0.0, 1.0);\n    vFog = oFog;\n");
-    for (uint32_t i = 0; i < k.myNumStages; ++i)
-        if (k.myStages[i].myCoordsFlag)
-            locAppend(v, "    vTex%u = oT%u%s;\n", i, k.myStages[i].myCoordSet, locNarrowCoords(k, i) ? ".xy" : "");
-    v->append("}\n");
-}
-
 static void locFragmentProgram(const GFX_GLProgramKey& k, std::string* f)
 {
     f->append("#version 330 core\n");
@@ -846,6 +769,85 @@ static void locFragmentProgram(const GFX_GLProgramKey& k, std::string* f)
     if (k.mySpecularFlag)
         f->append("    color.rgb = min(color.rgb + specular.rgb, vec3(1.0));\n");
     locFragmentEnd(k, f);
+}
+
+// [SECTION] Shader programs -----------------------------------------------------------------
+
+// A pixel shader's program: colours and coordinates in, r0 out, then fog and alpha test.
+static void locShaderFragmentProgram(const GFX_GLProgramKey& k, const GFX_Shader& aShader, std::string* f)
+{
+    f->append("#version 330 core\n");
+    std::string locLocals;
+    locInterface(k, false, f, &locLocals);
+    locAppend(f, "out vec4 oColor;\nuniform vec4 uFogColor;\nuniform vec3 uFog;\nuniform int uAlphaRef;\n"
+                 "uniform vec4 uPSConst[%u];\n", GFX_PS_CONSTANTS);
+    GFX_ShaderContext locContext;
+    for (uint32_t i = 0; i < k.myNumStages; ++i)
+    {
+        const GFX_GLStageKey& g = k.myStages[i];
+        locAppend(f, "in vec4 vTex%u;\nuniform vec4 uBumpMat%u;\nuniform vec2 uBumpLum%u;\n", i, i, i);
+        if (g.myTexKind)
+            locAppend(f, "uniform %s uTex%u;\n", g.myTexKind == 2 ? "samplerCube" : "sampler2D", i);
+        locContext.myTexKinds[i] = g.myTexKind;
+        if (g.myProjectedFlag)
+            // Without a count the coordinate's own size says which component divides.
+            locContext.myProjectCounts[i] = g.myTransformCount ? g.myTransformCount
+                                                              : g.myCoordSize ? g.myCoordSize : uint8_t(4);
+    }
+    f->append("void main()\n{\n");
+    f->append(locLocals);
+    f->append("    vec4 v0 = clamp(vDiffuse, 0.0, 1.0);\n    vec4 v1 = clamp(vSpecular, 0.0, 1.0);\n");
+    for (uint32_t i = 0; i < 6; ++i)
+        locAppend(f, "    vec4 r%u = vec4(0.0);\n    vec4 t%u = vec4(0.0);\n", i, i);
+    f->append(GFX_ShaderToGLSL(aShader.myProgram, locContext, "uPSConst"));
+    f->append("    vec4 color = clamp(r0, 0.0, 1.0);\n");
+    locFragmentEnd(k, f);
+}
+
+// A vertex shader's program: declared inputs in, its oPos, oD#, oT# and oFog mapped to our varyings.
+static void locShaderVertexProgram(const GFX_GLProgramKey& k, const GFX_Shader& aShader, std::string* v)
+{
+    v->append("#version 330 core\n");
+    std::string locLocals;
+    bool locDeclared[16] = {};
+    uint32_t locUsed = 0;
+    for (const GFX_ShaderInst& i : aShader.myProgram.myInsts)
+    {
+        if (i.myOp != GFX_SOP_DCL || locDeclared[i.myDst.myIndex])
+            continue;
+        locDeclared[i.myDst.myIndex] = true;
+        GFX_VertexElement e;
+        e.myUsage = i.myUsage;
+        e.myUsageIndex = i.myUsageIndex;
+        const uint32_t locLoc = GFX_GLAttribLocation(e);
+        if (locLoc != GFX_GL_ATTRIB_NONE && !(locUsed & (1u << locLoc)))
+        {
+            locUsed |= 1u << locLoc;
+            locAppend(v, "layout(location = %u) in vec4 v%u;\n", locLoc, i.myDst.myIndex);
+        }
+        else
+            locAppend(&locLocals, "    vec4 v%u = vec4(0.0, 0.0, 0.0, 1.0);\n", i.myDst.myIndex);
+    }
+    for (uint32_t i = 0; i < 16; ++i)
+        if (!locDeclared[i])
+            locAppend(&locLocals, "    vec4 v%u = vec4(0.0, 0.0, 0.0, 1.0);\n", i);
+    locAppend(v, "uniform vec4 uVSConst[%u];\nuniform vec2 uHalfPixel;\n", GFX_VS_CONSTANTS);
+    locOpenVertexMain(k, v, &locLocals);
+    for (uint32_t i = 0; i < 12; ++i)
+        locAppend(v, "    vec4 r%u = vec4(0.0);\n", i);
+    // Outputs the program leaves unwritten: oD0 reads white, oD1 and oT# (0, 0, 0, 1).
+    v->append("    int a0x = 0;\n    vec4 oPos = vec4(0.0, 0.0, 0.0, 1.0);\n    vec4 oD0 = vec4(1.0);\n"
+              "    vec4 oD1 = vec4(0.0, 0.0, 0.0, 1.0);\n    float oFog = 1.0;\n");
+    for (uint32_t i = 0; i < 8; ++i)
+        locAppend(v, "    vec4 oT%u = vec4(0.0, 0.0, 0.0, 1.0);\n", i);
+    v->append(GFX_ShaderToGLSL(aShader.myProgram, GFX_ShaderContext(), "uVSConst"));
+    v->append("    gl_Position = vec4(oPos.x + uHalfPixel.x * oPos.w, -oPos.y + uHalfPixel.y * oPos.w,\n"
+              "                       2.0 * oPos.z - oPos.w, oPos.w);\n"
+              "    vDiffuse = clamp(oD0, 0.0, 1.0);\n    vSpecular = clamp(oD1, 0.0, 1.0);\n    vFog = oFog;\n");
+    for (uint32_t i = 0; i < k.myNumStages; ++i)
+        if (k.myStages[i].myCoordsFlag)
+            locAppend(v, "    vTex%u = oT%u%s;\n", i, k.myStages[i].myCoordSet, locNarrowCoords(k, i) ? ".xy" : "");
+    v->append("}\n");
 }
 
 void GFX_GLBuildSource(const GFX_GLProgramKey& aKey, const GFX_State& aState, std::string* aVertexOut,

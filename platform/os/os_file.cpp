@@ -481,6 +481,35 @@ std::vector<std::string> locSpellings(const std::string& aPath)
     return locForms;
 }
 }
+
+std::string OS_DriveRooted(const char* aPath)
+{
+    std::string locPath = aPath ? aPath : "";
+    if (locPath.size() >= 2 && locPath[1] == ':' && (locPath.size() == 2 || (locPath[2] != '/' && locPath[2] != '\\')))
+        locPath.insert(2, "/");
+    return locPath;
+}
+
+bool OS_NormaliseName(const char* aName, char* aResult, size_t aResultSize, uint32_t aFlags)
+{
+    if (aResultSize == 0)
+        return false;
+    const char* locName = aName ? aName : "";
+    size_t n = 0;
+    size_t locDot = SIZE_MAX;
+    for (; locName[n] && n + 1 < aResultSize; n++)
+    {
+        char c = locName[n] == '\\' ? '/' : locName[n];
+        if ((aFlags & OS_NAME_LOWER) && c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
+        locDot = c == '.' ? n : c == '/' ? SIZE_MAX : locDot;
+        aResult[n] = c;
+    }
+    const bool locWhole = locName[n] == 0;
+    aResult[(aFlags & OS_NAME_NO_EXTENSION) && locDot != SIZE_MAX ? locDot : n] = 0;
+    return locWhole;
+}
+
 bool OS_DriveFormPath(const char* aPath, char* aResult, size_t aResultSize)
 {
     // '\\' is a separator, and a run of them one: "//" would start a comment in the

@@ -75,6 +75,20 @@ bool OS_ResolvePath(const char* aPath, char* aResult, size_t aResultSize);
 // The result is at most 3 characters longer than aPath. False only when
 // aResult is too small.
 bool OS_DriveFormPath(const char* aPath, char* aResult, size_t aResultSize);
+// A drive-relative path ("D:x") as the drive's root names it ("D:/x"); any
+// other path as it is.
+std::string OS_DriveRooted(const char* aPath);
+
+// Names of resources and archive entries in one form: '\\' as '/'; with
+// OS_NAME_LOWER A-Z lower-cased; with OS_NAME_NO_EXTENSION the extension (from
+// the last '.' after the last '/') dropped. At most aResultSize - 1 characters
+// and a NUL are stored; false when the name did not fit. Null reads as "".
+enum OS_NameFlags : uint32_t
+{
+    OS_NAME_LOWER = 1,
+    OS_NAME_NO_EXTENSION = 2,
+};
+bool OS_NormaliseName(const char* aName, char* aResult, size_t aResultSize, uint32_t aFlags);
 
 // The one walk of a path, one name at a time through folder handles: every
 // symbolic link on it followed, the last one's too; a name missing as written

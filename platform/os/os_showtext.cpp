@@ -39,6 +39,31 @@ size_t OS_Utf8CharacterAt(const char* aText, size_t aLength, uint32_t* aCode)
     return locCount;
 }
 
+bool OS_IsUtf8(const char* aText, size_t aLength)
+{
+    uint32_t locCode = 0;
+    for (size_t locCount = 0; aLength > 0; aText += locCount, aLength -= locCount)
+        if ((locCount = OS_Utf8CharacterAt(aText, aLength, &locCode)) == 0)
+            return false;
+    return true;
+}
+
+char* OS_PutUtf8(char* anOut, uint32_t aCode)
+{
+    static const uint8_t ourLeads[] = {0, 0, 0xC0, 0xE0, 0xF0};
+    const int locCount = aCode < 0x80 ? 1 : aCode < 0x800 ? 2 : aCode < 0x10000 ? 3 : 4;
+    *anOut++ = char(locCount == 1 ? aCode : ourLeads[locCount] | (aCode >> (6 * (locCount - 1))));
+    for (int i = locCount - 2; i >= 0; i--)
+        *anOut++ = char(0x80 | ((aCode >> (6 * i)) & 0x3F));
+    return anOut;
+}
+
+void OS_AppendUtf8(std::string* aText, uint32_t aCode)
+{
+    char locBytes[4];
+    aText->append(locBytes, OS_PutUtf8(locBytes, aCode));
+}
+
 // C0 and C1 controls and DEL; the Arabic letter mark, the Mongolian vowel
 // separator; zero-width space, joiners and the left-to-right and right-to-left
 // marks; line and paragraph separators, embeddings and overrides; word joiner,

@@ -1,114 +1,65 @@
-// The renderer build's file object: opening, closing, reading and writing.
+// The renderer build's file object: its own modes, error values and sources
+// over the contents, text lines and writes both builds share (qf_filecore).
 //
 // [SECTION] Scrambling and compression
 // [SECTION] Open and Close
-// [SECTION] Reading
-// [SECTION] Text readers
-// [SECTION] Writing and positioning
-// [SECTION] Streaming
-// [SECTION] Names on disk
+// [SECTION] Readers of this build
+// [SECTION] Names on disk and in archives
 #include "qfile/render/qf_file.h"
 
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <new>
+#include <unistd.h>
 #include <zlib.h>
 
-#include "platform/os/os_file.h"
-#include "platform/os/os_savefile.h"
-#include "qcommon/qc_assert.h"
-#include "qfile/render/qf_archive_local.h"
+#include "qcommon/qc_bytereader.h"
 
 int QF_ErrorCode = QF_ERROR_NONE;
 
-namespace
-{
-constexpr uint32_t locWriteGrowth = 65536;
-// zlib cannot pack better than about 1032:1; a stored size beyond that is a lie.
-constexpr uint64_t locMaxInflateRatio = 1032;
-
-uint32_t locReadLE32(const uint8_t* aBytes)
-{
-    return (uint32_t)aBytes[0] | ((uint32_t)aBytes[1] << 8) | ((uint32_t)aBytes[2] << 16) |
-           ((uint32_t)aBytes[3] << 24);
-}
-
-void locWriteLE32(uint8_t* aBytes, uint32_t aValue)
-{
-    aBytes[0] = (uint8_t)aValue;
-    aBytes[1] = (uint8_t)(aValue >> 8);
-    aBytes[2] = (uint8_t)(aValue >> 16);
-    aBytes[3] = (uint8_t)(aValue >> 24);
-}
-
-char* locCopyText(const char* aText)
-{
-    size_t locLength = strlen(aText);
-    char* locCopy = new (std::nothrow) char[locLength + 1];
-    if (locCopy)
-        memcpy(locCopy, aText, locLength + 1);
-    return locCopy;
-}
-} // namespace
-
 // [SECTION] Scrambling and compression
 
-void QF_ScrambleWithKey(void* aData, uint32_t aSize, uint32_t aKey)
+void QF_File::ScrambleWithKey(void* aData, uint32_t aSize, uint32_t aKey)
 {
     uint8_t* locBytes = (uint8_t*)aData;
-    uint32_t locKey = aKey;
-    uint32_t r = aSize;
-    while (r > 3)
+    for (uint32_t r = aSize; r > 3; r -= 4, locBytes += 4)
     {
-        locWriteLE32(locBytes, locReadLE32(locBytes) ^ locKey);
-        uint32_t locRotate = locKey & 31;
-        locKey = ((locKey >> locRotate) | (locKey << ((32 - locRotate) & 31))) ^ r;
-        locBytes += 4;
-        r -= 4;
+        QC_PutLE32(locBytes, QC_GetLE32(locBytes) ^ aKey);
+        uint32_t locRotate = aKey & 31;
+        aKey = ((aKey >> locRotate) | (aKey << ((32 - locRotate) & 31))) ^ r;
     }
 }
 
 void QF_File::Scramble(void* aData, uint32_t aSize)
 {
-    QF_ScrambleWithKey(aData, aSize, ~aSize ^ 0x3a9c6e15u);
+    ScrambleWithKey(aData, aSize, ~aSize ^ 0x3a9c6e15u);
 }
 
 long QF_File::Compress(const void* aSource, uint32_t aSize, void* aDestination, long aDestinationSize)
 {
     uLongf locLength = (uLongf)aDestinationSize;
-    if (compress2((Bytef*)aDestination, &locLength, (const Bytef*)aSource, aSize, 9) != Z_OK)
-        return -1;
-    return (long)locLength;
+    return compress2((Bytef*)aDestination, &locLength, (const Bytef*)aSource, aSize, 9) == Z_OK ? (long)locLength : -1;
 }
 
 uint32_t QF_File::Uncompress(const void* aSource, uint32_t aSize, void* aDestination, uint32_t anUnpackedSize)
 {
     uLongf locLength = anUnpackedSize;
-    if (uncompress((Bytef*)aDestination, &locLength, (const Bytef*)aSource, aSize) != Z_OK ||
-        locLength != anUnpackedSize)
-        return 0;
-    return anUnpackedSize;
+    bool locInflated = uncompress((Bytef*)aDestination, &locLength, (const Bytef*)aSource, aSize) == Z_OK;
+    return locInflated && locLength == anUnpackedSize ? anUnpackedSize : 0;
 }
 
-// Inflates "u32 unpacked size + zlib stream" into a new[] block. False for
-// contents under 4 bytes, a size the stream cannot hold, or a stream that does
-// not give exactly that size.
-bool QF_InflateStored(const uint8_t* aStored, uint32_t aStoredSize, uint8_t** anOut, uint32_t* anOutSize)
+bool QF_File::InflateStored(const uint8_t* aStored, uint32_t aStoredSize, uint8_t** anOut, uint32_t* anOutSize)
 {
-    if (aStoredSize < 4)
+    // zlib cannot pack better than about 1032:1; a stored size beyond that is a lie.
+    QC_ByteReader locReader(aStored, aStoredSize);
+    uint32_t locUnpacked = 0;
+    if (!locReader.ReadLE32(&locUnpacked) || locUnpacked > 0x7fffffffu ||
+        (uint64_t)locUnpacked > (uint64_t)(aStoredSize - 4) * 1032 + 64)
         return false;
-    uint32_t locUnpacked = locReadLE32(aStored);
-    if ((uint64_t)locUnpacked > (uint64_t)(aStoredSize - 4) * locMaxInflateRatio + 64 || locUnpacked > 0x7fffffffu)
-        return false;
-    uint8_t* locBuffer = new (std::nothrow) uint8_t[locUnpacked > 0 ? locUnpacked : 1];
-    if (!locBuffer)
-        return false;
-    uLongf locLength = locUnpacked;
-    int locResult = uncompress(locBuffer, &locLength, aStored + 4, aStoredSize - 4);
-    if (locResult != Z_OK || locLength != locUnpacked)
+    uint8_t* locBuffer = (uint8_t*)malloc(locUnpacked > 0 ? locUnpacked : 1);
+    if (!locBuffer || QF_File::Uncompress(aStored + 4, aStoredSize - 4, locBuffer, locUnpacked) != locUnpacked)
     {
-        delete[] locBuffer;
+        free(locBuffer);
         return false;
     }
     *anOut = locBuffer;
@@ -118,23 +69,34 @@ bool QF_InflateStored(const uint8_t* aStored, uint32_t aStoredSize, uint8_t** an
 
 // [SECTION] Open and Close
 
-QF_File::QF_File()
+namespace
 {
-    myStatus = QF_FILE_NOT_OPEN;
-    myFlags = 0;
-    myBuffer = nullptr;
-    myFileSize = 0;
-    myFilePos = 0;
-    myFileTime = 0;
-    myCapacity = 0;
-    myFileHandle = nullptr;
-    myMapping = nullptr;
-    myLineState = 0;
-    myStreamBase = 0;
-    myWritePath = nullptr;
+// The first open archive of the priority (any for -1) that holds the name.
+QF_ArchiveEntry* locFindInArchives(const char* aName, int aPriority, QF_ArchiveRecord* aRecord,
+                                   uint8_t** aBuffer = nullptr, uint32_t* aSize = nullptr, bool* aNotOwned = nullptr)
+{
+    for (QF_ArchiveEntry* locEntry = QF_File::GetFirstArchive(); locEntry; locEntry = locEntry->myNext)
+        if (locEntry->myIsOpen && (aPriority < 0 || locEntry->myPriority == aPriority) &&
+            QF_File::LookupInArchive(locEntry, aName, aRecord, aBuffer, aSize, aNotOwned))
+            return locEntry;
+    return nullptr;
 }
 
-QF_File::QF_File(const char* aName, uint32_t aMode) : QF_File()
+void locAddArchives(QF_FileList* aList, const char* aDirectory, int aPriority)
+{
+    for (QF_ArchiveEntry* locEntry = QF_File::GetFirstArchive(); locEntry; locEntry = locEntry->myNext)
+    {
+        QF_ArchiveListNode* locNames = nullptr;
+        if (locEntry->myIsOpen && locEntry->myPriority == aPriority)
+            QF_File::ListArchiveDirectory(aDirectory, locEntry, &locNames);
+        for (QF_ArchiveListNode* locNode = locNames; locNode; locNode = locNode->myNext)
+            aList->Add(locNode->myName, 0, 0, locNode->myIsDirectory);
+        QF_File::FreeArchiveList(locNames);
+    }
+}
+} // namespace
+
+QF_File::QF_File(const char* aName, uint32_t aMode)
 {
     Open(aName, aMode);
 }
@@ -143,29 +105,32 @@ QF_File::~QF_File()
 {
     if (IsOpen())
         Close();
-    else
-        Release();
+    Release();
+}
+
+// Lets go of the mapping, and of the file handle when aHandleFlag is set.
+void QF_File::ReleaseHandles(bool aHandleFlag)
+{
+    if (myMapping)
+        OS_UnmapFile(myMapping->myAddress, myMapping->mySize);
+    delete myMapping;
+    myMapping = nullptr;
+    if (myFileHandle && aHandleFlag)
+    {
+        OS_CloseFile(*myFileHandle);
+        delete myFileHandle;
+        myFileHandle = nullptr;
+    }
 }
 
 // Frees the buffer (unless it is a view), the mapping and the handle.
 void QF_File::Release()
 {
     if (!(myFlags & QF_FLAG_NOT_OWNED))
-        delete[] myBuffer;
+        free(myBuffer);
     myBuffer = nullptr;
-    if (myMapping)
-    {
-        OS_UnmapFile(myMapping->myAddress, myMapping->mySize);
-        delete myMapping;
-        myMapping = nullptr;
-    }
-    if (myFileHandle)
-    {
-        OS_CloseFile(*myFileHandle);
-        delete myFileHandle;
-        myFileHandle = nullptr;
-    }
-    delete[] myWritePath;
+    ReleaseHandles(true);
+    free(myWritePath);
     myWritePath = nullptr;
     myFileSize = myCapacity = myFilePos = 0;
     myStreamBase = 0;
@@ -179,50 +144,30 @@ bool QF_File::PrepareOpen(const char* aName)
     if (IsOpen())
         Close();
     Release();
-    QF_ErrorCode = QF_ERROR_NONE;
-    if (aName && aName[0])
-        return true;
-    QF_ErrorCode = QF_ERROR_NOT_FOUND;
-    return false;
+    QF_ErrorCode = aName && aName[0] ? QF_ERROR_NONE : QF_ERROR_NOT_FOUND;
+    return QF_ErrorCode == QF_ERROR_NONE;
 }
 
 bool QF_File::Open(const char* aName, uint32_t aMode)
 {
     if (!PrepareOpen(aName))
         return false;
-
-    bool locOpened;
-    if (aMode & QF_WRITE)
-        locOpened = OpenForWriting(aName, aMode);
-    else if (aMode & QF_MAPPED)
-        locOpened = OpenMapped(aName);
-    else
-        locOpened = OpenPlain(aName, aMode);
+    bool locOpened = (aMode & QF_WRITE) ? OpenForWriting(aName, aMode) : OpenForReading(aName, aMode);
+    myFilePos = 0;
+    myStatus = aMode & ~QF_CREATE_ALWAYS;
+    myFlags |= aMode & (QF_FLAG_SCRAMBLED | QF_FLAG_COMPRESSED | QF_FLAG_SWAP_BYTES);
+    if (locOpened && (aMode & QF_COMPRESSED) && myFileSize > 0 && !Inflate())
+    {
+        QF_ErrorCode = QF_ERROR_DECOMPRESSION;
+        locOpened = false;
+    }
     if (!locOpened)
     {
         int locError = QF_ErrorCode;
         Release();
         QF_ErrorCode = locError;
-        return false;
     }
-
-    myFilePos = 0;
-    myStatus = aMode & ~QF_CREATE_ALWAYS;
-    if (aMode & QF_SCRAMBLED)
-        myFlags |= QF_FLAG_SCRAMBLED;
-    if (aMode & QF_COMPRESSED)
-    {
-        if (myFileSize > 0 && !Inflate())
-        {
-            Release();
-            QF_ErrorCode = QF_ERROR_DECOMPRESSION;
-            return false;
-        }
-        myFlags |= QF_FLAG_COMPRESSED;
-    }
-    if (aMode & QF_SWAP_BYTES)
-        myFlags |= QF_FLAG_SWAP_BYTES;
-    return true;
+    return locOpened;
 }
 
 // Replaces the stored contents by their unpacked form. A read file lets go of
@@ -232,23 +177,12 @@ bool QF_File::Inflate()
 {
     uint8_t* locBuffer;
     uint32_t locSize;
-    if (!QF_InflateStored(myBuffer, myFileSize, &locBuffer, &locSize))
+    if (!InflateStored(myBuffer, myFileSize, &locBuffer, &locSize))
         return false;
     if (!(myFlags & QF_FLAG_NOT_OWNED))
-        delete[] myBuffer;
+        free(myBuffer);
     myFlags &= ~QF_FLAG_NOT_OWNED;
-    if (myMapping)
-    {
-        OS_UnmapFile(myMapping->myAddress, myMapping->mySize);
-        delete myMapping;
-        myMapping = nullptr;
-    }
-    if (myFileHandle && !(myStatus & QF_WRITE))
-    {
-        OS_CloseFile(*myFileHandle);
-        delete myFileHandle;
-        myFileHandle = nullptr;
-    }
+    ReleaseHandles(!(myStatus & QF_WRITE));
     myBuffer = locBuffer;
     myFileSize = myCapacity = locSize;
     return true;
@@ -256,145 +190,83 @@ bool QF_File::Inflate()
 
 bool QF_File::OpenForWriting(const char* aName, uint32_t aMode)
 {
-    CreatePath(aName);
-    // The name as given: the save takes a name in another case only as the user's own file.
-    char locPath[1024];
-    if (size_t(snprintf(locPath, sizeof(locPath), "%s", aName)) >= sizeof(locPath))
-    {
-        QF_ErrorCode = QF_ERROR_NOT_FOUND;
-        return false;
-    }
-    // The file and its contents appear only at Close, through a temporary
-    // file: a failed save leaves neither a new empty file nor a changed one.
-    OS_FileHandle locHandle = OS_OpenFile(locPath, OS_OPEN_FOR_SAVE);
-    if (locHandle == OS_INVALID_HANDLE)
-    {
-        QF_ErrorCode = QF_ERROR_NOT_FOUND;
-        return false;
-    }
-    myFileHandle = new int(locHandle);
-    myWritePath = locCopyText(locPath);
+    OS_FileHandle locHandle = OS_INVALID_HANDLE;
     OS_FileInfo locInfo;
-    if (!myWritePath || !OS_GetHandleInfo(locHandle, &locInfo) || locInfo.mySize > 0xffffffffu)
-    {
-        QF_ErrorCode = QF_ERROR_READ;
-        return false;
-    }
+    bool locOpened = QF_OpenForSave(aName, &myWritePath, &locHandle);
+    if (locHandle != OS_INVALID_HANDLE)
+        myFileHandle = new int(locHandle);
+    if (!locOpened)
+        return Fail(QF_ERROR_NOT_FOUND);
+    if (!OS_GetHandleInfo(locHandle, &locInfo) || locInfo.mySize > 0xffffffffu)
+        return Fail(QF_ERROR_READ);
     myFileTime = locInfo.myWriteTime;
-    myFlags = 0;
     if (aMode & QF_CREATE_ALWAYS || locInfo.mySize == 0)
         return true;
-
     return ReadContents((uint32_t)locInfo.mySize, aMode);
 }
 
-// Looks in the archives searched before the disk, on the disk, then in the others. A
-// file found on the disk is left open in myFileHandle.
-bool QF_File::OpenSource(const char* aName, bool aMapped)
+// Archives of priority 1, then the disk, then archives of priority 0. A disk
+// file is read whole (its handle closed), or mapped for a mapped read.
+bool QF_File::OpenForReading(const char* aName, uint32_t aMode)
 {
-    if (FindInArchives(aName, 1, aMapped))
+    const bool locMapped = aMode & QF_MAPPED;
+    if (FindInArchives(aName, 1, locMapped))
         return true;
     OS_FileHandle locHandle = OS_OpenFile(aName, OS_OPEN_READ);
     if (locHandle == OS_INVALID_HANDLE)
-    {
-        if (FindInArchives(aName, 0, aMapped))
-            return true;
-        QF_ErrorCode = QF_ERROR_NOT_FOUND;
-        return false;
-    }
+        return FindInArchives(aName, 0, locMapped) || Fail(QF_ERROR_NOT_FOUND);
     myFileHandle = new int(locHandle);
+    OS_FileInfo locInfo;
+    bool locKnown = OS_GetHandleInfo(locHandle, &locInfo) && locInfo.mySize <= 0xffffffffu;
+    myFileTime = locKnown ? locInfo.myWriteTime : 0;
+    if (locMapped)
+    {
+        const void* locAddress = nullptr;
+        uint64_t locSize = 0;
+        if (!locKnown || !OS_MapFile(locHandle, &locAddress, &locSize))
+            return Fail(QF_ERROR_MAPPING);
+        myMapping = new QF_Mapping{locAddress, locSize};
+        myBuffer = (uint8_t*)locAddress;
+        myFileSize = myCapacity = (uint32_t)locSize;
+        myFlags = QF_FLAG_MAPPED | QF_FLAG_NOT_OWNED;
+        return true;
+    }
+    if (!locKnown || locInfo.myIsDirectory)
+        return Fail(locKnown ? QF_ERROR_NOT_FOUND : QF_ERROR_READ);
+    if (!ReadContents((uint32_t)locInfo.mySize, aMode))
+        return false;
+    ReleaseHandles(true);
     return true;
 }
 
 // Reads aSize bytes from the start of the open disk file into a buffer of its own.
 bool QF_File::ReadContents(uint32_t aSize, uint32_t aMode)
 {
-    myBuffer = new (std::nothrow) uint8_t[aSize > 0 ? aSize : 1];
-    if (!myBuffer)
-    {
-        QF_ErrorCode = QF_ERROR_READ;
-        return false;
-    }
-    myCapacity = aSize;
-    int64_t locRead = aSize > 0 ? OS_ReadFileAt(*myFileHandle, myBuffer, aSize, 0) : 0;
-    myFileSize = locRead > 0 ? (uint32_t)locRead : 0;
-    if (locRead != (int64_t)aSize)
-    {
-        QF_ErrorCode = QF_ERROR_READ;
-        return false;
-    }
+    myFlags = 0;
+    bool locRead = QF_ReadWhole(*myFileHandle, aSize, &myBuffer, &myFileSize);
+    myCapacity = myBuffer ? aSize : 0;
+    if (!locRead)
+        return Fail(QF_ERROR_READ);
     if (aMode & QF_SCRAMBLED)
         Scramble(myBuffer, myFileSize);
     return true;
 }
 
-bool QF_File::OpenMapped(const char* aName)
-{
-    if (!OpenSource(aName, true))
-        return false;
-    if (!myFileHandle)
-        return true; // from an archive
-    OS_FileHandle locHandle = *myFileHandle;
-    OS_FileInfo locInfo;
-    const void* locAddress = nullptr;
-    uint64_t locSize = 0;
-    if (!OS_GetHandleInfo(locHandle, &locInfo) || locInfo.mySize > 0xffffffffu ||
-        !OS_MapFile(locHandle, &locAddress, &locSize))
-    {
-        QF_ErrorCode = QF_ERROR_MAPPING;
-        return false;
-    }
-    myFileTime = locInfo.myWriteTime;
-    myMapping = new QF_Mapping{locAddress, locSize};
-    myBuffer = (uint8_t*)locAddress;
-    myFileSize = myCapacity = (uint32_t)locSize;
-    myFlags = QF_FLAG_MAPPED | QF_FLAG_NOT_OWNED;
-    return true;
-}
-
-bool QF_File::OpenPlain(const char* aName, uint32_t aMode)
-{
-    if (!OpenSource(aName, false))
-        return false;
-    if (!myFileHandle)
-        return true; // from an archive
-    OS_FileHandle locHandle = *myFileHandle;
-    OS_FileInfo locInfo;
-    if (!OS_GetHandleInfo(locHandle, &locInfo) || locInfo.myIsDirectory || locInfo.mySize > 0xffffffffu)
-    {
-        QF_ErrorCode = locInfo.myIsDirectory ? QF_ERROR_NOT_FOUND : QF_ERROR_READ;
-        return false;
-    }
-    myFileTime = locInfo.myWriteTime;
-    if (!ReadContents((uint32_t)locInfo.mySize, aMode))
-        return false;
-    OS_CloseFile(locHandle);
-    delete myFileHandle;
-    myFileHandle = nullptr;
-    myFlags = 0;
-    return true;
-}
-
 bool QF_File::FindInArchives(const char* aName, int aPriority, bool aMapped)
 {
-    for (QF_ArchiveEntry* locEntry = GetFirstArchive(); locEntry; locEntry = locEntry->myNext)
-    {
-        if (!locEntry->myIsOpen || locEntry->myPriority != aPriority)
-            continue;
-        QF_ArchiveRecord locRecord;
-        uint8_t* locBuffer = nullptr;
-        uint32_t locSize = 0;
-        bool locNotOwned = false;
-        if (!LookupInArchive(locEntry, aName, &locRecord, &locBuffer, &locSize, &locNotOwned))
-            continue;
-        myBuffer = locBuffer;
-        myFileSize = myCapacity = locSize;
-        myFileTime = 0;
-        myFlags = aMapped ? QF_FLAG_MAPPED : QF_FLAG_ARCHIVE;
-        if (locNotOwned)
-            myFlags |= QF_FLAG_NOT_OWNED;
-        return true;
-    }
+    QF_ArchiveRecord locRecord;
+    bool locNotOwned = false;
+    if (!locFindInArchives(aName, aPriority, &locRecord, &myBuffer, &myFileSize, &locNotOwned))
+        return false;
+    myCapacity = myFileSize;
+    myFileTime = 0;
+    myFlags = (aMapped ? QF_FLAG_MAPPED : QF_FLAG_ARCHIVE) | (locNotOwned ? QF_FLAG_NOT_OWNED : 0u);
+    return true;
+}
+
+bool QF_File::Fail(int anError)
+{
+    QF_ErrorCode = anError;
     return false;
 }
 
@@ -402,10 +274,7 @@ bool QF_File::Close()
 {
     myLineState = 0;
     if (!IsOpen())
-    {
-        QF_ErrorCode = QF_ERROR_NOT_OPEN;
-        return false;
-    }
+        return Fail(QF_ERROR_NOT_OPEN);
     bool locResult = true;
     if ((myStatus & QF_WRITE) && myFileHandle && myWritePath)
     {
@@ -415,28 +284,20 @@ bool QF_File::Close()
         if ((myFlags & QF_FLAG_COMPRESSED) && myFileSize > 0)
         {
             long locBound = GetCompressBound(myFileSize) + 4;
-            locPacked = new (std::nothrow) uint8_t[locBound];
+            locPacked = (uint8_t*)malloc(locBound);
             long locLength = locPacked ? Compress(myBuffer, myFileSize, locPacked + 4, locBound - 4) : -1;
-            if (locLength < 0)
-                locResult = false;
-            else
+            locResult = locLength >= 0;
+            if (locResult)
             {
-                locWriteLE32(locPacked, myFileSize);
+                QC_PutLE32(locPacked, myFileSize);
                 locData = locPacked;
                 locSize = (uint32_t)locLength + 4;
-                if (myFlags & QF_FLAG_SCRAMBLED)
-                    Scramble(locPacked, locSize);
             }
         }
-        else if (myFlags & QF_FLAG_SCRAMBLED)
-            Scramble(myBuffer, myFileSize);
-
-        if (locResult)
-        {
-            OS_SaveFile locSave;
-            locResult = locSave.Begin(myWritePath) && locSave.Write(locData, locSize) && locSave.Commit();
-        }
-        delete[] locPacked;
+        if (locResult && (myFlags & QF_FLAG_SCRAMBLED))
+            Scramble((uint8_t*)locData, locSize);
+        locResult = locResult && QF_SaveWhole(myWritePath, locData, locSize);
+        free(locPacked);
         if (!locResult)
             QF_ErrorCode = QF_ERROR_WRITE;
     }
@@ -444,384 +305,128 @@ bool QF_File::Close()
     return locResult;
 }
 
-// [SECTION] Reading
+// [SECTION] Readers of this build
 
-uint32_t QF_File::Read(void* aDestination, uint32_t aCount)
+uint32_t QF_File::ReadStreamed(void* aDestination, uint32_t aCount)
 {
-    QC_ASSERT(myStatus != QF_FILE_NOT_OPEN);
-    QC_ASSERT(myStatus & QF_READ);
-    if (aCount == 0 || myFilePos >= myFileSize)
-        return 0;
-    if (aCount > myFileSize - myFilePos)
-        aCount = myFileSize - myFilePos;
-    if (myFlags & QF_FLAG_STREAMING)
-    {
-        int64_t locRead = OS_ReadFileAt(*myFileHandle, aDestination, aCount, myStreamBase + myFilePos);
-        if (locRead < 0)
-            locRead = 0;
-        aCount = (uint32_t)locRead;
-    }
-    else
-        memcpy(aDestination, myBuffer + myFilePos, aCount);
-    myFilePos += aCount;
-    return aCount;
+    int64_t locRead = OS_ReadFileAt(*myFileHandle, aDestination, aCount, myStreamBase + myFilePos);
+    return locRead < 0 ? 0 : (uint32_t)locRead;
 }
 
-void QF_File::ReadSome(void* aDestination, uint32_t* aCount)
-{
-    *aCount = Read(aDestination, *aCount);
-}
-
-bool QF_File::ReadU32(uint32_t* aValue)
-{
-    uint8_t locBytes[4];
-    if (Read(locBytes, 4) != 4)
-    {
-        *aValue = 0;
-        return false;
-    }
-    if (myFlags & QF_FLAG_SWAP_BYTES)
-        *aValue = ((uint32_t)locBytes[0] << 24) | ((uint32_t)locBytes[1] << 16) | ((uint32_t)locBytes[2] << 8) |
-                  locBytes[3];
-    else
-        *aValue = locReadLE32(locBytes);
-    return true;
-}
-
-bool QF_File::ReadU16(uint16_t* aValue)
-{
-    uint8_t locBytes[2];
-    if (Read(locBytes, 2) != 2)
-    {
-        *aValue = 0;
-        return false;
-    }
-    if (myFlags & QF_FLAG_SWAP_BYTES)
-        *aValue = (uint16_t)((locBytes[0] << 8) | locBytes[1]);
-    else
-        *aValue = (uint16_t)(locBytes[0] | (locBytes[1] << 8));
-    return true;
-}
-
-uint8_t QF_File::ReadChar()
-{
-    QC_ASSERT(myStatus != QF_FILE_NOT_OPEN);
-    QC_ASSERT(myStatus & QF_READ);
-    uint8_t locChar = 0;
-    Read(&locChar, 1);
-    return locChar;
-}
-
-void QF_File::ReadString(char* aDestination, uint32_t aSize)
+void QF_File::ReadRawLine(char* aDestination, uint32_t aSize)
 {
     QC_ASSERT(myStatus & QF_READ);
     uint32_t locStored = 0;
-    while (locStored + 1 < aSize && myFilePos < myFileSize)
+    char locChar;
+    while (locStored + 1 < aSize && Read(&locChar, 1) == 1)
     {
-        char locChar = (char)ReadChar();
-        if (locChar == 0)
+        if (locChar == '\n')
+        {
+            locStored -= locStored > 0 && aDestination[locStored - 1] == '\r';
             break;
+        }
         aDestination[locStored++] = locChar;
     }
     if (aSize > 0)
         aDestination[locStored] = 0;
 }
 
-// [SECTION] Text readers
-
-namespace
-{
-// Reads one unit of a text; wide units are swapped under the byte-swap flag.
-uint32_t locReadUnit(QF_File& aFile, bool aWide)
-{
-    // Text lines are read a character at a time: straight from a whole-file buffer.
-    if (!aWide && aFile.myBuffer && !(aFile.myFlags & QF_FLAG_STREAMING) && aFile.myFilePos < aFile.myFileSize)
-        return aFile.myBuffer[aFile.myFilePos++];
-    if (!aWide)
-        return aFile.ReadChar();
-    uint16_t locUnit = 0;
-    aFile.ReadU16(&locUnit);
-    return locUnit;
-}
-
-uint32_t locPeekUnit(QF_File& aFile, bool aWide)
-{
-    uint32_t locPos = aFile.myFilePos;
-    uint32_t locUnit = locReadUnit(aFile, aWide);
-    aFile.myFilePos = locPos;
-    return locUnit;
-}
-
-void locStore(void* aDestination, uint32_t anIndex, uint32_t aUnit, bool aWide)
-{
-    if (aWide)
-        ((uint16_t*)aDestination)[anIndex] = (uint16_t)aUnit;
-    else
-        ((char*)aDestination)[anIndex] = (char)aUnit;
-}
-
-uint32_t locFetch(const void* aDestination, uint32_t anIndex, bool aWide)
-{
-    return aWide ? ((const uint16_t*)aDestination)[anIndex] : (uint8_t)((const char*)aDestination)[anIndex];
-}
-} // namespace
-
-uint32_t QF_File::ReadLineUnits(void* aDestination, uint32_t aSize, bool aWide)
+void QF_File::ReadWord(char* aDestination, uint32_t aSize)
 {
     QC_ASSERT(myStatus & QF_READ);
-    if (aSize == 0)
-        return 0;
-    uint32_t locUnitSize = aWide ? 2 : 1;
+    auto locIsDelimiter = [](char aChar) { return aChar == ' ' || aChar == '\t' || aChar == '\n' || aChar == '\r'; };
     uint32_t locStored = 0;
-    bool locAtLineStart = myLineState == 0;
-    bool locInComment = false;
-    myLineState = 1;
-    while (myFileSize - myFilePos >= locUnitSize)
+    char locChar;
+    while (locStored + 1 < aSize && Read(&locChar, 1) == 1)
     {
-        uint32_t locUnit = locReadUnit(*this, aWide);
-        bool locLineEnd = locUnit == '\n';
-        if (locUnit == '\r' && myFileSize - myFilePos >= locUnitSize && locPeekUnit(*this, aWide) == '\n')
+        if (locIsDelimiter(locChar))
         {
-            locReadUnit(*this, aWide);
-            locLineEnd = true;
-        }
-        if (locLineEnd)
-        {
-            while (locStored > 0 && locFetch(aDestination, locStored - 1, aWide) < 33)
-                locStored--;
-            if (locStored > 0)
-            {
-                myLineState = 0;
-                break;
-            }
-            locAtLineStart = true;
-            locInComment = false;
-            continue;
-        }
-        if (locInComment)
-            continue;
-        if (locAtLineStart && locUnit < 33)
-            continue;
-        locAtLineStart = false;
-        if (locUnit == '/' && locStored > 0 && locFetch(aDestination, locStored - 1, aWide) == '/')
-        {
-            locStored--;
-            locInComment = true;
-            continue;
-        }
-        locStore(aDestination, locStored++, locUnit, aWide);
-        if (locStored + 1 >= aSize)
-            break;
-    }
-    locStore(aDestination, locStored, 0, aWide);
-    return locStored;
-}
-
-void QF_File::ReadLine(char* aDestination, uint32_t aSize)
-{
-    ReadLineUnits(aDestination, aSize, false);
-}
-
-void QF_File::ReadWideLine(uint16_t* aDestination, uint32_t aSize)
-{
-    ReadLineUnits(aDestination, aSize, true);
-}
-
-void QF_File::ReadRawLine(char* aDestination, uint32_t aSize)
-{
-    QC_ASSERT(myStatus & QF_READ);
-    if (aSize == 0)
-        return;
-    uint32_t locStored = 0;
-    while (locStored + 1 < aSize && myFilePos < myFileSize)
-    {
-        char locChar = (char)ReadChar();
-        if (locChar == '\n')
-        {
-            if (locStored > 0 && aDestination[locStored - 1] == '\r')
-                locStored--;
+            while (myFilePos < myFileSize && Read(&locChar, 1) == 1 && locIsDelimiter(locChar))
+                ;
+            myFilePos -= !locIsDelimiter(locChar);
             break;
         }
         aDestination[locStored++] = locChar;
     }
-    aDestination[locStored] = 0;
+    if (aSize > 0)
+        aDestination[locStored] = 0;
 }
-
-void QF_File::ReadWord(char* aDestination, uint32_t aSize)
-{
-    QC_ASSERT(myStatus & QF_READ);
-    if (aSize == 0)
-        return;
-    auto locIsDelimiter = [](uint8_t aChar) { return aChar == ' ' || aChar == '\t' || aChar == '\n' || aChar == '\r'; };
-    uint32_t locStored = 0;
-    bool locDelimited = false;
-    while (locStored + 1 < aSize && myFilePos < myFileSize)
-    {
-        uint8_t locChar = ReadChar();
-        if (locIsDelimiter(locChar))
-        {
-            locDelimited = true;
-            break;
-        }
-        aDestination[locStored++] = (char)locChar;
-    }
-    aDestination[locStored] = 0;
-    if (locDelimited)
-        while (myFilePos < myFileSize && locIsDelimiter((uint8_t)locPeekUnit(*this, false)))
-            myFilePos++;
-}
-
-// [SECTION] Writing and positioning
-
-bool QF_File::Write(const void* aSource, uint32_t aCount)
-{
-    QC_ASSERT(myStatus & QF_WRITE);
-    if (aCount == 0)
-        return true;
-    uint64_t locEnd = (uint64_t)myFilePos + aCount;
-    if (locEnd > 0xffffffffu)
-    {
-        QF_ErrorCode = QF_ERROR_WRITE;
-        return false;
-    }
-    if (locEnd > myCapacity)
-    {
-        uint64_t locCapacity = myCapacity;
-        while (locCapacity < locEnd)
-            locCapacity += locWriteGrowth;
-        if (locCapacity > 0xffffffffu)
-            locCapacity = 0xffffffffu;
-        uint8_t* locBuffer = new (std::nothrow) uint8_t[locCapacity];
-        if (!locBuffer)
-        {
-            QF_ErrorCode = QF_ERROR_WRITE;
-            return false;
-        }
-        if (myFileSize > 0)
-            memcpy(locBuffer, myBuffer, myFileSize);
-        if (!(myFlags & QF_FLAG_NOT_OWNED))
-            delete[] myBuffer;
-        myFlags &= ~QF_FLAG_NOT_OWNED;
-        myBuffer = locBuffer;
-        myCapacity = (uint32_t)locCapacity;
-    }
-    memcpy(myBuffer + myFilePos, aSource, aCount);
-    myFilePos += aCount;
-    if (myFilePos > myFileSize)
-        myFileSize = myFilePos;
-    return true;
-}
-
-bool QF_File::Seek(uint32_t anOffset, int aWhence)
-{
-    QC_ASSERT(myStatus != QF_FILE_NOT_OPEN);
-    uint64_t locPos;
-    switch (aWhence)
-    {
-        case 0:
-            locPos = anOffset;
-            break;
-        case 1:
-            locPos = (uint64_t)myFilePos + anOffset;
-            break;
-        case 2:
-            if (anOffset > myFileSize)
-                return false;
-            locPos = myFileSize - anOffset;
-            break;
-        default:
-            return false;
-    }
-    // A position past the end is refused rather than trusted: offsets come from files.
-    if (locPos > myFileSize)
-        return false;
-    myFilePos = (uint32_t)locPos;
-    return true;
-}
-
-uint32_t QF_File::GetPos() const
-{
-    QC_ASSERT(myStatus != QF_FILE_NOT_OPEN);
-    return myFilePos;
-}
-
-// [SECTION] Streaming
 
 int* QF_File::OpenStreaming(const char* aName)
 {
     if (!PrepareOpen(aName))
         return nullptr;
-    OS_FileHandle locHandle = OS_INVALID_HANDLE;
-    uint64_t locBase = 0;
-    uint64_t locSize = 0;
-    for (int locPass = 0; locPass < 3 && locHandle == OS_INVALID_HANDLE; locPass++)
+    // An archive entry gets a handle of its own that reads at absolute offsets,
+    // so that later lookups through the archive's handle cannot move it.
+    QF_ArchiveRecord locRecord = {};
+    QF_ArchiveEntry* locEntry = locFindInArchives(aName, 1, &locRecord);
+    OS_FileHandle locHandle = locEntry ? OS_INVALID_HANDLE : OS_OpenFile(aName, OS_OPEN_READ);
+    OS_FileInfo locInfo;
+    if (locHandle != OS_INVALID_HANDLE)
     {
-        if (locPass == 1)
+        if (!OS_GetHandleInfo(locHandle, &locInfo) || locInfo.myIsDirectory || locInfo.mySize > 0xffffffffu)
         {
-            locHandle = OS_OpenFile(aName, OS_OPEN_READ);
-            OS_FileInfo locInfo;
-            if (locHandle != OS_INVALID_HANDLE &&
-                (!OS_GetHandleInfo(locHandle, &locInfo) || locInfo.myIsDirectory || locInfo.mySize > 0xffffffffu))
-            {
-                OS_CloseFile(locHandle);
-                QF_ErrorCode = QF_ERROR_READ;
-                return nullptr;
-            }
-            if (locHandle != OS_INVALID_HANDLE)
-                locSize = locInfo.mySize;
-            continue;
+            OS_CloseFile(locHandle);
+            return Fail(QF_ERROR_READ), nullptr;
         }
-        int locPriority = locPass == 0 ? 1 : 0;
-        for (QF_ArchiveEntry* locEntry = GetFirstArchive(); locEntry; locEntry = locEntry->myNext)
-        {
-            QF_ArchiveRecord locRecord;
-            if (!locEntry->myIsOpen || locEntry->myPriority != locPriority || !locEntry->myFileHandle ||
-                !LookupInArchive(locEntry, aName, &locRecord, nullptr, nullptr, nullptr))
-                continue;
-            // A handle of its own that reads at absolute offsets, so that later
-            // lookups through the archive's handle cannot move it.
-            locHandle = QF_DuplicateHandle(*locEntry->myFileHandle);
-            if (locHandle == OS_INVALID_HANDLE)
-            {
-                QF_ErrorCode = QF_ERROR_READ;
-                return nullptr;
-            }
-            locBase = locRecord.myOffset;
-            locSize = locRecord.mySize;
-            break;
-        }
+        locRecord = {(uint32_t)locInfo.mySize, 0, 0};
     }
-    if (locHandle == OS_INVALID_HANDLE)
-    {
-        QF_ErrorCode = QF_ERROR_NOT_FOUND;
-        return nullptr;
-    }
+    else if (!locEntry && !(locEntry = locFindInArchives(aName, 0, &locRecord)))
+        return Fail(QF_ERROR_NOT_FOUND), nullptr;
+    else if ((locHandle = dup(*locEntry->myFileHandle)) == OS_INVALID_HANDLE)
+        return Fail(QF_ERROR_READ), nullptr;
     myFileHandle = new int(locHandle);
-    myStreamBase = locBase;
-    myFileSize = myCapacity = (uint32_t)locSize;
-    myFilePos = 0;
+    myStreamBase = locRecord.myOffset;
+    myFileSize = myCapacity = locRecord.mySize;
     myFlags = QF_FLAG_STREAMING;
     myStatus = QF_READ;
     return myFileHandle;
 }
 
-// [SECTION] Names on disk
+// [SECTION] Names on disk and in archives
+
+
+QF_FileList* QF_File::ListDirectory(const char* aDirectory)
+{
+    return QF_ListDirectory(aDirectory, locAddArchives);
+}
+
+bool QF_File::GetFileInfo(const char* aName, uint32_t* aTime, uint32_t* aSize, char* anArchiveName)
+{
+    if (anArchiveName)
+        anArchiveName[0] = 0;
+    if (!aName || !aName[0])
+        return Fail(QF_ERROR_NOT_FOUND);
+    QF_ArchiveRecord locRecord;
+    QF_ArchiveEntry* locEntry = locFindInArchives(aName, 1, &locRecord);
+    OS_FileInfo locInfo;
+    if (!locEntry && OS_GetFileInfo(aName, &locInfo) && !locInfo.myIsDirectory)
+    {
+        if (aTime)
+            *aTime = PackTime(locInfo.myWriteTime);
+        if (aSize)
+            *aSize = locInfo.mySize > 0xffffffffu ? 0xffffffffu : (uint32_t)locInfo.mySize;
+        return true;
+    }
+    if (!locEntry && !(locEntry = locFindInArchives(aName, 0, &locRecord)))
+        return Fail(QF_ERROR_NOT_FOUND);
+    if (aTime)
+        *aTime = 0;
+    if (aSize)
+        *aSize = locRecord.mySize;
+    if (anArchiveName)
+        snprintf(anArchiveName, 256, "%s", locEntry->myName ? locEntry->myName : "");
+    return true;
+}
 
 bool QF_File::Exists(const char* aName)
 {
+    OS_FileInfo locInfo;
+    QF_ArchiveRecord locRecord;
     if (!aName || !aName[0])
         return false;
-    OS_FileInfo locInfo;
-    if (OS_GetFileInfo(aName, &locInfo) && !locInfo.myIsDirectory)
-        return true;
-    for (QF_ArchiveEntry* locEntry = GetFirstArchive(); locEntry; locEntry = locEntry->myNext)
-    {
-        QF_ArchiveRecord locRecord;
-        if (locEntry->myIsOpen && LookupInArchive(locEntry, aName, &locRecord, nullptr, nullptr, nullptr))
-            return true;
-    }
-    QF_ErrorCode = QF_ERROR_NOT_FOUND;
-    return false;
+    return (OS_GetFileInfo(aName, &locInfo) && !locInfo.myIsDirectory) || locFindInArchives(aName, -1, &locRecord) ||
+           Fail(QF_ERROR_NOT_FOUND);
 }
 
 bool QF_File::Exists(const char* aName, bool aRefreshArchives)
@@ -833,56 +438,21 @@ bool QF_File::Exists(const char* aName, bool aRefreshArchives)
 
 bool QF_File::IsDirectory(const char* aName)
 {
-    if (aName && OS_IsDirectory(aName))
-        return true;
-    QF_ErrorCode = QF_ERROR_NOT_FOUND;
-    return false;
-}
-
-bool QF_File::Delete(const char* aName)
-{
-    return aName && OS_DeleteFile(aName);
+    return (aName && OS_IsDirectory(aName)) || Fail(QF_ERROR_NOT_FOUND);
 }
 
 bool QF_File::Move(const char* aFrom, const char* aTo)
 {
     // A move does not replace an existing file.
-    if (!aFrom || !aTo || OS_FileExists(aTo))
-        return false;
-    return OS_RenameFile(aFrom, aTo);
-}
-
-void QF_File::CreatePath(const char* aPath)
-{
-    if (!aPath)
-        return;
-    char locPrefix[256];
-    for (size_t i = 0; aPath[i] && i < sizeof(locPrefix) - 1; i++)
-    {
-        if ((aPath[i] == '/' || aPath[i] == '\\') && i > 0)
-        {
-            memcpy(locPrefix, aPath, i);
-            locPrefix[i] = 0;
-            OS_CreateDirectory(locPrefix);
-        }
-    }
+    return aFrom && aTo && !OS_FileExists(aTo) && OS_RenameFile(aFrom, aTo);
 }
 
 namespace
 {
-struct DeleteContext
+bool locDeleteEntry(const OS_DirEntry& anEntry, void* aDirectory)
 {
-    const char* myDirectory;
-    bool myHadEntries;
-    bool mySucceeded;
-};
-
-bool locDeleteEntry(const OS_DirEntry& anEntry, void* aUserData)
-{
-    DeleteContext* locContext = (DeleteContext*)aUserData;
-    locContext->myHadEntries = true;
     char locPath[1024];
-    if (snprintf(locPath, sizeof(locPath), "%s/%s", locContext->myDirectory, anEntry.myName) >= (int)sizeof(locPath))
+    if (snprintf(locPath, sizeof(locPath), "%s/%s", (const char*)aDirectory, anEntry.myName) >= (int)sizeof(locPath))
         return true;
     if (anEntry.myInfo.myIsDirectory)
         QF_File::DeleteDirectory(locPath);
@@ -894,17 +464,8 @@ bool locDeleteEntry(const OS_DirEntry& anEntry, void* aUserData)
 
 bool QF_File::DeleteDirectory(const char* aDirectory)
 {
-    if (!aDirectory || !OS_IsDirectory(aDirectory))
-    {
-        QF_ErrorCode = QF_ERROR_NOT_FOUND;
-        return false;
-    }
-    DeleteContext locContext = {aDirectory, false, true};
-    if (!OS_ListDirectory(aDirectory, locDeleteEntry, &locContext))
-    {
-        QF_ErrorCode = QF_ERROR_NOT_FOUND;
-        return false;
-    }
+    if (!aDirectory || !OS_IsDirectory(aDirectory) || !OS_ListDirectory(aDirectory, locDeleteEntry, (void*)aDirectory))
+        return Fail(QF_ERROR_NOT_FOUND);
     OS_RemoveDirectory(aDirectory);
     return true;
 }

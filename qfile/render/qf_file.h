@@ -10,7 +10,8 @@
 
 #include <stdint.h>
 
-#include "qfile/qf_filelist.h"
+#include "qcommon/qc_assert.h"
+#include "qfile/qf_filecore.h"
 
 // Open-mode bits of QF_File::Open, kept in myStatus (without QF_CREATE_ALWAYS).
 enum QF_OpenMode : uint32_t
@@ -93,10 +94,10 @@ struct QF_ArchiveListNode
     QF_ArchiveListNode* myNext;
 };
 
-class QF_File
+class QF_File : public QF_FileCore<QF_File>
 {
 public:
-    QF_File();
+    QF_File() = default;
     QF_File(const char* aName, uint32_t aMode);
     ~QF_File();
     QF_File(const QF_File&) = delete;
@@ -109,29 +110,32 @@ public:
     bool Close();
     bool IsOpen() const { return myStatus != QF_FILE_NOT_OPEN; }
 
-    // Returns the number of bytes copied, clamped at the end.
-    uint32_t Read(void* aDestination, uint32_t aCount);
-    void ReadSome(void* aDestination, uint32_t* aCount);
-    // False (and 0 stored) when fewer than 4 bytes were left.
-    bool ReadU32(uint32_t* aValue);
-    bool ReadU16(uint16_t* aValue);
+    // False (and 0 stored) when fewer than 2 bytes were left.
+    bool ReadU16(uint16_t* aValue) { return QF_ReadWord(*this, aValue); }
     // 0 at the end.
-    uint8_t ReadChar();
-    void ReadString(char* aDestination, uint32_t aSize);
-    // One logical line: leading blanks and empty lines skipped, "//" comments
-    // dropped, trailing characters below 33 cut; ends at CR LF or a lone LF.
-    void ReadLine(char* aDestination, uint32_t aSize);
+    uint8_t ReadChar()
+    {
+        uint8_t locChar = 0;
+        Read(&locChar, 1);
+        return locChar;
+    }
     // Every byte up to the line end, which is removed; nothing trimmed.
     void ReadRawLine(char* aDestination, uint32_t aSize);
     // Up to a blank, tab, LF or CR; the delimiters after it are consumed too.
     void ReadWord(char* aDestination, uint32_t aSize);
     // ReadLine over 16-bit characters (swapped under QF_SWAP_BYTES).
-    void ReadWideLine(uint16_t* aDestination, uint32_t aSize);
+    uint32_t ReadWideLine(uint16_t* aDestination, uint32_t aSize)
+    {
+        QC_ASSERT(myStatus & QF_READ);
+        return QF_ReadLine(*this, aDestination, aSize);
+    }
 
-    bool Write(const void* aSource, uint32_t aCount);
-    bool Seek(uint32_t anOffset, int aWhence);
-    uint32_t GetPos() const;
-    uint32_t GetSize() const { return myFileSize; }
+    // False for a whence other than 0, 1, 2 or a position past the end.
+    bool Seek(uint32_t anOffset, int aWhence)
+    {
+        AssertOpen();
+        return QF_SeekPosition(myFilePos, myFileSize, anOffset, aWhence, false, &myFilePos);
+    }
 
     // Reads on demand through a handle of its own; returns the handle cell or null.
     int* OpenStreaming(const char* aName);
@@ -140,23 +144,15 @@ public:
     // Re-checks the registered archives first when aRefreshArchives is set.
     static bool Exists(const char* aName, bool aRefreshArchives);
     static bool IsDirectory(const char* aName);
-    static bool Delete(const char* aName);
     static bool Move(const char* aFrom, const char* aTo);
-    static void CreatePath(const char* aPath);
     static bool DeleteDirectory(const char* aDirectory);
     // Archives of priority 1, then the disk, then archives of priority 0; the
     // first source that names an entry wins. Archive entries have time 0.
-    static bool GetTime(const char* aName, uint32_t* aTime);
+    static bool GetTime(const char* aName, uint32_t* aTime) { return GetFileInfo(aName, aTime, nullptr, nullptr); }
     // anArchiveName (optional, 256 bytes) gets the archive's name, or "" for a disk file.
     static bool GetFileInfo(const char* aName, uint32_t* aTime, uint32_t* aSize, char* anArchiveName);
     // A merged listing in the same order of sources; null when out of memory.
     static QF_FileList* ListDirectory(const char* aDirectory);
-    // A file time (seconds since 1970, UTC) packed; 0 when it cannot be.
-    static uint32_t PackTime(int64_t aTime);
-    // Seconds since 2000-01-01 as if every month had 31 days and every year 372.
-    // False, and *aPackedTime untouched, outside 2000..2133 or past 32 bits.
-    static bool PackDateTime(int aYear, int aMonth, int aDay, int aHour, int aMinute, int aSecond,
-                             uint32_t* aPackedTime);
 
     // zlib level 9 into a destination of GetCompressBound(n) bytes; the
     // compressed size, or -1.
@@ -180,7 +176,7 @@ public:
     static QF_ArchiveEntry* FindArchive(const char* aName);
     static QF_ArchiveEntry* GetFirstArchive();
     // aBuffer (optional) receives the contents: a view into a mapped archive
-    // (*aNotOwned set) or a new[] block of the unpacked size.
+    // (*aNotOwned set) or a malloc'd block of the unpacked size.
     static bool LookupInArchive(QF_ArchiveEntry* anEntry, const char* aPath, QF_ArchiveRecord* aRecord,
                                 uint8_t** aBuffer, uint32_t* aBufferSize, bool* aNotOwned);
     // Appends the names of a directory not yet in *aList; an empty path is the root.
@@ -188,28 +184,41 @@ public:
     static void FreeArchiveList(QF_ArchiveListNode* aList);
     static void ScrambleBlock(uint32_t aSize, void* aData, uint32_t aVersion);
 
-    uint32_t myStatus;       // the open mode without QF_CREATE_ALWAYS
-    uint32_t myFlags;        // QF_FileFlags
-    uint8_t* myBuffer;
-    uint32_t myFileSize;
-    uint32_t myFilePos;
-    int64_t myFileTime;      // last write of the disk file, seconds since 1970 UTC; 0 when unknown
-    uint32_t myCapacity;
-    int* myFileHandle;       // heap cell, or null
-    QF_Mapping* myMapping;   // heap cell of a mapped read, or null
-    uint8_t myLineState;     // 1 when the last line read stopped inside a line
-    uint64_t myStreamBase;   // a streaming handle reads at myStreamBase + myFilePos
-    char* myWritePath;       // write mode: where Close writes the contents back
+    // What the shared members ask of the file.
+    static constexpr int WRITE_ERROR = QF_ERROR_WRITE;
+    bool IsStreaming() const { return myFlags & QF_FLAG_STREAMING; }
+    bool SwapsBytes() const { return myFlags & QF_FLAG_SWAP_BYTES; }
+    uint32_t ReadStreamed(void* aDestination, uint32_t aCount);
+    void AssertOpen() const { QC_ASSERT(myStatus != QF_FILE_NOT_OPEN); }
+    void AssertReadable() const
+    {
+        AssertOpen();
+        QC_ASSERT(myStatus & QF_READ);
+    }
+    void AssertWritable() const { QC_ASSERT(myStatus & QF_WRITE); }
+
+    // Beside the shared members (myBuffer malloc'd unless QF_FLAG_NOT_OWNED):
+    uint32_t myStatus = QF_FILE_NOT_OPEN;   // the open mode without QF_CREATE_ALWAYS
+    uint32_t myFlags = 0;                   // QF_FileFlags
+    int64_t myFileTime = 0;      // last write of the disk file, seconds since 1970 UTC; 0 when unknown
+    int* myFileHandle = nullptr;            // heap cell, or null
+    QF_Mapping* myMapping = nullptr;        // heap cell of a mapped read, or null
+    uint64_t myStreamBase = 0;   // a streaming handle reads at myStreamBase + myFilePos
 
 private:
     bool PrepareOpen(const char* aName);
     bool OpenForWriting(const char* aName, uint32_t aMode);
-    bool OpenMapped(const char* aName);
-    bool OpenPlain(const char* aName, uint32_t aMode);
+    bool OpenForReading(const char* aName, uint32_t aMode);
     bool FindInArchives(const char* aName, int aPriority, bool aMapped);
-    bool OpenSource(const char* aName, bool aMapped);
     bool ReadContents(uint32_t aSize, uint32_t aMode);
     bool Inflate();
+    void ReleaseHandles(bool aHandleFlag);
     void Release();
-    uint32_t ReadLineUnits(void* aDestination, uint32_t aSize, bool aWide);
+    static bool Fail(int anError);
+    // Shared with the archive reader: the scrambling with an explicit starting
+    // key, and "u32 unpacked size + zlib stream" inflated into a malloc'd block
+    // (false for contents under 4 bytes, an impossible size or a stream of
+    // another size).
+    static void ScrambleWithKey(void* aData, uint32_t aSize, uint32_t aKey);
+    static bool InflateStored(const uint8_t* aStored, uint32_t aStoredSize, uint8_t** anOut, uint32_t* anOutSize);
 };

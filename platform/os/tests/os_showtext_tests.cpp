@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <string>
 
 namespace
@@ -164,4 +166,32 @@ TEST(ShowText, Utf8CharactersAreReadStrictly)
             EXPECT_EQ(locCode, locCase.myCode) << locCase.myBytes;
         }
     }
+}
+
+TEST(Utf8, WrittenCharactersReadBack)
+{
+    const struct
+    {
+        uint32_t myCode;
+        std::string myBytes;
+    } locCases[] = {
+        {0x41, "A"}, {0x7F, "\x7f"}, {0x80, "\xc2\x80"}, {0xD8, "\xc3\x98"}, {0x7FF, "\xdf\xbf"},
+        {0x800, "\xe0\xa0\x80"}, {0x20AC, "\xe2\x82\xac"}, {0xFFFF, "\xef\xbf\xbf"},
+        {0x10000, "\xf0\x90\x80\x80"}, {0x10FFFF, "\xf4\x8f\xbf\xbf"},
+    };
+    std::string locAll;
+    for (const auto& locCase : locCases)
+    {
+        std::string locText;
+        OS_AppendUtf8(&locText, locCase.myCode);
+        EXPECT_EQ(locText, locCase.myBytes) << locCase.myCode;
+        uint32_t locCode = 0;
+        EXPECT_EQ(OS_Utf8CharacterAt(locText.data(), locText.size(), &locCode), locText.size());
+        EXPECT_EQ(locCode, locCase.myCode);
+        locAll += locText;
+    }
+    EXPECT_TRUE(OS_IsUtf8(locAll.data(), locAll.size()));
+    EXPECT_TRUE(OS_IsUtf8("", 0));
+    for (const char* locBroken : {"\xc3", "a\xc0\x80", "\xed\xa0\x80", "\xf4\x90\x80\x80", "\x80"})
+        EXPECT_FALSE(OS_IsUtf8(locBroken, strlen(locBroken))) << locBroken;
 }

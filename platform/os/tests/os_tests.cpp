@@ -157,6 +157,41 @@ TEST_F(OSFileTest, PathsUnderAMappedFolderAreWrittenInTheDrivesForm)
     fs::current_path(locOld);
 }
 
+TEST(OSNames, OneFormForNamesAndDriveRoots)
+{
+    const struct
+    {
+        const char* myName;
+        uint32_t myFlags;
+        size_t mySize;
+        const char* myResult;
+        bool myWhole;
+    } locCases[] = {
+        {"Models\\Fx\\Spark.TGA", OS_NAME_LOWER | OS_NAME_NO_EXTENSION, 64, "models/fx/spark", true},
+        {"Models\\Fx\\Spark.TGA", OS_NAME_LOWER, 64, "models/fx/spark.tga", true},
+        {"Models\\Fx\\Spark.TGA", 0, 64, "Models/Fx/Spark.TGA", true},
+        {"dir.v2/wood", OS_NAME_NO_EXTENSION, 64, "dir.v2/wood", true},
+        {"a.b.c", OS_NAME_NO_EXTENSION, 64, "a.b", true},
+        {".tga", OS_NAME_NO_EXTENSION, 64, "", true},
+        {"abcdef", OS_NAME_LOWER, 4, "abc", false},
+        {"ab.cdef", OS_NAME_NO_EXTENSION, 5, "ab", false},
+        {"abc", 0, 4, "abc", true},
+        {nullptr, OS_NAME_LOWER, 4, "", true},
+    };
+    for (const auto& c : locCases)
+    {
+        char locOut[64];
+        EXPECT_EQ(OS_NormaliseName(c.myName, locOut, c.mySize, c.myFlags), c.myWhole) << c.myName;
+        EXPECT_STREQ(locOut, c.myResult) << (c.myName ? c.myName : "(null)");
+    }
+    const std::pair<const char*, const char*> locRoots[] = {
+        {"D:objects/box.lwo", "D:/objects/box.lwo"}, {"D:/objects", "D:/objects"}, {"D:\\objects", "D:\\objects"},
+        {"D:", "D:/"}, {"objects/box.lwo", "objects/box.lwo"}, {"", ""},
+    };
+    for (const auto& r : locRoots)
+        EXPECT_EQ(OS_DriveRooted(r.first), r.second) << r.first;
+}
+
 TEST_F(OSFileTest, UserDataFolderIsMadeOnDemand)
 {
     const char* locOldData = getenv("XDG_DATA_HOME");

@@ -328,6 +328,14 @@ TEST_F(QF_ArchiveTest, RefusesDamagedDirectoriesWithoutReadingPastThem)
         QF_File locFile;
         EXPECT_FALSE(locFile.Open("a/b/c.tga", QF_READ)) << c.myName;
         EXPECT_FALSE(QF_File::GetFirstArchive()->myIsOpen) << c.myName;
+        // A closed archive lists nothing, and says so; nor does a listing of the damaged level.
+        QF_ArchiveListNode* locList = nullptr;
+        EXPECT_FALSE(QF_File::ListArchiveDirectory("", QF_File::GetFirstArchive(), &locList)) << c.myName;
+        EXPECT_EQ(locList, nullptr) << c.myName;
+        QF_File::CloseAllArchives();
+        ASSERT_TRUE(QF_File::AddArchive(locPath.c_str(), true, 1)) << c.myName;
+        EXPECT_FALSE(QF_File::ListArchiveDirectory("", QF_File::GetFirstArchive(), &locList)) << c.myName;
+        QF_File::FreeArchiveList(locList);
         QF_File::CloseAllArchives();
     }
 
@@ -366,6 +374,10 @@ TEST_F(QF_ArchiveTest, DeepPathsAreRefusedBeforeReading)
     EXPECT_TRUE(locEntry->myIsOpen);
     ASSERT_TRUE(QF_File::LookupInArchive(locEntry, "a/b/c.tga", &locRecord, nullptr, nullptr, nullptr));
     EXPECT_EQ(locRecord.mySize, 11u);
+    // 31 separators are read (empty parts skipped), 32 are not.
+    const std::string locLongest = "a" + std::string(30, '/') + "b/c.tga";
+    EXPECT_TRUE(QF_File::LookupInArchive(locEntry, locLongest.c_str(), &locRecord, nullptr, nullptr, nullptr));
+    EXPECT_FALSE(QF_File::LookupInArchive(locEntry, ("/" + locLongest).c_str(), &locRecord, nullptr, nullptr, nullptr));
     EXPECT_EQ(locRecord.myFlags, 0);
 }
 

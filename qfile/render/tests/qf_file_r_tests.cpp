@@ -396,3 +396,25 @@ TEST(QF_FileRenderTest, CompressionHelpers)
     EXPECT_EQ(QF_File::Uncompress(locPacked.data(), (uint32_t)locLength, locBack.data(), 999), 0u);
     EXPECT_EQ(QF_File::Compress(locData.data(), 1000, locPacked.data(), 2), -1);
 }
+
+// The line readers of both sizes hold to the size they are given, down to one
+// unit (the terminator alone), and read the same lines as the tools' build.
+TEST(QF_FileRenderTest, LineReadersKeepToTheirSize)
+{
+    std::string locPath = QF_TestPath("small.txt");
+    QF_TestWriteFile(locPath, QF_TestBytes("abc\r\n"));
+    QF_File locFile;
+    ASSERT_TRUE(locFile.Open(locPath.c_str(), QF_READ));
+    char locLine[3] = {'x', 'y', 'z'};
+    EXPECT_EQ(locFile.ReadLine(locLine, 1), 0u);
+    EXPECT_EQ(std::string(locLine, 3), std::string("\0yz", 3));
+    EXPECT_EQ(locFile.ReadLine(locLine, 2), 1u);
+    EXPECT_EQ(std::string(locLine, 3), std::string("a\0z", 3));
+
+    QF_TestWriteFile(locPath, {0, 'a', 0, 'b'});
+    ASSERT_TRUE(locFile.Open(locPath.c_str(), QF_READ | QF_SWAP_BYTES));
+    uint16_t locWide[3] = {7, 7, 7};
+    EXPECT_EQ(locFile.ReadWideLine(locWide, 1), 0u);
+    EXPECT_EQ(locWide[0], 0);
+    EXPECT_EQ(locWide[1], 7);
+}
