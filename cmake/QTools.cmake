@@ -28,6 +28,15 @@ else()
   message(STATUS "Xvfb or xauth missing: the tests under X are left out")
 endif()
 
+# What a test of input costs runs its program under: 1 GiB of address space and
+# 20 seconds. AddressSanitizer reserves terabytes of shadow and cannot start
+# under an address-space limit, and runs slower: its build keeps the time only.
+if(Q_SANITIZE)
+  set(Q_TEST_INPUT_BOUNDS "timeout 120")
+else()
+  set(Q_TEST_INPUT_BOUNDS "ulimit -v 1048576 && timeout 20")
+endif()
+
 # q_add_test(NAME <exe> SOURCES <files...> LIBS <targets...>)
 # One GoogleTest executable per library, registered with CTest. Tests find
 # their fixtures through Q_TEST_SOURCE_DIR and write into Q_TEST_TMP_DIR.

@@ -60,8 +60,14 @@ static std::map<std::string, std::string> ourDiskNames;
 // Entries of the loaded archive that the list cannot show.
 static int ourHiddenEntries = 0;
 // Entries of the loaded archive that another name of one key hides: no reader
-// reaches them. Listed key to the names as stored.
-static std::map<std::string, std::vector<std::string>> ourHiddenTwins;
+// reaches them. Listed key to their number and the first names as stored (a
+// message names no more), so that a table of one name repeated keeps no more.
+struct locHiddenTwins
+{
+    int myCount = 0;
+    std::vector<std::string> myNames;
+};
+static std::map<std::string, locHiddenTwins> ourHiddenTwins;
 // What one add refused, told once at its end.
 static std::vector<std::string> ourRefusedNames;
 static std::vector<std::string> ourRefusedPairs;
@@ -247,7 +253,10 @@ static int locListArchiveFiles(QF_SDFArchive* anArchive, const char* aPath)
         if (!locListFile(locShown.c_str()))
         {
             // Read back, the name gives the listed entry: this one cannot be reached.
-            ourHiddenTwins[locListKey(locShown.c_str())].push_back(locStored);
+            locHiddenTwins& locTwins = ourHiddenTwins[locListKey(locShown.c_str())];
+            if (locTwins.myNames.size() < ourMaxNamesShown)
+                locTwins.myNames.push_back(locStored);
+            locTwins.myCount++;
             continue;
         }
         locListed++;
@@ -487,7 +496,7 @@ static bool locExtractEntry(const std::string& anEntry)
 }
 
 // The entries that the listed one hides (see ourHiddenTwins), named in
-// aUnreachable; their number.
+// aUnreachable while it holds fewer than a message shows; their number.
 static int locNoteHiddenTwins(const std::string& anEntry, std::vector<std::string>* aUnreachable)
 {
     auto locTwins = ourHiddenTwins.find(locListKey(anEntry.c_str()));
@@ -495,10 +504,11 @@ static int locNoteHiddenTwins(const std::string& anEntry, std::vector<std::strin
         return 0;
     auto locStored = ourStoredNames.find(locTwins->first);
     const std::string& locListed = locStored != ourStoredNames.end() ? locStored->second : anEntry;
-    for (const std::string& locTwin : locTwins->second)
-        aUnreachable->push_back(QF_SDFNameForMessage(locTwin.c_str()) + ", hidden by " +
-                                QF_SDFNameForMessage(locListed.c_str()));
-    return (int) locTwins->second.size();
+    for (const std::string& locTwin : locTwins->second.myNames)
+        if (aUnreachable->size() < ourMaxNamesShown)
+            aUnreachable->push_back(QF_SDFNameForMessage(locTwin.c_str()) + ", hidden by " +
+                                    QF_SDFNameForMessage(locListed.c_str()));
+    return locTwins->second.myCount;
 }
 
 static void locExtract()
@@ -515,6 +525,7 @@ static void locExtract()
     int locNumSelections = OstraneListGetSelItems(IDC_FILE_LIST, locSelections, ourMaxSelections);
     int locNumTried = 0;
     int locNumDone = 0;
+    int locNumUnreachable = 0;
     std::vector<std::string> locUnreachable;
     std::string locEntry;
     if (locNumSelections > 0)
@@ -522,7 +533,8 @@ static void locExtract()
         for (int i = locNumSelections - 1; i >= 0; i--)
             if (OstraneListGetText(IDC_FILE_LIST, locSelections[i], &locEntry))
             {
-                locNumTried += 1 + locNoteHiddenTwins(locEntry, &locUnreachable);
+                locNumUnreachable += locNoteHiddenTwins(locEntry, &locUnreachable);
+                locNumTried++;
                 locNumDone += locExtractEntry(locEntry) ? 1 : 0;
             }
     }
@@ -530,17 +542,19 @@ static void locExtract()
     {
         for (int i = 0; i < ourMaxEntries && OstraneListGetText(IDC_FILE_LIST, i, &locEntry); i++)
         {
-            locNumTried += 1 + locNoteHiddenTwins(locEntry, &locUnreachable);
+            locNumUnreachable += locNoteHiddenTwins(locEntry, &locUnreachable);
+            locNumTried++;
             locNumDone += locExtractEntry(locEntry) ? 1 : 0;
         }
     }
-    if (!locUnreachable.empty())
+    locNumTried += locNumUnreachable;
+    if (locNumUnreachable > 0)
     {
         std::string locText = "These entries share their names with others and cannot be extracted:";
-        for (size_t i = 0; i < locUnreachable.size() && i < ourMaxNamesShown; i++)
-            locText += "\n" + locUnreachable[i];
-        if (locUnreachable.size() > ourMaxNamesShown)
-            locText += locFormat("\n... and %d more", (int) (locUnreachable.size() - ourMaxNamesShown));
+        for (const std::string& locName : locUnreachable)
+            locText += "\n" + locName;
+        if (locNumUnreachable > (int) locUnreachable.size())
+            locText += locFormat("\n... and %d more", locNumUnreachable - (int) locUnreachable.size());
         OstraneMessageBox("Entries not extracted", locText.c_str());
     }
     OS_SyncFileSystem(ourStartDirectory.c_str());

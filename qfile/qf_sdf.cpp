@@ -225,17 +225,25 @@ struct locFatCheck
     uint64_t mySize;
     int64_t myLastNul;   // index of the last NUL byte; -1 when none
     char* myFault;
+    QF_SDFBudget* myBudget;
+    // Per word of the FAT: 1 when a file record starting there is in the file
+    // table, 2 when a directory lists it.
+    std::vector<uint8_t> myListed;
 
     uint32_t Word(uint64_t anOffset) const { return QC_GetLE32(myData + anOffset); }
 
     // A string that starts at or before the FAT's last NUL ends inside the FAT.
     bool TextOk(uint64_t anOffset) const { return int64_t(anOffset) <= myLastNul; }
 
-    bool FileRecordOk(uint32_t aRecord) const
+    // A file record met in the file table (aMark 1) or in a directory's list (2).
+    bool FileRecordOk(uint32_t aRecord, uint8_t aMark)
     {
         if ((aRecord & 3) || !TextOk(uint64_t(aRecord) + QF_SDF_FILE_RECORD_SIZE))
             return locFault(myFault, "a file record at %u lies outside the table or off a multiple of 4", aRecord);
         const char* locName = reinterpret_cast<const char*>(myData) + aRecord + QF_SDF_FILE_RECORD_SIZE;
+        if (strnlen(locName, QF_SDF_MAX_PATH + 1) > QF_SDF_MAX_PATH)
+            return locFault(myFault, "the file name \"%s\" is longer than %u characters", locShown(locName).c_str(),
+                            QF_SDF_MAX_PATH);
         if (!QF_SDFIsLeafName(locName))
             return locFault(myFault, "the file name \"%s\" is empty, \".\", \"..\" or holds a separator",
                             locShown(locName).c_str());
@@ -245,9 +253,48 @@ struct locFatCheck
                 myFault,
                 "the directory path of the file \"%s\" lies outside the table or off a multiple of 4",
                 locShown(locName).c_str());
+        // Each file is one entry: a record listed again would be listed, read
+        // and kept once more for every repeat.
+        uint8_t& locListed = myListed[aRecord / 4];
+        if (locListed & aMark)
+            return locFault(myFault, aMark == 1 ? "the file \"%s\" is listed twice in the file table"
+                                                : "the file \"%s\" is listed twice by the directories",
+                            locShown(locName).c_str());
+        locListed |= aMark;
         return true;
     }
+
+    // The data of a file record of the file table: inside the data area, and
+    // taken from the budget (an entry holds at least a byte).
+    bool EntryDataOk(uint32_t aRecord)
+    {
+        const uint64_t locData = Word(uint64_t(aRecord) + QF_SDF_FR_DATA_OFFSET);
+        const uint64_t locStored = QF_SDFStoredSize(Word(uint64_t(aRecord) + QF_SDF_FR_PACKED));
+        if (locData < QF_SDF_HEADER_SIZE || locData + locStored > QF_SDF_HEADER_SIZE + myBudget->myDataBytes)
+            return locFault(myFault, "an entry's data lies outside the data area");
+        return myBudget->Take(QF_SDF_COST_ENTRY, std::max<uint64_t>(locStored, 1), myFault);
+    }
 };
+}
+
+bool QF_SDFBudget::Take(QF_SDFCost aCost, uint64_t anAmount, char* aFault)
+{
+    if (aCost == QF_SDF_COST_TABLE)
+    {
+        const uint64_t locLimit = QF_SDF_MAX_TABLE_BYTES + QF_SDF_TABLE_BYTES_PER_BYTE * myArchiveBytes;
+        if (anAmount <= locLimit)
+            return true;
+        return locFault(aFault, "the table would unpack to %llu bytes, more than the %llu an archive of %llu bytes may hold",
+                        (unsigned long long) anAmount, (unsigned long long) locLimit,
+                        (unsigned long long) myArchiveBytes);
+    }
+    if (anAmount <= myDataBytes - myEntryBytes)
+    {
+        myEntryBytes += anAmount;
+        return true;
+    }
+    return locFault(aFault, "the entries take more than the %llu bytes of the data area, each at least one",
+                    (unsigned long long) myDataBytes);
 }
 
 bool QF_SDFIsLeafName(const char* aName)
@@ -270,11 +317,11 @@ bool QF_SDFIsEntryPath(const char* aPath)
     }
 }
 
-bool QF_SDFCheckFat(const uint8_t* aData, uint32_t aSize, uint32_t* aDirTable, char* aFault)
+bool QF_SDFCheckFat(const uint8_t* aData, uint32_t aSize, QF_SDFBudget* aBudget, uint32_t* aDirTable, char* aFault)
 {
     if (aSize < 8)
         return locFault(aFault, "the table of %u bytes cannot hold its two counts", aSize);
-    locFatCheck locCheck = {aData, aSize, -1, aFault};
+    locFatCheck locCheck = {aData, aSize, -1, aFault, aBudget, std::vector<uint8_t>(aSize / 4 + 1, 0)};
     if (const void* locNul = memrchr(aData, 0, aSize))
         locCheck.myLastNul = static_cast<const uint8_t*>(locNul) - aData;
 
@@ -289,7 +336,7 @@ bool QF_SDFCheckFat(const uint8_t* aData, uint32_t aSize, uint32_t* aDirTable, c
 
     for (uint64_t i = 0; i < locFileCount; ++i)
     {
-        if (!locCheck.FileRecordOk(locCheck.Word(8 + 8 * i)))
+        if (!locCheck.FileRecordOk(locCheck.Word(8 + 8 * i), 1) || !locCheck.EntryDataOk(locCheck.Word(8 + 8 * i)))
             return false;
     }
 
@@ -319,7 +366,7 @@ bool QF_SDFCheckFat(const uint8_t* aData, uint32_t aSize, uint32_t* aDirTable, c
         }
         for (uint64_t j = 0; j < locFiles; ++j)
         {
-            if (!locCheck.FileRecordOk(locCheck.Word(locRecord + 8 + 4 * locSubDirs + 4 * j)))
+            if (!locCheck.FileRecordOk(locCheck.Word(locRecord + 8 + 4 * locSubDirs + 4 * j), 2))
                 return false;
         }
     }
@@ -347,6 +394,9 @@ bool QF_SDFCheckTree(const uint8_t* aData, uint32_t aSize, uint32_t aDirTable, c
         uint64_t locFiles = QC_GetLE32(aData + locRecord + 4 + 4 * locSubs);
         uint32_t locPath = uint32_t(locRecord + 8 + 4 * locSubs + 4 * locFiles);
         // A path no writer may store is looked up by none either, listed or not.
+        if (strnlen(locText + locPath, QF_SDF_MAX_PATH + 1) > QF_SDF_MAX_PATH)
+            return locFault(aFault, "the directory path \"%s\" is longer than %u characters",
+                            locShown(locText + locPath).c_str(), QF_SDF_MAX_PATH);
         if (locText[locPath] && !QF_SDFIsEntryPath(locText + locPath))
             return locFault(aFault, "the directory path \"%s\" has an empty, \".\" or \"..\" part",
                             locShown(locText + locPath).c_str());
@@ -519,6 +569,11 @@ bool QF_SDF::Open(QF_SDFArchive* anArchive, const char* aPath, uint8_t aPriority
         (locMethod == QF_SDF_STORED && locStoredSize != locUnpackedSize) ||
         !locUnpackedSizeFits(locMethod, locStoredSize, locUnpackedSize))
         return locOpenFailed(QF_ERROR_READ, "the table's sizes or method are damaged");
+    QF_SDFBudget locBudget;
+    locBudget.myArchiveBytes = locInfo.mySize;
+    locBudget.myDataBytes = locFatBlock - QF_SDF_HEADER_SIZE;
+    if (!locBudget.Take(QF_SDF_COST_TABLE, locUnpackedSize, QF_SDFErrorText))
+        return locOpenFailed(QF_ERROR_CORRUPT_SDF, nullptr);
 
     uint8_t* locStored = static_cast<uint8_t*>(malloc(locStoredSize ? locStoredSize : 1));
     if (!locStored)
@@ -548,7 +603,7 @@ bool QF_SDF::Open(QF_SDFArchive* anArchive, const char* aPath, uint8_t aPriority
     anArchive->myFATSize = locUnpackedSize;
 
     uint32_t locDirTable = 0;
-    if (!QF_SDFCheckFat(locFat, locUnpackedSize, &locDirTable, QF_SDFErrorText))
+    if (!QF_SDFCheckFat(locFat, locUnpackedSize, &locBudget, &locDirTable, QF_SDFErrorText))
         return locOpenFailed(QF_ERROR_CORRUPT_SDF, nullptr);
     // Names that are no names, or directories that list themselves or each
     // other, would send a listing round in circles.
@@ -556,16 +611,6 @@ bool QF_SDF::Open(QF_SDFArchive* anArchive, const char* aPath, uint8_t aPriority
         return locOpenFailed(QF_ERROR_CORRUPT_SDF, nullptr);
     anArchive->myFileTable = 0;
     anArchive->myDirTable = locDirTable;
-    // Every entry's data lies between the header and the FAT block.
-    const uint32_t locFileCount = GetFATWord(anArchive, 0);
-    for (uint32_t i = 0; i < locFileCount; ++i)
-    {
-        uint32_t locRecord = GetFATWord(anArchive, 8 + 8 * i);
-        uint64_t locData = GetFATWord(anArchive, locRecord + 12);
-        uint64_t locStoredEntry = QF_SDFStoredSize(GetFATWord(anArchive, locRecord + 8));
-        if (locData < QF_SDF_HEADER_SIZE || locData + locStoredEntry > locFatBlock)
-            return locOpenFailed(QF_ERROR_CORRUPT_SDF, "an entry's data lies outside the data area");
-    }
     anArchive->myTablesSorted = locIsSorted(anArchive, 0) && locIsSorted(anArchive, locDirTable);
 
     anArchive->myName = strdup(locName.c_str());

@@ -35,12 +35,40 @@ enum QF_SDFFileRecordField : uint32_t
 // Room for the text of a FAT check's fault, NUL included.
 constexpr size_t QF_SDF_FAULT_SIZE = 256;
 
+// What opening one archive may cost, from the archive's own size: its table
+// unpacks to at most QF_SDF_MAX_TABLE_BYTES and QF_SDF_TABLE_BYTES_PER_BYTE
+// more for each byte of the file (a sound table is a few dozen bytes an
+// entry), and its entries' data, each at least a byte, fills no more than the
+// data area. Every count and walk of the opener follows from these two.
+constexpr uint64_t QF_SDF_MAX_TABLE_BYTES = 64 * 1024 * 1024;
+constexpr uint64_t QF_SDF_TABLE_BYTES_PER_BYTE = 256;
+
+enum QF_SDFCost
+{
+    QF_SDF_COST_TABLE,   // bytes the table unpacks to
+    QF_SDF_COST_ENTRY,   // bytes of the data area an entry takes
+};
+
+struct QF_SDFBudget
+{
+    uint64_t myArchiveBytes = 0; // the whole file
+    uint64_t myDataBytes = 0;    // between the header and the table's block
+    uint64_t myEntryBytes = 0;   // taken by the entries so far
+
+    // False, with aFault saying what and the limit, when that much more would
+    // pass the archive's limit.
+    bool Take(QF_SDFCost aCost, uint64_t anAmount, char* aFault);
+};
+
 // The checks applied to an unpacked FAT before it is used: counts against its
 // size, every record and string inside it (an offset equal to the size lies
-// outside), every name's NUL inside it, record offsets on multiples of 4.
+// outside), every name's NUL inside it and no name longer than an archive
+// path, record offsets on multiples of 4, each file record listed once by the
+// file table and at most once by the directories, every entry's data inside
+// the data area and taken from aBudget.
 // On success *aDirTable is the FAT offset of the directory count; on failure
 // aFault (QF_SDF_FAULT_SIZE bytes) says what is wrong.
-bool QF_SDFCheckFat(const uint8_t* aData, uint32_t aSize, uint32_t* aDirTable, char* aFault);
+bool QF_SDFCheckFat(const uint8_t* aData, uint32_t aSize, QF_SDFBudget* aBudget, uint32_t* aDirTable, char* aFault);
 
 // A leaf name an archive may hold: not empty, not "." or "..", no '/' or '\\'.
 bool QF_SDFIsLeafName(const char* aName);

@@ -3,6 +3,7 @@
 #include "qrender/qr_sharedgenericparticledata.h"
 
 #include <new>
+#include <stdio.h>
 #include <string.h>
 #include <strings.h>
 
@@ -48,6 +49,19 @@ QR_SharedGenericParticleData::~QR_SharedGenericParticleData()
     delete mySurfaceInstance;
     delete[] myPhases;
     delete[] myFrames;
+}
+
+bool QR_ParticleBudget::Take(uint64_t aMore, uint32_t aCode, const char* aFileName)
+{
+    if (aMore <= MAX_PARTICLES - myParticles)
+    {
+        myParticles += aMore;
+        return true;
+    }
+    QR_Error::SetCode(aCode);
+    QR_Error::Printf("%s: its emitters would keep more than the %llu particles a model may", aFileName,
+                     (unsigned long long)MAX_PARTICLES);
+    return false;
 }
 
 uint32_t QR_SharedGenericParticleData::ParseBlendMode(const char* aWord)
@@ -366,10 +380,15 @@ bool QR_SharedGenericParticleData::Load(QF_File& aFile)
         return false;
 
     // The ring of an emitter holds a particle's life over the spawn time; a ring of none
-    // (the emitter divides by it) or of millions is refused.
+    // (the emitter divides by it) is refused, and one larger than a model may keep.
     float locCapacity = myTotalLength / mySpawnTime;
-    if (!(locCapacity >= 1.0f) || locCapacity >= (float)MAX_CAPACITY + 1.0f)
+    if (!(locCapacity >= 1.0f))
         return locFail();
+    char locFileName[NAME_SIZE + 3];
+    snprintf(locFileName, sizeof(locFileName), "%s.pe", myName ? myName : "");
+    QR_ParticleBudget locBudget;
+    if (!locBudget.Take(locCapacity < 1e18f ? (uint64_t)locCapacity : UINT64_MAX, QR_ERROR_PARTICLE_SYNTAX, locFileName))
+        return false;
     myCapacity = (uint32_t)locCapacity;
     mySpawnCap = myCapacity < DEFAULT_SPAWN_CAP ? myCapacity : DEFAULT_SPAWN_CAP;
     return true;

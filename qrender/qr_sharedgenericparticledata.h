@@ -66,11 +66,25 @@ struct QR_ParticlePhase
     uint32_t myAlphaBlend;
 };
 
+// The particles one model keeps alive at once: the rings of all the emitters of
+// its links together (a definition alone is one emitter), QR_Particle each.
+// The .pe reader and the model reader carry one, so that a few links to a large
+// ring cannot multiply it.
+struct QR_ParticleBudget
+{
+    static constexpr uint64_t MAX_PARTICLES = 1000000;
+    uint64_t myParticles = 0;
+
+    // False, with aCode and a text naming the file and the limit, when aMore
+    // particles more would pass it.
+    bool Take(uint64_t aMore, uint32_t aCode, const char* aFileName);
+};
+
 class QR_SharedGenericParticleData : public QR_SharedParticleData
 {
 public:
     // Bounds of what a definition may ask of an emitter's ring and of the frame array.
-    static constexpr uint32_t MAX_CAPACITY = 1000000;
+    static constexpr uint32_t MAX_CAPACITY = QR_ParticleBudget::MAX_PARTICLES;
     static constexpr uint32_t MAX_FRAMES = 1000000;
     static constexpr uint32_t DEFAULT_SPAWN_CAP = 400;
 

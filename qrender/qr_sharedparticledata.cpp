@@ -59,7 +59,8 @@ QR_SharedParticleData* QR_SharedParticleData::Acquire(const char* aName)
     QR_SharedGenericParticleData* locData = new (std::nothrow) QR_SharedGenericParticleData();
     if (!locData)
         return nullptr;
-    if (!locData->Load(locFile) || !locData->SetName(locName))
+    // Named first, so that the reader's messages name its file.
+    if (!locData->SetName(locName) || !locData->Load(locFile))
     {
         delete locData;
         return nullptr;

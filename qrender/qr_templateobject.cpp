@@ -17,7 +17,7 @@
 #include "qrender/qr_error.h"
 #include "qrender/qr_light.h"
 #include "qrender/qr_mesh.h"
-#include "qrender/qr_sharedparticledata.h"
+#include "qrender/qr_sharedgenericparticledata.h"
 #include "qrender/qr_surface.h"
 #include "qrender/qr_vertexshader.h"
 
@@ -227,6 +227,12 @@ public:
         return Damaged(); // no NUL within the limit: the rest would be read astray
     }
     bool Name(char* aDestination) { return String(aDestination, QR_TemplateObject::NAME_SIZE); }
+    // The ring of one more emitter of the model.
+    bool Particles(const QR_SharedParticleData* aDefinition)
+    {
+        const uint32_t locCapacity = static_cast<const QR_SharedGenericParticleData*>(aDefinition)->myCapacity;
+        return myParticles.Take(locCapacity, QR_ERROR_MODEL_DATA, myFileName);
+    }
     bool Path(QR_SplinePath* aPath) { return aPath->Read(myFile) || Damaged(); }
     // A presence word and, when it is 1, a path.
     bool OptionalPath(QR_SplinePath** aPath)
@@ -248,6 +254,7 @@ public:
 
     QF_File& myFile;
     const char* myFileName;
+    QR_ParticleBudget myParticles; // of the emitters of every link read
 };
 
 char* locCopy(const char* aText)
@@ -469,7 +476,7 @@ bool locReadLinks(locReader& r, QR_TemplateObject& t)
         if (l.myPartIndex != 0xFFFFFFFF && l.myPartIndex >= t.myNumParts)
             return r.Damaged();
         l.myDefinition = QR_SharedParticleData::Acquire(locName);
-        if (!l.myDefinition || !r.U32(&l.myStateId))
+        if (!l.myDefinition || !r.Particles(l.myDefinition) || !r.U32(&l.myStateId))
             return false;
     }
     return true;

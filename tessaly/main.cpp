@@ -345,6 +345,8 @@ static void locLoadNext()
                 snprintf(locText, sizeof(locText), "Failed to load '%s', error: %u", f ? f + 1 : locName.c_str(),
                          (unsigned)QR_Error::ourCode);
                 e.myName = locText;
+                // The label has no room for the reason: a run without a window still tells it.
+                fprintf(stderr, "Tessaly: %s (%s)\n", locText, QR_Error::ourText);
             }
             ViewerAssignCells();
         }

@@ -728,10 +728,10 @@ TEST_F(OstraneTest, EntriesTheListCannotShowAreCountedInTheTitle)
     // A file and a folder of one name are both listed; a path longer than an
     // archive path may be (it cannot be read back) and a second spelling of a
     // listed path are not, and the title says so.
-    const std::string locLong(3000, 'L');
+    const std::string locLong(200, 'L');
     sdftest::FatSpec locSpec;
     locSpec.myDirs = {{"", {{1, 0}, {2, 0}, {3, 0}}}, {"a", {}}, {locLong, {}}, {"B", {}}};
-    locSpec.myFiles = {{0, "a", "file a"}, {1, "b.txt", "in folder a"}, {2, "x.txt", "far"}, {3, "c.txt", "one"},
+    locSpec.myFiles = {{0, "a", "file a"}, {1, "b.txt", "in folder a"}, {2, std::string(100, 'x'), "far"}, {3, "c.txt", "one"},
                        {3, "C.TXT", "two"}};
     sdftest::WriteBytes(myWork / "odd.sdf", sdftest::BuildArchive(locSpec));
     Start("odd.sdf");
@@ -1032,4 +1032,30 @@ TEST_F(OstraneTest, ExtractionNamesTheEntriesAnotherNameHides)
     // The file of the UTF-8 name holds the entry that the name reaches.
     EXPECT_EQ(locReadFile(myWork / "caf\xC3\xA9.txt"), "code page 1252");
     EXPECT_EQ(locReadFile(myWork / "plain.txt"), "plain");
+}
+
+// Twenty-two spellings hidden by a twenty-third: the message names twenty and
+// counts the rest.
+TEST_F(OstraneTest, ExtractionCountsTheHiddenEntriesItDoesNotName)
+{
+    sdftest::FatSpec locSpec;
+    locSpec.myDirs = {{"", {}}};
+    for (int i = 0; i < 23; i++)
+    {
+        std::string locName = "abcde.txt";
+        for (int j = 0; j < 5; j++)
+            if (i & (1 << j))
+                locName[j] = char(locName[j] - 32);
+        locSpec.myFiles.push_back({0, locName, "x"});
+    }
+    sdftest::WriteBytes(myWork / "many.sdf", sdftest::BuildArchive(locSpec));
+    Start("many.sdf");
+    ASSERT_TRUE(myStarted);
+    myPrompts.AnswerBox(OS_ID_OK);
+    Click(IDC_EXTRACT_FILES);
+    ASSERT_EQ(myPrompts.GetBoxes().size(), 3u);
+    const std::string locText = myPrompts.GetBoxes()[1];
+    EXPECT_EQ(std::count(locText.begin(), locText.end(), '\n'), 21) << locText;
+    EXPECT_NE(locText.find("\n... and 2 more"), std::string::npos) << locText;
+    EXPECT_EQ(myPrompts.GetBoxes()[2], "Extraction complete|1/23 files extracted succesfully");
 }

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 namespace
 {
@@ -79,32 +80,19 @@ int OS_ReadCommandLine(const OS_CommandLine& aLine, int argc, char** argv, OS_Ar
         }
         const char* locEquals = strchr(locArgument, '=');
         const size_t locLength = locEquals ? size_t(locEquals - locArgument) : strlen(locArgument);
-        bool locToolkit = false;
         const OS_Option* locOption = locFind(aLine.myOptions, aLine.myNumOptions, locArgument, locLength);
-        if (!locOption && aLine.myToolkitOptionsFlag)
-        {
-            locOption = locFind(ourToolkitOptions, int(sizeof(ourToolkitOptions) / sizeof(ourToolkitOptions[0])),
-                                locArgument, locLength);
-            locToolkit = locOption != nullptr;
-        }
+        const bool locToolkit = !locOption && aLine.myToolkitOptionsFlag;
+        if (locToolkit)
+            locOption = locFind(ourToolkitOptions, int(std::size(ourToolkitOptions)), locArgument, locLength);
         if (!locOption || (locEquals && !locOption->myValueFlag))
-        {
-            const std::string locReason = std::string("unknown option ") + locArgument;
-            return OS_RefuseCommandLine(aLine, locReason.c_str());
-        }
-        const char* locValue = nullptr;
-        if (locOption->myValueFlag)
-        {
-            if (locEquals)
-                locValue = locEquals + 1;
-            else if (i + 1 < argc)
-                locValue = argv[++i];
-            else
-            {
-                const std::string locReason = std::string("option ") + locOption->myName + " needs a value";
-                return OS_RefuseCommandLine(aLine, locReason.c_str());
-            }
-        }
+            return OS_RefuseCommandLine(aLine, (std::string("unknown option ") + locArgument).c_str());
+        // A value after '=' or in the next argument.
+        const char* locValue = locEquals ? locEquals + 1 : nullptr;
+        if (locOption->myValueFlag && !locEquals && i + 1 == argc)
+            return OS_RefuseCommandLine(
+                aLine, (std::string("option ") + locOption->myName + " needs a value").c_str());
+        if (locOption->myValueFlag && !locEquals)
+            locValue = argv[++i];
         if (!locToolkit)
             locArguments.myOptions.emplace_back(locOption->myName, locValue);
     }

@@ -12,7 +12,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
-#include <strings.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -114,27 +113,19 @@ bool locSameTime(const struct timespec& aFirst, const struct timespec& aSecond)
 void locAddName(locDirListing* aListing, const char* aName)
 {
     std::vector<std::string>& locSpellings = aListing->myNames[locUpperKey(aName)];
-    for (const std::string& locSpelling : locSpellings)
-        if (locSpelling == aName)
-            return;
-    locSpellings.push_back(aName);
+    if (std::find(locSpellings.begin(), locSpellings.end(), aName) == locSpellings.end())
+        locSpellings.push_back(aName);
 }
 
 void locRemoveName(locDirListing* aListing, const char* aName)
 {
     auto locIt = aListing->myNames.find(locUpperKey(aName));
-    if (locIt != aListing->myNames.end())
-    {
-        std::vector<std::string>& locSpellings = locIt->second;
-        for (size_t i = 0; i < locSpellings.size(); ++i)
-            if (locSpellings[i] == aName)
-            {
-                locSpellings.erase(locSpellings.begin() + long(i));
-                break;
-            }
-        if (locSpellings.empty())
-            aListing->myNames.erase(locIt);
-    }
+    if (locIt == aListing->myNames.end())
+        return;
+    std::vector<std::string>& locSpellings = locIt->second;
+    locSpellings.erase(std::remove(locSpellings.begin(), locSpellings.end(), aName), locSpellings.end());
+    if (locSpellings.empty())
+        aListing->myNames.erase(locIt);
 }
 
 // The current listing of the folder open as aDirHandle; null when it cannot be
@@ -170,10 +161,8 @@ locDirListing* locListingOf(int aDirHandle)
                                    (locNow.tv_nsec - locStat.st_ctim.tv_nsec);
     locListing.myRacyFlag = locSinceChange < 100000000;   // 100 ms, well above any file system's tick
     while (struct dirent* locEntry = readdir(locDir))
-    {
         if (strcmp(locEntry->d_name, ".") && strcmp(locEntry->d_name, ".."))
             locAddName(&locListing, locEntry->d_name);
-    }
     closedir(locDir);
     return &locListing;
 }
@@ -200,11 +189,7 @@ bool OS_FindNoCaseAt(int aDirHandle, const char* aName, std::string* aFound)
     auto locIt = locListing->myNames.find(locUpperKey(aName));
     if (locIt == locListing->myNames.end())
         return false;
-    const std::string* locBest = nullptr;
-    for (const std::string& locSpelling : locIt->second)
-        if (!locBest || locSpelling < *locBest)
-            locBest = &locSpelling;
-    *aFound = *locBest;
+    *aFound = *std::min_element(locIt->second.begin(), locIt->second.end());
     return true;
 }
 
@@ -217,10 +202,7 @@ void OS_NoteNameAt(int aDirHandle, const char* aName, bool anAdded)
     auto locIt = ourListings.find(locListingKey(locStat));
     if (locIt == ourListings.end())
         return;
-    if (anAdded)
-        locAddName(&locIt->second, aName);
-    else
-        locRemoveName(&locIt->second, aName);
+    (anAdded ? locAddName : locRemoveName)(&locIt->second, aName);
     locIt->second.myModified = locStat.st_mtim;
     locIt->second.myChanged = locStat.st_ctim;
     // The listing holds this process's own change: trusted until the times move.
@@ -309,20 +291,17 @@ bool OS_ResolvePath(const char* aPath, char* aResult, size_t aResultSize)
 }
 
 // [SECTION] Links and opens
-// Every path is walked one name at a time through folder handles, so the
-// folder a walk ends in is the one it checked, whatever is renamed later. A
-// link in a folder that others may write is followed only when this user or
-// root made it, whoever owns the folder: else a link planted there turns a
-// save or a log onto a file of the user's own. Every open is non-blocking and
-// takes regular files only, so a FIFO planted at a name never hangs a program.
+// Walked through folder handles, a path ends in the folder it checked whatever
+// is renamed later. A link planted in a shared folder never turns a save onto
+// the user's own file, and a FIFO planted at a name never hangs an open.
 
-namespace
-{
-int locOpenFolder(int aAt, const char* aName)
+int OS_OpenFolderAt(int aAt, const char* aName)
 {
     return openat(aAt, aName, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
 }
 
+namespace
+{
 // Whether the link aLink (its status aLinkStat) in the folder open as aFolder
 // may be followed; else a console line names it and its owner (unless aQuietFlag).
 bool locLinkAllowed(const std::string& aLink, const struct stat& aLinkStat, int aFolder, bool aQuietFlag)
@@ -364,7 +343,7 @@ bool OS_WalkPath(const std::string& aPath, OS_WalkedPath* aWalked, bool aWriteFl
     size_t locAt = 0;
     aWalked->Close();
     aWalked->myLeaf.clear();
-    int locDir = locOpenFolder(AT_FDCWD, locDone.empty() ? "." : "/");
+    int locDir = OS_OpenFolderAt(AT_FDCWD, locDone.empty() ? "." : "/");
     bool locLastReached = false;
     for (int locLinks = 0; locDir >= 0;)
     {
@@ -374,7 +353,6 @@ bool OS_WalkPath(const std::string& aPath, OS_WalkedPath* aWalked, bool aWriteFl
             break;
         const size_t locEnd = std::min(locRest.find('/', locAt), locRest.size());
         std::string locPart = locRest.substr(locAt, locEnd - locAt);
-        const size_t locPartAt = locAt;
         locAt = locEnd;
         const bool locLast = locRest.find_first_not_of('/', locAt) == std::string::npos;
         if (locPart == "." || locPart == "..")
@@ -386,7 +364,7 @@ bool OS_WalkPath(const std::string& aPath, OS_WalkedPath* aWalked, bool aWriteFl
                 locDone += "../";
             else
                 locDone.resize(locCut == std::string::npos ? 0 : locCut + 1);
-            const int locUp = locOpenFolder(locDir, "..");
+            const int locUp = OS_OpenFolderAt(locDir, "..");
             close(locDir);
             locDir = locUp;
             continue;
@@ -404,8 +382,9 @@ bool OS_WalkPath(const std::string& aPath, OS_WalkedPath* aWalked, bool aWriteFl
             locPart = locOther;
             locFound = true;
         }
-        const int locNext = locFound && !locLast && !S_ISLNK(locStat.st_mode) ? locOpenFolder(locDir, locPart.c_str()) : -1;
-        if (locFound && !locLast && !S_ISLNK(locStat.st_mode) && locNext >= 0)
+        const int locNext =
+            locFound && !locLast && !S_ISLNK(locStat.st_mode) ? OS_OpenFolderAt(locDir, locPart.c_str()) : -1;
+        if (locNext >= 0)
         {
             close(locDir);
             locDir = locNext;
@@ -443,7 +422,7 @@ bool OS_WalkPath(const std::string& aPath, OS_WalkedPath* aWalked, bool aWriteFl
         if (locLink[0] == '/')
         {
             close(locDir);
-            locDir = locOpenFolder(AT_FDCWD, "/");
+            locDir = OS_OpenFolderAt(AT_FDCWD, "/");
             locDone = "/";
         }
     }
@@ -585,24 +564,19 @@ int OS_RefuseNotRegular(const std::string& aPath, unsigned aMode)
 OS_FileHandle OS_OpenFile(const char* aPath, OS_OpenMode aMode, const OS_FileInfo* anExpected)
 {
     const std::string locPath = locNormalize(aPath);
-    int locFlags = O_CLOEXEC | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW;
-    switch (aMode)
-    {
-    case OS_OPEN_READ: locFlags |= O_RDONLY; break;
-    case OS_OPEN_READ_WRITE: locFlags |= O_RDWR | O_CREAT; break;
-    case OS_OPEN_CREATE_ALWAYS: locFlags |= O_RDWR | O_CREAT; break;   // emptied once it is known to be this user's
-    case OS_OPEN_CREATE_NEW: locFlags |= O_RDWR | O_CREAT | O_EXCL; break;
-    case OS_OPEN_FOR_SAVE: locFlags |= O_RDWR; break;
-    default: return OS_INVALID_HANDLE;
-    }
+    // By OS_OpenMode; OS_OPEN_CREATE_ALWAYS empties the file once it is known to be this user's.
+    static const int ourFlags[] = {O_RDONLY, O_RDWR | O_CREAT, O_RDWR | O_CREAT, O_RDWR | O_CREAT | O_EXCL,
+                                   O_RDWR};
+    if (unsigned(aMode) > OS_OPEN_FOR_SAVE)
+        return OS_INVALID_HANDLE;
+    const int locFlags = ourFlags[aMode] | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW;
+    // A failed walk leaves no folder.
     OS_WalkedPath locWalked;
-    if (locPath.empty() || !OS_WalkPath(locPath, &locWalked, aMode != OS_OPEN_READ))
-        return OS_INVALID_HANDLE;
+    if (!locPath.empty() && OS_WalkPath(locPath, &locWalked, aMode != OS_OPEN_READ) &&
+        locWalked.myFolder >= 0 && locWalked.myLeaf.empty())
+        errno = EISDIR;
     if (locWalked.myFolder < 0 || locWalked.myLeaf.empty())
-    {
-        errno = locWalked.myFolder < 0 ? errno : EISDIR;
         return OS_INVALID_HANDLE;
-    }
     // A link put at the name since the walk is not followed (ELOOP).
     int locHandle = openat(locWalked.myFolder, locWalked.myLeaf.c_str(), locFlags, 0666);
     if (locHandle < 0 && errno == ENOENT && aMode == OS_OPEN_FOR_SAVE)
@@ -650,9 +624,7 @@ FILE* OS_OpenStream(const char* aPath, const char* aMode)
 void OS_CloseFile(OS_FileHandle aHandle)
 {
     if (aHandle != OS_INVALID_HANDLE)
-    {
         close(aHandle);
-    }
 }
 
 // Repeats aStep (bytes done so far -> bytes moved, or -1) until aCount bytes are done,
@@ -706,15 +678,10 @@ int64_t OS_WriteFileAt(OS_FileHandle aHandle, const void* aSrc, size_t aCount, u
 
 bool OS_SeekFile(OS_FileHandle aHandle, int64_t anOffset, int aWhence, uint64_t* aNewPosition)
 {
-    int locWhence;
-    switch (aWhence)
-    {
-    case 0: locWhence = SEEK_SET; break;
-    case 1: locWhence = SEEK_CUR; break;
-    case 2: locWhence = SEEK_END; break;
-    default: return false;
-    }
-    off_t locPos = lseek(aHandle, static_cast<off_t>(anOffset), locWhence);
+    static_assert(SEEK_SET == 0 && SEEK_CUR == 1 && SEEK_END == 2, "aWhence is passed on as it is");
+    if (aWhence < 0 || aWhence > 2)
+        return false;
+    const off_t locPos = lseek(aHandle, static_cast<off_t>(anOffset), aWhence);
     if (locPos < 0)
         return false;
     if (aNewPosition)
@@ -729,11 +696,6 @@ bool OS_TruncateFile(OS_FileHandle aHandle, uint64_t aSize)
         locResult = ftruncate(aHandle, static_cast<off_t>(aSize));
     while (locResult != 0 && errno == EINTR);
     return locResult == 0;
-}
-
-bool OS_SyncFile(OS_FileHandle aHandle)
-{
-    return fsync(aHandle) == 0;
 }
 
 bool OS_SyncFileSystem(const char* aPath)
@@ -919,9 +881,4 @@ bool OS_TimeToDateTime(int64_t aTime, OS_DateTime* aDateTime)
     aDateTime->myMinute = locTm.tm_min;
     aDateTime->mySecond = locTm.tm_sec > 59 ? 59 : locTm.tm_sec;
     return true;
-}
-
-int64_t OS_GetCurrentTime()
-{
-    return static_cast<int64_t>(time(nullptr));
 }

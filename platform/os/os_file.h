@@ -18,14 +18,12 @@ enum OS_OpenMode
     OS_OPEN_READ = 0,            // existing file, read only
     OS_OPEN_READ_WRITE = 1,      // read and write; created when missing, contents kept
     OS_OPEN_CREATE_ALWAYS = 2,   // read and write; created when missing, emptied when present
-    // Read and write; fails when the file exists (in any case). The create is
-    // atomic (O_EXCL) on a local disk and on NFSv3+ and SMB shares: one caller
-    // of many racing ones gets the file. For lock files.
+    // Read and write; fails when the file exists (in any case). Atomic (O_EXCL),
+    // on NFSv3+ and SMB shares too: of many racing callers one gets it. For locks.
     OS_OPEN_CREATE_NEW = 3,
-    // Read and write an existing file. Where it is missing, nothing is made:
-    // the handle is an unnamed, empty file in its folder (so a folder that
-    // cannot take the file fails here), and the file appears only when a save
-    // (OS_SaveFile) writes it. For files written whole at the end.
+    // Read and write an existing file; where it is missing, an unnamed empty file
+    // in its folder (a folder that cannot take it fails here), named only when a
+    // save (OS_SaveFile) writes it. For files written whole at the end.
     OS_OPEN_FOR_SAVE = 4,
 };
 
@@ -125,13 +123,11 @@ bool OS_GetUserDataFolder(const char* aProgram, char* aResult, size_t aResultSiz
 
 // Handles. Reads and writes loop until the count is done; they return the
 // number of bytes moved (short only at the end of the file) or -1 on failure.
-// Paths are walked by OS_WalkPath and the file opened through its folder's
-// handle, never through a link put at its name since; nothing but a regular
-// file is opened (a FIFO, device or socket is refused with a console line,
-// errno EINVAL; a folder with EISDIR), and no open waits. A mode that writes
-// refuses another user's file (EACCES, a console line naming its owner). With
-// anExpected, the file opened must be the one of its device and inode (else
-// ESTALE): for a file a folder walk saw.
+// Opens walk the path (OS_WalkPath) and open through the folder's handle, never
+// waiting, never through a link put at the name since, and only a regular file
+// (else a console line and EINVAL; a folder EISDIR). A mode that writes refuses
+// another user's file (EACCES, a console line naming its owner). With
+// anExpected the file must be that device and inode (else ESTALE).
 OS_FileHandle OS_OpenFile(const char* aPath, OS_OpenMode aMode, const OS_FileInfo* anExpected = nullptr);
 // The same as a stdio stream, for logs and debug files: "r" reads, "w" empties
 // or makes the file, "a" appends ("b" and "+" as fopen takes them).
@@ -144,7 +140,6 @@ int64_t OS_WriteFileAt(OS_FileHandle aHandle, const void* aSrc, size_t aCount, u
 // aWhence: 0 from the start, 1 from the current position, 2 from the end.
 bool OS_SeekFile(OS_FileHandle aHandle, int64_t anOffset, int aWhence, uint64_t* aNewPosition = nullptr);
 bool OS_TruncateFile(OS_FileHandle aHandle, uint64_t aSize);
-bool OS_SyncFile(OS_FileHandle aHandle);
 // Writes everything cached for the file system holding aPath to the disk.
 bool OS_SyncFileSystem(const char* aPath);
 bool OS_GetHandleInfo(OS_FileHandle aHandle, OS_FileInfo* anInfo);
@@ -176,4 +171,3 @@ bool OS_GetProgramPath(char* aResult, size_t aResultSize);
 
 // Times, always in UTC.
 bool OS_TimeToDateTime(int64_t aTime, OS_DateTime* aDateTime);
-int64_t OS_GetCurrentTime();

@@ -1,17 +1,18 @@
-// What the file layer shares with the save-file helper: the cached folder
-// listings behind the search without regard to case, and the per-user folder.
+// What the file layer shares with the save-file helper: folder handles and the cached listings.
 #pragma once
 
 #include <string>
 #include <vector>
 
+// The folder aName in the folder open as aAt, opened (O_PATH) without following a link.
+int OS_OpenFolderAt(int aAt, const char* aName);
 // The name in the folder open as aDirHandle that equals aName without regard to
 // case (the smallest in byte order when several do).
 bool OS_FindNoCaseAt(int aDirHandle, const char* aName, std::string* aFound);
 // Tells the listings that this process added or removed aName in the folder,
 // so they stay current without reading the folder again.
 void OS_NoteNameAt(int aDirHandle, const char* aName, bool anAdded);
-// The names of save-helper temporary files (".<name>.<pid>-<n>.tmp") in the folder.
+// The names of save-helper temporary files (".<name>.<pid>-<token>-<n>.tmp") in the folder.
 void OS_TempNamesAt(int aDirHandle, std::vector<std::string>* aNames);
 // The console line for a file that is not regular (aMode as stat gives it) at
 // aPath; the error code to fail with.

@@ -9,23 +9,31 @@
 
 namespace
 {
-bool Priv_FromSystem(size_t aSize)
+size_t locPage()
 {
-    return aSize >= OS_LARGE_MIN;
+    static const size_t ourPage = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    return ourPage;
+}
+
+// madvise over the whole pages within [aFrom, aTo); false when there are none.
+bool locAdvise(uintptr_t aFrom, uintptr_t aTo, int anAdvice)
+{
+    const uintptr_t locStart = (aFrom + locPage() - 1) & ~uintptr_t(locPage() - 1);
+    const uintptr_t locEnd = aTo & ~uintptr_t(locPage() - 1);
+    return locEnd > locStart && madvise(reinterpret_cast<void*>(locStart), locEnd - locStart, anAdvice) == 0;
 }
 }
 
 size_t OS_LargeSize(size_t aSize) noexcept
 {
-    static const size_t ourPage = static_cast<size_t>(sysconf(_SC_PAGESIZE));
-    if (!Priv_FromSystem(aSize) || aSize > SIZE_MAX - ourPage)
+    if (aSize < OS_LARGE_MIN || aSize > SIZE_MAX - locPage())
         return aSize;
-    return (aSize + ourPage - 1) & ~(ourPage - 1);
+    return (aSize + locPage() - 1) & ~(locPage() - 1);
 }
 
 void* OS_AllocLarge(size_t aSize) noexcept
 {
-    if (!Priv_FromSystem(aSize))
+    if (aSize < OS_LARGE_MIN)
         return malloc(aSize ? aSize : 1);
     if (aSize > SIZE_MAX / 2)
         return nullptr;
@@ -35,14 +43,9 @@ void* OS_AllocLarge(size_t aSize) noexcept
 
 void OS_DiscardLarge(void* aBlock, size_t aSize, size_t aFrom, size_t aTo) noexcept
 {
-    if (!aBlock || !Priv_FromSystem(aSize) || aTo > aSize)
-        return;
-    static const size_t ourPage = static_cast<size_t>(sysconf(_SC_PAGESIZE));
-    const size_t locPage = ourPage;
-    const uintptr_t locStart = (reinterpret_cast<uintptr_t>(aBlock) + aFrom + locPage - 1) & ~uintptr_t(locPage - 1);
-    const uintptr_t locEnd = (reinterpret_cast<uintptr_t>(aBlock) + aTo) & ~uintptr_t(locPage - 1);
-    if (locEnd > locStart)
-        madvise(reinterpret_cast<void*>(locStart), locEnd - locStart, MADV_DONTNEED);
+    const uintptr_t locBlock = reinterpret_cast<uintptr_t>(aBlock);
+    if (aBlock && aSize >= OS_LARGE_MIN && aTo <= aSize)
+        locAdvise(locBlock + aFrom, locBlock + aTo, MADV_DONTNEED);
 }
 
 bool OS_FaultIn(void* aBlock, size_t aSize) noexcept
@@ -52,19 +55,14 @@ bool OS_FaultIn(void* aBlock, size_t aSize) noexcept
 #else
     constexpr int locPopulateWrite = 23; // Linux 5.14 on; older ones refuse it
 #endif
-    static const size_t ourPage = static_cast<size_t>(sysconf(_SC_PAGESIZE));
-    const uintptr_t locStart = (reinterpret_cast<uintptr_t>(aBlock) + ourPage - 1) & ~uintptr_t(ourPage - 1);
-    const uintptr_t locEnd = (reinterpret_cast<uintptr_t>(aBlock) + aSize) & ~uintptr_t(ourPage - 1);
-    return aBlock && locEnd > locStart &&
-           madvise(reinterpret_cast<void*>(locStart), locEnd - locStart, locPopulateWrite) == 0;
+    const uintptr_t locBlock = reinterpret_cast<uintptr_t>(aBlock);
+    return aBlock && locAdvise(locBlock, locBlock + aSize, locPopulateWrite);
 }
 
 void OS_FreeLarge(void* aBlock, size_t aSize) noexcept
 {
-    if (!aBlock)
-        return;
-    if (!Priv_FromSystem(aSize))
+    if (aBlock && aSize < OS_LARGE_MIN)
         free(aBlock);
-    else
+    else if (aBlock)
         munmap(aBlock, OS_LargeSize(aSize));
 }

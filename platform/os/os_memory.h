@@ -1,10 +1,9 @@
 // Memory for large blocks that are filled once and freed whole (arenas, cell
 // pools, whole-file buffers): taken straight from the system, in whole pages,
 // and given back to it at once when freed. Small requests go to the heap.
-// Every build takes the same path: pools that cut pieces from these blocks
-// mark the room not handed out with the address sanitizer's own interface
-// (<sanitizer/asan_interface.h>, nothing in other builds), and unmark a block
-// before they free it.
+// Every build takes this path: pools cutting pieces from these blocks mark the
+// room not handed out through <sanitizer/asan_interface.h> (nothing in other
+// builds) and unmark a block before they free it.
 #pragma once
 
 #include <cstddef>
@@ -33,16 +32,12 @@ size_t OS_LargeSize(size_t aSize) noexcept;
 
 // A standard allocator over OS_AllocLarge whose containers leave new elements
 // uninitialised (a buffer resized to be read into is not cleared first).
-template <class T>
-struct OS_LargeAllocator
+template <class T> struct OS_LargeAllocator
 {
     using value_type = T;
 
     OS_LargeAllocator() = default;
-    template <class U>
-    OS_LargeAllocator(const OS_LargeAllocator<U>&) noexcept
-    {
-    }
+    template <class U> OS_LargeAllocator(const OS_LargeAllocator<U>&) noexcept {}
 
     T* allocate(size_t aCount)
     {
@@ -53,20 +48,11 @@ struct OS_LargeAllocator
     }
     void deallocate(T* aBlock, size_t aCount) noexcept { OS_FreeLarge(aBlock, aCount * sizeof(T)); }
 
-    template <class U>
-    void construct(U* aPlace) noexcept
-    {
-        ::new (static_cast<void*>(aPlace)) U;
-    }
-    template <class U, class... Args>
-    void construct(U* aPlace, Args&&... someArgs)
+    template <class U> void construct(U* aPlace) noexcept { ::new (static_cast<void*>(aPlace)) U; }
+    template <class U, class... Args> void construct(U* aPlace, Args&&... someArgs)
     {
         ::new (static_cast<void*>(aPlace)) U(static_cast<Args&&>(someArgs)...);
     }
 
-    template <class U>
-    bool operator==(const OS_LargeAllocator<U>&) const noexcept
-    {
-        return true;
-    }
+    template <class U> bool operator==(const OS_LargeAllocator<U>&) const noexcept { return true; }
 };

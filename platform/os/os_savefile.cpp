@@ -193,20 +193,19 @@ bool OS_SaveFile::OpenBeneath(const char* aBase, const char* aRelativePath)
         return Fail(EINVAL);
     if (!OS_WalkPath(aBase, &locBase, false) || locBase.myFolder < 0)
         return Fail(errno);
-    myDirHandle = locBase.myLeaf.empty()
-                      ? dup(locBase.myFolder)
-                      : openat(locBase.myFolder, locBase.myLeaf.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    myDirHandle = locBase.myLeaf.empty() ? dup(locBase.myFolder)
+                                         : OS_OpenFolderAt(locBase.myFolder, locBase.myLeaf.c_str());
     myTargetPath = locBase.myPath;
     for (size_t i = 0; myDirHandle >= 0 && i + 1 < locParts.size(); ++i)
     {
         std::string locName = locParts[i];
-        int locNext = openat(myDirHandle, locName.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        int locNext = OS_OpenFolderAt(myDirHandle, locName.c_str());
         if (locNext < 0 && errno == ENOENT)
         {
             if (!OS_FindNoCaseAt(myDirHandle, locParts[i].c_str(), &locName) &&
                 mkdirat(myDirHandle, locName.c_str(), 0777) == 0)
                 OS_NoteNameAt(myDirHandle, locName.c_str(), true);
-            locNext = openat(myDirHandle, locName.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            locNext = OS_OpenFolderAt(myDirHandle, locName.c_str());
         }
         // A link, or a file where a folder should be.
         const int locError = errno == ENOTDIR ? ELOOP : errno;
@@ -297,44 +296,10 @@ bool OS_SaveFile::WriteAt(const void* aData, size_t aCount, uint64_t anOffset)  
 
 // [SECTION] Commit, restore, set aside, abandon
 
-// Renames the new file over the target; with aKeepOldFlag the file it
-// replaces stays under the temporary name (swapped in one step where the
-// system can, else kept by a second link).
-bool OS_SaveFile::CommitRename(bool aKeepOldFlag)
-{
-    struct stat locStat;
-    // A file set aside already stands apart, and nothing at the target's name.
-    const bool locHadOld = aKeepOldFlag && myAsideLeaf.empty() &&
-                           fstatat(myDirHandle, myLeaf.c_str(), &locStat, AT_SYMLINK_NOFOLLOW) == 0 &&
-                           S_ISREG(locStat.st_mode);
-    if (locHadOld && renameat2(myDirHandle, myTempLeaf.c_str(), myDirHandle, myLeaf.c_str(), RENAME_EXCHANGE) == 0)
-    {
-        myKeptOld = KEPT_RENAMED;
-        return true;
-    }
-    std::string locOldLeaf;
-    if (locHadOld && (errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP) &&
-        locMakeUnique(myLeaf, &locOldLeaf,
-                      [&](const char* aName) { return linkat(myDirHandle, myLeaf.c_str(), myDirHandle, aName, 0) == 0; }))
-        OS_NoteNameAt(myDirHandle, locOldLeaf.c_str(), true);
-    // Else replaced all the same, but Restore cannot undo it.
-    if (!locMoveAt(myDirHandle, myTempLeaf.c_str(), myLeaf.c_str()))
-    {
-        Fail(errno);
-        locRemove(myDirHandle, &locOldLeaf);
-        return false;
-    }
-    // The old file takes the temporary name: Abandon drops it, Restore puts it back.
-    myTempLeaf = myAsideLeaf.empty() ? locOldLeaf : myAsideLeaf;
-    myAsideLeaf.clear();
-    if (aKeepOldFlag)
-        myKeptOld = !myTempLeaf.empty() ? KEPT_RENAMED : (locHadOld ? KEPT_NOTHING : KEPT_NONE_BEFORE);
-    return true;
-}
-
 bool OS_SaveFile::Flush()
 {
-    if (myFlushedFlag)
+    // Flushed already: the new file is closed while the save is under way.
+    if (myHandle == OS_INVALID_HANDLE && !myTempPath.empty())
         return true;
     if (myHandle == OS_INVALID_HANDLE)
         return Fail(EBADF);
@@ -345,28 +310,53 @@ bool OS_SaveFile::Flush()
     myHandle = OS_INVALID_HANDLE;
     if (myError)
         Abandon();
-    myFlushedFlag = !myError;
-    return myFlushedFlag;
+    return !myError;
 }
 
+// Renames the new file over the target; with aKeepOldFlag the file it
+// replaces stays under the temporary name (swapped in one step where the
+// system can, else kept by a second link).
 bool OS_SaveFile::Finish(bool aKeepOldFlag)
 {
     if (!Flush())
         return false;
-    myFlushedFlag = false;
+    myTempPath.clear();
     myKeptOld = KEPT_NOTHING;
-    const bool locDone = CommitRename(aKeepOldFlag);
+    struct stat locStat;
+    // A file set aside already stands apart, and nothing at the target's name.
+    const bool locHadOld = aKeepOldFlag && myAsideLeaf.empty() &&
+                           fstatat(myDirHandle, myLeaf.c_str(), &locStat, AT_SYMLINK_NOFOLLOW) == 0 &&
+                           S_ISREG(locStat.st_mode);
+    const bool locSwapped = locHadOld && renameat2(myDirHandle, myTempLeaf.c_str(), myDirHandle,
+                                                   myLeaf.c_str(), RENAME_EXCHANGE) == 0;
+    std::string locOldLeaf = locSwapped ? myTempLeaf : "";
+    if (locHadOld && !locSwapped && (errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP) &&
+        locMakeUnique(myLeaf, &locOldLeaf,
+                      [&](const char* aName) { return linkat(myDirHandle, myLeaf.c_str(), myDirHandle, aName, 0) == 0; }))
+        OS_NoteNameAt(myDirHandle, locOldLeaf.c_str(), true);
+    // Else replaced all the same, but Restore cannot undo it.
+    if (!locSwapped && !locMoveAt(myDirHandle, myTempLeaf.c_str(), myLeaf.c_str()))
+    {
+        Fail(errno);
+        locRemove(myDirHandle, &locOldLeaf);
+        Abandon();
+        return false;
+    }
+    // The old file takes the temporary name: Abandon drops it, Restore puts it back.
+    myTempLeaf = myAsideLeaf.empty() ? locOldLeaf : myAsideLeaf;
+    myAsideLeaf.clear();
+    if (aKeepOldFlag)
+        myKeptOld = !myTempLeaf.empty() ? KEPT_RENAMED : (locHadOld ? KEPT_NOTHING : KEPT_NONE_BEFORE);
     // The rename itself reaches the disk with the folder.
-    if (locDone && myFlushFlag)
+    if (myFlushFlag)
         locSyncFolder(myDirHandle);
-    if (locDone && myOtherNames)
+    if (myOtherNames)
         fprintf(stderr, "'%s' had %u other name%s; %s the old content\n", OS_ShowText(myLeaf).c_str(), myOtherNames,
                 myOtherNames == 1 ? "" : "s", myOtherNames == 1 ? "it keeps" : "they keep");
-    myTempPath.clear();
     // The folder, the names and the old file stay for Restore or Abandon.
     if (myKeptOld == KEPT_NOTHING)
         Abandon();
-    return locDone;
+    return true;
 }
 
 bool OS_SaveFile::Restore()
@@ -412,7 +402,6 @@ void OS_SaveFile::Abandon()
             close(*locHandle);
         *locHandle = -1;
     }
-    myFlushedFlag = false;
     myWritten = 0;
     myOtherNames = 0;
     myKeptOld = KEPT_NOTHING;

@@ -1,17 +1,15 @@
-// The one way a user's file is replaced: the contents go to a new file beside
-// the target, every write checked, and only a complete, flushed file is
-// renamed over it; nothing is ever rewritten in place, and an abandoned save
-// leaves the target untouched. The target's folder is reached by one walk of
-// the path (OS_WalkPath) and kept open: the new file and the rename go through
-// that handle, never through the name again. A symbolic link the rule lets
-// through is followed (the link stays, its target gets the contents); a name
-// in another case is the file replaced only when it is this user's own; the
-// mode is kept, the set-id bits only with the owner, and a file another user
-// owned is not left writable by others. A target with other hard links is
-// parted from them (they keep the old content; a console line says so once).
-// A folder the user may not write, or a file the user may not write (as
-// Windows' read-only attribute), fails Begin (a console line names the folder
-// and the reason; EACCES). Temporary files a killed save left beside it are removed.
+// The one way a user's file is replaced: a new file beside the target, every
+// write checked, renamed over it only when complete and flushed; nothing is
+// rewritten in place, and an abandoned save leaves the target untouched. The
+// folder is reached by one walk of the path (OS_WalkPath); the new file and the
+// rename go through its handle, never through the name again. A link the walk
+// follows stays (its target gets the contents); a name in another case is
+// replaced only when it is this user's file; the mode is kept, the set-id bits
+// only with the owner, and another user's file is not left writable by others.
+// Other hard links of the target keep the old content (a console line says so).
+// A folder the user may not write fails Begin (EACCES; a console line names it
+// and the reason), as does a file the user may not write (Windows' read-only
+// attribute). Temporary files a killed save left beside it are removed.
 #pragma once
 
 #include <cerrno>
@@ -84,12 +82,10 @@ private:
     bool OpenBeneath(const char* aBase, const char* aRelativePath);
     bool CreateTemp(bool aBeneathFlag);
     bool Finish(bool aKeepOldFlag);
-    bool CommitRename(bool aKeepOldFlag);
 
     OS_FileHandle myHandle = OS_INVALID_HANDLE;   // the new file
     int myDirHandle = -1;           // the target's folder
     int myError = 0;
-    bool myFlushedFlag = false;
     bool myFlushFlag = true;        // fsync the file and its folder at Commit
     unsigned myOtherNames = 0;      // the target's hard links besides its name
     std::string myTargetPath;       // as walked, for messages

@@ -5,26 +5,14 @@
 
 size_t OS_Utf8CharacterAt(const char* aText, size_t aLength, uint32_t* aCode)
 {
-    if (aLength == 0)
+    // The length the lead byte announces (0: it leads nothing) and the least code of that length.
+    static const uint32_t ourLeast[] = {0, 0, 0x80, 0x800, 0x10000};
+    const unsigned char locLead = aLength ? static_cast<unsigned char>(aText[0]) : 0x80;
+    const size_t locCount =
+        locLead < 0x80 ? 1 : locLead < 0xC2 ? 0 : locLead < 0xE0 ? 2 : locLead < 0xF0 ? 3 : 4;
+    if (locCount == 0 || locLead > 0xF4 || aLength < locCount)
         return 0;
-    const unsigned char locLead = static_cast<unsigned char>(aText[0]);
-    size_t locCount;
-    uint32_t locCode;
-    if (locLead < 0x80)
-    {
-        *aCode = locLead;
-        return 1;
-    }
-    if (locLead >= 0xC2 && locLead <= 0xDF)
-        locCount = 2, locCode = locLead & 0x1F;
-    else if (locLead >= 0xE0 && locLead <= 0xEF)
-        locCount = 3, locCode = locLead & 0x0F;
-    else if (locLead >= 0xF0 && locLead <= 0xF4)
-        locCount = 4, locCode = locLead & 0x07;
-    else
-        return 0;
-    if (aLength < locCount)
-        return 0;
+    uint32_t locCode = locLead & (locCount == 1 ? 0x7F : 0x7F >> locCount);
     for (size_t i = 1; i < locCount; i++)
     {
         const unsigned char locNext = static_cast<unsigned char>(aText[i]);
@@ -32,8 +20,7 @@ size_t OS_Utf8CharacterAt(const char* aText, size_t aLength, uint32_t* aCode)
             return 0;
         locCode = (locCode << 6) | (locNext & 0x3F);
     }
-    const uint32_t locLeast = locCount == 2 ? 0x80 : locCount == 3 ? 0x800 : 0x10000;
-    if (locCode < locLeast || locCode > 0x10FFFF || (locCode >= 0xD800 && locCode <= 0xDFFF))
+    if (locCode < ourLeast[locCount] || locCode > 0x10FFFF || (locCode >= 0xD800 && locCode <= 0xDFFF))
         return 0;
     *aCode = locCode;
     return locCount;
@@ -92,12 +79,7 @@ std::string OS_ShowText(const char* aText, size_t aLength, size_t aMaxBytes)
             locShown += "\\\\";
         else if (locCount == 0 || OS_IsActingCharacter(locCode))
             for (size_t i = locAt; i < locAt + locTaken; i++)
-            {
-                const unsigned char locByte = static_cast<unsigned char>(aText[i]);
-                locShown += "\\x";
-                locShown += ourDigits[locByte >> 4];
-                locShown += ourDigits[locByte & 15];
-            }
+                locShown += {'\\', 'x', ourDigits[(aText[i] >> 4) & 15], ourDigits[aText[i] & 15]};
         else
             locShown.append(aText + locAt, locTaken);
         locAt += locTaken;

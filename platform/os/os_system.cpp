@@ -17,26 +17,22 @@ void OS_GetComputerName(char* aResult, size_t aResultSize)
     snprintf(aResult, aResultSize, "%s", locName);
 }
 
+namespace
+{
+// The system's rounding modes in the order of OS_RoundingMode.
+const int ourModes[] = {FE_TONEAREST, FE_DOWNWARD, FE_UPWARD, FE_TOWARDZERO};
+}
+
 bool OS_SetRoundingMode(OS_RoundingMode aMode)
 {
-    int locMode = FE_TONEAREST;
-    switch (aMode)
-    {
-    case OS_ROUND_NEAREST: locMode = FE_TONEAREST; break;
-    case OS_ROUND_DOWN: locMode = FE_DOWNWARD; break;
-    case OS_ROUND_UP: locMode = FE_UPWARD; break;
-    case OS_ROUND_TRUNCATE: locMode = FE_TOWARDZERO; break;
-    }
-    return fesetround(locMode) == 0;
+    return fesetround(unsigned(aMode) < 4 ? ourModes[aMode] : FE_TONEAREST) == 0;
 }
 
 OS_RoundingMode OS_GetRoundingMode()
 {
-    switch (fegetround())
-    {
-    case FE_DOWNWARD: return OS_ROUND_DOWN;
-    case FE_UPWARD: return OS_ROUND_UP;
-    case FE_TOWARDZERO: return OS_ROUND_TRUNCATE;
-    default: return OS_ROUND_NEAREST;
-    }
+    const int locMode = fegetround();
+    for (int i = 1; i < 4; i++)
+        if (ourModes[i] == locMode)
+            return OS_RoundingMode(i);
+    return OS_ROUND_NEAREST;
 }

@@ -2,6 +2,7 @@
 #include "os_ui.h"
 
 #include <cstdio>
+#include <utility>
 
 static OS_MessageBoxHook ourMessageBoxHook = nullptr;
 static OS_ClipboardHook ourClipboardHook = nullptr;
@@ -9,9 +10,7 @@ static OS_RestoreDisplayHook ourRestoreDisplayHook = nullptr;
 
 int OS_DefaultMessageBoxResult(int aFlags)
 {
-    if (aFlags & (OS_MB_YESNO | OS_MB_YESNOCANCEL))
-        return OS_ID_YES;
-    return OS_ID_OK;
+    return aFlags & (OS_MB_YESNO | OS_MB_YESNOCANCEL) ? OS_ID_YES : OS_ID_OK;
 }
 
 int OS_MessageBox(const char* aText, const char* aCaption, int aFlags)
@@ -25,23 +24,17 @@ int OS_MessageBox(const char* aText, const char* aCaption, int aFlags)
 
 bool OS_SetClipboardText(const char* aText)
 {
-    if (ourClipboardHook)
-        return ourClipboardHook(aText ? aText : "");
-    return false;
+    return ourClipboardHook && ourClipboardHook(aText ? aText : "");
 }
 
 OS_MessageBoxHook OS_SetMessageBoxHook(OS_MessageBoxHook aHook)
 {
-    OS_MessageBoxHook locOld = ourMessageBoxHook;
-    ourMessageBoxHook = aHook;
-    return locOld;
+    return std::exchange(ourMessageBoxHook, aHook);
 }
 
 OS_ClipboardHook OS_SetClipboardHook(OS_ClipboardHook aHook)
 {
-    OS_ClipboardHook locOld = ourClipboardHook;
-    ourClipboardHook = aHook;
-    return locOld;
+    return std::exchange(ourClipboardHook, aHook);
 }
 
 void OS_RestoreDisplay()
@@ -52,7 +45,5 @@ void OS_RestoreDisplay()
 
 OS_RestoreDisplayHook OS_SetRestoreDisplayHook(OS_RestoreDisplayHook aHook)
 {
-    OS_RestoreDisplayHook locOld = ourRestoreDisplayHook;
-    ourRestoreDisplayHook = aHook;
-    return locOld;
+    return std::exchange(ourRestoreDisplayHook, aHook);
 }

@@ -221,7 +221,7 @@ TEST_F(SDFHostile, TablesThatAreNoTreesAreDamagedAndSayWhy)
          "the directory path \"x\xe2\x80\xba\\x07/../\\\\ (code page 1252)\" has"},
         {{{{"", {}}}, {{0, "a/\x1b", "f"}}}, "the file name \"a/\\x1b\" is empty"},
         {{{{"", {}}, {std::string(300, '/'), {}}}, {}},
-         "the directory path \"////////////////////////////////////////////////\xe2\x80\xa6\" has"},
+         "the directory path \"////////////////////////////////////////////////\xe2\x80\xa6\" is longer than 255"},
     };
     for (const Case& locCase : locCases)
     {
@@ -254,4 +254,71 @@ TEST_F(SDFHostile, TablesThatAreNoTreesAreDamagedAndSayWhy)
     locSound.myFiles = {{1, "f.txt", "f"}};
     ASSERT_TRUE(OpenBytes(BuildArchive(locSound)));
     EXPECT_STREQ(QF_SDFErrorText, "");
+}
+
+// What a small archive can make the opener allocate or walk: each way is
+// bounded by the archive's own size or refused, saying what and the limit.
+TEST_F(SDFHostile, WhatAnArchiveMultipliesIsBoundedByItsSize)
+{
+    auto locRepeat = [](std::vector<uint8_t> aBytes, uint64_t aFrom, uint64_t aTo) {
+        const uint64_t locFat = aBytes.size() - Word(aBytes, Word(aBytes, 4));
+        PutWord(aBytes, locFat + aTo, Word(aBytes, locFat + aFrom));
+        return aBytes;
+    };
+    FatSpec locTwo;
+    locTwo.myDirs = {{"", {}}};
+    locTwo.myFiles = {{0, "a.txt", "aa"}, {0, "b.txt", "bb"}};
+    auto locLong = [](size_t aDirLength, size_t aLeafLength, const char* aData) {
+        FatSpec locSpec;
+        locSpec.myDirs = {{"", {{1, 0}}}, {std::string(aDirLength, 'd'), {}}};
+        locSpec.myFiles = {{1, std::string(aLeafLength, 'n'), aData}, {1, "e", aData}};
+        return BuildArchive(locSpec);
+    };
+    // A table that claims to unpack to that many bytes out of 20 KB (an archive of 20016).
+    auto locHuge = [](uint32_t anUnpacked) {
+        std::vector<uint8_t> locBytes = BuildArchive(FatSpec());
+        const uint32_t locBlock = Word(locBytes, 4);
+        locBytes.resize(locBlock + 8 + 20000, 0x5D);
+        PutWord(locBytes, locBlock, anUnpacked);
+        PutWord(locBytes, locBlock + 4, 20000 | (2u << 30));
+        return locBytes;
+    };
+    struct Case
+    {
+        std::vector<uint8_t> myBytes;
+        const char* myText; // empty: the archive opens
+        int myCode = QF_ERROR_CORRUPT_SDF;
+    };
+    const Case locCases[] = {
+        {locLong(255, 255, "n"), ""},
+        {locLong(256, 1, "n"), "the directory path \"dddddddddddddddddddddddddddddddddddddddddddddddd\xe2\x80\xa6\" is longer than 255"},
+        {locLong(1, 256, "n"), "the file name \"nnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnn\xe2\x80\xa6\" is longer than 255"},
+        // Two entries of no data in a data area of none.
+        {locLong(1, 1, ""), "the entries take more than the 0 bytes of the data area"},
+        {locHuge(72232960), "the table cannot be unpacked", QF_ERROR_READ},
+        {locHuge(72232961), "the table would unpack to 72232961 bytes, more than the 72232960 an archive of 20016 bytes may hold"},
+        // The file table's second pair names the first record.
+        {locRepeat(BuildArchive(locTwo), 8, 16), "the file \"a.txt\" is listed twice in the file table"},
+        // The root's list names its first file twice.
+        {locRepeat(BuildArchive(locTwo), 96, 100),
+         "the file \"a.txt\" is listed twice by the directories"},
+        // The second file's three bytes overlap the first's two, in a data area of four.
+        {[&] {
+             std::vector<uint8_t> locBytes = BuildArchive(locTwo);
+             const uint64_t locFat = locBytes.size() - Word(locBytes, Word(locBytes, 4));
+             PutWord(locBytes, locFat + 60 + 8, 3);
+             PutWord(locBytes, locFat + 60 + 12, 8);
+             return locBytes;
+         }(),
+         "the entries take more than the 4 bytes of the data area"},
+        // 56.6 KB whose table of 400 MB repeats one record 50 million times.
+        {ReadBytes(fs::path(Q_TEST_SOURCE_DIR) / "../fuzz/corpus/fuzz_sdf/repeated_record.sdf"),
+         "the table would unpack to 400000060 bytes, more than the 81589760 an archive of 56566 bytes may hold"},
+    };
+    for (const Case& locCase : locCases)
+    {
+        EXPECT_EQ(OpenBytes(locCase.myBytes) == nullptr, locCase.myText[0] != 0) << locCase.myText;
+        EXPECT_EQ(QF_ErrorCode, locCase.myText[0] ? locCase.myCode : 0) << locCase.myText;
+        EXPECT_EQ(std::string(QF_SDFErrorText).rfind(locCase.myText, 0), 0u) << QF_SDFErrorText;
+    }
 }

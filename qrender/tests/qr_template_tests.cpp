@@ -468,6 +468,58 @@ TEST_F(TemplateTest, ALinkWhoseDefinitionFailsFailsTheModel)
     EXPECT_EQ(QR_SharedParticleData::ourFirst, nullptr);
 }
 
+// The rings of every emitter of a model share one budget: a small file cannot
+// multiply a large ring by its links, nor ask for one larger than the budget.
+TEST_F(TemplateTest, ParticlesOfAllLinksOfAModelShareOneBudget)
+{
+    // A ring of aLife / 0.5 s particles.
+    auto locRing = [](const char* aName, float aLife) {
+        QR_SharedGenericParticleData d;
+        d.myNumPhases = 1;
+        d.myPhases = new QR_ParticlePhase[1]();
+        d.myPhases[0].myLength = aLife;
+        std::string s = QRT_WritePe(d, "INTERNAL_ALPHA", "fx/spark");
+        QRT_WriteFile(std::string(aName) + ".pe", std::vector<uint8_t>(s.begin(), s.end()));
+    };
+    locRing("fx/large", 454500.0f);  // 909,000 particles
+    locRing("fx/half", 250000.0f);   // 500,000
+    locRing("fx/over", 250001.0f);   // 500,002
+    locRing("fx/whole", 500001.0f);  // 1,000,002
+    const char* const locModelText = "models/bad.qrb: its emitters would keep more than the 1000000 particles a model may";
+    const struct
+    {
+        const char* myDefinition;
+        int myLinks;
+        uint32_t myCode; // 0: the model loads
+        const char* myText;
+    } locCases[] = {
+        {"fx/large", 400, QR_ERROR_MODEL_DATA, locModelText},
+        {"fx/over", 2, QR_ERROR_MODEL_DATA, locModelText},
+        {"fx/half", 3, QR_ERROR_MODEL_DATA, locModelText},
+        {"fx/half", 2, 0, ""},
+        {"fx/large", 1, 0, ""},
+        {"fx/whole", 1, QR_ERROR_PARTICLE_SYNTAX,
+         "fx/whole.pe: its emitters would keep more than the 1000000 particles a model may"},
+    };
+    for (const auto& c : locCases)
+    {
+        QRB_TestModel m = Ship();
+        m.myLinks.assign(c.myLinks, {0, c.myDefinition, IDLE});
+        Save("models/bad.qrb", m);
+        QR_Error::SetCode(0);
+        QR_TemplateObject* t = QR_TemplateObject::Acquire("models/bad.qrb");
+        EXPECT_EQ(QR_Error::ourCode, c.myCode) << c.myDefinition << " x " << c.myLinks;
+        if (c.myCode == 0 && t)
+            t->Release();
+        else
+        {
+            EXPECT_EQ(t, nullptr) << c.myDefinition << " x " << c.myLinks;
+            EXPECT_STREQ(QR_Error::ourText, c.myText);
+            EXPECT_EQ(QR_SharedParticleData::ourFirst, nullptr);
+        }
+    }
+}
+
 TEST_F(TemplateTest, TextureNamesOverrideTheSurfaceSlotsOneForOne)
 {
     QRT_WriteFile("fx/wood.tga", QRT_MakeTGA(4, 4, 24, std::vector<uint32_t>(16, 0xFF806040u), true, false));
