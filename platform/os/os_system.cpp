@@ -1,6 +1,7 @@
 // Computer name and floating-point rounding mode.
 #include "platform/os/os_system.h"
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <cfenv>
@@ -35,4 +36,22 @@ OS_RoundingMode OS_GetRoundingMode()
         if (ourModes[i] == locMode)
             return OS_RoundingMode(i);
     return OS_ROUND_NEAREST;
+}
+
+// Written from a signal handler, read by the loops of whatever thread loads.
+static volatile sig_atomic_t ourStopRequested = 0;
+
+void OS_RequestStop()
+{
+    ourStopRequested = 1;
+}
+
+bool OS_IsStopRequested()
+{
+    return ourStopRequested != 0;
+}
+
+void OS_ClearStopRequest()
+{
+    ourStopRequested = 0;
 }

@@ -17,3 +17,10 @@ enum OS_RoundingMode
 
 bool OS_SetRoundingMode(OS_RoundingMode aMode);
 OS_RoundingMode OS_GetRoundingMode();
+
+// A request that the program end (a termination signal): long loads and
+// compiles look at it in their loops and give up, so that the program's end is
+// not held up by them. Setting it is async-signal-safe.
+void OS_RequestStop();
+bool OS_IsStopRequested();
+void OS_ClearStopRequest();

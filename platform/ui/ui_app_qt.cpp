@@ -6,6 +6,7 @@
 
 #include "platform/os/os_cmdline.h"
 #include "platform/os/os_file.h"
+#include "platform/os/os_system.h"
 #include "platform/os/os_ui.h"
 
 #include <QAbstractEventDispatcher>
@@ -170,6 +171,8 @@ static void locOnTerminationSignal(int aSignal)
         return;
     }
     ourSignalSeen = 1;
+    // A load running on the user-interface thread gives up at its next step.
+    OS_RequestStop();
     char locByte = 1;
     ssize_t locIgnored = write(ourSignalPipe[1], &locByte, 1);
     (void) locIgnored;
@@ -510,6 +513,7 @@ void UI_ClearQuitMessage()
         // Qt lets modal loops run again only once its own loop has started afresh.
         ourEnding = false;
         ourSignalSeen = 0;
+        OS_ClearStopRequest();
         QTimer::singleShot(0, qApp, []() { QCoreApplication::exit(0); });
         QCoreApplication::exec();
     }
