@@ -12,7 +12,7 @@
 #include "velk/velk_namespace.h"
 #include "velk/velk_type.h"
 #include "velk/velk_typemanager.h"
-#include "velkeditor/spreadsheeteditor2.h"
+#include "velkeditor/tests/spreadsheet_probe.h"
 #include "velkeditor/velk_editorfactory.h"
 #include "velkeditor/velk_typefilter.h"
 
@@ -80,7 +80,7 @@ bool MakeSheet(Sheet& aSheet, int aRows)
     aSheet.myEditor.reset(locFactory.CreateEditor(aSheet.mySpace.GetInstance("army", false), &aSheet.myFilters,
                                                   &aSheet.myPane, nullptr));
     aSheet.mySheet = dynamic_cast<SpreadSheetEditor2*>(aSheet.myEditor.get());
-    return aSheet.mySheet && aSheet.mySheet->GetNumRows() == aRows;
+    return aSheet.mySheet && SpreadSheetProbe(aSheet.mySheet).GetNumRows() == aRows;
 }
 
 // One scroll step by keys, as a user holding Down (and now and then Right, Home) does.
@@ -122,8 +122,8 @@ double BaselineFrames(Sheet& aSheet, int aFrames)
     for (int i = 0; i < aFrames; i++)
     {
         Scroll(locSheet, i);
-        const int w = SpreadSheetEditor2::GetCellWidth(), h = SpreadSheetEditor2::GetCellHeight();
-        const int locColumnScroll = locSheet->GetColumnScroll(), locRowScroll = locSheet->GetRowScroll();
+        const int w = SpreadSheetProbe::GetCellWidth(), h = SpreadSheetProbe::GetCellHeight();
+        const int locColumnScroll = SpreadSheetProbe(locSheet).GetColumnScroll(), locRowScroll = SpreadSheetProbe(locSheet).GetRowScroll();
         QPainter locPainter(&locImage);
         locPainter.setRenderHint(QPainter::Antialiasing, false);
         locPainter.setRenderHint(QPainter::TextAntialiasing, false);
@@ -135,20 +135,20 @@ double BaselineFrames(Sheet& aSheet, int aFrames)
         for (int y = 0; y < PANE_HEIGHT; y += h)
             locPainter.drawLine(0, y, PANE_WIDTH - 1, y);
         locPainter.setPen(QColor(0, 127, 0));
-        for (int c = locColumnScroll; c < locSheet->GetNumColumns(); c++)
+        for (int c = locColumnScroll; c < SpreadSheetProbe(locSheet).GetNumColumns(); c++)
         {
             const int x = (c - locColumnScroll + 1) * w;
             if (x >= PANE_WIDTH)
                 break;
             locPainter.drawText(QRect(x + 4, 1, w - 8, h - 1), Qt::AlignRight | Qt::AlignTop | Qt::TextSingleLine,
-                                QString::fromLatin1(locSheet->GetColumnTitle(c).GetBuffer()));
+                                QString::fromLatin1(SpreadSheetProbe(locSheet).GetColumnTitle(c).GetBuffer()));
         }
-        for (int r = locRowScroll; r < locSheet->GetNumRows(); r++)
+        for (int r = locRowScroll; r < SpreadSheetProbe(locSheet).GetNumRows(); r++)
         {
             const int y = (r - locRowScroll + 1) * h;
             if (y >= PANE_HEIGHT)
                 break;
-            const SpreadSheetRow& locRow = locSheet->GetRow(r);
+            const SpreadSheetRow& locRow = SpreadSheetProbe(locSheet).GetRow(r);
             locPainter.setPen(QColor(0, 127, 0));
             locPainter.drawText(QRect(4, y + 1, w - 8, h - 1), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
                                 QString::fromLatin1(locRow.myInstance->GetName().GetBuffer()));
@@ -197,7 +197,7 @@ int main(int argc, char** argv)
     const double locSmallMs = locSmallEditor * 1000.0 / locFrames;
 
     printf("spreadsheet %d rows x %d columns, pane %dx%d, %d frames scrolled by keys\n", locRows,
-           locBig.mySheet->GetNumColumns(), PANE_WIDTH, PANE_HEIGHT, locFrames);
+           SpreadSheetProbe(locBig.mySheet).GetNumColumns(), PANE_WIDTH, PANE_HEIGHT, locFrames);
     printf("  editor draw + present : %8.3f ms/frame  %8.1f frames/s\n", locMs, 1000.0 / locMs);
     printf("  QPainter into QImage  : %8.3f ms/frame  %8.1f frames/s  (baseline)\n", locBaseMs, 1000.0 / locBaseMs);
     printf("  ratio editor/baseline : %8.2f\n", locMs / locBaseMs);

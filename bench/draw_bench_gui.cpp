@@ -22,6 +22,7 @@
 #include "qdrawgdi/qdgdi.h"
 #include "qdrawgdi/tests/qdgdi_tga_writer.h"
 #include "va_velkeditors/tests/vave_gui_testdata.h"
+#include "va_velkeditors/tests/vave_probe.h"
 #include "va_velkeditors/vave_guieditor.h"
 #include "va_velkeditors/vave_guiskin.h"
 #include "va_velkeditors/vave_guiskineditor.h"
@@ -168,7 +169,7 @@ int DrawBenchGui(int aFrames)
             VAVE_GuiEditor::Create(locLayout.GetInstance("layout", true), &locPane));
         VelkType* locSkin = locSkins.GetInstance("mySkinFile.mySkins.main", true);
         std::unique_ptr<VAVE_GuiSkinEditor> locSkinEditor(VAVE_GuiSkinEditor::Create(locSkin, &locPane));
-        if (!locEditor || locEditor->GetNumSkins() != 1 || !locSkinEditor)
+        if (!locEditor || VAVE_GuiEditorProbe(locEditor.get()).GetNumSkins() != 1 || !locSkinEditor)
             fprintf(stderr, "draw_bench: the GUI editors could not be made\n");
         else
         {

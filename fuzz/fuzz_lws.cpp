@@ -62,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* aData, size_t aSize)
             abort();
     }
     locTemplate->Release();
-    if (QR_TemplateObject::ourNumTemplates != 0 || QR_Mesh::ourFirst)
+    if (QR_TemplateObject::ourFirst || QR_Mesh::ourFirst)
         abort();
     return 0;
 #else

@@ -66,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* aData, size_t aSize)
         locTemplate->Release();
         locTemplate->Release();
     }
-    if (QR_TemplateObject::ourNumTemplates || QR_Mesh::ourFirst || QR_SharedParticleData::ourFirst)
+    if (QR_TemplateObject::ourFirst || QR_Mesh::ourFirst || QR_SharedParticleData::ourFirst)
         abort();
     return 0;
 }

@@ -597,22 +597,6 @@ bool QRenderEditor::SetDirectionalLight(float aHeading, float anElevation, float
     return PutLight(l);
 }
 
-bool QRenderEditor::SetPointLight(float anX, float aY, float aZ, float aRed, float aGreen, float aBlue, float aRange)
-{
-    QR_Light* l = new (std::nothrow) QR_Light;
-    if (!l)
-        return PutLight(nullptr);
-    l->myPosition[0] = anX;
-    l->myPosition[1] = aY;
-    l->myPosition[2] = aZ;
-    l->myType = QR_LIGHT_POINT;
-    l->myColor[0] = aRed;
-    l->myColor[1] = aGreen;
-    l->myColor[2] = aBlue;
-    l->myRange = aRange;
-    return PutLight(l);
-}
-
 void QRenderEditor::SetDirLightDirection(float aHeading)
 {
     myDirLightDirection = aHeading;
@@ -751,11 +735,6 @@ void QRenderEditor::SetWorkDir(const char* aDirectory)
 uint32_t QRenderEditor::GetErrorCode()
 {
     return EditorError::ourCode;
-}
-
-const char* QRenderEditor::GetErrorDetail()
-{
-    return EditorError::ourDetail;
 }
 
 // [SECTION] Model operations ---------------------------------------------------------------

@@ -88,15 +88,10 @@ public:
     void SetFarPlane(float aFar);
     float GetNearPlane() const { return myNearPlane; }
     float GetFarPlane() const { return myFarPlane; }
-    float GetCameraDistance() const { return myCameraDistance; }
-    float GetCameraHeading() const { return myCameraHeading; }
-    float GetCameraPitch() const { return myCameraPitch; }
-    const float* GetCameraTarget() const { return myCameraTarget; }
     QR_View* GetView() const { return myView; }
 
     // [Light]
     bool SetDirectionalLight(float aHeading, float anElevation, float aRed, float aGreen, float aBlue);
-    bool SetPointLight(float anX, float aY, float aZ, float aRed, float aGreen, float aBlue, float aRange);
     void SetDirLightDirection(float aHeading);
     void SetDirLightElevation(float anElevation);
     void SetDirLightColor(uint32_t aColor);
@@ -106,7 +101,6 @@ public:
     const float* GetDirLightColor() const { return myDirLightColor; }
     bool IsLightInScene() const { return myLightInScene; }
     const QR_Light* GetLight() const { return myLight; }
-    QR_Scene* GetLightScene() const { return myLightScene; }
 
     // [Settings]
     uint32_t GetBgColor() const { return myBgColor; }
@@ -117,7 +111,6 @@ public:
     void SetObjectColor(uint32_t anIndex, uint32_t aColor);
     void SetObjectColor(uint32_t anIndex, uint8_t r, uint8_t g, uint8_t b);
     void SetObjectColorIndex(uint32_t anIndex);
-    uint32_t GetObjectColorIndex() const { return myObjectColorIndex; }
     uint32_t GetAmbientColor() const;
     void SetAmbientColor(uint32_t aColor);
     uint32_t GetFogColor() const;
@@ -131,9 +124,7 @@ public:
     // '\\' becomes '/', a non-empty directory ends in '/' and becomes the current one.
     void SetWorkDir(const char* aDirectory);
     const QC_GrowingArray<QC_String>& GetUsedStates() const { return myUsedStates; }
-    static uint32_t GetQRBVersion() { return 9; }
     static uint32_t GetErrorCode();
-    static const char* GetErrorDetail();
 
     bool myGridEnable;
     float myGridSize;
@@ -198,11 +189,12 @@ public:
     bool ExportQRB(const char* aFileName) const;
     bool RebuildTree(QRenderEditorTree* aTree);
     void ToggleExpandedItem(const char* aText);
-    const QC_GrowingArray<QC_String>& GetExpandedItems() const { return myExpandedItems; }
     void ClearExpandedItems() { myExpandedItems.RemoveAll(); }
     bool ClearModel();
 
 private:
+    friend class QRenderEditorProbe; // what tests read of the view, the light and the tree
+
     QRenderEditor();
     bool InitRenderer(QR_HostWindow* aWindow, void* anInputWindow);
     void PlaceCamera();

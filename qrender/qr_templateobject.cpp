@@ -21,8 +21,6 @@
 #include "qrender/qr_surface.h"
 #include "qrender/qr_vertexshader.h"
 
-QR_TemplateObject** QR_TemplateObject::ourList = nullptr;
-uint32_t QR_TemplateObject::ourNumTemplates = 0;
 
 // [SECTION] Records ----------------------------------------------------------------------------
 
@@ -76,8 +74,7 @@ QR_ParticleLink::~QR_ParticleLink()
 // [SECTION] The list ---------------------------------------------------------------------------
 
 QR_TemplateObject::QR_TemplateObject(const char* aNormalisedName)
-    : myRefCount(1)
-    , myName(nullptr)
+    : QR_Registered(this, aNormalisedName)
     , myBoundCentre{0.0f, 0.0f, 0.0f}
     , myBoundRadius(1.0f)
     , myParts(nullptr)
@@ -90,28 +87,11 @@ QR_TemplateObject::QR_TemplateObject(const char* aNormalisedName)
     , myNumExpressions(0)
     , myLoadCount(0)
 {
-    size_t locLength = strlen(aNormalisedName);
-    myName = new (std::nothrow) char[locLength + 1];
-    if (myName)
-        memcpy(myName, aNormalisedName, locLength + 1);
 }
 
 QR_TemplateObject::~QR_TemplateObject()
 {
     Empty();
-    delete[] myName;
-    for (uint32_t i = 0; i < ourNumTemplates; i++)
-    {
-        if (ourList[i] != this)
-            continue;
-        memmove(ourList + i, ourList + i + 1, sizeof(*ourList) * (ourNumTemplates - i - 1));
-        if (--ourNumTemplates == 0)
-        {
-            delete[] ourList;
-            ourList = nullptr;
-        }
-        break;
-    }
 }
 
 void QR_TemplateObject::Empty()
@@ -132,33 +112,6 @@ void QR_TemplateObject::Empty()
     myNumLights = 0;
 }
 
-QR_TemplateObject* QR_TemplateObject::Find(const char* aNormalisedName)
-{
-    for (uint32_t i = 0; i < ourNumTemplates; i++)
-        if (ourList[i]->myName && strcmp(ourList[i]->myName, aNormalisedName) == 0)
-            return ourList[i];
-    return nullptr;
-}
-
-// A new template at the end of the list; null when memory runs out.
-static QR_TemplateObject* locAdd(QR_TemplateObject* aTemplate)
-{
-    if (!aTemplate)
-        return nullptr;
-    QR_TemplateObject** locList = new (std::nothrow) QR_TemplateObject*[QR_TemplateObject::ourNumTemplates + 1];
-    if (!locList || !aTemplate->myName)
-    {
-        delete[] locList;
-        return nullptr;
-    }
-    if (QR_TemplateObject::ourNumTemplates)
-        memcpy(locList, QR_TemplateObject::ourList, sizeof(*locList) * QR_TemplateObject::ourNumTemplates);
-    delete[] QR_TemplateObject::ourList;
-    QR_TemplateObject::ourList = locList;
-    locList[QR_TemplateObject::ourNumTemplates++] = aTemplate;
-    return aTemplate;
-}
-
 QR_TemplateObject* QR_TemplateObject::Acquire(const char* aFileName)
 {
     char locName[NAME_SIZE];
@@ -174,11 +127,8 @@ QR_TemplateObject* QR_TemplateObject::Acquire(const char* aFileName)
         return locFound;
     }
     QR_TemplateObject* locNew = new (std::nothrow) QR_TemplateObject(locName);
-    if (!locAdd(locNew))
-    {
-        delete locNew;
+    if (!locNew)
         return nullptr;
-    }
     if (!locNew->LoadQRB())
     {
         delete locNew;
@@ -196,34 +146,19 @@ QR_TemplateObject* QR_TemplateObject::Create(const char* aName)
     locName[n] = 0;
     if (aName[n] || Find(locName))
         return nullptr;
-    QR_TemplateObject* locNew = new (std::nothrow) QR_TemplateObject(locName);
-    if (!locAdd(locNew))
-    {
-        delete locNew;
-        return nullptr;
-    }
-    return locNew;
-}
-
-void QR_TemplateObject::Release()
-{
-    QC_ASSERT(myRefCount > 0);
-    if (--myRefCount == 0)
-        delete this;
-}
-
-void QR_TemplateObject::DestroyAll()
-{
-    while (ourNumTemplates)
-        delete ourList[0];
+    return new (std::nothrow) QR_TemplateObject(locName);
 }
 
 bool QR_TemplateObject::ReloadAll()
 {
-    for (uint32_t i = 0; i < ourNumTemplates; i++)
-        ourList[i]->Empty();
-    for (uint32_t i = 0; i < ourNumTemplates; i++)
-        if (!ourList[i]->LoadQRB())
+    // Oldest first: from the list's end back towards its head.
+    QR_TemplateObject* locOldest = ourFirst;
+    while (locOldest && locOldest->myNext)
+        locOldest = locOldest->myNext;
+    for (QR_TemplateObject* t = locOldest; t; t = t->myPrev)
+        t->Empty();
+    for (QR_TemplateObject* t = locOldest; t; t = t->myPrev)
+        if (!t->LoadQRB())
             return false;
     return true;
 }

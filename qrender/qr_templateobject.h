@@ -6,6 +6,7 @@
 #include <stdint.h>
 
 #include "qrender/matrix44.h"
+#include "qrender/qr_registry.h"
 #include "qrender/qr_splinepath.h"
 
 class QF_File;
@@ -63,7 +64,7 @@ struct QR_ParticleLink
     uint32_t myPartIndex; // -1: the object itself
 };
 
-class QR_TemplateObject
+class QR_TemplateObject : public QR_Registered<QR_TemplateObject>
 {
 public:
     static constexpr uint32_t NAME_SIZE = 256;
@@ -76,17 +77,14 @@ public:
     static QR_TemplateObject* Acquire(const char* aFileName);
     // A new, empty template (nothing read); null when the name is listed.
     static QR_TemplateObject* Create(const char* aName);
-    static void DestroyAll();
     // Empties every template and reads it again, in list order; false at the first failure,
     // the later templates left empty.
     static bool ReloadAll();
 
     bool LoadQRB();
-    void Release();
+    void Release() { QR_Registered::Release(this); }
     float GetBoundRadius() const { return myBoundRadius; }
 
-    int32_t myRefCount;
-    char* myName; // owned, normalised
     float myBoundCentre[3];
     float myBoundRadius;
     QR_TemplatePart* myParts; // owned
@@ -101,14 +99,11 @@ public:
     // their part instances.
     uint32_t myLoadCount;
 
-    static QR_TemplateObject** ourList;
-    static uint32_t ourNumTemplates;
-
 private:
+    friend class QR_Registered<QR_TemplateObject>;
     explicit QR_TemplateObject(const char* aNormalisedName);
     ~QR_TemplateObject();
     QR_TemplateObject(const QR_TemplateObject&) = delete;
     QR_TemplateObject& operator=(const QR_TemplateObject&) = delete;
     void Empty();
-    static QR_TemplateObject* Find(const char* aNormalisedName);
 };

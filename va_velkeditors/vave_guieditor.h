@@ -51,12 +51,6 @@ class VAVE_GuiEditor : public VelkEditor
     void Resize(int aWidth, int aHeight) override {}
     bool OnInstanceRemoved(VelkType* anInstance) override;
 
-    // Shared by every layout editor of the process; never below 100.
-    static int GetGridSize() { return ourGridSize; }
-    static void SetGridSize(int aSize) { ourGridSize = aSize < 100 ? 100 : aSize; }
-    bool IsGridOn() const { return myGridFlag; }
-    int GetNumSkins() const { return mySkins.myCount; }
-
     static bool IsWidgetType(const char* aTypeName);
     // Pixels to layout units and back (800 x 600 against 16,000 x 12,000, rounded).
     static int ToUnitsX(int aPixels);
@@ -69,6 +63,7 @@ class VAVE_GuiEditor : public VelkEditor
     static int RoundToGrid(int aValue, int aGrid);
 
   private:
+    friend class VAVE_GuiEditorProbe; // what tests read of the grid and the skins
     VAVE_GuiEditor(VelkType* anInstance);
     bool Priv_LoadSkins();
     VAVE_GuiSkin* Priv_FindSkin(VelkType* aWidget);
@@ -93,5 +88,5 @@ class VAVE_GuiEditor : public VelkEditor
     bool myDraggingFlag = false;
     bool myGridFlag = true;
 
-    static int ourGridSize;
+    static int ourGridSize; // shared by every layout editor of the process; never below 100
 };

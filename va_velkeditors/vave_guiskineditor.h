@@ -42,13 +42,9 @@ class VAVE_GuiSkinEditor : public VelkEditor
     void Resize(int aWidth, int aHeight) override {}
     bool OnInstanceRemoved(VelkType* anInstance) override;
 
-    VelkType* GetSelectedPrefab() const { return mySelected; }
     int GetMode() const { return myMode; }
 
     // Process-wide view: zoom at least 1, offsets (pixels) never above 0.
-    static int GetZoom() { return ourZoom; }
-    static int GetOffsetX() { return ourOffsetX; }
-    static int GetOffsetY() { return ourOffsetY; }
     static void SetView(int aZoom, int anOffsetX, int anOffsetY);
     // Screen point to texture pixel, truncated.
     static void ToTexture(int anX, int anY, int* aTexX, int* aTexZ);
@@ -59,6 +55,7 @@ class VAVE_GuiSkinEditor : public VelkEditor
     static bool Normalise(VelkType* aPrefab, int aTextureWidth, int aTextureHeight);
 
   private:
+    friend class VAVE_GuiSkinEditorProbe; // what tests read of the selection and the view
     explicit VAVE_GuiSkinEditor(VelkType* anInstance) : VelkEditor(anInstance) {}
     void Priv_NormaliseAll();
     void Priv_Normalise(VelkType* aPrefab);

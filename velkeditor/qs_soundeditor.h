@@ -46,8 +46,6 @@ public:
     // Plays the loaded sound once at the graph distance of the pointer.
     void PlaySound();
 
-    const std::vector<QC_String>& GetLog() const { return myLog; }
-    QS2_Sound* GetSound() const { return mySound; }
     QS2_SoundTemplate* GetTemplate() const { return myTemplate; }
 
     // The graph: distance d and volume v at pixel (64 + d, 150 + (1 - v) * 200).
@@ -57,10 +55,9 @@ public:
     static uint32_t GetCurveColour(int anIndex);
     // The group every template of the editor joins.
     static const uint32_t ourGroupId;
-    // Editors alive; the first makes the sound engine, the last destroys it.
-    static int GetEditorCount() { return ourEditorCount; }
 
 private:
+    friend class QS_SoundEditorProbe; // what tests read of the log, the sound and the editors alive
     QS_SoundEditor(VelkType* anInstance, QDGDI_Window* aWindow);
     bool Init();
     void ReleaseSound();
@@ -76,5 +73,5 @@ private:
     QS2_SoundTemplate* myTemplate = nullptr;   // a reference is held
     QS2_Sound* mySound = nullptr;              // owned through the engine
 
-    static int ourEditorCount;
+    static int ourEditorCount; // the first editor makes the sound engine, the last destroys it
 };

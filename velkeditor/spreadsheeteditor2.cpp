@@ -90,13 +90,6 @@ int locScroll(int aScroll, int aDelta)
 }
 } // namespace
 
-void SpreadSheetEditor2::ResetSharedState()
-{
-    ourCellWidth = 256;
-    ourCellHeight = 16;
-    ourExpandNestedFlag = false;
-}
-
 QC_String SpreadSheetEditor2::GetCellText(const SpreadSheetCell& aCell)
 {
     switch (aCell.myKind)

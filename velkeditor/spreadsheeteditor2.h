@@ -62,22 +62,6 @@ public:
     void OnTreeRefreshed() override;
     bool OnInstanceRemoved(VelkType* anInstance) override;
 
-    // Process-wide, kept from one spreadsheet to the next. Pixels.
-    static int GetCellWidth() { return ourCellWidth; }
-    static int GetCellHeight() { return ourCellHeight; }
-    static bool GetExpandNestedMembers() { return ourExpandNestedFlag; }
-    // Back to the start values (256 x 16, nesting off).
-    static void ResetSharedState();
-
-    // The state the slots work on.
-    int GetNumRows() const { return (int)myRows.size(); }
-    const SpreadSheetRow& GetRow(int anIndex) const { return myRows[anIndex]; }
-    int GetNumColumns() const { return (int)myColumnTitles.size(); }
-    const QC_String& GetColumnTitle(int anIndex) const { return myColumnTitles[anIndex]; }
-    int GetColumnScroll() const { return myColumnScroll; }
-    int GetRowScroll() const { return myRowScroll; }
-    int GetSourceColumn() const { return mySourceColumn; }
-    bool IsConfirming() const { return myConfirmFlag; }
     VelkType* GetSelection() const { return mySelection; }
     // The instance under a point of the pane, or null.
     VelkType* GetInstanceAt(int anX, int anY) const;
@@ -85,6 +69,8 @@ public:
     static QC_String GetCellText(const SpreadSheetCell& aCell);
 
 private:
+    friend class SpreadSheetProbe; // what tests read of the grid the pane only draws
+
     void BuildRowsAndColumns();
     void AddCells(VelkType* anInstance, const char* aPrefix, std::vector<SpreadSheetCell>* aCells,
                   std::vector<QC_String>* aTitles);
@@ -114,6 +100,7 @@ private:
     bool myConfirmFlag = false;
     int mySourceColumn = -1;
 
+    // Process-wide, kept from one spreadsheet to the next. Pixels.
     static int ourCellWidth;
     static int ourCellHeight;
     static bool ourExpandNestedFlag;

@@ -8,6 +8,7 @@
 #include "platform/ui/ui_frame.h"
 #include "platform/ui/ui_qt.h"
 #include "va_velkeditors/tests/vave_gui_testdata.h"
+#include "va_velkeditors/tests/vave_probe.h"
 #include "va_velkeditors/vave_guieditor.h"
 #include "va_velkeditors/vave_guiskineditor.h"
 #include "velk/velk_namespace.h"
@@ -41,7 +42,7 @@ class KorrinthGuiTest : public DataFolderTest
         WriteFile(myDir / "skins/main.velk", VAVE_TestData::MainSkinFile());
         WriteFile(myDir / "gui.velk",
                   VAVE_TestData::Gui("widgets.fruit", "layout", VAVE_TestData::EveryWidget()));
-        VAVE_GuiEditor::SetGridSize(100);
+        VAVE_GuiEditorProbe::SetGridSize(100);
         VAVE_GuiSkinEditor::SetView(1, 0, 0);
     }
     void TearDown() override
@@ -138,7 +139,7 @@ TEST_F(KorrinthGuiTest, LayoutEditorInTheProgram)
     EXPECT_EQ(Shown(31, 26), VAVE_TestData::TL);
     // The grid on key-up.
     Key(Qt::Key_Plus, Qt::KeypadModifier);
-    EXPECT_EQ(VAVE_GuiEditor::GetGridSize(), 200);
+    EXPECT_EQ(VAVE_GuiEditorProbe::GetGridSize(), 200);
 
     // Delete in the right pane deletes the selected widget; the editor forgets it.
     Facade()->OnKeyUp(46);
@@ -158,7 +159,7 @@ TEST_F(KorrinthGuiTest, LayoutEditorInTheProgram)
     UI_TreeSelect(Pane(), IDC_LEFT_TREE, Item({"layout"}));
     ASSERT_TRUE(Facade()->TreeDelete());
     EXPECT_EQ(Facade()->GetEditor(), nullptr);
-    VAVE_GuiEditor::SetGridSize(100);
+    VAVE_GuiEditorProbe::SetGridSize(100);
 }
 
 TEST_F(KorrinthGuiTest, SkinEditorInTheProgram)
@@ -181,20 +182,20 @@ TEST_F(KorrinthGuiTest, SkinEditorInTheProgram)
     ASSERT_EQ(Facade()->GetEditor(), locEditor);
     VelkType* locPanel =
         Facade()->GetNameSpace().GetInstance("mySkinFile.mySkins.red.myPrefabs.panel", false);
-    EXPECT_EQ(locEditor->GetSelectedPrefab(), locPanel);
+    EXPECT_EQ(VAVE_GuiSkinEditorProbe(locEditor).GetSelectedPrefab(), locPanel);
     UI_FrameSetModified(myFrame, false);
     Drag(11, 11, 20, 16);
     EXPECT_EQ(locPanel->GetMemberValueAsInt("myEnd.x"), 20);
     EXPECT_EQ(locPanel->GetMemberValueAsInt("myEnd.z"), 16);
     EXPECT_TRUE(UI_FrameIsModified(myFrame));
     Key(Qt::Key_Plus, Qt::KeypadModifier);
-    EXPECT_EQ(VAVE_GuiSkinEditor::GetZoom(), 2);
+    EXPECT_EQ(VAVE_GuiSkinEditorProbe::GetZoom(), 2);
 
     // Deleting the selected prefab through the tree: forgotten, the editor stays.
     UI_TreeSelect(Pane(), IDC_LEFT_TREE, Item({"mySkinFile", "mySkins", "red", "myPrefabs", "panel"}));
     ASSERT_TRUE(Facade()->TreeDelete());
     EXPECT_EQ(Facade()->GetEditor(), locEditor);
-    EXPECT_EQ(locEditor->GetSelectedPrefab(), nullptr);
+    EXPECT_EQ(VAVE_GuiSkinEditorProbe(locEditor).GetSelectedPrefab(), nullptr);
     Drag(11, 11, 30, 30);
     // Deleting the skin takes the editor with it.
     UI_TreeSelect(Pane(), IDC_LEFT_TREE, Item({"mySkinFile", "mySkins", "red"}));
@@ -275,10 +276,10 @@ TEST_F(KorrinthGuiTest, UnderXTheServersPointerAndKeysEditLayoutAndSkin)
     EXPECT_EQ(locPlate->GetMemberValueAsInt("myXPos"), 600);
     EXPECT_EQ(Shown(31, 21), VAVE_TestData::TL);
     ASSERT_TRUE(Xdotool("key KP_Add"));
-    EXPECT_EQ(VAVE_GuiEditor::GetGridSize(), 200);
+    EXPECT_EQ(VAVE_GuiEditorProbe::GetGridSize(), 200);
     ASSERT_TRUE(Xdotool("key space"));
-    EXPECT_FALSE(locEditor->IsGridOn());
-    VAVE_GuiEditor::SetGridSize(100);
+    EXPECT_FALSE(VAVE_GuiEditorProbe(locEditor).IsGridOn());
+    VAVE_GuiEditorProbe::SetGridSize(100);
 
     // The skin editor: Space on key-down cycles the mode, a drag moves the nearer corner.
     Korrinth_Stop(myProgram);

@@ -9,7 +9,7 @@
 #include "platform/ui/ui_frame.h"
 #include "platform/ui/ui_qt.h"
 #include "velk/velk_namespace.h"
-#include "velkeditor/spreadsheeteditor2.h"
+#include "velkeditor/tests/spreadsheet_probe.h"
 #include "velkeditor/tests/velk_xdotool.h"
 
 #include <QApplication>
@@ -43,7 +43,7 @@ protected:
     void SetUp() override
     {
         DataFolderTest::SetUp();
-        SpreadSheetEditor2::ResetSharedState();
+        SpreadSheetProbe::ResetSharedState();
         WriteFile(myDir / "army.fruit", ARMY_FRUIT);
         WriteFile(myDir / "army.velk", ARMY_VELK);
     }
@@ -52,7 +52,7 @@ protected:
         UI_SetModalHook(nullptr);
         if (myProgram)
             Korrinth_Stop(myProgram);
-        SpreadSheetEditor2::ResetSharedState();
+        SpreadSheetProbe::ResetSharedState();
         DataFolderTest::TearDown();
     }
     UI_Dialog* Pane()
@@ -91,8 +91,8 @@ protected:
         QKeyEvent locRelease(QEvent::KeyRelease, aKey, aModifiers);
         QApplication::sendEvent(myView, &locRelease);
     }
-    static int X(int aColumn) { return (aColumn + 1) * SpreadSheetEditor2::GetCellWidth() + 8; }
-    static int Y(int aRow) { return (aRow + 1) * SpreadSheetEditor2::GetCellHeight() + 8; }
+    static int X(int aColumn) { return (aColumn + 1) * SpreadSheetProbe::GetCellWidth() + 8; }
+    static int Y(int aRow) { return (aRow + 1) * SpreadSheetProbe::GetCellHeight() + 8; }
     static int Count(const QImage& anImage, QRgb aColour, int aLeft, int aTop, int aRight, int aBottom)
     {
         int locCount = 0;
@@ -117,7 +117,7 @@ TEST_F(KorrinthSheetTest, TheSpreadsheetWorksInTheProgram)
     UI_TreeSelect(Pane(), IDC_LEFT_TREE, Item("army"));
     SpreadSheetEditor2* locSheet = dynamic_cast<SpreadSheetEditor2*>(AppFacade::Get()->GetEditor());
     ASSERT_NE(locSheet, nullptr);
-    ASSERT_EQ(locSheet->GetNumRows(), 3);
+    ASSERT_EQ(SpreadSheetProbe(locSheet).GetNumRows(), 3);
     // Under X (the xvfb run), the server's own keys and buttons.
     if (QGuiApplication::platformName() == "xcb" && system("xdotool version > /dev/null 2>&1") == 0)
     {
@@ -140,9 +140,9 @@ TEST_F(KorrinthSheetTest, TheSpreadsheetWorksInTheProgram)
         ASSERT_TRUE(locWindow->isActiveWindow());
         UI_FrameFocusView(locFrame);
         ASSERT_TRUE(Xdotool("key shift+Down"));
-        EXPECT_EQ(locSheet->GetRowScroll(), 10);
+        EXPECT_EQ(SpreadSheetProbe(locSheet).GetRowScroll(), 10);
         ASSERT_TRUE(Xdotool("key Home"));
-        EXPECT_EQ(locSheet->GetRowScroll(), 0);
+        EXPECT_EQ(SpreadSheetProbe(locSheet).GetRowScroll(), 0);
         const QPoint locAt = myView->mapToGlobal(QPoint(X(0), Y(1)));
         ASSERT_TRUE(Xdotool("mousemove " + std::to_string(locAt.x()) + " " + std::to_string(locAt.y()) + " click 1"));
         EXPECT_EQ(locSheet->GetSelection(), Get("army.Unit(1).name"));
@@ -151,7 +151,7 @@ TEST_F(KorrinthSheetTest, TheSpreadsheetWorksInTheProgram)
     // Narrower cells, from the numpad, so that every column is in view.
     for (int i = 0; i < 11; i++)
         Key(Qt::Key_Minus, Qt::KeypadModifier);
-    ASSERT_EQ(SpreadSheetEditor2::GetCellWidth(), 80);
+    ASSERT_EQ(SpreadSheetProbe::GetCellWidth(), 80);
     QImage locShown = myView->grab().toImage();
     ASSERT_GE(locShown.width(), 4 * 80);
     EXPECT_GT(Count(locShown, qRgb(0, 127, 0), 80, 0, 320, 16), 30);      // titles
@@ -177,10 +177,10 @@ TEST_F(KorrinthSheetTest, TheSpreadsheetWorksInTheProgram)
     // Copy-to-all: Shift+Enter asks, Enter copies the selected position to
     // every other "pos", Escape ends.
     Key(Qt::Key_Return, Qt::ShiftModifier);
-    EXPECT_TRUE(locSheet->IsConfirming());
+    EXPECT_TRUE(SpreadSheetProbe(locSheet).IsConfirming());
     Key(Qt::Key_Return);
     Key(Qt::Key_Escape);
-    EXPECT_FALSE(locSheet->IsConfirming());
+    EXPECT_FALSE(SpreadSheetProbe(locSheet).IsConfirming());
     EXPECT_STREQ(Get("army.Unit(1).pos.x")->GetValue(), "1");
     EXPECT_STREQ(Get("army.Unit(2).pos.y")->GetValue(), "2");
     // The copy-to-all again, a column copy (nested members shown: pos.x into
@@ -205,7 +205,7 @@ TEST_F(KorrinthSheetTest, TheSpreadsheetWorksInTheProgram)
     // A held instance deleted, then a column reset: the emptied row is skipped.
     ASSERT_TRUE(AppFacade::Get()->DeleteInstance(Get("army.Unit(1)")));
     EXPECT_EQ(AppFacade::Get()->GetEditor(), locSheet);
-    EXPECT_TRUE(locSheet->GetRow(1).myCells.empty());
+    EXPECT_TRUE(SpreadSheetProbe(locSheet).GetRow(1).myCells.empty());
     Click(Qt::RightButton, X(1), Y(0), Qt::ControlModifier);
     EXPECT_STREQ(Get("army.Unit(0).hp")->GetValue(), "<empty>");
     EXPECT_STREQ(Get("army.Unit(2).hp")->GetValue(), "<empty>");

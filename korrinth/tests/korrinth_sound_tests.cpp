@@ -10,7 +10,7 @@
 #include "platform/ui/ui_qt.h"
 #include "qsound2/qs2_engine.h"
 #include "velk/velk_namespace.h"
-#include "velkeditor/qs_soundeditor.h"
+#include "velkeditor/tests/qs_soundeditor_probe.h"
 #include "velkeditor/tests/velk_pane_test.h"
 
 #include <QApplication>
@@ -107,7 +107,7 @@ protected:
     }
     std::string LogLine(int aFromEnd)
     {
-        const std::vector<QC_String>& locLog = Editor()->GetLog();
+        const std::vector<QC_String>& locLog = QS_SoundEditorProbe(Editor()).GetLog();
         return int(locLog.size()) >= aFromEnd ? locLog[locLog.size() - size_t(aFromEnd)].GetBuffer() : "";
     }
 
@@ -171,12 +171,12 @@ TEST_F(KorrinthSoundTest, SelectingASoundOpensTheFallOffEditorWhichPlays)
     EXPECT_EQ(LogLine(2), "Played!");
     // The program's idle turns run the engine until the sound ends.
     auto locStart = std::chrono::steady_clock::now();
-    while (locEditor->GetSound()->IsPlaying() && std::chrono::steady_clock::now() - locStart < std::chrono::seconds(5))
+    while (QS_SoundEditorProbe(locEditor).GetSound()->IsPlaying() && std::chrono::steady_clock::now() - locStart < std::chrono::seconds(5))
     {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
         UI_FrameIdle(myFrame);
     }
-    EXPECT_FALSE(locEditor->GetSound()->IsPlaying());
+    EXPECT_FALSE(QS_SoundEditorProbe(locEditor).GetSound()->IsPlaying());
     EXPECT_EQ(QS2_Engine::GetGlobal()->myNumOpenHandles, 0);
 
     // Saved with the moved point; closing the program releases the engine.
@@ -209,12 +209,12 @@ TEST_F(KorrinthSoundTest, UnderXTheServersPointerAndKeysPlayInTheProgram)
     EXPECT_EQ(LogLine(2), "Played!");
     // The program's own idle turns run the engine: the sound ends.
     auto locStart = std::chrono::steady_clock::now();
-    while (locEditor->GetSound()->IsPlaying() && std::chrono::steady_clock::now() - locStart < std::chrono::seconds(5))
+    while (QS_SoundEditorProbe(locEditor).GetSound()->IsPlaying() && std::chrono::steady_clock::now() - locStart < std::chrono::seconds(5))
     {
         UI_DispatchMessages(false);
         UI_FrameIdle(myFrame);
     }
-    EXPECT_FALSE(locEditor->GetSound()->IsPlaying());
+    EXPECT_FALSE(QS_SoundEditorProbe(locEditor).GetSound()->IsPlaying());
     ASSERT_TRUE(Xdotool("key Return"));
     EXPECT_EQ(LogLine(2), "Loaded sound!");
 }

@@ -11,11 +11,12 @@
 #include "platform/ui/ui_frame.h"
 #include "platform/ui/ui_qt.h"
 #include "qsound2/qs2_engine.h"
+#include "va_velkeditors/tests/vave_probe.h"
 #include "va_velkeditors/vave_guieditor.h"
 #include "va_velkeditors/vave_guiskineditor.h"
 #include "velk/velk_namespace.h"
-#include "velkeditor/qs_soundeditor.h"
-#include "velkeditor/spreadsheeteditor2.h"
+#include "velkeditor/tests/qs_soundeditor_probe.h"
+#include "velkeditor/tests/spreadsheet_probe.h"
 #include "velkeditor/tests/velk_xdotool.h"
 
 #include <QApplication>
@@ -75,8 +76,8 @@ public:
         ASSERT_EQ(chdir(myVelk.c_str()), 0);
         myOriginal = ReadFile(myVelk / GetParam().myFile);
         ASSERT_FALSE(myOriginal.empty());
-        SpreadSheetEditor2::ResetSharedState();
-        VAVE_GuiEditor::SetGridSize(100);
+        SpreadSheetProbe::ResetSharedState();
+        VAVE_GuiEditorProbe::SetGridSize(100);
         VAVE_GuiSkinEditor::SetView(1, 0, 0);
         myXFlag = QGuiApplication::platformName() == "xcb" && system("xdotool version > /dev/null 2>&1") == 0;
 #endif
@@ -222,7 +223,7 @@ public:
     {
         const bool locNone = std::string(getenv("ALSOFT_DRIVERS") ? getenv("ALSOFT_DRIVERS") : "") == "none";
         EXPECT_EQ(QS2_Engine::GetGlobal() == nullptr, locNone);
-        const std::vector<QC_String>& locLog = static_cast<QS_SoundEditor*>(AppFacade::Get()->GetEditor())->GetLog();
+        const std::vector<QC_String>& locLog = QS_SoundEditorProbe(AppFacade::Get()->GetEditor()).GetLog();
         const char* locSaid = locNone ? "No sound device is available: nothing can play!" : "Played!";
         EXPECT_TRUE(std::find(locLog.begin(), locLog.end(), QC_String(locSaid)) != locLog.end()) << locSaid;
     }

@@ -11,7 +11,8 @@
 #include <vector>
 
 #include "lw_test_util.h"
-#include "modeleditor/qrendereditor.h"
+#include "modeleditor/tests/qrendereditor_probe.h"
+#include "modeleditor/editorerror.h"
 #include "platform/input/in_script.h"
 #include "qrender/qr_error.h"
 #include "qrender/qr_render.h"
@@ -50,7 +51,7 @@ protected:
         e = QRenderEditor::ourInstance;
         e->myGridEnable = false;
         e->SetBgColor(aBgColor);
-        ASSERT_TRUE(e->OpenScene(aFileName, "model", "STND")) << aFileName << ": " << QRenderEditor::GetErrorDetail();
+        ASSERT_TRUE(e->OpenScene(aFileName, "model", "STND")) << aFileName << ": " << EditorError::GetDetail();
     }
     void Close()
     {
@@ -203,7 +204,7 @@ TEST_F(LWBuildFrames, VertexColouredBoxIsDrawn)
         SCOPED_TRACE(locClear);
         Open("box_2vc_1unused.lwo", locClear);
         // Stepped back, so the whole box shows with the clear colour around it.
-        e->ZoomCamera(e->GetCameraDistance() * 0.5f);
+        e->ZoomCamera(QRenderEditorProbe(e).GetCameraDistance() * 0.5f);
         std::vector<uint32_t> p = Frame();
         size_t locDrawn = 0, locPurple = 0;
         for (uint32_t c : p)

@@ -19,10 +19,11 @@
 #include "modeleditor/lw_mesh.h"
 #include "modeleditor/lw_scene.h"
 #include "modeleditor/lw_writer.h"
-#include "modeleditor/qrendereditor.h"
+#include "modeleditor/tests/qrendereditor_probe.h"
 #include "modeleditor/templateedit.h"
 #include "platform/input/in_script.h"
 #include "platform/os/os_ui.h"
+#include "qrender/tests/qr_listed.h"
 #include "qrender/qr_light.h"
 #include "qrender/qr_mainobject.h"
 #include "qrender/qr_mesh.h"
@@ -511,7 +512,7 @@ TEST_F(LWBuild, ALoneObjectGivesOnePartPerBatchWithItsSlots)
 
     EXPECT_FALSE(BuildTemplateFromLWO("absent.lwo", "", &t, STND, mySettings));
     EXPECT_EQ(t, nullptr);
-    EXPECT_EQ(QR_TemplateObject::ourNumTemplates, 0u);
+    EXPECT_EQ(QR_NumListed<QR_TemplateObject>(), 0u);
 }
 
 TEST_F(LWBuild, BoundsFromTheMeshesAtTimeZero)
@@ -703,7 +704,7 @@ TEST_F(LWBuild, MergingAppendsPartsStatesLinksAndLights)
     EXPECT_EQ(t->myLinks[4].myStateId, WALK);
     ASSERT_EQ(t->myNumLights, 1u);
     EXPECT_EQ(t->myLights[0].myPartIndex, 1u);
-    EXPECT_EQ(QR_TemplateObject::ourNumTemplates, 1u);
+    EXPECT_EQ(QR_NumListed<QR_TemplateObject>(), 1u);
 
     // A part-name list merges those parts only; a state a part has is not added twice.
     std::vector<QC_String> locOnly = {QC_String("extra")};
@@ -878,12 +879,12 @@ TEST_F(LWBuild, TheEditorSceneOpensScenesAndObjectsAndAddsStates)
 
     // A refresh that keeps the camera.
     e->RotateCameraHeading(0.5f);
-    float locHeading = e->GetCameraHeading();
+    float locHeading = QRenderEditorProbe(e).GetCameraHeading();
     e->ClearModel();
     e->myRefreshing = true;
     e->myDontResetCameraOnRefresh = true;
     ASSERT_TRUE(e->OpenScene("box.lwo", "box", "STND"));
-    EXPECT_EQ(e->GetCameraHeading(), locHeading);
+    EXPECT_EQ(QRenderEditorProbe(e).GetCameraHeading(), locHeading);
     EXPECT_STREQ(e->GetTemplate()->myParts[0].myName, "box");
     e->myRefreshing = false;
     for (int k = 0; k < 3; k++)

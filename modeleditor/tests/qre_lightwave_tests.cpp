@@ -26,6 +26,7 @@
 #include "platform/input/in_script.h"
 #include "platform/os/os_system.h"
 #include "platform/os/os_ui.h"
+#include "qrender/tests/qr_listed.h"
 #include "qrender/qr_error.h"
 #include "qrender/qr_templateobject.h"
 #include "qrender/qr_mesh.h"
@@ -223,7 +224,7 @@ TEST_F(LightWaveCommands, QREHierarchyMergesBelowThePartAndFailuresKeepTheModel)
     EXPECT_FALSE(c.Execute(7));
     EXPECT_EQ(e->GetTemplate(), t);
     EXPECT_EQ(t->myNumParts, locParts);
-    EXPECT_EQ(QR_TemplateObject::ourNumTemplates, 1u);
+    EXPECT_EQ(QR_NumListed<QR_TemplateObject>(), 1u);
 
     // The other model's parts hang below the hull; the history holds the main file's lines.
     int locHistory = CommandHandler::Get()->GetHistory().Count();
@@ -233,7 +234,7 @@ TEST_F(LightWaveCommands, QREHierarchyMergesBelowThePartAndFailuresKeepTheModel)
     ASSERT_GT(t->myNumParts, locParts);
     EXPECT_EQ(t->myParts[locParts].myStates[0].myParent, h);
     EXPECT_NE(e->GetInstance(), nullptr);
-    EXPECT_EQ(QR_TemplateObject::ourNumTemplates, 1u);
+    EXPECT_EQ(QR_NumListed<QR_TemplateObject>(), 1u);
     EXPECT_EQ(CommandHandler::Get()->GetHistory().Count(), locHistory);
     char locAfter[4096];
     ASSERT_TRUE(getcwd(locAfter, sizeof(locAfter)));

@@ -13,10 +13,11 @@
 #include <vector>
 
 #include "modeleditor/lw_mesh.h"
-#include "modeleditor/qrendereditor.h"
+#include "modeleditor/tests/qrendereditor_probe.h"
 #include "modeleditor/tests/me_testmodel.h"
 #include "platform/input/in_script.h"
 #include "platform/os/os_ui.h"
+#include "qrender/tests/qr_listed.h"
 #include "qrender/qr_genericparticleemittor.h"
 #include "qrender/qr_light.h"
 #include "qrender/qr_mainobject.h"
@@ -121,7 +122,7 @@ protected:
         QRenderEditor::Destroy();
         myScript.reset();
         OS_SetMessageBoxHook(myOldHook);
-        EXPECT_EQ(QR_TemplateObject::ourNumTemplates, 0u);
+        EXPECT_EQ(QR_NumListed<QR_TemplateObject>(), 0u);
         QR_Surface::DestroyAll();
         QR_Texture::DestroyAll();
         EXPECT_EQ(chdir(myOldDir), 0);
@@ -151,8 +152,7 @@ TEST_F(EditorScene, OneSceneWithItsStartingValues)
     EXPECT_EQ(e->myLodDistances[3], 400.0f);
     EXPECT_EQ(e->GetNearPlane(), 0.1f);
     EXPECT_EQ(e->GetFarPlane(), 200.0f);
-    EXPECT_EQ(e->GetCameraDistance(), 5.0f);
-    EXPECT_EQ(QRenderEditor::GetQRBVersion(), 9u);
+    EXPECT_EQ(QRenderEditorProbe(e).GetCameraDistance(), 5.0f);
     QR_View* v = e->GetView();
     ASSERT_NE(v, nullptr);
     EXPECT_EQ(v->myFogColor, 0x808080u);
@@ -194,9 +194,9 @@ TEST_F(EditorScene, ZoomKeepsClearOfZero)
 {
     e->ZoomCamera(0.005f); // 5.005
     e->ZoomCamera(-5.0f);
-    EXPECT_FLOAT_EQ(e->GetCameraDistance(), -0.01f);
+    EXPECT_FLOAT_EQ(QRenderEditorProbe(e).GetCameraDistance(), -0.01f);
     e->ZoomCamera(0.015f);
-    EXPECT_FLOAT_EQ(e->GetCameraDistance(), 0.01f);
+    EXPECT_FLOAT_EQ(QRenderEditorProbe(e).GetCameraDistance(), 0.01f);
 }
 
 TEST_F(EditorScene, CameraRowsFollowHeadingAndPitch)
@@ -219,7 +219,7 @@ TEST_F(EditorScene, CameraRowsFollowHeadingAndPitch)
     // Panning moves the target along the side row.
     float s0 = m[0];
     e->PanCameraRight(2.0f);
-    EXPECT_NEAR(e->GetCameraTarget()[0], 2.0f * s0, 1e-5);
+    EXPECT_NEAR(QRenderEditorProbe(e).GetCameraTarget()[0], 2.0f * s0, 1e-5);
 }
 
 TEST_F(EditorScene, LightsFromHeadingAndElevationAndTheToggle)
@@ -234,20 +234,16 @@ TEST_F(EditorScene, LightsFromHeadingAndElevationAndTheToggle)
     EXPECT_EQ(l->myType, (uint32_t)QR_LIGHT_DIRECTIONAL);
     EXPECT_EQ(l->myConeValues[0], -1.0f);
     EXPECT_EQ(l->myFallOff, 0.1f);
-    EXPECT_EQ(e->GetLightScene()->myNumLights, 1u);
+    EXPECT_EQ(QRenderEditorProbe(e).GetLightScene()->myNumLights, 1u);
     e->SetDirLightElevation(0.0f);
     EXPECT_NEAR(l->myDirection[1], 0.0f, 1e-6);
 
     EXPECT_FALSE(e->TogglePointLight());
-    EXPECT_EQ(e->GetLightScene()->myNumLights, 0u);
+    EXPECT_EQ(QRenderEditorProbe(e).GetLightScene()->myNumLights, 0u);
     EXPECT_TRUE(e->TogglePointLight());
-    EXPECT_EQ(e->GetLightScene()->myNumLights, 1u);
+    EXPECT_EQ(QRenderEditorProbe(e).GetLightScene()->myNumLights, 1u);
     EXPECT_EQ(e->GetLight(), l);
 
-    EXPECT_TRUE(e->SetPointLight(1, 2, 3, 1, 1, 1, 7.0f));
-    EXPECT_EQ(e->GetLight()->myType, (uint32_t)QR_LIGHT_POINT);
-    EXPECT_EQ(e->GetLight()->myRange, 7.0f);
-    EXPECT_EQ(e->GetLightScene()->myNumLights, 1u);
     e->SetDirLightColor(0xFF8000);
     EXPECT_FLOAT_EQ(e->GetDirLightColor()[1], 128.0f / 255.0f);
 }
@@ -295,7 +291,7 @@ TEST_F(EditorScene, StatesUsedOnceAndReappliedAfterRecreation)
     e->SetObjectColorIndex(2);
     EXPECT_EQ(e->GetInstance()->myColor, 0xFF123456u);
     e->SetObjectColorIndex(8);
-    EXPECT_EQ(e->GetObjectColorIndex(), 2u);
+    EXPECT_EQ(QRenderEditorProbe(e).GetObjectColorIndex(), 2u);
     EXPECT_EQ(e->GetObjectColor(9), 0u);
 }
 
@@ -395,14 +391,14 @@ TEST_F(EditorScene, TreeTextsDatumsAndKeptExpansion)
     e->ToggleExpandedItem("State 1 (Walking)");
     e->ToggleExpandedItem("gone");
     e->ToggleExpandedItem("gone");
-    EXPECT_EQ(e->GetExpandedItems().Count(), 2);
+    EXPECT_EQ(QRenderEditorProbe(e).GetExpandedItems().Count(), 2);
     for (int i = 0; i < 2; i++)
     {
         EXPECT_TRUE(e->RebuildTree(&t));
         EXPECT_TRUE(t.myItems[t.Find("arm") - 1].myExpanded);
         EXPECT_TRUE(t.myItems[t.Find("State 1 (Walking)") - 1].myExpanded);
         EXPECT_FALSE(t.myItems[t.Find("body") - 1].myExpanded);
-        EXPECT_EQ(e->GetExpandedItems().Count(), 2);
+        EXPECT_EQ(QRenderEditorProbe(e).GetExpandedItems().Count(), 2);
     }
     // The state survives the re-creation a rebuild makes.
     EXPECT_STREQ(e->GetActiveState(), "STND");
@@ -418,7 +414,7 @@ TEST_F(EditorScene, ClearModelEmptiesCachesTemplatesAndMeshes)
     EXPECT_FALSE(e->IsModelLoaded());
     EXPECT_EQ(e->GetInstance(), nullptr);
     EXPECT_EQ(e->GetTemplate(), nullptr);
-    EXPECT_EQ(QR_TemplateObject::ourNumTemplates, 0u);
+    EXPECT_EQ(QR_NumListed<QR_TemplateObject>(), 0u);
     EXPECT_EQ(QR_Mesh::ourFirst, nullptr);
     EXPECT_TRUE(LWCache::ourObjects.empty());
     EXPECT_EQ(e->GetUsedStates().Count(), 0);

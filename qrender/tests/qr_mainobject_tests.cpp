@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <unistd.h>
 
+#include "qrender/tests/qr_listed.h"
 #include "qrender/qr_error.h"
 #include "qinput/qi_time.h"
 #include "qrender/qr_genericparticleemittor.h"
@@ -59,7 +60,7 @@ protected:
         if (myInFrame)
             R()->EndFrame();
         delete myView;
-        EXPECT_EQ(QR_TemplateObject::ourNumTemplates, 0u);
+        EXPECT_EQ(QR_NumListed<QR_TemplateObject>(), 0u);
         EXPECT_EQ(QR_Mesh::ourFirst, nullptr);
         EXPECT_EQ(QR_SharedParticleData::ourFirst, nullptr);
         QR_TemplateObject::DestroyAll();

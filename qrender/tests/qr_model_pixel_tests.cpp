@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "qinput/qi_time.h"
+#include "qrender/tests/qr_listed.h"
 #include "qrender/qr_error.h"
 #include "qrender/qr_mainobject.h"
 #include "qrender/qr_mesh.h"
@@ -54,7 +55,7 @@ protected:
     {
         delete myView;
         QR_Render::Destroy();
-        EXPECT_EQ(QR_TemplateObject::ourNumTemplates, 0u);
+        EXPECT_EQ(QR_NumListed<QR_TemplateObject>(), 0u);
         QR_TemplateObject::DestroyAll();
         QR_Mesh::DestroyAll();
         QR_Surface::DestroyAll();

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <unistd.h>
 
+#include "qrender/tests/qr_listed.h"
 #include "qrender/qr_error.h"
 #include "qrender/qr_light.h"
 #include "qrender/qr_mesh.h"
@@ -46,8 +47,7 @@ protected:
     }
     void TearDown() override
     {
-        EXPECT_EQ(QR_TemplateObject::ourNumTemplates, 0u);
-        EXPECT_EQ(QR_TemplateObject::ourList, nullptr);
+        EXPECT_EQ(QR_NumListed<QR_TemplateObject>(), 0u);
         EXPECT_EQ(QR_Mesh::ourFirst, nullptr);
         EXPECT_EQ(QR_SharedParticleData::ourFirst, nullptr);
         QR_TemplateObject::DestroyAll();
@@ -94,7 +94,7 @@ protected:
         EXPECT_EQ(QR_TemplateObject::Acquire("models/bad.qrb"), nullptr) << aWhat;
         EXPECT_EQ(QR_Error::ourCode, (uint32_t)QR_ERROR_MODEL_DATA) << aWhat;
         EXPECT_STREQ(QR_Error::ourText, aText) << aWhat;
-        EXPECT_EQ(QR_TemplateObject::ourNumTemplates, 0u) << aWhat;
+        EXPECT_EQ(QR_NumListed<QR_TemplateObject>(), 0u) << aWhat;
         EXPECT_EQ(QR_Mesh::ourFirst, nullptr) << aWhat;
         EXPECT_EQ(QR_SharedParticleData::ourFirst, nullptr) << aWhat;
     }
@@ -274,7 +274,7 @@ TEST_F(TemplateTest, ReloadAllStopsAtAMissingFile)
     EXPECT_EQ(QR_Error::ourCode, (uint32_t)QR_ERROR_MODEL_OPEN);
     EXPECT_EQ(b->myNumParts, 0u); // after the failure: left empty
     EXPECT_EQ(b->myParts, nullptr);
-    EXPECT_EQ(QR_TemplateObject::ourNumTemplates, 2u);
+    EXPECT_EQ(QR_NumListed<QR_TemplateObject>(), 2u);
     a->Release();
     b->Release();
 }
@@ -286,7 +286,7 @@ TEST_F(TemplateTest, CreateMakesAnEmptyListedTemplate)
     EXPECT_STREQ(t->myName, "editor\\model");
     EXPECT_EQ(QR_TemplateObject::Create("EDITOR\\MODEL"), nullptr);
     QR_TemplateObject::DestroyAll();
-    EXPECT_EQ(QR_TemplateObject::ourNumTemplates, 0u);
+    EXPECT_EQ(QR_NumListed<QR_TemplateObject>(), 0u);
 }
 
 TEST_F(TemplateTest, EveryCutOfAFileIsRefused)
@@ -557,11 +557,11 @@ TEST_F(TemplateTest, ReleasingKeepsTheOrderOfTheOthers)
     EXPECT_EQ(QR_TemplateObject::Acquire("models/az.qrb"), b);
     b->Release();
     b->Release();
-    ASSERT_EQ(QR_TemplateObject::ourNumTemplates, 2u);
-    EXPECT_EQ(QR_TemplateObject::ourList[0], a);
-    EXPECT_EQ(QR_TemplateObject::ourList[1], c);
+    ASSERT_EQ(QR_NumListed<QR_TemplateObject>(), 2u);
+    EXPECT_EQ(QR_TemplateObject::ourFirst, c); // newest first
+    EXPECT_EQ(c->myNext, a);
     a->Release();
-    EXPECT_EQ(QR_TemplateObject::ourList[0], c);
+    EXPECT_EQ(QR_TemplateObject::ourFirst, c);
     c->Release();
     QR_TemplateObject* z = QR_TemplateObject::Create("AZ");
     ASSERT_NE(z, nullptr);

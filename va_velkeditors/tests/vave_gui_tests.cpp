@@ -24,6 +24,7 @@
 #include "qdrawgdi/tests/qdgdi_tga_writer.h"
 #include "va_velkeditors/tests/vave_gui_testdata.h"
 #include "va_velkeditors/vave_factory.h"
+#include "va_velkeditors/tests/vave_probe.h"
 #include "va_velkeditors/vave_guieditor.h"
 #include "va_velkeditors/vave_guiskin.h"
 #include "va_velkeditors/vave_guiskineditor.h"
@@ -277,7 +278,7 @@ TEST_F(GuiEditorsTest, LayoutDrawsEveryWidgetTypeFromItsSkin)
     auto* locEditor = dynamic_cast<VAVE_GuiEditor*>(myEditor.get());
     ASSERT_NE(locEditor, nullptr);
     // (main, red) and (main, blue); the missing file is noted and left out.
-    EXPECT_EQ(locEditor->GetNumSkins(), 2);
+    EXPECT_EQ(VAVE_GuiEditorProbe(locEditor).GetNumSkins(), 2);
     EXPECT_TRUE(
         HasText("VAVE_GuiEditor: skin 'red' of 'skins/none.tez' not loaded; its widgets draw as outlines"));
     EXPECT_TRUE(std::filesystem::exists(myDir / "skins/main.tez"));
@@ -449,7 +450,7 @@ TEST_F(GuiEditorsTest, DragsMoveAndResizeOnTheGridAndWriteTheMembersBack)
 
     // Without the grid every unit counts.
     Key(Qt::Key_Space);
-    EXPECT_FALSE(static_cast<VAVE_GuiEditor*>(myEditor.get())->IsGridOn());
+    EXPECT_FALSE(VAVE_GuiEditorProbe(myEditor.get()).IsGridOn());
     Drag({{17, 50}, {18, 49}});
     EXPECT_EQ(Members(locPlate), (Rect{320, 480, 100, 1000}));
     EXPECT_EQ(locPlate->FindMember("myXPos")->GetValue(), "320");
@@ -464,7 +465,7 @@ TEST_F(GuiEditorsTest, GridKeysAndSizeToPrefab)
     EXPECT_EQ(At(locGrid100, 5, 303), 0x303030); // a grid line every 5 pixels
     EXPECT_EQ(At(locGrid100, 303, 5), 0x303030);
     Key(Qt::Key_Plus, Qt::KeypadModifier);
-    EXPECT_EQ(VAVE_GuiEditor::GetGridSize(), 200);
+    EXPECT_EQ(VAVE_GuiEditorProbe::GetGridSize(), 200);
     const QImage locGrid200 = Shown();
     EXPECT_EQ(At(locGrid200, 5, 303), BLACK);
     EXPECT_EQ(At(locGrid200, 10, 303), 0x303030);
@@ -473,15 +474,15 @@ TEST_F(GuiEditorsTest, GridKeysAndSizeToPrefab)
     EXPECT_EQ(locGrid100.copy(0, 660, 400, 80), locGrid200.copy(0, 660, 400, 80));
     Key(Qt::Key_Minus, Qt::KeypadModifier);
     Key(Qt::Key_Minus, Qt::KeypadModifier);
-    EXPECT_EQ(VAVE_GuiEditor::GetGridSize(), 100);
+    EXPECT_EQ(VAVE_GuiEditorProbe::GetGridSize(), 100);
     Key(Qt::Key_Space);
-    EXPECT_FALSE(locEditor->IsGridOn());
+    EXPECT_FALSE(VAVE_GuiEditorProbe(locEditor).IsGridOn());
     const QImage locGridOff = Shown();
     EXPECT_EQ(At(locGridOff, 5, 303), BLACK);
     EXPECT_EQ(At(locGridOff, 303, 5), BLACK);
     EXPECT_NE(locGrid100.copy(0, 602, 200, 22), locGridOff.copy(0, 602, 200, 22));
     Key(Qt::Key_Space);
-    EXPECT_TRUE(locEditor->IsGridOn());
+    EXPECT_TRUE(VAVE_GuiEditorProbe(locEditor).IsGridOn());
 
     // Size to prefab: the button's "myUpPrefab" is 12 x 12 texture pixels, 240 x 240 units.
     VelkType* locButton = locGui->FindMember("myWidgets.button");
@@ -571,7 +572,7 @@ TEST_F(GuiEditorsTest, ASkinThatFailsIsNotedOnceAndLeftOut)
                Widget("VAP_Plate", "two", locLost + Box(4000, 400, 2000, 1000)) +
                Widget("VAP_Plate", "three", RED_SKIN + "myPrefab panel\n" + Box(8000, 400, 2000, 1000)));
     ASSERT_NE(myEditor, nullptr);
-    EXPECT_EQ(static_cast<VAVE_GuiEditor*>(myEditor.get())->GetNumSkins(), 1);
+    EXPECT_EQ(VAVE_GuiEditorProbe(myEditor.get()).GetNumSkins(), 1);
     EXPECT_EQ(
         std::count(ourTexts.begin(), ourTexts.end(),
                    "VAVE_GuiEditor: skin 'red' of 'skins/none.tez' not loaded; its widgets draw as outlines"),
@@ -618,16 +619,16 @@ TEST_F(GuiEditorsTest, SkinsFindPrefabsAndFontsByTheHashOfTheirNames)
 
 TEST_F(GuiEditorsTest, TheGridIsSharedAndNeverBelow100)
 {
-    VAVE_GuiEditor::SetGridSize(0);
-    EXPECT_EQ(VAVE_GuiEditor::GetGridSize(), 100);
+    VAVE_GuiEditorProbe::SetGridSize(0);
+    EXPECT_EQ(VAVE_GuiEditorProbe::GetGridSize(), 100);
     OpenLayout(EveryWidget());
     Key(Qt::Key_Minus, Qt::KeypadModifier);
-    EXPECT_EQ(VAVE_GuiEditor::GetGridSize(), 100);
+    EXPECT_EQ(VAVE_GuiEditorProbe::GetGridSize(), 100);
     Key(Qt::Key_Plus, Qt::KeypadModifier);
     // A second editor finds the grid the first left.
     OpenLayout(EveryWidget());
-    EXPECT_EQ(VAVE_GuiEditor::GetGridSize(), 200);
-    VAVE_GuiEditor::SetGridSize(100);
+    EXPECT_EQ(VAVE_GuiEditorProbe::GetGridSize(), 200);
+    VAVE_GuiEditorProbe::SetGridSize(100);
 }
 
 TEST_F(GuiEditorsTest, RemovedWidgetsAndLayoutsLeaveNoEditorOnFreedMemory)
@@ -852,10 +853,10 @@ TEST_F(SkinEditorTest, SelectionAndItsDebugTexts)
 {
     myEditor->SelectInstance(Prefab("panel"));
     EXPECT_TRUE(HasText("VAVE_GuiSkinEditor::SelectInstance(): selecting current prefab"));
-    EXPECT_EQ(mySkinEditor->GetSelectedPrefab(), Prefab("panel"));
+    EXPECT_EQ(VAVE_GuiSkinEditorProbe(mySkinEditor).GetSelectedPrefab(), Prefab("panel"));
     myEditor->SelectInstance(mySkin);
     EXPECT_TRUE(HasText("VAVE_GuiSkinEditor::SelectInstance(): ignoring instance of type 'VAP_Skin'"));
-    EXPECT_EQ(mySkinEditor->GetSelectedPrefab(), Prefab("panel"));
+    EXPECT_EQ(VAVE_GuiSkinEditorProbe(mySkinEditor).GetSelectedPrefab(), Prefab("panel"));
     // The tree's Delete key never deletes through this editor.
     EXPECT_EQ(myEditor->GetSelectedInstance(), nullptr);
 }
@@ -869,25 +870,25 @@ TEST_F(SkinEditorTest, ZoomOffsetsAndTheirKeys)
     EXPECT_EQ(z, 3);
     Key(Qt::Key_Left);
     Key(Qt::Key_Up);
-    EXPECT_EQ(VAVE_GuiSkinEditor::GetOffsetX(), 0);
-    EXPECT_EQ(VAVE_GuiSkinEditor::GetOffsetY(), 0);
+    EXPECT_EQ(VAVE_GuiSkinEditorProbe::GetOffsetX(), 0);
+    EXPECT_EQ(VAVE_GuiSkinEditorProbe::GetOffsetY(), 0);
     Key(Qt::Key_Right);
     Key(Qt::Key_Down);
     Key(Qt::Key_Down);
-    EXPECT_EQ(VAVE_GuiSkinEditor::GetOffsetX(), -32);
-    EXPECT_EQ(VAVE_GuiSkinEditor::GetOffsetY(), -64);
+    EXPECT_EQ(VAVE_GuiSkinEditorProbe::GetOffsetX(), -32);
+    EXPECT_EQ(VAVE_GuiSkinEditorProbe::GetOffsetY(), -64);
     VAVE_GuiSkinEditor::ToTexture(10, 7, &x, &z);
     EXPECT_EQ(x, 21);
     EXPECT_EQ(z, 35);
     Key(Qt::Key_Left);
     Key(Qt::Key_Left);
-    EXPECT_EQ(VAVE_GuiSkinEditor::GetOffsetX(), 0);
+    EXPECT_EQ(VAVE_GuiSkinEditorProbe::GetOffsetX(), 0);
     Key(Qt::Key_Plus, Qt::KeypadModifier);
-    EXPECT_EQ(VAVE_GuiSkinEditor::GetZoom(), 3);
+    EXPECT_EQ(VAVE_GuiSkinEditorProbe::GetZoom(), 3);
     Key(Qt::Key_Minus, Qt::KeypadModifier);
     Key(Qt::Key_Minus, Qt::KeypadModifier);
     Key(Qt::Key_Minus, Qt::KeypadModifier);
-    EXPECT_EQ(VAVE_GuiSkinEditor::GetZoom(), 1);
+    EXPECT_EQ(VAVE_GuiSkinEditorProbe::GetZoom(), 1);
 }
 
 TEST_F(SkinEditorTest, DefineAndDragTheSelectedPrefab)
@@ -963,9 +964,9 @@ TEST_F(SkinEditorTest, NormalisingKeepsValuesOnTheLimits)
     }
     // The view: zoom at least 1, offsets never above 0.
     VAVE_GuiSkinEditor::SetView(0, 5, 1);
-    EXPECT_EQ(VAVE_GuiSkinEditor::GetZoom(), 1);
-    EXPECT_EQ(VAVE_GuiSkinEditor::GetOffsetX(), 0);
-    EXPECT_EQ(VAVE_GuiSkinEditor::GetOffsetY(), 0);
+    EXPECT_EQ(VAVE_GuiSkinEditorProbe::GetZoom(), 1);
+    EXPECT_EQ(VAVE_GuiSkinEditorProbe::GetOffsetX(), 0);
+    EXPECT_EQ(VAVE_GuiSkinEditorProbe::GetOffsetY(), 0);
 
     // Past its end the end is the nearer edge.
     VelkType* locPanel = Prefab("panel");
@@ -1037,11 +1038,11 @@ TEST_F(SkinEditorTest, RemovedPrefabsAndSkinsLeaveNoEditorOnFreedMemory)
     myEditor->SelectInstance(locPanel);
     EXPECT_TRUE(myEditor->ReleaseInstance(locPanel));
     ASSERT_TRUE(myPrefabs->DeleteMember(locPanel));
-    EXPECT_EQ(mySkinEditor->GetSelectedPrefab(), nullptr);
+    EXPECT_EQ(VAVE_GuiSkinEditorProbe(mySkinEditor).GetSelectedPrefab(), nullptr);
     Drag({{3, 3}, {9, 9}});
     myEditor->SelectInstance(Prefab("bar"));
     EXPECT_TRUE(myEditor->ReleaseInstance(myPrefabs));
-    EXPECT_EQ(mySkinEditor->GetSelectedPrefab(), nullptr);
+    EXPECT_EQ(VAVE_GuiSkinEditorProbe(mySkinEditor).GetSelectedPrefab(), nullptr);
     // The skin, or what holds it: the editor must go first; it normalises as it goes.
     EXPECT_FALSE(myEditor->ReleaseInstance(mySkin));
     EXPECT_FALSE(myEditor->ReleaseInstance(mySkins.GetInstance("mySkinFile", true)));

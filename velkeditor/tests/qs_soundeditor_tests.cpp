@@ -2,7 +2,7 @@
 // under X), made by the editor factory, over sounds compiled from .velk text
 // and WAV files written with libsndfile; played on OpenAL's null device in
 // real time, or on the loopback device where the mix is measured.
-#include "velkeditor/qs_soundeditor.h"
+#include "velkeditor/tests/qs_soundeditor_probe.h"
 
 #include "platform/sound/snd_sound.h"
 #include "platform/sound/tests/snd_test_files.h"
@@ -144,7 +144,7 @@ protected:
     {
         myFacade.myEditor = nullptr;
         myEditors.clear();
-        EXPECT_EQ(QS_SoundEditor::GetEditorCount(), 0);
+        EXPECT_EQ(QS_SoundEditorProbe::GetEditorCount(), 0);
         EXPECT_EQ(QS2_Engine::GetGlobal(), nullptr);
         EXPECT_EQ(QS2_SoundTemplate::GetFirst(), nullptr);
         EXPECT_EQ(QS2_SoundData::GetFirst(), nullptr);
@@ -225,7 +225,7 @@ protected:
     bool IdleUntilStopped(QS_SoundEditor* anEditor, double aSeconds)
     {
         auto locStart = std::chrono::steady_clock::now();
-        while (anEditor->GetSound()->IsPlaying())
+        while (QS_SoundEditorProbe(anEditor).GetSound()->IsPlaying())
         {
             if (std::chrono::steady_clock::now() - locStart > std::chrono::duration<double>(aSeconds))
                 return false;
@@ -238,7 +238,7 @@ protected:
     std::vector<std::string> Log(QS_SoundEditor* anEditor)
     {
         std::vector<std::string> locLines;
-        for (const QC_String& locLine : anEditor->GetLog())
+        for (const QC_String& locLine : QS_SoundEditorProbe(anEditor).GetLog())
             locLines.push_back(locLine.GetBuffer());
         return locLines;
     }
@@ -291,7 +291,7 @@ TEST_F(SoundEditorTest, FactoryOpensTheEditorWhichLoadsTheSound)
     std::unique_ptr<VelkEditorFactory> locFactory(VelkEditorFactory().Create());
     EXPECT_EQ(locFactory->CreateEditor(locSound, nullptr, nullptr, nullptr), nullptr);
     EXPECT_EQ(QS2_Engine::GetGlobal(), nullptr);
-    EXPECT_EQ(QS_SoundEditor::GetEditorCount(), 0);
+    EXPECT_EQ(QS_SoundEditorProbe::GetEditorCount(), 0);
 
     QS_SoundEditor* locEditor = Open(locSound);
     ASSERT_NE(locEditor, nullptr);
@@ -311,11 +311,11 @@ TEST_F(SoundEditorTest, FactoryOpensTheEditorWhichLoadsTheSound)
     QS2_Engine* locEngine = QS2_Engine::GetGlobal();
     QS_SoundEditor* locSecond = Open(locSound);
     ASSERT_NE(locSecond, nullptr);
-    EXPECT_EQ(QS_SoundEditor::GetEditorCount(), 2);
+    EXPECT_EQ(QS_SoundEditorProbe::GetEditorCount(), 2);
     Close(locEditor);
     EXPECT_EQ(QS2_Engine::GetGlobal(), locEngine);
     Close(locSecond);
-    EXPECT_EQ(QS_SoundEditor::GetEditorCount(), 0);
+    EXPECT_EQ(QS_SoundEditorProbe::GetEditorCount(), 0);
     EXPECT_EQ(QS2_Engine::GetGlobal(), nullptr);
 }
 
@@ -349,7 +349,7 @@ TEST_F(SoundEditorTest, BadSoundsAreLoggedAndNothingLoads)
         std::vector<std::string> locExpected = {"Destroying old sound..."};
         locExpected.insert(locExpected.end(), locCase.myTail.begin(), locCase.myTail.end());
         EXPECT_EQ(Log(locEditor), locExpected) << locCase.myText;
-        EXPECT_EQ(locEditor->GetSound(), nullptr);
+        EXPECT_EQ(QS_SoundEditorProbe(locEditor).GetSound(), nullptr);
 
         // Space without a sound.
         locEditor->OnKeyUp(32);
@@ -487,7 +487,7 @@ TEST_F(SoundEditorTest, SpaceAndEnterPlayAndReloadOnTheNullDevice)
     VelkType* locSound = Compile(SoundText("boom", 1, {{locTone, {{0, 1}, {100, 0.5f}, {300, 0}}}}));
     QS_SoundEditor* locEditor = Open(locSound);
     ASSERT_NE(locEditor, nullptr);
-    ASSERT_NE(locEditor->GetSound(), nullptr);
+    ASSERT_NE(QS_SoundEditorProbe(locEditor).GetSound(), nullptr);
 
     // The pointer over the graph at distance 30: Space plays there.
     Mouse(QEvent::MouseMove, 64 + 30, 200);
@@ -496,8 +496,8 @@ TEST_F(SoundEditorTest, SpaceAndEnterPlayAndReloadOnTheNullDevice)
     ASSERT_EQ(locLog.size(), 9u);
     EXPECT_EQ(std::vector<std::string>(locLog.begin() + 6, locLog.end()),
               (std::vector<std::string>{"Playing at distance 30.0...", "Played!", "--------"}));
-    EXPECT_TRUE(locEditor->GetSound()->IsPlaying());
-    EXPECT_FLOAT_EQ(locEditor->GetSound()->myZ, 30.0f);
+    EXPECT_TRUE(QS_SoundEditorProbe(locEditor).GetSound()->IsPlaying());
+    EXPECT_FLOAT_EQ(QS_SoundEditorProbe(locEditor).GetSound()->myZ, 30.0f);
     // Idle turns run the engine: the sound ends and is reaped.
     EXPECT_TRUE(IdleUntilStopped(locEditor, 5.0));
     EXPECT_EQ(QS2_Engine::GetGlobal()->myNumOpenHandles, 0);
@@ -516,8 +516,8 @@ TEST_F(SoundEditorTest, SpaceAndEnterPlayAndReloadOnTheNullDevice)
     ASSERT_EQ(locLog.size(), 6u);
     EXPECT_EQ(locLog.front(), "Destroying old sound...");
     EXPECT_EQ(locLog.back(), "--------");
-    ASSERT_NE(locEditor->GetSound(), nullptr);
-    EXPECT_FALSE(locEditor->GetSound()->IsPlaying());
+    ASSERT_NE(QS_SoundEditorProbe(locEditor).GetSound(), nullptr);
+    EXPECT_FALSE(QS_SoundEditorProbe(locEditor).GetSound()->IsPlaying());
     // Other keys do nothing.
     KeyUp(Qt::Key_A);
     EXPECT_EQ(Log(locEditor).size(), 6u);
@@ -528,11 +528,11 @@ TEST_F(SoundEditorTest, TheLogKeepsTenLinesAndLongEnvelopesAreCut)
     // A sound without channels logs two lines a load: kept up to ten, then emptied.
     QS_SoundEditor* locEditor = Open(Compile(SoundText("none", 0, {})));
     ASSERT_NE(locEditor, nullptr);
-    std::vector<size_t> locSizes = {locEditor->GetLog().size()};
+    std::vector<size_t> locSizes = {QS_SoundEditorProbe(locEditor).GetLog().size()};
     for (int i = 0; i < 6; i++)
     {
         locEditor->OnKeyUp(13);
-        locSizes.push_back(locEditor->GetLog().size());
+        locSizes.push_back(QS_SoundEditorProbe(locEditor).GetLog().size());
     }
     EXPECT_EQ(locSizes, (std::vector<size_t>{2, 4, 6, 8, 10, 12, 2}));
 
@@ -565,7 +565,7 @@ TEST_F(SoundEditorTest, PlayFailsAtTheChannelMaximum)
     EXPECT_EQ(Log(locA)[Log(locA).size() - 2], "Played!");
     locB->PlaySound();
     EXPECT_EQ(Log(locB)[Log(locB).size() - 2], "Failed to play!");
-    EXPECT_FALSE(locB->GetSound()->IsPlaying());
+    EXPECT_FALSE(QS_SoundEditorProbe(locB).GetSound()->IsPlaying());
     // Playing again restarts the editor's own sound.
     locA->PlaySound();
     EXPECT_EQ(Log(locA)[Log(locA).size() - 2], "Played!");
@@ -608,7 +608,7 @@ TEST_F(SoundEditorTest, TheEditedCurveIsWhatIsHeard)
     locEditor->SelectInstance(mySpace.GetInstance("boom.mySpecs.QS_SoundSpec(0).myEnvelope.QS_DistanceVolume(1)", false));
     locEditor->OnLeftButton(64 + 100, 150 + 150, false);
     locEditor->OnKeyUp(13);
-    ASSERT_NE(locEditor->GetSound(), nullptr);
+    ASSERT_NE(QS_SoundEditorProbe(locEditor).GetSound(), nullptr);
     EXPECT_NEAR(locEnergyAt(64 + 100) / locNear, 0.0625, 0.01);
 }
 
@@ -633,7 +633,7 @@ TEST_F(SoundEditorTest, PixelsOfCurvesTextsAndTheSelection)
     locSpecs.push_back({locTone, {{20, 0.2f}, {20, 0.05f}}, 22050});
     QS_SoundEditor* locEditor = Open(Compile(SoundText("boom", 1, locSpecs)));
     ASSERT_NE(locEditor, nullptr);
-    ASSERT_NE(locEditor->GetSound(), nullptr);
+    ASSERT_NE(QS_SoundEditorProbe(locEditor).GetSound(), nullptr);
     int locWidth = 0, locHeight = 0;
     UI_FrameGetViewSize(myFrame, &locWidth, &locHeight);
     ASSERT_GE(locWidth, 660);
@@ -744,7 +744,7 @@ TEST_F(SoundEditorTest, NoSoundDeviceEditorOpensAndSaysSo)
             if (locEditor)
                 locEditor->OnKeyUp(' ');
             const bool locSaid = locEditor && !QS2_Engine::GetGlobal();
-            for (const QC_String& locLine : locEditor ? locEditor->GetLog() : std::vector<QC_String>())
+            for (const QC_String& locLine : locEditor ? QS_SoundEditorProbe(locEditor).GetLog() : std::vector<QC_String>())
                 fprintf(stderr, "%s\n", locLine.GetBuffer());
             // Straight out: the test's frame and view stay behind in this process.
             _exit(locSaid ? 0 : 1);

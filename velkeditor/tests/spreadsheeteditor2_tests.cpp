@@ -25,7 +25,7 @@
 #include "velk/velk_namespace.h"
 #include "velk/velk_type.h"
 #include "velk/velk_typemanager.h"
-#include "velkeditor/spreadsheeteditor2.h"
+#include "velkeditor/tests/spreadsheet_probe.h"
 #include "velkeditor/tests/velk_pane_test.h"
 #include "velkeditor/velk_editorfactory.h"
 #include "velkeditor/velk_editorview.h"
@@ -92,7 +92,7 @@ class SpreadSheetTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        SpreadSheetEditor2::ResetSharedState();
+        SpreadSheetProbe::ResetSharedState();
         ASSERT_TRUE(myConfig.isValid());
         setenv("XDG_CONFIG_HOME", myConfig.path().toUtf8().constData(), 1);
         // Per process: the same tests also run under Xvfb, maybe at the same time.
@@ -172,13 +172,13 @@ protected:
         return locCount;
     }
     // Centre of the cell of a column (-1: row titles) and row as shown.
-    static int X(int aColumn) { return (aColumn + 1) * SpreadSheetEditor2::GetCellWidth() + 8; }
-    static int Y(int aRow) { return (aRow + 1) * SpreadSheetEditor2::GetCellHeight() + 8; }
+    static int X(int aColumn) { return (aColumn + 1) * SpreadSheetProbe::GetCellWidth() + 8; }
+    static int Y(int aRow) { return (aRow + 1) * SpreadSheetProbe::GetCellHeight() + 8; }
     std::vector<std::string> Titles(SpreadSheetEditor2* aSheet)
     {
         std::vector<std::string> locTitles;
-        for (int i = 0; i < aSheet->GetNumColumns(); i++)
-            locTitles.push_back(aSheet->GetColumnTitle(i).GetBuffer());
+        for (int i = 0; i < SpreadSheetProbe(aSheet).GetNumColumns(); i++)
+            locTitles.push_back(SpreadSheetProbe(aSheet).GetColumnTitle(i).GetBuffer());
         return locTitles;
     }
 
@@ -214,10 +214,10 @@ TEST_F(SpreadSheetTest, RowsAndColumnsFollowTheFilterAndTheNestingFlag)
 {
     SpreadSheetEditor2* locSheet = Open("army");
     ASSERT_NE(locSheet, nullptr);
-    ASSERT_EQ(locSheet->GetNumRows(), 3);
-    EXPECT_EQ(locSheet->GetRow(1).myInstance, Get("army.Unit(1)"));
+    ASSERT_EQ(SpreadSheetProbe(locSheet).GetNumRows(), 3);
+    EXPECT_EQ(SpreadSheetProbe(locSheet).GetRow(1).myInstance, Get("army.Unit(1)"));
     EXPECT_EQ(Titles(locSheet), (std::vector<std::string>{"name", "hp", "pos", "tags"}));
-    const SpreadSheetRow& locFirst = locSheet->GetRow(0);
+    const SpreadSheetRow& locFirst = SpreadSheetProbe(locSheet).GetRow(0);
     ASSERT_EQ(locFirst.myCells.size(), 4u);
     EXPECT_STREQ(SpreadSheetEditor2::GetCellText(locFirst.myCells[0]), "alpha");
     EXPECT_STREQ(SpreadSheetEditor2::GetCellText(locFirst.myCells[1]), "5");
@@ -227,11 +227,11 @@ TEST_F(SpreadSheetTest, RowsAndColumnsFollowTheFilterAndTheNestingFlag)
 
     // Space (on key up) expands nested members; the flag outlives the editor.
     Key(Qt::Key_Space);
-    EXPECT_TRUE(SpreadSheetEditor2::GetExpandNestedMembers());
+    EXPECT_TRUE(SpreadSheetProbe::GetExpandNestedMembers());
     EXPECT_EQ(Titles(locSheet), (std::vector<std::string>{"name", "hp", "pos.x", "pos.y", "tags"}));
-    EXPECT_STREQ(SpreadSheetEditor2::GetCellText(locSheet->GetRow(1).myCells[2]), "3");
+    EXPECT_STREQ(SpreadSheetEditor2::GetCellText(SpreadSheetProbe(locSheet).GetRow(1).myCells[2]), "3");
     locSheet = Open("army");
-    EXPECT_EQ(locSheet->GetNumColumns(), 5);
+    EXPECT_EQ(SpreadSheetProbe(locSheet).GetNumColumns(), 5);
 
     // A filter names the columns; leaving out the outer member hides its
     // nested columns even when they are named.
@@ -248,8 +248,8 @@ TEST_F(SpreadSheetTest, RowsAndColumnsFollowTheFilterAndTheNestingFlag)
     // A held type without members: one "VALUE" column of the instances themselves.
     locSheet = Open("numbers");
     EXPECT_EQ(Titles(locSheet), (std::vector<std::string>{"VALUE"}));
-    EXPECT_EQ(locSheet->GetRow(1).myCells[0].myInstance, Get("numbers.NUMBER(1)"));
-    EXPECT_STREQ(SpreadSheetEditor2::GetCellText(locSheet->GetRow(1).myCells[0]), "2");
+    EXPECT_EQ(SpreadSheetProbe(locSheet).GetRow(1).myCells[0].myInstance, Get("numbers.NUMBER(1)"));
+    EXPECT_STREQ(SpreadSheetEditor2::GetCellText(SpreadSheetProbe(locSheet).GetRow(1).myCells[0]), "2");
 }
 
 TEST_F(SpreadSheetTest, ButtonsPickInstancesForTheTree)
@@ -276,7 +276,7 @@ TEST_F(SpreadSheetTest, ButtonsPickInstancesForTheTree)
     EXPECT_TRUE(myFacade.myActions.empty());
     EXPECT_EQ(locSheet->GetInstanceAt(-3, Y(0)), nullptr);
     // The edges: the row titles start at 0, the first column at the cell width.
-    const int w = SpreadSheetEditor2::GetCellWidth(), h = SpreadSheetEditor2::GetCellHeight();
+    const int w = SpreadSheetProbe::GetCellWidth(), h = SpreadSheetProbe::GetCellHeight();
     EXPECT_EQ(locSheet->GetInstanceAt(0, h), Get("army.Unit(0)"));
     EXPECT_EQ(locSheet->GetInstanceAt(w - 1, h - 1), nullptr);
     EXPECT_EQ(locSheet->GetInstanceAt(w, h), Get("army.Unit(0).name"));
@@ -301,7 +301,7 @@ TEST_F(SpreadSheetTest, ColumnsAreCopiedAndReset)
     Key(Qt::Key_Space);
     locSheet = Open("army");
     Click(Qt::LeftButton, X(2), Y(0), Qt::ShiftModifier);   // pos.x
-    EXPECT_EQ(locSheet->GetSourceColumn(), 2);
+    EXPECT_EQ(SpreadSheetProbe(locSheet).GetSourceColumn(), 2);
     Click(Qt::RightButton, X(3), Y(1), Qt::ShiftModifier);  // into pos.y
     EXPECT_STREQ(Get("army.Unit(0).pos.y")->GetValue(), "1");
     EXPECT_STREQ(Get("army.Unit(1).pos.y")->GetValue(), "3");
@@ -309,7 +309,7 @@ TEST_F(SpreadSheetTest, ColumnsAreCopiedAndReset)
 
     // Into the first column, from the last one of the first row.
     Click(Qt::LeftButton, X(0), Y(0), Qt::ShiftModifier);
-    EXPECT_EQ(locSheet->GetSourceColumn(), 0);
+    EXPECT_EQ(SpreadSheetProbe(locSheet).GetSourceColumn(), 0);
     Click(Qt::LeftButton, X(1), Y(0), Qt::ShiftModifier);
     Click(Qt::RightButton, X(0), Y(0), Qt::ShiftModifier);
     EXPECT_STREQ(Get("army.Unit(2).name")->GetValue(), "gamma");   // a number is no text: refused
@@ -334,10 +334,10 @@ TEST_F(SpreadSheetTest, ColumnsAreCopiedAndReset)
     // The source column counts from the scrolled columns; left of it is none.
     Key(Qt::Key_Right);
     Click(Qt::LeftButton, X(0), Y(0), Qt::ShiftModifier);
-    EXPECT_EQ(locSheet->GetSourceColumn(), 1);
+    EXPECT_EQ(SpreadSheetProbe(locSheet).GetSourceColumn(), 1);
     Key(Qt::Key_Home);
     Click(Qt::LeftButton, X(-1), Y(0), Qt::ShiftModifier);
-    EXPECT_EQ(locSheet->GetSourceColumn(), -1);
+    EXPECT_EQ(SpreadSheetProbe(locSheet).GetSourceColumn(), -1);
 }
 
 TEST_F(SpreadSheetTest, DeletingAHeldInstanceEmptiesItsRow)
@@ -350,8 +350,8 @@ TEST_F(SpreadSheetTest, DeletingAHeldInstanceEmptiesItsRow)
     ASSERT_TRUE(myEditor->ReleaseInstance(locGone));
     ASSERT_TRUE(mySpace.DeleteInstance(locGone));
     EXPECT_EQ(locSheet->GetSelection(), nullptr);
-    EXPECT_EQ(locSheet->GetRow(1).myInstance, nullptr);
-    EXPECT_TRUE(locSheet->GetRow(1).myCells.empty());
+    EXPECT_EQ(SpreadSheetProbe(locSheet).GetRow(1).myInstance, nullptr);
+    EXPECT_TRUE(SpreadSheetProbe(locSheet).GetRow(1).myCells.empty());
 
     // Resetting and copying columns, hitting and drawing skip the emptied row.
     Click(Qt::RightButton, X(1), Y(1), Qt::ControlModifier);
@@ -368,8 +368,8 @@ TEST_F(SpreadSheetTest, DeletingAHeldInstanceEmptiesItsRow)
     // A member of a row going empties that row's cells; the row's name stays.
     VelkType* locPos = Get("army.Unit(2).pos");
     ASSERT_TRUE(myEditor->ReleaseInstance(locPos));
-    EXPECT_EQ(locSheet->GetRow(2).myInstance, Get("army.Unit(2)"));
-    EXPECT_TRUE(locSheet->GetRow(2).myCells.empty());
+    EXPECT_EQ(SpreadSheetProbe(locSheet).GetRow(2).myInstance, Get("army.Unit(2)"));
+    EXPECT_TRUE(SpreadSheetProbe(locSheet).GetRow(2).myCells.empty());
     // The editor's own instance cannot be released: the facade destroys the editor.
     EXPECT_FALSE(myEditor->ReleaseInstance(Get("army")));
 }
@@ -381,32 +381,32 @@ TEST_F(SpreadSheetTest, KeysScrollAndSizeTheCells)
     Key(Qt::Key_Down);
     Key(Qt::Key_Down, Qt::ShiftModifier); // Shift read from the shell: +10
     Key(Qt::Key_Right, Qt::ShiftModifier);
-    EXPECT_EQ(locSheet->GetRowScroll(), 11);
-    EXPECT_EQ(locSheet->GetColumnScroll(), 10);
+    EXPECT_EQ(SpreadSheetProbe(locSheet).GetRowScroll(), 11);
+    EXPECT_EQ(SpreadSheetProbe(locSheet).GetColumnScroll(), 10);
     Key(Qt::Key_Up, Qt::ShiftModifier);
     Key(Qt::Key_Up, Qt::ShiftModifier);
     Key(Qt::Key_Left);
-    EXPECT_EQ(locSheet->GetRowScroll(), 0);
-    EXPECT_EQ(locSheet->GetColumnScroll(), 9);
+    EXPECT_EQ(SpreadSheetProbe(locSheet).GetRowScroll(), 0);
+    EXPECT_EQ(SpreadSheetProbe(locSheet).GetColumnScroll(), 9);
     Key(Qt::Key_Home);
-    EXPECT_EQ(locSheet->GetColumnScroll(), 0);
+    EXPECT_EQ(SpreadSheetProbe(locSheet).GetColumnScroll(), 0);
 
     // Numpad keys size the cells in steps of 16, never below 16; the size is
     // shared by the next spreadsheet.
     Key(Qt::Key_Plus, Qt::KeypadModifier);
     Key(Qt::Key_Asterisk, Qt::KeypadModifier);
-    EXPECT_EQ(SpreadSheetEditor2::GetCellWidth(), 272);
-    EXPECT_EQ(SpreadSheetEditor2::GetCellHeight(), 32);
+    EXPECT_EQ(SpreadSheetProbe::GetCellWidth(), 272);
+    EXPECT_EQ(SpreadSheetProbe::GetCellHeight(), 32);
     for (int i = 0; i < 20; i++)
     {
         Key(Qt::Key_Minus, Qt::KeypadModifier);
         Key(Qt::Key_Slash, Qt::KeypadModifier);
     }
-    EXPECT_EQ(SpreadSheetEditor2::GetCellWidth(), 16);
-    EXPECT_EQ(SpreadSheetEditor2::GetCellHeight(), 16);
+    EXPECT_EQ(SpreadSheetProbe::GetCellWidth(), 16);
+    EXPECT_EQ(SpreadSheetProbe::GetCellHeight(), 16);
     locSheet->OnKeyDown(VK_MULTIPLY);
     Open("army");
-    EXPECT_EQ(SpreadSheetEditor2::GetCellHeight(), 32);
+    EXPECT_EQ(SpreadSheetProbe::GetCellHeight(), 32);
 }
 
 TEST_F(SpreadSheetTest, CopyToAllWaitsForConfirmation)
@@ -415,14 +415,14 @@ TEST_F(SpreadSheetTest, CopyToAllWaitsForConfirmation)
     ASSERT_NE(locSheet, nullptr);
     // Without a selection Enter does nothing.
     Key(Qt::Key_Return, Qt::ShiftModifier);
-    EXPECT_FALSE(locSheet->IsConfirming());
+    EXPECT_FALSE(SpreadSheetProbe(locSheet).IsConfirming());
 
     VelkType* locSource = Get("army.Unit(0).pos");
     locSheet->SelectInstance(locSource);
     Key(Qt::Key_Return);
-    EXPECT_FALSE(locSheet->IsConfirming());
+    EXPECT_FALSE(SpreadSheetProbe(locSheet).IsConfirming());
     Key(Qt::Key_Return, Qt::ShiftModifier);
-    ASSERT_TRUE(locSheet->IsConfirming());
+    ASSERT_TRUE(SpreadSheetProbe(locSheet).IsConfirming());
     ASSERT_EQ(myFacade.myActions.size(), 1u);
     EXPECT_EQ(myFacade.myActions[0].myInstance, locSource);
     EXPECT_STREQ(Get("army.Unit(1).pos.x")->GetValue(), "3");
@@ -433,12 +433,12 @@ TEST_F(SpreadSheetTest, CopyToAllWaitsForConfirmation)
 
     // Enter copies (and stays in the state), Escape leaves it.
     Key(Qt::Key_Return);
-    EXPECT_TRUE(locSheet->IsConfirming());
+    EXPECT_TRUE(SpreadSheetProbe(locSheet).IsConfirming());
     EXPECT_STREQ(Get("army.Unit(1).pos.x")->GetValue(), "1");
     EXPECT_STREQ(Get("army.Unit(2).pos.y")->GetValue(), "2");
     EXPECT_STREQ(Get("army.Unit(1).name")->GetValue(), "beta");
     Key(Qt::Key_Escape);
-    EXPECT_FALSE(locSheet->IsConfirming());
+    EXPECT_FALSE(SpreadSheetProbe(locSheet).IsConfirming());
 
     // An instance of that type and name holding the selection is walked, not
     // overwritten: a list would be emptied under its own source.
@@ -455,7 +455,7 @@ TEST_F(SpreadSheetTest, PaneShowsTitlesCellsAndGridInTheirColours)
     // Narrow cells so that every column is in view.
     for (int i = 0; i < 11; i++)
         SpreadSheetEditor2(nullptr, nullptr, nullptr).OnKeyDown(VK_SUBTRACT);
-    ASSERT_EQ(SpreadSheetEditor2::GetCellWidth(), 80);
+    ASSERT_EQ(SpreadSheetProbe::GetCellWidth(), 80);
     SpreadSheetEditor2* locSheet = Open("army");
     ASSERT_NE(locSheet, nullptr);
     QImage locShown = Shown();
@@ -513,10 +513,10 @@ TEST_F(SpreadSheetTest, UnderXTheServersKeysAndButtonsWork)
     };
 
     ASSERT_TRUE(Xdotool("key shift+Down"));
-    EXPECT_EQ(locSheet->GetRowScroll(), 10);
+    EXPECT_EQ(SpreadSheetProbe(locSheet).GetRowScroll(), 10);
     ASSERT_TRUE(Xdotool("key Home KP_Add"));
-    EXPECT_EQ(locSheet->GetRowScroll(), 0);
-    EXPECT_EQ(SpreadSheetEditor2::GetCellWidth(), 272);
+    EXPECT_EQ(SpreadSheetProbe(locSheet).GetRowScroll(), 0);
+    EXPECT_EQ(SpreadSheetProbe::GetCellWidth(), 272);
 
     ASSERT_TRUE(Xdotool(locAt(X(0), Y(1)) + " click 1"));
     ASSERT_EQ(myFacade.myActions.size(), 1u);
@@ -528,9 +528,9 @@ TEST_F(SpreadSheetTest, UnderXTheServersKeysAndButtonsWork)
 
     locSheet->SelectInstance(Get("army.Unit(0).pos"));
     ASSERT_TRUE(Xdotool("key shift+Return"));
-    EXPECT_TRUE(locSheet->IsConfirming());
+    EXPECT_TRUE(SpreadSheetProbe(locSheet).IsConfirming());
     ASSERT_TRUE(Xdotool("key Return Escape"));
-    EXPECT_FALSE(locSheet->IsConfirming());
+    EXPECT_FALSE(SpreadSheetProbe(locSheet).IsConfirming());
     EXPECT_STREQ(Get("army.Unit(1).pos.x")->GetValue(), "1");
     const QImage locShown = Shown();
     EXPECT_GT(Count(locShown, qRgb(0, 127, 0), X(0) - 8, 0, X(1) - 8, 16), 10);

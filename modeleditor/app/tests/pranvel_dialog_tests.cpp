@@ -10,7 +10,7 @@
 #include "modeleditor/app/pranvel_scenedlgs.h"
 #include "modeleditor/app/pranvel_surfacedlg.h"
 #include "modeleditor/qre_commands.h"
-#include "modeleditor/qrendereditor.h"
+#include "modeleditor/tests/qrendereditor_probe.h"
 #include "modeleditor/tests/me_testmodel.h"
 #include "platform/input/in_script.h"
 #include "platform/ui/ui_app.h"
@@ -325,7 +325,7 @@ TEST_F(DialogTest, ColorSwatchClickTintsTheModelAndDoubleClickEdits)
     EXPECT_EQ(locColors.GetSwatch(2).myColor, 0x0000FFu); // shown as the chooser holds it
     // Without a model only the index moves.
     UI_ClickButton(d, IDC_OBJECT_COLOR_FIRST + 2);
-    EXPECT_EQ(e->GetObjectColorIndex(), 2u);
+    EXPECT_EQ(QRenderEditorProbe(e).GetObjectColorIndex(), 2u);
 
     Open(MET_BoxModel());
     e->myGridEnable = false;
@@ -1133,7 +1133,7 @@ TEST_F(DialogTest, ProgramKeepsDialogSettingsAndAppliesTheLight)
     EXPECT_EQ(e->GetObjectColor(6), 0x123456u);
 
     // Mouse moves over the dialog turn the camera as over the view.
-    float locHeading = e->GetCameraHeading();
+    float locHeading = QRenderEditorProbe(e).GetCameraHeading();
     QWidget* locDialog = UI_GetDialogWidget(locColors);
     for (int x : {10, 30})
     {
@@ -1141,7 +1141,7 @@ TEST_F(DialogTest, ProgramKeepsDialogSettingsAndAppliesTheLight)
                             Qt::NoModifier);
         QApplication::sendEvent(locDialog, &locMove);
     }
-    EXPECT_NE(e->GetCameraHeading(), locHeading);
+    EXPECT_NE(QRenderEditorProbe(e).GetCameraHeading(), locHeading);
 
     myApp->ExitInstance();
     delete myApp;

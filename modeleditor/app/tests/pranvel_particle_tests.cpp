@@ -21,7 +21,7 @@
 #include "modeleditor/app/pranvel_view.h"
 #include "modeleditor/app/pranvel_particleeddlg.h"
 #include "modeleditor/qre_commands.h"
-#include "modeleditor/qrendereditor.h"
+#include "modeleditor/tests/qrendereditor_probe.h"
 #include "modeleditor/app/tests/pranvel_particle_fixture.h"
 #include "modeleditor/tests/me_testmodel.h"
 #include "platform/input/in_script.h"
@@ -718,12 +718,12 @@ TEST_F(ParticleProgramTest, MouseMovesOverTheEditorTurnTheCameraAndAddUsesTheSta
     CPranvelView* locView = myApp->GetMainFrame()->GetView();
     QRenderEditor* e = QRenderEditor::ourInstance;
     PranvelEmitterCommands locCommands(locView, nullptr, nullptr);
-    float locHeading = e->GetCameraHeading(), locPitch = e->GetCameraPitch(), locTurned = locHeading;
+    float locHeading = QRenderEditorProbe(e).GetCameraHeading(), locPitch = QRenderEditorProbe(e).GetCameraPitch(), locTurned = locHeading;
     UI_SetModalHook([&](UI_Dialog* d) {
         // The first move starts tracking, the next ones turn by their distance.
         UI_DialogMouseMove(d, 100, 100, UI_MK_LBUTTON);
         UI_DialogMouseMove(d, 120, 110, UI_MK_LBUTTON);
-        locTurned = e->GetCameraHeading();
+        locTurned = QRenderEditorProbe(e).GetCameraHeading();
         Type(d, P_FILE_FIELD, "fx/puff");
         Type(d, P_TEXTURE, "fx/dummy");
         UI_ClickButton(d, P_ADD);
@@ -732,7 +732,7 @@ TEST_F(ParticleProgramTest, MouseMovesOverTheEditorTurnTheCameraAndAddUsesTheSta
     // 102 on state 0 of part 0: "STND" looked up in the view's state file codes.
     locCommands.OnAddParticleEmitter(0 << 16 | QRE_TREE_PART, 0 << 16 | QRE_TREE_STATE);
     EXPECT_NE(locTurned, locHeading);
-    EXPECT_NE(e->GetCameraPitch(), locPitch);
+    EXPECT_NE(QRenderEditorProbe(e).GetCameraPitch(), locPitch);
     ASSERT_EQ(e->GetTemplate()->myNumLinks, 1u);
     EXPECT_EQ(e->GetTemplate()->myLinks[0].myStateId, StateCodeToId("STND"));
     EXPECT_EQ(e->GetTemplate()->myLinks[0].myPartIndex, 0u);

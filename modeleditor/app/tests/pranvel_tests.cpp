@@ -8,7 +8,7 @@
 #include "modeleditor/app/pranvel_resource.h"
 #include "modeleditor/app/pranvel_tree.h"
 #include "modeleditor/qre_commands.h"
-#include "modeleditor/qrendereditor.h"
+#include "modeleditor/tests/qrendereditor_probe.h"
 #include "modeleditor/editorerror.h"
 #include "modeleditor/tests/me_lwfixture.h"
 #include "modeleditor/tests/me_testmodel.h"
@@ -998,7 +998,7 @@ TEST_F(PranvelTest, TheEditorSceneDrawsTheGridAndTheModelIntoTheView)
     EXPECT_NE(memcmp(&locProjection, &locCamera.myProjectionMatrix, sizeof(Matrix44)), 0);
 
     // The mouse turns the scene's camera; the first move only tracks.
-    float locHeading = e->GetCameraHeading();
+    float locHeading = QRenderEditorProbe(e).GetCameraHeading();
     UI_ViewMessage locMove;
     locMove.myKind = UI_VM_MOUSEMOVE;
     locMove.myKeyState = UI_MK_LBUTTON;
@@ -1007,14 +1007,14 @@ TEST_F(PranvelTest, TheEditorSceneDrawsTheGridAndTheModelIntoTheView)
     UI_FrameSendViewMessage(myFrame, locMove);
     locMove.myX = 110;
     UI_FrameSendViewMessage(myFrame, locMove);
-    EXPECT_NEAR(e->GetCameraHeading(), locHeading - 0.2f, 1e-5f);
+    EXPECT_NEAR(QRenderEditorProbe(e).GetCameraHeading(), locHeading - 0.2f, 1e-5f);
     // The bone overlay switch and Shift+A's reset (heading and pitch kept).
     locScene->ToggleBoneOverlay();
     EXPECT_TRUE(e->myBoneOverlay);
     e->ZoomCamera(2.0f);
     ASSERT_TRUE(UI_FrameDoCommand(myFrame, ID_RESET_CAMERA));
-    EXPECT_FLOAT_EQ(e->GetCameraDistance(), 6.0f);
-    EXPECT_FLOAT_EQ(e->GetCameraTarget()[1], 1.8f);
+    EXPECT_FLOAT_EQ(QRenderEditorProbe(e).GetCameraDistance(), 6.0f);
+    EXPECT_FLOAT_EQ(QRenderEditorProbe(e).GetCameraTarget()[1], 1.8f);
 }
 
 TEST_F(PranvelTest, AResizedViewKeepsTheDeviceAndShowsTheModelAtTheNewSize)
@@ -1119,8 +1119,8 @@ TEST_F(PranvelTest, TheModelTreeFilledByTheSceneKeepsTheUsersExpansions)
     QModelIndex locRootIndex = locView->model()->index(0, 0);
     locView->expand(locRootIndex);
     locView->expand(locView->model()->index(1, 0, locRootIndex));
-    ASSERT_EQ(e->GetExpandedItems().Count(), 2);
-    EXPECT_STREQ(e->GetExpandedItems()[1], "arm");
+    ASSERT_EQ(QRenderEditorProbe(e).GetExpandedItems().Count(), 2);
+    EXPECT_STREQ(QRenderEditorProbe(e).GetExpandedItems()[1], "arm");
     // Two rebuilds open the root and the arm again.
     for (int i = 0; i < 2; i++)
     {
@@ -1128,7 +1128,7 @@ TEST_F(PranvelTest, TheModelTreeFilledByTheSceneKeepsTheUsersExpansions)
         EXPECT_TRUE(UI_TreeIsExpanded(locPane, c, locChild(UI_TREE_ROOT, 0))) << i;
         EXPECT_TRUE(UI_TreeIsExpanded(locPane, c, locChild(locChild(UI_TREE_ROOT, 0), 1))) << i;
         EXPECT_FALSE(UI_TreeIsExpanded(locPane, c, locChild(locChild(UI_TREE_ROOT, 0), 0))) << i;
-        EXPECT_EQ(e->GetExpandedItems().Count(), 2) << i;
+        EXPECT_EQ(QRenderEditorProbe(e).GetExpandedItems().Count(), 2) << i;
         EXPECT_EQ(UI_TreeGetCount(locPane, c), 7) << i;
     }
     // Other messages are not the adapter's.

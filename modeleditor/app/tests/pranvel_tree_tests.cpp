@@ -13,6 +13,7 @@
 #include "modeleditor/app/pranvel_resource.h"
 #include "modeleditor/app/pranvel_scenedlgs.h"
 #include "modeleditor/editorerror.h"
+#include "modeleditor/tests/qrendereditor_probe.h"
 #include "modeleditor/lw_writer.h"
 #include "modeleditor/qre_commands.h"
 #include "modeleditor/templateedit.h"
@@ -372,8 +373,8 @@ TEST_F(PranvelTree, RightClicksSelectOnLabelsOnlyAndShowTheKindsMenu)
     EXPECT_EQ(UI_TreeGetSelection(myPane, IDC_MODEL_TREE), locBefore);
     locTree->collapseAll();
     locTree->expand(locTree->model()->index(0, 0));
-    ASSERT_EQ(e->GetExpandedItems().Count(), 1);
-    EXPECT_STREQ(e->GetExpandedItems()[0], "fixture.qrb");
+    ASSERT_EQ(QRenderEditorProbe(e).GetExpandedItems().Count(), 1);
+    EXPECT_STREQ(QRenderEditorProbe(e).GetExpandedItems()[0], "fixture.qrb");
 }
 
 TEST_F(PranvelTree, OpenedLightWaveModelSavesItsCommandsAndLoadsAgain)
@@ -1036,7 +1037,7 @@ TEST_F(PranvelTree, CheckLwsListsTheKeyCheck)
     OpenShip();
     myPrompts.AnswerFile((myDir / "check.lws").string());
     std::vector<std::string> locShown;
-    float locHeading = e->GetCameraHeading();
+    float locHeading = QRenderEditorProbe(e).GetCameraHeading();
     Script("Errors in LWS", [&locShown](UI_Dialog* d) {
         // Mouse moves over the list's dialog turn the model's camera.
         for (int x : {10, 20, 40})
@@ -1050,7 +1051,7 @@ TEST_F(PranvelTree, CheckLwsListsTheKeyCheck)
         UI_ClickButton(d, UI_IDOK);
     });
     ASSERT_TRUE(UI_FrameDoCommand(myFrame, ID_TOOLS_CHECK_LWS));
-    EXPECT_NE(e->GetCameraHeading(), locHeading);
+    EXPECT_NE(QRenderEditorProbe(e).GetCameraHeading(), locHeading);
     ASSERT_EQ(locShown.size(), 1u);
     EXPECT_EQ(locShown[0], "Obj: 1 crate.lwo, channel: X, key: 2 (time: 1.000, frame: 20) doesn't exist in channel H");
 }
