@@ -209,15 +209,16 @@ void OS_NoteNameAt(int aDirHandle, const char* aName, bool anAdded)
     locIt->second.myRacyFlag = false;
 }
 
-void OS_TempNamesAt(int aDirHandle, std::vector<std::string>* aNames)
+void OS_TempNamesAt(int aDirHandle, const std::string& aStem, std::vector<std::string>* aNames)
 {
     std::lock_guard<std::mutex> locLock(ourListingMutex);
     aNames->clear();
     if (locDirListing* locListing = locListingOf(aDirHandle))
         for (const auto& locEntry : locListing->myNames)
             for (const std::string& locName : locEntry.second)
-                if (locName[0] == '.' && locName.size() > 5 && locName.compare(locName.size() - 4, 4, ".tmp") == 0)
-                    aNames->push_back(locName);
+                if (locName.size() > aStem.size() + 4 && locName.compare(0, aStem.size(), aStem) == 0 &&
+                    locName.compare(locName.size() - 4, 4, ".tmp") == 0)
+                    aNames->push_back(locName.substr(aStem.size(), locName.size() - aStem.size() - 4));
 }
 
 namespace
