@@ -32,12 +32,19 @@
 
 namespace
 {
+// '\\' as '/', and a run of separators as one: "a//b" names "a/b" on both systems.
+std::string locSlashes(const std::string& aPath)
+{
+    std::string locResult;
+    for (char locChar : aPath)
+        if ((locChar = locChar == '\\' ? '/' : locChar) != '/' || locResult.empty() || locResult.back() != '/')
+            locResult += locChar;
+    return locResult;
+}
+
 std::string locNormalize(const char* aPath)
 {
-    std::string locPath = aPath ? aPath : "";
-    for (char& locChar : locPath)
-        if (locChar == '\\')
-            locChar = '/';
+    std::string locPath = locSlashes(aPath ? aPath : "");
     if (locPath.size() >= 2 && locPath[1] == ':' &&
         ((locPath[0] >= 'a' && locPath[0] <= 'z') || (locPath[0] >= 'A' && locPath[0] <= 'Z')))
     {
@@ -45,26 +52,11 @@ std::string locNormalize(const char* aPath)
         char locVariable[] = "Q_DRIVE_X";
         locVariable[8] = char(locPath[0] & ~0x20);
         const char* locFolder = getenv(locVariable);
-        std::string locRest = locPath.substr(2);
+        locPath.erase(0, 2);
         if (locFolder && locFolder[0])
-        {
-            std::string locMapped = locFolder;
-            for (char& locChar : locMapped)
-                if (locChar == '\\')
-                    locChar = '/';
-            if (locRest.empty() || locRest[0] != '/')
-                locMapped += '/';
-            locRest = locMapped + locRest;
-        }
-        locPath = locRest;
+            locPath = std::string(locFolder) + (locPath.empty() || locPath[0] != '/' ? "/" : "") + locPath;
     }
-    // "a//b" names "a/b" on both systems; keep one separator.
-    std::string locResult;
-    locResult.reserve(locPath.size());
-    for (char locChar : locPath)
-        if (!(locChar == '/' && !locResult.empty() && locResult.back() == '/'))
-            locResult.push_back(locChar);
-    return locResult;
+    return locSlashes(locPath);
 }
 
 bool locExists(const std::string& aPath)
@@ -494,13 +486,7 @@ bool OS_DriveFormPath(const char* aPath, char* aResult, size_t aResultSize)
 {
     // '\\' is a separator, and a run of them one: "//" would start a comment in the
     // settings files these paths are written to.
-    std::string locWritten;
-    for (const char* p = aPath ? aPath : ""; *p; ++p)
-    {
-        const char locChar = *p == '\\' ? '/' : *p;
-        if (locChar != '/' || locWritten.empty() || locWritten.back() != '/')
-            locWritten += locChar;
-    }
+    const std::string locWritten = locSlashes(aPath ? aPath : "");
     // A path in a drive's form stays so, whether the drive is mapped here or not.
     if (locWritten.size() >= 2 && locWritten[1] == ':' && isalpha((unsigned char)locWritten[0]))
         return locCopyOut(locWritten, aResult, aResultSize);
