@@ -114,9 +114,8 @@ void locRemoveName(locDirListing* aListing, const char* aName)
     auto locIt = aListing->myNames.find(locUpperKey(aName));
     if (locIt == aListing->myNames.end())
         return;
-    std::vector<std::string>& locSpellings = locIt->second;
-    locSpellings.erase(std::remove(locSpellings.begin(), locSpellings.end(), aName), locSpellings.end());
-    if (locSpellings.empty())
+    std::erase(locIt->second, aName);
+    if (locIt->second.empty())
         aListing->myNames.erase(locIt);
 }
 
@@ -135,12 +134,10 @@ locDirListing* locListingOf(int aDirHandle)
 
     int locCopy = openat(aDirHandle, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     DIR* locDir = locCopy >= 0 ? fdopendir(locCopy) : nullptr;
+    if (!locDir && locCopy >= 0)
+        close(locCopy);
     if (!locDir)
-    {
-        if (locCopy >= 0)
-            close(locCopy);
         return nullptr;
-    }
     if (locIt == ourListings.end() && ourListings.size() >= locMaxListings)
         ourListings.erase(ourListings.begin());
     locDirListing& locListing = ourListings[locKey];
@@ -159,8 +156,7 @@ locDirListing* locListingOf(int aDirHandle)
     return &locListing;
 }
 
-// The entry of aDir whose name equals aName without regard to case; the
-// smallest such name (byte order) when several do, so the choice is stable.
+// OS_FindNoCaseAt in the folder aDir names ("" for the current one).
 bool locFindNoCase(const std::string& aDir, const std::string& aName, std::string* aFound)
 {
     int locDirHandle = open(aDir.empty() ? "." : aDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -221,13 +217,8 @@ std::string locResolve(const char* aPath)
     if (locPath.empty() || locExists(locPath))
         return locPath;
 
-    std::string locResult;
-    size_t locStart = 0;
-    if (locPath[0] == '/')
-    {
-        locResult = "/";
-        locStart = 1;
-    }
+    size_t locStart = locPath[0] == '/' ? 1 : 0;
+    std::string locResult = locPath.substr(0, locStart);
     while (locStart < locPath.size())
     {
         size_t locEnd = locPath.find('/', locStart);
@@ -238,12 +229,9 @@ std::string locResolve(const char* aPath)
         else
         {
             std::string locFound;
+            // The rest does not exist in any case: keep it as written.
             if (!locFindNoCase(locResult, locPart, &locFound))
-            {
-                // The rest does not exist in any case: keep it as written.
-                locResult += locPath.substr(locStart);
-                return locResult;
-            }
+                return locResult + locPath.substr(locStart);
             locResult += locFound;
         }
         if (locEnd == std::string::npos)
@@ -788,17 +776,14 @@ bool OS_ListDirectory(const char* aPath, OS_DirCallback aCallback, void* aUserDa
     DIR* locDir = opendir(locPath.c_str());
     if (!locDir)
         return false;
-    int locDirHandle = dirfd(locDir);
     while (struct dirent* locEntry = readdir(locDir))
     {
-        if (!strcmp(locEntry->d_name, ".") || !strcmp(locEntry->d_name, ".."))
-            continue;
         struct stat locStat;
-        // An entry that vanished, or a dangling link, is not listed.
-        if (fstatat(locDirHandle, locEntry->d_name, &locStat, 0) != 0)
+        // ".", "..", an entry that vanished and a dangling link are not listed.
+        if (!strcmp(locEntry->d_name, ".") || !strcmp(locEntry->d_name, "..") ||
+            fstatat(dirfd(locDir), locEntry->d_name, &locStat, 0) != 0)
             continue;
-        OS_DirEntry locItem;
-        locItem.myName = locEntry->d_name;
+        OS_DirEntry locItem{locEntry->d_name, {}};
         locFillInfo(locStat, &locItem.myInfo);
         if (!aCallback(locItem, aUserData))
             break;
