@@ -84,6 +84,14 @@ bool locMoveAt(int aDir, const char* aFrom, const char* aTo, bool aNoReplaceFlag
     return true;
 }
 
+// Removes aName from the folder (when there is one) and forgets it.
+void locRemove(int aDir, std::string* aName)
+{
+    if (!aName->empty() && aDir >= 0 && unlinkat(aDir, aName->c_str(), 0) == 0)
+        OS_NoteNameAt(aDir, aName->c_str(), false);
+    aName->clear();
+}
+
 // Removes from the folder the temporary files of aLeaf that processes gone left:
 // no process has their pid, or this one has it under another token.
 void locRemoveStale(int aDir, const std::string& aLeaf)
@@ -100,11 +108,10 @@ void locRemoveStale(int aDir, const std::string& aLeaf)
         if (locPid.empty() || locPid.size() > 9 || locCount.empty() ||
             (locPid + locCount).find_first_not_of("0123456789") != std::string::npos || locId <= 0)
             continue;
-        const std::string locName = locStem + locRest + ".tmp";
-        if ((locId == getpid() ? locRest.substr(locFirst + 1, locLast - locFirst) != locToken() + "-"
-                               : kill(locId, 0) != 0 && errno == ESRCH) &&
-            unlinkat(aDir, locName.c_str(), 0) == 0)
-            OS_NoteNameAt(aDir, locName.c_str(), false);
+        std::string locName = locStem + locRest + ".tmp";
+        if (locId == getpid() ? locRest.substr(locFirst + 1, locLast - locFirst) != locToken() + "-"
+                              : kill(locId, 0) != 0 && errno == ESRCH)
+            locRemove(aDir, &locName);
     }
 }
 
@@ -117,14 +124,6 @@ int locReadOnlyError(int aDirHandle, const char* aLeaf, const struct stat& aStat
     if (geteuid() == aStat.st_uid || faccessat(aDirHandle, aLeaf, W_OK, AT_EACCESS) == 0)
         return 0;
     return errno == EROFS ? EROFS : EACCES;
-}
-
-// Removes aName from the folder (when there is one) and forgets it.
-void locRemove(int aDir, std::string* aName)
-{
-    if (!aName->empty() && aDir >= 0 && unlinkat(aDir, aName->c_str(), 0) == 0)
-        OS_NoteNameAt(aDir, aName->c_str(), false);
-    aName->clear();
 }
 
 // Flushes the folder open (O_PATH) as aDir.
