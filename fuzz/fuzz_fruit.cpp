@@ -14,6 +14,7 @@
 #include <string>
 
 #include "velk/velk_compiler.h"
+#include "velk/velk_limits.h"
 #include "velk/velk_log.h"
 #include "velk/velk_namespace.h"
 #include "velk/velk_type.h"
@@ -58,7 +59,7 @@ bool CompileInstances(const std::string& aText, const char* aWhat)
     VelkNameSpace locSpace;
     const bool locCompiled = VelkCompiler::CompileText(locSpace, "a.velk", aText.data(), aText.size(), &locTypes, nullptr);
     const uint64_t locObjects = CountObjects(locSpace);
-    if (locObjects > VELK_MAX_COMPILE_OBJECTS + VELK_COMPILE_OBJECTS_PER_BYTE * aText.size())
+    if (locObjects > VelkLimits::COMPILE_OBJECTS + VelkLimits::COMPILE_OBJECTS_PER_BYTE * aText.size())
     {
         fprintf(stderr, "%s: a compile of %zu bytes holds %llu objects\n", aWhat, aText.size(),
                 (unsigned long long)locObjects);
@@ -93,7 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* aData, size_t aSize)
         const VelkTypeSize locNoted = locTypeManager.GetTypeSize(locType->GetTypeName().GetBuffer());
         locAll += locSize.myObjects;
         if (locSize.myObjects != locNoted.myObjects || locSize.myDepth != locNoted.myDepth ||
-            locSize.myObjects > VELK_MAX_INSTANCE_OBJECTS || locSize.myDepth > VELK_MAX_BLOCK_DEPTH)
+            locSize.myObjects > VelkLimits::INSTANCE_OBJECTS || locSize.myDepth > VelkLimits::BLOCK_DEPTH)
         {
             fprintf(stderr, "type '%s' holds %llu objects %d deep, noted as %llu %d deep\n",
                     locType->GetTypeName().GetBuffer(), (unsigned long long)locSize.myObjects, locSize.myDepth,
@@ -101,7 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* aData, size_t aSize)
             abort();
         }
     }
-    if (locAll > VELK_MAX_TYPE_OBJECTS + locTypeManager.GetNumTypes())
+    if (locAll > VelkLimits::TYPE_OBJECTS + locTypeManager.GetNumTypes())
     {
         fprintf(stderr, "the types hold %llu objects\n", (unsigned long long)locAll);
         abort();
@@ -143,10 +144,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* aData, size_t aSize)
     // Millions of objects take a second or two: only now and then.
     if (locLargestObjects < 10000 || aSize % 8 != 0)
         return 0;
-    const uint64_t locMore = VELK_MAX_COMPILE_OBJECTS / locLargestObjects + 2;
+    const uint64_t locMore = VelkLimits::COMPILE_OBJECTS / locLargestObjects + 2;
     for (uint64_t locRoot = 0; locRoot < locMore; locRoot++)
         locText += locLargest + " m" + std::to_string(locRoot) + "\r\n{\r\n}\r\n";
-    if (locMore * locLargestObjects > VELK_MAX_COMPILE_OBJECTS + VELK_COMPILE_OBJECTS_PER_BYTE * locText.size() && CompileInstances(locText, "many roots"))
+    if (locMore * locLargestObjects > VelkLimits::COMPILE_OBJECTS + VelkLimits::COMPILE_OBJECTS_PER_BYTE * locText.size() && CompileInstances(locText, "many roots"))
     {
         fprintf(stderr, "%llu roots of '%s' were read\n", (unsigned long long)locMore, locLargest.c_str());
         abort();

@@ -16,6 +16,7 @@
 
 #include "fuzz_util.h"
 #include "velk/velk_compiler.h"
+#include "velk/velk_limits.h"
 #include "velk/velk_log.h"
 #include "velk/velk_namespace.h"
 #include "velk/velk_output.h"
@@ -165,7 +166,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* aData, size_t aSize)
             abort();
         }
         const uint64_t locObjects = CountObjects(locNameSpace);
-        if (locObjects > VELK_MAX_COMPILE_OBJECTS + VELK_COMPILE_OBJECTS_PER_BYTE * locLength)
+        if (locObjects > VelkLimits::COMPILE_OBJECTS + VelkLimits::COMPILE_OBJECTS_PER_BYTE * locLength)
         {
             fprintf(stderr, "a compile of %zu bytes made %llu objects\n", locLength, (unsigned long long)locObjects);
             abort();
@@ -180,7 +181,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* aData, size_t aSize)
         if (!locNameSpace.WriteTo(locOutput, "fuzz.velk"))
             continue;
         const std::string& locWritten = locOutput.GetText();
-        if (locWritten.size() > VELK_MAX_COMPILE_BYTES + VELK_COMPILE_BYTES_PER_BYTE * locLength)
+        if (locWritten.size() > VelkLimits::COMPILE_BYTES + VelkLimits::COMPILE_BYTES_PER_BYTE * locLength)
         {
             fprintf(stderr, "a compile of %zu bytes wrote %zu\n", locLength, locWritten.size());
             abort();

@@ -408,6 +408,8 @@ bool OstraneSetProgressTitle(QF_SDFEditProgress* aProgress)
 static void locSave()
 {
     QC_ASSERT(locSDFChangedFlag);
+    // An existing archive is replaced only once the user said so.
+    bool locReplace = false;
     for (;;)
     {
         if (ourSdfName.empty())
@@ -425,9 +427,10 @@ static void locSave()
         }
         if (!QF_File::Exists(ourSdfName.c_str()))
             break;
-        // The writer replaces an existing archive only once the new one is
-        // complete, so nothing is deleted here.
-        if (OstraneConfirm("Warning", "SDF already exists. Press Ok to overwrite it."))
+        // The writer replaces the archive only once the new one is complete,
+        // so nothing is deleted here.
+        locReplace = OstraneConfirm("Warning", "SDF already exists. Press Ok to overwrite it.");
+        if (locReplace)
             break;
         OstraneSetTitle(nullptr);
     }
@@ -458,7 +461,7 @@ static void locSave()
     locEditor.SetDefaultCompression(2);
     locEditor.SetCompression("bik", 0);
     locEditor.SetCompression("mp3", 0);
-    if (locEditor.Write(locName.c_str()))
+    if (locEditor.Write(locName.c_str(), locReplace))
     {
         ourHiddenEntries = 0;
         ourStoredNames.clear();

@@ -9,6 +9,7 @@
 // [SECTION] Write
 #include "qfile/qf_sdfedit.h"
 
+#include "platform/os/os_file.h"
 #include "platform/os/os_savefile.h"
 #include "qcommon/qc_showtext.h"
 #include "qcommon/qc_assert.h"
@@ -820,7 +821,7 @@ bool QF_SDFEdit::WriteFat(OS_SaveFile* anOutput, uint32_t aFatSize)
 // [SECTION] Write
 //-----------------------------------------------------------------------------
 
-bool QF_SDFEdit::Write(const char* anArchivePath)
+bool QF_SDFEdit::Write(const char* anArchivePath, bool aReplaceFlag)
 {
     QC_ASSERT(myFileStats == NULL);
     QF_SDFEditError = QF_SDFEDIT_OK;
@@ -834,7 +835,10 @@ bool QF_SDFEdit::Write(const char* anArchivePath)
     if (!ScanFiles(&locTotalBytes) || !LayOut(&locFatSize))
         return false;
 
+    // An existing file is left untouched unless the caller chose to replace it.
     OS_SaveFile locOutput;
+    if (!aReplaceFlag && OS_FileExists(anArchivePath))
+        return FailOutput(QF_SDFEDIT_CANNOT_CREATE, EEXIST);
     if (!locOutput.Begin(anArchivePath))
         return FailOutput(QF_SDFEDIT_CANNOT_CREATE, locOutput.GetError());
     uint8_t locHeader[QF_SDF_HEADER_SIZE];

@@ -89,12 +89,14 @@ public:
     void SetThreadCount(int aCount);
 
     // Writes the archive through a temporary file beside anArchivePath that
-    // replaces it only when complete: a failed write leaves any earlier file
-    // of that name as it was, and every failure leaves a text. One write per writer. Files are read, progress
+    // takes that name only when complete. An existing file of that name is an
+    // error (9) and stays as it was, unless aReplaceFlag asks to replace it:
+    // a failed write then leaves it as it was too. Every failure leaves a
+    // text. One write per writer. Files are read, progress
     // is reported and the archive written on the calling thread, in file-table
     // order (with workers, a few of the largest files are read first); only
     // the compression runs on the workers.
-    bool Write(const char* anArchivePath);
+    bool Write(const char* anArchivePath, bool aReplaceFlag = false);
 
 private:
     struct FileStats

@@ -1,6 +1,7 @@
 // Packs every file under a folder into an SDF archive, names relative to the
 // folder: sdf_pack ARCHIVE DIR. Prints the number of entries.
 #include "platform/os/os_cmdline.h"
+#include "platform/os/os_file.h"
 #include "qcommon/qc_showtext.h"
 
 #include <dirent.h>
@@ -350,6 +351,14 @@ int main(int argc, char** argv)
     if (!locAbsolute(&locPath))
         return 1;
     const std::string locOut = "sdf_pack: cannot write " + locShown(locPath) + ": ";
+    // An archive already there is replaced, any other file is left alone.
+    const bool locReplace = OS_FileExists(locPath.c_str());
+    if (locReplace && !QF_SDF::OpenByName(locPath.c_str(), 0))
+    {
+        fprintf(stderr, "%sthe file there is not replaced: %s\n", locOut.c_str(), QF_SDFErrorText);
+        return 1;
+    }
+    QF_SDF::Close(nullptr);
     Walk locWalk;
     if (!locEnterAndWalk(argv[2], &locWalk))
         return 1;
@@ -371,7 +380,7 @@ int main(int argc, char** argv)
             return 1;
         }
     locEditor.SetDefaultCompression(2);
-    if (!locEditor.Write(locPath.c_str()))
+    if (!locEditor.Write(locPath.c_str(), locReplace))
     {
         locReportWriteFailure(locGood, locOut);
         return 1;

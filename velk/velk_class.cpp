@@ -266,6 +266,11 @@ VelkType* VelkClass::Priv_FindDirectMember(const char* aName, size_t aLength)
     return nullptr;
 }
 
+bool VelkClass::Priv_Declares(std::string_view aName) const
+{
+    return !myDeclaredNames || myDeclaredNames->Has(aName);
+}
+
 bool VelkClass::Priv_HasMemberNamed(const char* aName)
 {
     return Priv_FindDirectMember(aName, strlen(aName)) != nullptr;

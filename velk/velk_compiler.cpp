@@ -3,14 +3,15 @@
 #include "velk/velk_compiler.h"
 
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "qcommon/qc_cellpool.h"
 #include "qcommon/qc_debug.h"
 #include "velk/velk_arena.h"
+#include "velk/velk_limits.h"
 #include "velk/velk_local.h"
 #include "velk/velk_log.h"
 #include "velk/velk_namespace.h"
@@ -22,37 +23,6 @@ namespace
 {
 // Texts from this size on are large: their objects come by the hundred thousand.
 constexpr size_t VELK_LARGE_TEXT = 4 * 1024 * 1024;
-
-// False, with an error line, when an object of that size more would pass the
-// compile's limits (objects made, bytes they write when saved). aMemberType
-// names the script-class member that would be made, or is null for a root.
-bool Priv_TakeObjects(ParseTool& aParseTool, const VelkTypeSize& aSize, const char* aMemberType)
-{
-    VelkCompileCount& locCount = aParseTool.GetCount();
-    // Each line of it is indented as deep as the blocks now open.
-    const uint64_t locBytes = aSize.myBytes + (uint64_t)locCount.myBlockDepth * aSize.myLines;
-    const bool locObjectsFit = aSize.myObjects <= locCount.myObjectLimit - locCount.myObjects;
-    if (locObjectsFit && locBytes <= locCount.myByteLimit - locCount.myBytes)
-    {
-        locCount.myObjects += aSize.myObjects;
-        locCount.myBytes += locBytes;
-        return true;
-    }
-    const char* locWhat = locObjectsFit ? "write %llu bytes more when saved, %llu in all, more than the %llu this file may write"
-                                        : "make %llu objects more, %llu in all, more than the %llu this file may make";
-    const unsigned long long locMore = locObjectsFit ? locBytes : aSize.myObjects;
-    const unsigned long long locTotal = locObjectsFit ? locCount.myBytes + locBytes : locCount.myObjects + aSize.myObjects;
-    const unsigned long long locLimit = locObjectsFit ? locCount.myByteLimit : locCount.myObjectLimit;
-    char locText[256];
-    snprintf(locText, sizeof(locText), locWhat, locMore, locTotal, locLimit);
-    if (aMemberType)
-        VelkLog::ParseError(aParseTool, "A member of type '%s' in instance '%s' of type '%s' would %s", aMemberType,
-                            locCount.myRootName.c_str(), locCount.myRootType.c_str(), locText);
-    else
-        VelkLog::ParseError(aParseTool, "Instance '%s' of type '%s' would %s", locCount.myRootName.c_str(),
-                            locCount.myRootType.c_str(), locText);
-    return false;
-}
 }
 
 // ---------------------------------------------------------------------------
@@ -94,22 +64,56 @@ bool Priv_HasOpenQuote(const char* aValue)
 }
 }
 
+bool VelkType::Priv_NameFromText(ParseTool& aParseTool, const char* aText, bool aWholeFlag, const char*& aValue)
+{
+    aValue = aWholeFlag ? "" : aText;
+    if (aText == nullptr || aText[0] == 0)
+        return true;
+    const int locLength = (int)strlen(aText);
+    int locNameLength = locLength;
+    if (!aWholeFlag)
+    {
+        const char* locRest = "";
+        locNameLength = ParseTool::SplitFirst(aText, locLength, locRest);
+        if (locRest[0] == 0)
+            return true;
+        aValue = locRest;
+    }
+    // A member of another name than its class declares could not be saved.
+    VelkClass* locOwner = GetParent();
+    const std::string_view locName(aText, (size_t)locNameLength);
+    if (locOwner && !locOwner->IsScriptClass() && !locOwner->Priv_Declares(locName))
+    {
+        VelkLog::ParseError(aParseTool, "Member '%s' of '%s' would be renamed '%.*s' by its line, a name class type '%s' "
+                                        "does not declare",
+                            Velk_Text(myName), Velk_Text(locOwner->GetName()), locNameLength, aText,
+                            Velk_Text(locOwner->GetTypeName()));
+        return false;
+    }
+    SetName(VelkWord(aText, locNameLength).Get());
+    return true;
+}
+
 bool VelkType::Assign(ParseTool& aParseTool, const char* aText, VelkTypeManager& aTypeManager,
                       VelkInstanceIgnorer* anIgnorer)
 {
     if (aText == nullptr || aText[0] == 0)
         return Priv_AssignBlock(aParseTool, aTypeManager, anIgnorer);
 
-    // The object is named: the whole text is its value, blanks and all.
-    // A quote left open by the end of the text: the file was cut inside the value.
-    if (aParseTool.IsEOF() && aParseTool.WasLineUnended() && Priv_HasOpenQuote(aText))
+    // A first word followed by more names the object; the rest is its value.
+    // A quote left open by the end of the text: the file was cut inside the
+    // value, which holds no name then when the text begins with the quote.
+    const bool locTextEnds = aParseTool.IsEOF() && aParseTool.WasLineUnended();
+    const char* locValue = aText;
+    if (!(locTextEnds && Priv_HasOpenQuote(aText)) && !Priv_NameFromText(aParseTool, aText, false, locValue))
+        return false;
+    if (locTextEnds && (Priv_HasOpenQuote(aText) || Priv_HasOpenQuote(locValue)))
     {
         VelkLog::ParseError(aParseTool, "The file ends inside the quoted value of '%s' of type '%s'",
                             Velk_Text(myName), Velk_Text(GetTypeName()));
         return false;
     }
-    const char* locValue = aText;
-    int locValueLength = (int)strlen(aText);
+    int locValueLength = (int)strlen(locValue);
     if (locValueLength > 0 && locValue[0] == '"')
     {
         locValue++;
@@ -136,13 +140,10 @@ bool VelkType::Assign(ParseTool& aParseTool, const char* aText, VelkTypeManager&
 bool VelkClass::Assign(ParseTool& aParseTool, const char* aText, VelkTypeManager& aTypeManager,
                        VelkInstanceIgnorer* anIgnorer)
 {
-    // Its name stands before on the line; its members follow in a block.
-    if (aText && aText[0] != 0)
-    {
-        VelkLog::ParseError(aParseTool, "Text '%s' after the name of '%s' of class type '%s': its members go in a block",
-                            aText, Velk_Text(myName), Velk_Text(GetTypeName()));
+    // The whole text names the class; its members follow in a block.
+    const char* locValue = "";
+    if (!Priv_NameFromText(aParseTool, aText, true, locValue))
         return false;
-    }
     return Priv_AssignBlock(aParseTool, aTypeManager, anIgnorer);
 }
 
@@ -158,13 +159,9 @@ bool VelkType::Priv_AssignBlock(ParseTool& aParseTool, VelkTypeManager& aTypeMan
     }
     // Member blocks nest through script classes that may hold their own type:
     // bounded, so a malformed file cannot exhaust the stack.
-    int& locDepth = aParseTool.GetCount().myBlockDepth;
-    if (locDepth >= VELK_MAX_BLOCK_DEPTH)
-    {
-        VelkLog::ParseError(aParseTool, "Blocks nested deeper than %d levels in instantiation of '%s' of class type '%s'",
-                            VELK_MAX_BLOCK_DEPTH, Velk_Text(myName), Velk_Text(GetTypeName()));
+    int& locDepth = aParseTool.GetLimits().myBlockDepth;
+    if (!VelkLimits::CheckBlockDepth(&aParseTool, locDepth + 1, Velk_Text(myName), Velk_Text(GetTypeName())))
         return false;
-    }
     struct DepthGuard
     {
         explicit DepthGuard(int& aDepth) : myDepth(aDepth) { myDepth++; }
@@ -194,27 +191,13 @@ bool VelkType::Priv_AssignBlock(ParseTool& aParseTool, VelkTypeManager& aTypeMan
         const VelkWord locFirst(locLine, locFirstLength);
         // A script-class member is a clone of its type, made here: counted first.
         const bool locMade = IsLegalMemberType(locFirst.Get());
-        if (locMade && !Priv_TakeObjects(aParseTool, aTypeManager.GetTypeSize(locFirst.Get()), locFirst.Get()))
+        if (locMade &&
+            !aParseTool.GetLimits().TakeObjects(aParseTool, aTypeManager.GetTypeSize(locFirst.Get()), locFirst.Get()))
             return false;
         if (VelkType* locMember = AddContent(aTypeManager, locFirst.Get()))
         {
-            // A member made here may be named first: a class always (its name
-            // alone, then its block), a scalar when a value follows the name.
-            // A member line of a class names its member: the rest is its value.
-            const char* locValue = locRest;
-            const bool locIsClass = locMade && dynamic_cast<VelkClass*>(locMember) != nullptr;
-            if (locMade && locRest[0] != 0 && (locRest[0] != '"' || locIsClass))
-            {
-                const char* locAfterName = "";
-                const int locNameLength = ParseTool::SplitFirst(locRest, (int)strlen(locRest), locAfterName);
-                if (locAfterName[0] != 0 || locIsClass)
-                {
-                    locMember->SetName(VelkWord(locRest, locNameLength).Get());
-                    locValue = locAfterName;
-                }
-            }
             const int locMemberLine = aParseTool.GetLineCounter();
-            if (!locMember->Assign(aParseTool, locValue, aTypeManager, anIgnorer))
+            if (!locMember->Assign(aParseTool, locRest, aTypeManager, anIgnorer))
             {
                 // The member's own line was the last of a text cut short: the
                 // block it stands in is named too.
@@ -264,10 +247,10 @@ VelkType* VelkCompiler::CreateInstance(const char* aText, ParseTool& aParseTool,
     const char* locValue = "";
     const int locNameLength = ParseTool::SplitFirst(aText, (int)strlen(aText), locValue);
     const VelkWord locName(aText, locNameLength);
-    VelkCompileCount& locCount = aParseTool.GetCount();
-    locCount.myRootName = locName.Get();
-    locCount.myRootType = Velk_Text(aType->GetTypeName());
-    if (!Priv_TakeObjects(aParseTool, aTypeManager.GetTypeSize(locCount.myRootType.c_str()), nullptr))
+    VelkLimits& locLimits = aParseTool.GetLimits();
+    locLimits.myRootName = locName.Get();
+    locLimits.myRootType = Velk_Text(aType->GetTypeName());
+    if (!locLimits.TakeObjects(aParseTool, aTypeManager.GetTypeSize(locLimits.myRootType.c_str()), nullptr))
         return nullptr;
     VelkType* locInstance = aType->Clone();
     if (locInstance == nullptr)
@@ -341,16 +324,14 @@ bool VelkCompiler::Priv_CompileLine(const char* aLine, int aLength, VelkNameSpac
         }
         VelkLog::Log("VelkCompiler::Compile(): Instantiated %s %s", locFirst.Get(), Velk_Text(locInstance->GetName()));
     }
-    else if (locRestInLine[0] == 0 && (strcmp(locFirst.Get(), "{") == 0 || strcmp(locFirst.Get(), "}") == 0))
-    {
-        // A brace alone here belongs to no block: one is missing or left over.
-        VelkLog::ParseError(aParseTool, "Stray '%s' outside any block; the line is skipped", locFirst.Get());
-    }
     else if (locRestInLine[0] == 0)
     {
-        // No instance without a name: a file cut inside a type name ends so.
-        VelkLog::ParseError(aParseTool, "Unknown type '%s', and no instance name after it", locFirst.Get());
-        return false;
+        // An unknown word alone is skipped, never without a word: a brace that
+        // belongs to no block, or a file cut inside a root's type name.
+        if (strcmp(locFirst.Get(), "{") == 0 || strcmp(locFirst.Get(), "}") == 0)
+            VelkLog::ParseError(aParseTool, "Stray '%s' outside any block; the line is skipped", locFirst.Get());
+        else
+            VelkLog::ParseError(aParseTool, "Unknown type '%s' and no instance name; the line is skipped", locFirst.Get());
     }
     else
     {
@@ -399,9 +380,7 @@ bool VelkCompiler::Priv_Compile(VelkNameSpace& aNameSpace, ParseTool& aParseTool
 
     // A few bytes of .velk can make millions of objects, or objects that write
     // gigabytes: what a compile may make grows with the text read.
-    VelkCompileCount& locCount = aParseTool.GetCount();
-    locCount.myObjectLimit = VELK_MAX_COMPILE_OBJECTS + VELK_COMPILE_OBJECTS_PER_BYTE * aParseTool.GetTextSize();
-    locCount.myByteLimit = VELK_MAX_COMPILE_BYTES + VELK_COMPILE_BYTES_PER_BYTE * aParseTool.GetTextSize();
+    aParseTool.GetLimits().SetTextSize(aParseTool.GetTextSize());
 
     const char* locLine = nullptr;
     int locLength = 0;

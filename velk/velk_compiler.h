@@ -10,16 +10,6 @@
 
 class ParseTool;
 
-// A few bytes of .velk can make millions of objects (roots of a type near the
-// per-instance bound, each in one short line): one compile makes at most
-// VELK_MAX_COMPILE_OBJECTS, and VELK_COMPILE_OBJECTS_PER_BYTE more for each
-// byte of its text (real data makes far fewer than one object a byte).
-constexpr uint64_t VELK_MAX_COMPILE_OBJECTS = 2000000;
-constexpr uint64_t VELK_COMPILE_OBJECTS_PER_BYTE = 4;
-// The same for the bytes the objects write when saved (defaults of large
-// types, indents), so that whatever compiles is saved and read back as well.
-constexpr uint64_t VELK_MAX_COMPILE_BYTES = 128 * 1024 * 1024;
-constexpr uint64_t VELK_COMPILE_BYTES_PER_BYTE = 64;
 class VelkNameSpace;
 class VelkType;
 class VelkTypeManager;

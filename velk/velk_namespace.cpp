@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "velk/velk_arena.h"
+#include "velk/velk_limits.h"
 #include "velk/velk_local.h"
 #include "velk/velk_log.h"
 #include "velk/velk_names.h"
@@ -29,11 +30,6 @@ std::string_view Priv_View(const QC_String& aString)
     return std::string_view(Velk_Text(aString), Velk_Length(aString));
 }
 
-// A lookup goes through at most this many references, one inside the other.
-constexpr int VELK_MAX_DEREF_DEPTH = 64;
-// The paths one pass resolves, at most, in bytes: one reference a line of
-// 4 KB for each of a million objects' worth, far beyond real data.
-constexpr uint64_t VELK_MAX_RESOLVE_BYTES = 64 * 1024 * 1024;
 }
 
 VelkNameSpace::ResolvePass::ResolvePass(VelkNameSpace& aNameSpace)
@@ -58,9 +54,11 @@ VelkType* VelkNameSpace::Priv_Deref(VelkRef* aRef, const char* aTail, bool aLogF
 {
     ResolvePass locPass(*this);
     ResolveState& locState = locPass.Get();
-    if (locState.myDepth >= VELK_MAX_DEREF_DEPTH)
+    // The reference's own path is looked up one reference deeper, and the rest
+    // of a path after it one more: a cycle of references ends there.
+    const bool locTailFlag = aTail != nullptr && aTail[0] != 0;
+    if (!VelkLimits::CheckReferenceDepth(locState.myDepth + 1 + (locTailFlag ? 1 : 0)))
         return nullptr;
-    const QC_String& locPath = aRef->GetValue();
     VelkType* locTarget = nullptr;
     // Only references met inside another's path are remembered: a pass meets
     // each of the rest once, and they need not all be held.
@@ -70,30 +68,17 @@ VelkType* VelkNameSpace::Priv_Deref(VelkRef* aRef, const char* aTail, bool aLogF
         locTarget = locFound->second;
     else
     {
-        // Met again while it is resolved, it refers through itself: to nothing.
-        if (locInside)
-            locState.myTargets.emplace(aRef, nullptr);
-        locState.myPathBytes += (uint64_t)Velk_Length(locPath) + 1;
-        if (locState.myPathBytes > VELK_MAX_RESOLVE_BYTES)
-        {
-            if (!locState.myOverFlag)
-                VelkLog::Error("The references take more than %llu bytes of paths to resolve; '%s' and those after it "
-                               "are left unresolved",
-                               (unsigned long long)VELK_MAX_RESOLVE_BYTES, Velk_Text(locPath));
-            locState.myOverFlag = true;
-            return nullptr;
-        }
         locState.myDepth++;
-        locTarget = GetInstance(Velk_Text(locPath), aLogFlag);
+        locTarget = GetInstance(Velk_Text(aRef->GetValue()), aLogFlag);
         locState.myDepth--;
         if (locInside)
             locState.myTargets[aRef] = locTarget;
     }
-    if (locTarget == nullptr || aTail == nullptr || aTail[0] == 0)
+    if (locTarget == nullptr || !locTailFlag)
         return locTarget;
     // The rest of the path goes on from the referenced instance.
     locState.myDepth++;
-    VelkType* locMember = locState.myDepth < VELK_MAX_DEREF_DEPTH ? locTarget->FindMember(aTail) : nullptr;
+    VelkType* locMember = locTarget->FindMember(aTail);
     locState.myDepth--;
     return locMember;
 }

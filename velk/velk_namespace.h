@@ -67,14 +67,13 @@ public:
 
     // A path may go on from a reference's target, and that reference's path
     // through another: each reference met is resolved once while a pass
-    // lives (or one lookup runs), with a bound on the whole work.
+    // lives (or one lookup runs), and references one inside the other are
+    // bounded (VelkLimits::REFERENCE_DEPTH).
     struct ResolveState
     {
-        std::unordered_map<const VelkRef*, VelkType*> myTargets; // null: none, or being resolved
+        std::unordered_map<const VelkRef*, VelkType*> myTargets; // null: none
         std::unordered_set<const void*> myChecked;
-        uint64_t myPathBytes = 0;
         int myDepth = 0;
-        bool myOverFlag = false;
     };
     // For a walk that changes no reference's target (checking them all, a write).
     class ResolvePass

@@ -108,7 +108,7 @@ void ParseTool::Close()
     myFileName = "";
     myLineCounter = 0;
     myLineEnds = 0;
-    myCount = VelkCompileCount();
+    myLimits = VelkLimits();
 }
 
 bool ParseTool::IsEOF() const

@@ -8,26 +8,12 @@
 #include <vector>
 
 #include "qcommon/qc_string.h"
+#include "velk/velk_limits.h"
 
 // Longest line handed out; the rest of a longer physical line comes as the next line.
 constexpr int VELK_LINE_BUFFER_SIZE = 4096;
 
 class VelkTextBuffer;
-
-// What one compile counts while it reads, carried by its line reader: the
-// objects it has made and the bytes they will write when saved, against the
-// compile's limits (none until the compile sets them), the root being made
-// (for the message that refuses one) and how many member blocks are open.
-struct VelkCompileCount
-{
-    uint64_t myObjects = 0;
-    uint64_t myObjectLimit = UINT64_MAX;
-    uint64_t myBytes = 0;
-    uint64_t myByteLimit = UINT64_MAX;
-    std::string myRootName;
-    std::string myRootType;
-    int myBlockDepth = 0;
-};
 
 class ParseTool
 {
@@ -76,8 +62,8 @@ public:
     // with its line, and the tool then reads as if at the end (HasFailed tells).
     void SetRefuseCutLines(bool aFlag) { myRefuseCutLinesFlag = aFlag; }
     bool HasFailed() const { return myFailedFlag; }
-    // Reset by Open and Close.
-    VelkCompileCount& GetCount() { return myCount; }
+    // The bounds of the compile reading through the tool; reset by Open and Close.
+    VelkLimits& GetLimits() { return myLimits; }
 
 private:
     // Finds the next line by the line rules (its start in myLineStart); returns its length.
@@ -105,5 +91,5 @@ private:
     int myLineEnds = 0;
     bool myRefuseCutLinesFlag = false;
     bool myFailedFlag = false;
-    VelkCompileCount myCount;
+    VelkLimits myLimits;
 };

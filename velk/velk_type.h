@@ -8,6 +8,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <string_view>
 
 #include "qcommon/qc_list.h"
 #include "qcommon/qc_string.h"
@@ -301,6 +302,11 @@ protected:
     // anArena's keeping and is laid out as a string's own, so it may be kept
     // without a copy. As AssignValue otherwise.
     virtual bool Priv_AssignText(VelkArena* anArena, char* aText, int aLength);
+    // Names the object after the text of its line, as Assign reads it: the
+    // whole text (aWholeFlag, a class), else its first word when more follows;
+    // aValue is the value text left. False, said, when a class's member would
+    // take a name its class does not declare.
+    bool Priv_NameFromText(ParseTool& aParseTool, const char* aText, bool aWholeFlag, const char*& aValue);
     // Reads a member block: "{", then member lines up to "}".
     bool Priv_AssignBlock(ParseTool& aParseTool, VelkTypeManager& aTypeManager, VelkInstanceIgnorer* anIgnorer);
 
@@ -508,6 +514,8 @@ protected:
 private:
     friend class VelkType;
     void Priv_MemberRenamed(VelkType* aMember, const QC_String& anOldName);
+    // The class's declaration gives a member that name (any name without one).
+    bool Priv_Declares(std::string_view aName) const;
     bool Priv_UseIndex();
 
     // Built once a class holds many members.

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "velk/velk_local.h"
+#include "velk/velk_limits.h"
 #include "velk/velk_log.h"
 #include "velk/velk_names.h"
 #include "velk/velk_parsetool.h"
@@ -128,12 +129,8 @@ bool VelkTypeManager::Compile(const char* aFileName)
         QC_String locRest = ParseTool::GetRest(locLine);
         if (locFirst == "INCLUDE")
         {
-            if (myIncludeDepth >= VELK_MAX_INCLUDE_DEPTH)
-            {
-                VelkLog::ParseError(locParseTool, "'%s' would be included %d files deep, deeper than the %d allowed",
-                                    Velk_Text(locRest), myIncludeDepth + 1, VELK_MAX_INCLUDE_DEPTH);
+            if (!VelkLimits::CheckIncludeDepth(locParseTool, Velk_Text(locRest), myIncludeDepth + 1))
                 return false;
-            }
             if (!Compile(Velk_Text(locRest)))
             {
                 VelkLog::ParseError(locParseTool, "Failed to compile '%s'", Velk_Text(locRest));
@@ -226,35 +223,9 @@ VelkTypeSize VelkTypeManager::GetTypeSize(const char* aTypeName) const
     return locFound == mySizes.end() ? VelkTypeSize() : locFound->second;
 }
 
-bool VelkTypeManager::IsSizeAllowed(const VelkTypeSize& aSize) const
+bool VelkTypeManager::CheckSize(const ParseTool* aParseTool, const char* aTypeName, const VelkTypeSize& aSize) const
 {
-    return aSize.myObjects <= VELK_MAX_INSTANCE_OBJECTS && aSize.myDepth <= VELK_MAX_BLOCK_DEPTH &&
-           myTypeObjects <= VELK_MAX_TYPE_OBJECTS && aSize.myObjects <= VELK_MAX_TYPE_OBJECTS - myTypeObjects &&
-           myTypeBytes <= VELK_MAX_TYPE_BYTES && aSize.myBytes <= VELK_MAX_TYPE_BYTES - myTypeBytes;
-}
-
-void VelkTypeManager::ReportSize(ParseTool& aParseTool, const char* aTypeName, const VelkTypeSize& aSize) const
-{
-    if (aSize.myDepth > VELK_MAX_BLOCK_DEPTH)
-        VelkLog::ParseError(aParseTool,
-                            "Type '%s' nests %d levels of member blocks, more than the %d a .velk file may hold",
-                            aTypeName, aSize.myDepth, VELK_MAX_BLOCK_DEPTH);
-    else if (aSize.myObjects > VELK_MAX_INSTANCE_OBJECTS)
-        VelkLog::ParseError(aParseTool, "Type '%s' is too large: an instance would hold %llu objects, more than %llu",
-                            aTypeName, (unsigned long long)aSize.myObjects,
-                            (unsigned long long)VELK_MAX_INSTANCE_OBJECTS);
-    else if (aSize.myObjects > VELK_MAX_TYPE_OBJECTS - myTypeObjects)
-        VelkLog::ParseError(aParseTool,
-                            "Type '%s' is too large: with its %llu objects the types would hold %llu, more than %llu",
-                            aTypeName, (unsigned long long)aSize.myObjects,
-                            (unsigned long long)(myTypeObjects + aSize.myObjects),
-                            (unsigned long long)VELK_MAX_TYPE_OBJECTS);
-    else
-        VelkLog::ParseError(aParseTool,
-                            "Type '%s' is too large: with its %llu bytes of names and values the types would hold "
-                            "%llu, more than %llu",
-                            aTypeName, (unsigned long long)aSize.myBytes,
-                            (unsigned long long)(myTypeBytes + aSize.myBytes), (unsigned long long)VELK_MAX_TYPE_BYTES);
+    return VelkLimits::CheckTypeSize(aParseTool, aTypeName, aSize, myTypeObjects, myTypeBytes);
 }
 
 void VelkTypeManager::SetTypeSize(const char* aTypeName, const VelkTypeSize& aSize)
@@ -338,7 +309,8 @@ bool VelkClass::Construct(VelkTypeManager& aTypeManager, ParseTool& aParseTool)
         locSize.myObjects += locMemberSize.myObjects;
         if (locMemberSize.myDepth + 1 > locSize.myDepth)
             locSize.myDepth = locMemberSize.myDepth + 1;
-        locTooLarge = locTooLarge || !aTypeManager.IsSizeAllowed(locSize);
+        // Past the bounds nothing more is made; the block is read to its end.
+        locTooLarge = locTooLarge || !aTypeManager.CheckSize(nullptr, Velk_Text(GetTypeName()), locSize);
         if (locTooLarge)
             continue;
         VelkType* locMember = locType->Clone();
@@ -362,10 +334,7 @@ bool VelkClass::Construct(VelkTypeManager& aTypeManager, ParseTool& aParseTool)
         myDeclaredNames->Add(locMemberName);
     }
     if (locTooLarge)
-    {
-        aTypeManager.ReportSize(aParseTool, Velk_Text(GetTypeName()), locSize);
-        return false;
-    }
+        return aTypeManager.CheckSize(&aParseTool, Velk_Text(GetTypeName()), locSize);
     aTypeManager.SetTypeSize(Velk_Text(GetTypeName()), locSize);
     VelkLog::Log("VelkClass::Construct(): Constructed type '%s'", Velk_Text(GetTypeName()));
     return true;

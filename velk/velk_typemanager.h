@@ -14,22 +14,9 @@ class ParseTool;
 class VelkNameIndex;
 class VelkType;
 
-// Member blocks nest at most this deep in a .velk file.
-constexpr int VELK_MAX_BLOCK_DEPTH = 200;
-// A few lines of .fruit can declare a type of billions of objects (each class
-// holding two of the one before): an instance holds at most this many objects,
-// and the types of one manager together at most VELK_MAX_TYPE_OBJECTS.
-constexpr uint64_t VELK_MAX_INSTANCE_OBJECTS = 100000;
-constexpr uint64_t VELK_MAX_TYPE_OBJECTS = 1000000;
-// Each prototype holds its own copies of its members' names and defaults: the
-// types of one manager write at most this many bytes (VelkTypeSize::myBytes).
-constexpr uint64_t VELK_MAX_TYPE_BYTES = 128 * 1024 * 1024;
-
 // Bytes a line of .velk text takes beyond its indent, names and value: blanks,
 // quotes, the line end, the braces of a block.
 constexpr uint64_t VELK_LINE_BYTES = 8;
-// At most this many .fruit files open at once, each included by the one before.
-constexpr int VELK_MAX_INCLUDE_DEPTH = 64;
 
 // The size of a type's instances: their objects, the instance itself included,
 // how deep member blocks nest when one is written (0 for a scalar), and the
@@ -67,12 +54,9 @@ public:
     // The size of instances of a type of that name: as noted by its
     // declaration block, else one object nesting no block.
     VelkTypeSize GetTypeSize(const char* aTypeName) const;
-    // Whether a type of that size may be declared: an instance within the
-    // bounds above, nested no deeper than a .velk file may be, and room left
-    // among the types' objects.
-    bool IsSizeAllowed(const VelkTypeSize& aSize) const;
-    // The error line for a type IsSizeAllowed refused.
-    void ReportSize(ParseTool& aParseTool, const char* aTypeName, const VelkTypeSize& aSize) const;
+    // Whether a type of that size may be declared (VelkLimits::CheckTypeSize,
+    // beside the types already noted); refused, said with aParseTool if given.
+    bool CheckSize(const ParseTool* aParseTool, const char* aTypeName, const VelkTypeSize& aSize) const;
     // Notes the size of a type just declared, counted among the types' objects;
     // a name already noted keeps its size.
     void SetTypeSize(const char* aTypeName, const VelkTypeSize& aSize);

@@ -526,7 +526,7 @@ TEST_F(SDFReader, AnArchiveRepackedUnderItsOtherNameWhileOpenStaysTheOld)
         locWriter.AddFile("textures\\Rock.TGA");
         locWriter.AddFile("data/x");
         locWriter.AddFile("top.txt");
-        _exit(locWriter.Write((myDir / "twin.sdf").c_str()) ? 0 : 1);
+        _exit(locWriter.Write((myDir / "twin.sdf").c_str(), true) ? 0 : 1);
     }
     int locStatus = 0;
     ASSERT_EQ(waitpid(locPacker, &locStatus, 0), locPacker);

@@ -159,6 +159,15 @@ TEST_F(SDFWriter, RefusesWithItsCodes)
     EXPECT_STREQ(QF_SDFEditErrorText, "inner.sdf");
     EXPECT_FALSE(Pack({"a.txt"}, "no/such/folder/out.sdf"));
     EXPECT_EQ(QF_SDFEditError, 9);
+    // An existing file is refused and left as it was, an archive or not.
+    ASSERT_TRUE(Pack({"a.txt"}, "old.sdf"));
+    for (const char* locTarget : {"old.sdf", "inner.sdf"})
+    {
+        const std::vector<uint8_t> locBefore = ReadBytes(locTarget);
+        EXPECT_FALSE(Pack({"a.txt"}, locTarget));
+        EXPECT_EQ(QF_SDFEditError, 9) << locTarget;
+        EXPECT_TRUE(ReadBytes(locTarget) == locBefore) << locTarget;
+    }
     EXPECT_FALSE(Pack({std::string(256, 'n')}, "out.sdf"));
     EXPECT_EQ(QF_SDFEditError, 7);
 
@@ -189,7 +198,7 @@ TEST_F(SDFWriter, ProgressReportsEachFileAndCanStopTheWrite)
     ourProgressCalls = 0;
     ourStopAt = 1;
     // Stopped on the second file: the earlier archive of that name is untouched.
-    EXPECT_FALSE(locWriter.Write("old.sdf"));
+    EXPECT_FALSE(locWriter.Write("old.sdf", true));
     EXPECT_EQ(QF_SDFEditError, 10);
     EXPECT_EQ(ourProgressCalls, 2);
     EXPECT_EQ(ourLastProgress.myFileIndex, 1);
@@ -204,7 +213,7 @@ TEST_F(SDFWriter, ProgressReportsEachFileAndCanStopTheWrite)
     locAgain.SetProgressCallback(RecordProgress);
     ourProgressCalls = 0;
     ourStopAt = -1;
-    ASSERT_TRUE(locAgain.Write("old.sdf"));
+    ASSERT_TRUE(locAgain.Write("old.sdf", true));
     EXPECT_EQ(ourProgressCalls, 3);
     EXPECT_EQ(ourLastProgress.myFraction, 1.0f);
     EXPECT_EQ(ourLastProgress.myFileIndex, 2);
@@ -281,7 +290,7 @@ protected:
         locWriter.SetCompression("bik", 0);
         locWriter.SetThreadCount(aThreads);
         locWriter.SetProgressCallback(Record);
-        return locWriter.Write(anArchive);
+        return locWriter.Write(anArchive, true);
     }
 
     static bool Record(QF_SDFEditProgress* aProgress)

@@ -143,6 +143,15 @@ mkdir -p "$locScratch/here" "$locScratch/gone"
 (cd "$locScratch/here" && timeout 20 "$locTool" rel.sdf "$locScratch/loops") > /dev/null 2>&1
 [ -s "$locScratch/here/rel.sdf" ] || locFail "relative archive: not written into the current folder"
 [ -e "$locScratch/loops/rel.sdf" ] && locFail "relative archive: written into the packed folder"
+# An archive already there is replaced; any other file there is named and left as it was.
+cp "$locScratch/here/rel.sdf" "$locScratch/old.sdf"
+(cd "$locScratch/here" && timeout 20 "$locTool" rel.sdf "$locScratch/loopside") > /dev/null 2>&1 ||
+  locFail "existing archive: not replaced"
+cmp -s "$locScratch/here/rel.sdf" "$locScratch/old.sdf" && locFail "existing archive: left as it was"
+echo "notes of mine" > "$locScratch/notes.txt"
+locRefusal "existing file" "sdf_pack: cannot write $locScratch/notes.txt: the file there is not replaced: not an SDF archive" \
+  "$locTool" "$locScratch/notes.txt" "$locScratch/loopside"
+[ "$(cat "$locScratch/notes.txt")" = "notes of mine" ] || locFail "existing file: changed"
 locRefusal "no current folder" "sdf_pack: cannot find the current folder: No such file or directory" \
   sh -c 'cd "$1" && rmdir "$1" && exec timeout 20 "$2" rel.sdf "$3"' sh "$locScratch/gone" "$locTool" "$locScratch/loops"
 

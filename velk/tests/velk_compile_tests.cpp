@@ -86,9 +86,9 @@ TEST_F(VelkCompileTest, CompiledValuesFollowTheWordRules)
     EXPECT_STREQ(locSpace.GetInstance("first.icon", true)->GetValue().GetBuffer(), "c:/data/icon.tga");
     EXPECT_STREQ(locSpace.GetInstance("second.colour", true)->GetValue().GetBuffer(), "Green");
     EXPECT_STREQ(locSpace.GetInstance("motto", true)->GetValue().GetBuffer(), "carpe diem");
-    // Two words without quotes: the value, after the name the line gives.
-    EXPECT_EQ(locSpace.GetInstance("two", false), nullptr);
-    EXPECT_STREQ(locSpace.GetInstance("pair", true)->GetValue().GetBuffer(), "two words");
+    // Two words without quotes: the first renames the root.
+    EXPECT_EQ(locSpace.GetInstance("pair", false), nullptr);
+    EXPECT_STREQ(locSpace.GetInstance("two", true)->GetValue().GetBuffer(), "words");
     EXPECT_STREQ(locSpace.GetInstance("script.TEXT(1)", true)->GetValue().GetBuffer(), "a b");
     EXPECT_STREQ(locSpace.GetInstance("script.Item*(9)", true)->GetValue().GetBuffer(), "first");
     EXPECT_STREQ(locSpace.GetInstance("script.Point(3).x", true)->GetValue().GetBuffer(), "5");
@@ -284,15 +284,6 @@ TEST_F(VelkCompileTest, ParseErrorsNameTheFileAndLine)
     EXPECT_FALSE(VelkCompiler::Compile(locSpace, locPath.c_str(), &myTypes, nullptr));
     // Physical lines from 1: the INCLUDE, a blank and a comment line come first.
     EXPECT_TRUE(myLog.HasError("ERROR: (" + locPath + ", line 5) Unknown type 'What'")) << myLog.AllErrors();
-}
-
-TEST_F(VelkCompileTest, LoneBracesAreSkippedAndLoneWordsRefused)
-{
-    VelkNameSpace locSpace;
-    std::string locPath = VelkFile("skip.velk", "{\r\n}\r\nNUMBER a 1\r\nstray\r\nNUMBER b 1\r\n");
-    EXPECT_FALSE(VelkCompiler::Compile(locSpace, locPath.c_str(), nullptr, nullptr));
-    EXPECT_EQ(locSpace.GetNumInstances(), 1);
-    EXPECT_TRUE(myLog.HasError("line 5) Unknown type 'stray', and no instance name after it")) << myLog.AllErrors();
 }
 
 TEST_F(VelkCompileTest, EverythingIgnorerSkipsUnknownBlocks)

@@ -5,6 +5,7 @@
 
 #include "velk/tests/velk_test_util.h"
 #include "velk/velk_compiler.h"
+#include "velk/velk_limits.h"
 #include "velk/velk_namespace.h"
 #include "velk/velk_parsetool.h"
 #include "velk/velk_type.h"
@@ -376,7 +377,7 @@ TEST_F(VelkTest, TypesTooLargeForAnInstanceAreRefusedByName)
     const std::string locOneMore = locExact + "CLASS Over\r\n{\r\nFull f\r\n}\r\n";
     locTypes.Reset();
     EXPECT_FALSE(locTypes.Compile(WriteDisk("exact.fruit", locOneMore).c_str()));
-    EXPECT_EQ(locTypes.GetTypeSize("Full").myObjects, VELK_MAX_INSTANCE_OBJECTS);
+    EXPECT_EQ(locTypes.GetTypeSize("Full").myObjects, VelkLimits::INSTANCE_OBJECTS);
     EXPECT_TRUE(myLog.HasError("Type 'Over' is too large: an instance would hold 100001 objects")) << myLog.AllErrors();
 
     // Members after the one that passes the bound are counted, not made.
@@ -408,15 +409,15 @@ TEST_F(VelkTest, TypesTooLargeForAnInstanceAreRefusedByName)
 // deeper than the compile reads back is refused, one at the limit reads back.
 TEST_F(VelkTest, TypesNestedDeeperThanAFileMayHoldAreRefused)
 {
-    const std::string locPath = WriteDisk("chain.fruit", Nested(VELK_MAX_BLOCK_DEPTH + 5, 1));
+    const std::string locPath = WriteDisk("chain.fruit", Nested(VelkLimits::BLOCK_DEPTH + 5, 1));
     VelkTypeManager locTypes;
     EXPECT_FALSE(locTypes.Compile(locPath.c_str()));
-    const std::string locDeepest = "T" + std::to_string(VELK_MAX_BLOCK_DEPTH - 1);
-    const std::string locRefused = "T" + std::to_string(VELK_MAX_BLOCK_DEPTH);
+    const std::string locDeepest = "T" + std::to_string(VelkLimits::BLOCK_DEPTH - 1);
+    const std::string locRefused = "T" + std::to_string(VelkLimits::BLOCK_DEPTH);
     ASSERT_NE(locTypes.GetType(locDeepest.c_str()), nullptr);
     EXPECT_EQ(locTypes.GetType(locRefused.c_str()), nullptr);
-    EXPECT_TRUE(myLog.HasError("Type '" + locRefused + "' nests " + std::to_string(VELK_MAX_BLOCK_DEPTH + 1) +
-                               " levels of member blocks, more than the " + std::to_string(VELK_MAX_BLOCK_DEPTH) +
+    EXPECT_TRUE(myLog.HasError("Type '" + locRefused + "' nests " + std::to_string(VelkLimits::BLOCK_DEPTH + 1) +
+                               " levels of member blocks, more than the " + std::to_string(VelkLimits::BLOCK_DEPTH) +
                                " a .velk file may hold"))
         << myLog.AllErrors();
 
@@ -424,7 +425,7 @@ TEST_F(VelkTest, TypesNestedDeeperThanAFileMayHoldAreRefused)
     for (const char* locBase : {"CLASS T0\r\n{\r\n}\r\n", "SCRIPTCLASS T0\r\n{\r\nNUMBER\r\n}\r\n"})
     {
         VelkTypeManager locOther;
-        EXPECT_FALSE(locOther.Compile(WriteDisk("over.fruit", Nested(VELK_MAX_BLOCK_DEPTH + 1, 1, locBase)).c_str()));
+        EXPECT_FALSE(locOther.Compile(WriteDisk("over.fruit", Nested(VelkLimits::BLOCK_DEPTH + 1, 1, locBase)).c_str()));
         EXPECT_NE(locOther.GetType(locDeepest.c_str()), nullptr) << locBase;
         EXPECT_EQ(locOther.GetType(locRefused.c_str()), nullptr) << locBase;
     }
@@ -434,7 +435,7 @@ TEST_F(VelkTest, TypesNestedDeeperThanAFileMayHoldAreRefused)
     locTypes.Reset();
     // The compile stops at the refused type, after the one it needs.
     EXPECT_FALSE(VelkCompiler::Compile(locSpace, locVelk.c_str(), &locTypes, nullptr));
-    const std::string locFits = WriteDisk("fits.fruit", Nested(VELK_MAX_BLOCK_DEPTH, 1));
+    const std::string locFits = WriteDisk("fits.fruit", Nested(VelkLimits::BLOCK_DEPTH, 1));
     const std::string locFitsVelk = WriteDisk("fits.velk", "INCLUDE " + locFits + "\r\n" + locDeepest + " top\r\n{\r\n}\r\n");
     ASSERT_TRUE(VelkCompiler::Compile(locSpace, locFitsVelk.c_str(), &locTypes, nullptr)) << myLog.AllErrors();
     ASSERT_TRUE(locSpace.Write(PathOf("fits_out.velk").c_str()));
@@ -442,7 +443,7 @@ TEST_F(VelkTest, TypesNestedDeeperThanAFileMayHoldAreRefused)
     ASSERT_TRUE(VelkCompiler::Compile(locAgain, PathOf("fits_out.velk").c_str(), &locTypes, nullptr))
         << myLog.AllErrors();
     std::string locPathToX = "top";
-    for (int locLevel = 1; locLevel < VELK_MAX_BLOCK_DEPTH; locLevel++)
+    for (int locLevel = 1; locLevel < VelkLimits::BLOCK_DEPTH; locLevel++)
         locPathToX += ".m0";
     EXPECT_EQ(locAgain.GetInstance((locPathToX + ".x").c_str(), false)->GetValueAsInt(), 1);
 }

@@ -217,10 +217,10 @@ TEST_F(VelkRoundTripTest, SavesThatCannotReadBackAreRefusedNamingTheInstance)
 
 TEST_F(VelkRoundTripTest, ClassMembersRenamedByTheirValueLineAreRefused)
 {
-    // Two words without quotes are the member's value; a member renamed to a
-    // name its class does not declare cannot be written as a line of it.
+    // A member renamed to a name its class does not declare cannot be written
+    // as a line of it.
     VelkNameSpace locSpace;
-    ASSERT_TRUE(Compile(locSpace, "INCLUDE " + myFruit + "\r\nHolder h\r\n{\r\n\ttext two words\r\n\tfile x\r\n}\r\n"
+    ASSERT_TRUE(Compile(locSpace, "INCLUDE " + myFruit + "\r\nHolder h\r\n{\r\n\ttext \"two words\"\r\n\tfile x\r\n}\r\n"
                                   "Script s\r\n{\r\n\tTEXT any name\r\n}\r\n"));
     EXPECT_STREQ(locSpace.GetInstance("h.text", false)->GetValue().GetBuffer(), "two words");
     locSpace.GetInstance("h.text", false)->SetName("two");

@@ -72,9 +72,17 @@ both() {
   run "$korrinth" "$file"; refused "Korrinth, $file" "$file" "$message" $?
 }
 
-# level.velk cut inside the last root's type name.
+# level.velk cut inside the last root's type name: the line is skipped, said
+# once by each program, and the rest opens.
 tr -d '\r' < "$velk/level.velk" | head -c 331 > "$velk/cutname.velk"
-both cutname.velk "(cutname.velk, line 33) Unknown type 'Supplie', and no instance name after it"
+for program in "$bench" "$korrinth"; do
+  run "$program" cutname.velk
+  code=$?
+  said=$(cat "$dir/out" "$velk/korrinth_debug.txt" 2>/dev/null |
+    grep -cF "(cutname.velk, line 33) Unknown type 'Supplie' and no instance name; the line is skipped")
+  [ "$code" -eq 0 ] && [ "$said" -eq 1 ] || { echo "$program, cutname.velk: exit $code, skip said $said times"; cat "$dir/out"; fail=1; }
+  rm -f "$velk/korrinth_debug.txt"
+done
 
 # References whose paths go through the next: each resolved once.
 {
@@ -113,12 +121,13 @@ both wide.velk "' of type 'C13' would write"
 wide 14 > "$velk/wide.fruit"
 both wide.velk "Type 'C14' is too large: with its"
 
-# Unquoted values of several words are values, saved and read back as such.
-printf 'INCLUDE game.fruit\nTEXT motto hold the line\nUnit u\n{\n\ttitle big tank\n}\n' > "$velk/words.velk"
+# A root's first word after its name renames it; a member line that would
+# rename a member to a name its class does not declare is refused.
+printf 'INCLUDE game.fruit\nTEXT motto hold the line\n' > "$velk/words.velk"
 run "$bench" words.velk || { echo "compile tool: words.velk failed"; cat "$dir/out"; fail=1; }
-for line in 'TEXT motto "hold the line"' '	title "big tank"'; do
-  grep -qF "$line" "$velk/words.velk.out.velk" || { echo "words.velk saved without '$line'"; fail=1; }
-done
+grep -qF 'TEXT hold "the line"' "$velk/words.velk.out.velk" || { echo "words.velk saved without its renamed root"; fail=1; }
+printf 'INCLUDE game.fruit\nUnit u\n{\n\ttitle big tank\n}\n' > "$velk/member.velk"
+both member.velk "(member.velk, line 4) Member 'title' of 'u' would be renamed 'big' by its line"
 
 # A value too long for .tez is named with its instance, member and limit.
 printf 'INCLUDE game.fruit\nUnit u\n{\n\ttitle %s\n}\n' "$(head -c 600 /dev/zero | tr '\0' w)" > "$velk/long.velk"

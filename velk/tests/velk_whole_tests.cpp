@@ -5,6 +5,7 @@
 
 #include "velk/tests/velk_test_util.h"
 #include "velk/velk_compiler.h"
+#include "velk/velk_limits.h"
 #include "velk/velk_namespace.h"
 #include "velk/velk_output.h"
 #include "velk/velk_parsetool.h"
@@ -108,7 +109,7 @@ TEST_F(VelkWholeTest, ManyRootsOfALargeTypeAreRefusedBeforeTheyAreMade)
         locBody += "P a" + std::to_string(locRoot) + "\n{\n}\n";
     VelkNameSpace locSpace;
     EXPECT_FALSE(CompileBody(locSpace, "big.fruit", DoublingFruit(), locBody));
-    const uint64_t locLimit = VELK_MAX_COMPILE_OBJECTS + VELK_COMPILE_OBJECTS_PER_BYTE * myText.size();
+    const uint64_t locLimit = VelkLimits::COMPILE_OBJECTS + VelkLimits::COMPILE_OBJECTS_PER_BYTE * myText.size();
     const uint64_t locMade = locLimit / BIG_OBJECTS;
     EXPECT_EQ(locSpace.GetNumInstances(), (int)locMade);
     const std::string locWant = "(" + myPath + ", line " + std::to_string(2 + 3 * locMade) + ") Instance 'a" +
@@ -124,9 +125,9 @@ TEST_F(VelkWholeTest, TheLimitHoldsExactlyAndForEachCompileAnew)
     // object each and a comment that bring the limit to exactly their objects:
     // the file opens, twice in a row; a byte less of comment and the last root
     // is too many.
-    const int locBig = (int)(VELK_MAX_COMPILE_OBJECTS / BIG_OBJECTS) + 1;
+    const int locBig = (int)(VelkLimits::COMPILE_OBJECTS / BIG_OBJECTS) + 1;
     const uint64_t locBigObjects = locBig * BIG_OBJECTS;
-    const int locSmall = (int)((VELK_MAX_COMPILE_OBJECTS - locBigObjects) % VELK_COMPILE_OBJECTS_PER_BYTE);
+    const int locSmall = (int)((VelkLimits::COMPILE_OBJECTS - locBigObjects) % VelkLimits::COMPILE_OBJECTS_PER_BYTE);
     std::string locRoots;
     for (int locRoot = 0; locRoot < locSmall; locRoot++)
         locRoots += "TEXT t" + std::to_string(locRoot) + " x\r\n";
@@ -134,7 +135,7 @@ TEST_F(VelkWholeTest, TheLimitHoldsExactlyAndForEachCompileAnew)
         locRoots += "P a" + std::to_string(locRoot) + "\r\n{\r\n}\r\n";
     const uint64_t locObjects = locBigObjects + locSmall;
     const std::string locInclude = "INCLUDE " + PathOf("big.fruit") + "\r\n";
-    const uint64_t locBytes = (locObjects - VELK_MAX_COMPILE_OBJECTS) / VELK_COMPILE_OBJECTS_PER_BYTE;
+    const uint64_t locBytes = (locObjects - VelkLimits::COMPILE_OBJECTS) / VelkLimits::COMPILE_OBJECTS_PER_BYTE;
     size_t locPad = (size_t)locBytes - locInclude.size() - locRoots.size();
     // Comment lines of 1,000 bytes, and the rest.
     std::string locComment;
@@ -153,7 +154,7 @@ TEST_F(VelkWholeTest, TheLimitHoldsExactlyAndForEachCompileAnew)
     EXPECT_EQ(locSpace.GetNumInstances(), locBig + locSmall - 1);
     EXPECT_TRUE(myLog.HasError("Instance 'a" + std::to_string(locBig - 1) + "' of type 'P' would make 98303 objects more, " +
                                std::to_string(locObjects) + " in all, more than the " +
-                               std::to_string(locObjects - VELK_COMPILE_OBJECTS_PER_BYTE) + " this file may make"))
+                               std::to_string(locObjects - VelkLimits::COMPILE_OBJECTS_PER_BYTE) + " this file may make"))
         << myLog.AllErrors();
 }
 
@@ -166,7 +167,7 @@ TEST_F(VelkWholeTest, ScriptMembersCountAndTheirRootIsNamed)
     locBody += "}\r\n";
     VelkNameSpace locSpace;
     EXPECT_FALSE(CompileBody(locSpace, "big.fruit", DoublingFruit(), locBody));
-    const uint64_t locLimit = VELK_MAX_COMPILE_OBJECTS + VELK_COMPILE_OBJECTS_PER_BYTE * myText.size();
+    const uint64_t locLimit = VelkLimits::COMPILE_OBJECTS + VelkLimits::COMPILE_OBJECTS_PER_BYTE * myText.size();
     // The root and its TEXT member, then as many members of P as fit.
     const uint64_t locFit = (locLimit - 2) / BIG_OBJECTS;
     EXPECT_TRUE(myLog.HasError("A member of type 'P' in instance 'bag' of type 'Bag' would make 98303 objects more, " +
@@ -239,8 +240,6 @@ TEST_F(VelkWholeTest, CutShortNamesTheLineWhereTheOpenBlockBegan)
         {"Script s\r\n{\r\nTEXT named \"two words",
          {"The file ends inside the quoted value of 'named' of type 'TEXT'",
           "The file ends inside the block begun at line 3, of 's' of class type 'Script'"}},
-        // Cut inside the type name of a root.
-        {"Item a\r\n{\r\n}\r\nIte", {"line 5) Unknown type 'Ite', and no instance name after it"}},
     };
     for (const Case& locCase : locCases)
     {
@@ -323,44 +322,64 @@ TEST_F(VelkWholeTest, StrayBracesAreReportedWithTheirLines)
 
 // [SECTION] Names and values
 
-TEST_F(VelkWholeTest, UnquotedWordsAreTheValueAfterTheName)
+TEST_F(VelkWholeTest, LinesReadTheirFirstWordAndRest)
 {
+    // What each body compiles to (the path and its value, read again as saved),
+    // or the one error line it gives (the line refused or skipped).
     struct Case
     {
-        std::string myBody;
-        std::string myPath;
+        const char* myBody;
+        const char* myPath;
         const char* myValue;
+        const char* myError;
     };
-    const std::string locLong(256, 'n');
     const Case locCases[] = {
-        {"TEXT motto hold the line", "motto", "hold the line"},
-        {"Item i\r\n{\r\n\ttitle big tank\r\n}", "i.title", "big tank"},
-        {"Script s\r\n{\r\n\tTEXT named two words\r\n}", "s.named", "two words"},
-        {"Script s\r\n{\r\n\tTEXT " + locLong + " long name\r\n}", "s." + locLong, "long name"},
+        // A scalar root: the first word after the name renames it, the rest is the value.
+        {"TEXT greeting hello world", "hello", "world", nullptr},
+        {"TEXT motto \"hold the line\"", "motto", "hold the line", nullptr},
+        {"TEXT a b c d", "b", "c d", nullptr},
+        // Quotes alone hold no value.
+        {"TEXT e \"\"", "e", "<empty>", nullptr},
+        {"TEXT q \"\r\nNUMBER n 1", "q", "<empty>", nullptr},
+        // A class root: the whole text after the type names it.
+        {"Item a b\r\n{\r\n\ttitle t\r\n}", "b.title", "t", nullptr},
+        // A class member renamed to the name it has, or to a name the class declares.
+        {"Item i\r\n{\r\n\ttitle title big\r\n}", "i.title", "big", nullptr},
+        {"Item i\r\n{\r\n\tpos.x x 4\r\n}", "i.pos.x", "4", nullptr},
+        // Script-class members are named freely.
+        {"Script s\r\n{\r\n\tTEXT named two words\r\n}", "s.named", "two words", nullptr},
+        {"Script s\r\n{\r\n\tPoint p\r\n\t{\r\n\t\tx 3\r\n\t}\r\n}", "s.p.x", "3", nullptr},
+        // An unknown word alone is skipped, its line said.
+        {"NUMBER a 1\r\nstray\r\nNUMBER b 2", "b", "2",
+         "file.velk, line 3) Unknown type 'stray' and no instance name; the line is skipped"},
+        {"Item a\r\n{\r\n}\r\nIte", "a.title", "<empty>",
+         "file.velk, line 5) Unknown type 'Ite' and no instance name; the line is skipped"},
+        // A class member renamed to a name its class does not declare.
+        {"Item i\r\n{\r\n\ttitle big tank\r\n}", nullptr, nullptr,
+         "file.velk, line 4) Member 'title' of 'i' would be renamed 'big' by its line, a name class type 'Item' does "
+         "not declare"},
+        {"Item i\r\n{\r\n\tpos p\r\n\t{\r\n\t}\r\n}", nullptr, nullptr,
+         "line 4) Member 'pos' of 'i' would be renamed 'p' by its line, a name class type 'Item'"},
+        {"Item i\r\n{\r\n\tpos.x z 5\r\n}", nullptr, nullptr,
+         "line 4) Member 'x' of 'pos' would be renamed 'z' by its line, a name class type 'Point'"},
     };
     for (const Case& locCase : locCases)
-        for (int locRound = 0; locRound < 2; locRound++)
-        {
-            // Read, then read again as saved.
-            VelkNameSpace locSpace;
-            ASSERT_TRUE(
-                CompileGame(locSpace, locRound == 0 ? locCase.myBody : myText.substr(myText.find("\r\n") + 2)))
-                << myLog.AllErrors();
-            ASSERT_NE(locSpace.GetInstance(locCase.myPath.c_str(), false), nullptr) << locCase.myBody;
-            EXPECT_STREQ(locSpace.GetInstance(locCase.myPath.c_str(), false)->GetValue().GetBuffer(), locCase.myValue);
-            myText = WriteText(locSpace);
-        }
-    const char* const locRefused[][2] = {
-        {"Item i extra\r\n{\r\n}", "line 2) Text 'extra' after the name of 'i' of class type 'Item'"},
-        {"Item i\r\n{\r\n\tpos p\r\n", "line 4) Text 'p' after the name of 'pos' of class type 'Point'"},
-    };
-    for (const auto& locCase : locRefused)
     {
-        // The line is named, and then the root it was in: nothing else.
         VelkNameSpace locSpace;
-        EXPECT_FALSE(CompileGame(locSpace, locCase[0]));
-        EXPECT_TRUE(myLog.HasError(locCase[1])) << myLog.AllErrors();
-        EXPECT_EQ(myLog.myErrors.size(), 2u) << myLog.AllErrors();
+        const bool locCompiled = CompileGame(locSpace, locCase.myBody);
+        EXPECT_EQ(locCompiled, locCase.myPath != nullptr) << locCase.myBody << "\n" << myLog.AllErrors();
+        // Said once; a refused line then fails its root.
+        EXPECT_EQ(myLog.myErrors.size(), locCase.myError ? (locCase.myPath ? 1u : 2u) : 0u) << myLog.AllErrors();
+        EXPECT_TRUE(locCase.myError == nullptr || myLog.HasError(locCase.myError))
+            << locCase.myBody << "\n" << myLog.AllErrors();
+        for (int locRound = 0; locCompiled && locRound < 2; locRound++)
+        {
+            const VelkType* locFound = locSpace.GetInstance(locCase.myPath, false);
+            ASSERT_NE(locFound, nullptr) << locCase.myBody << " " << locCase.myPath;
+            EXPECT_STREQ(locFound->GetValue().GetBuffer(), locCase.myValue) << locCase.myBody;
+            const std::string locSaved = WriteText(locSpace);
+            ASSERT_TRUE(CompileGame(locSpace, locSaved.substr(locSaved.find("\r\n") + 2))) << myLog.AllErrors();
+        }
     }
 }
 
@@ -374,7 +393,7 @@ TEST_F(VelkWholeTest, ACompileStartedDuringAnotherCountsItsOwnBlocks)
         bool Sub_OkToIgnoreMember(const char*, const char*, const char*) override
         {
             // As deep as allowed, and one block deeper.
-            for (int locDepth = VELK_MAX_BLOCK_DEPTH; locDepth <= VELK_MAX_BLOCK_DEPTH + 1; locDepth++)
+            for (int locDepth = VelkLimits::BLOCK_DEPTH; locDepth <= VelkLimits::BLOCK_DEPTH + 1; locDepth++)
             {
                 std::string locDeep = "INCLUDE " + myFruit + "\r\nNest n\r\n{\r\n";
                 for (int locBlock = 1; locBlock < locDepth; locBlock++)
@@ -383,7 +402,7 @@ TEST_F(VelkWholeTest, ACompileStartedDuringAnotherCountsItsOwnBlocks)
                     locDeep += "}\r\n";
                 VelkTypeManager locTypes;
                 VelkNameSpace locSpace;
-                myInner[locDepth - VELK_MAX_BLOCK_DEPTH] =
+                myInner[locDepth - VelkLimits::BLOCK_DEPTH] =
                     VelkCompiler::CompileText(locSpace, "deep", locDeep.data(), locDeep.size(), &locTypes, nullptr);
             }
             return true;
