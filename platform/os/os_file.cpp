@@ -36,9 +36,9 @@ namespace
 std::string locSlashes(const std::string& aPath)
 {
     std::string locResult;
-    for (char locChar : aPath)
-        if ((locChar = locChar == '\\' ? '/' : locChar) != '/' || locResult.empty() || locResult.back() != '/')
-            locResult += locChar;
+    for (char c : aPath)
+        if ((c = c == '\\' ? '/' : c) != '/' || locResult.empty() || locResult.back() != '/')
+            locResult += c;
     return locResult;
 }
 
@@ -480,7 +480,6 @@ bool OS_DriveFormPath(const char* aPath, char* aResult, size_t aResultSize)
         return locCopyOut(locWritten, aResult, aResultSize);
     const std::string locPath = locNormalize(locWritten.c_str());
     std::string locBest = locPath;
-    bool locFound = false;
     size_t locBestLength = 0;
     // Relative paths stay relative; of the folders holding the path, the longest names it.
     for (char locLetter = 'A'; locLetter <= 'Z' && !locPath.empty() && locPath[0] == '/'; ++locLetter)
@@ -497,7 +496,7 @@ bool OS_DriveFormPath(const char* aPath, char* aResult, size_t aResultSize)
             for (const std::string& locForm : locSpellings(locPath))
             {
                 const size_t n = locBase == "/" ? 0 : locBase.size();
-                if ((locFound && n < locBestLength) || locForm.compare(0, n, locBase, 0, n) != 0 ||
+                if (n < locBestLength || locForm.compare(0, n, locBase, 0, n) != 0 ||
                     (locForm.size() > n && locForm[n] != '/'))
                     continue;
                 // "" or "/...", keeping the path's own trailing separator.
@@ -505,7 +504,6 @@ bool OS_DriveFormPath(const char* aPath, char* aResult, size_t aResultSize)
                 if (locRest.empty() || (locPath.back() == '/' && locRest.back() != '/'))
                     locRest += '/';
                 locBest = std::string(1, char(locLetter - 'A' + 'a')) + ":" + locRest;
-                locFound = true;
                 locBestLength = n;
             }
     }
@@ -756,12 +754,8 @@ bool OS_CreateDirectory(const char* aPath)
     std::string locPath = locResolve(aPath);
     while (locPath.size() > 1 && locPath.back() == '/')
         locPath.pop_back();
-    if (locPath.empty() || locExists(locPath))
-    {
-        errno = EEXIST;
-        return false;
-    }
-    return mkdir(locPath.c_str(), 0777) == 0;
+    errno = EEXIST;
+    return !locPath.empty() && !locExists(locPath) && mkdir(locPath.c_str(), 0777) == 0;
 }
 
 bool OS_RemoveDirectory(const char* aPath)
@@ -806,11 +800,8 @@ bool OS_SetCurrentDirectory(const char* aPath)
 bool OS_GetProgramPath(char* aResult, size_t aResultSize)
 {
     char locBuffer[PATH_MAX];
-    ssize_t locLength = readlink("/proc/self/exe", locBuffer, sizeof(locBuffer) - 1);
-    if (locLength <= 0)
-        return false;
-    locBuffer[locLength] = 0;
-    return locCopyOut(locBuffer, aResult, aResultSize);
+    const ssize_t locLength = readlink("/proc/self/exe", locBuffer, sizeof(locBuffer) - 1);
+    return locLength > 0 && locCopyOut(std::string(locBuffer, size_t(locLength)), aResult, aResultSize);
 }
 
 bool OS_GetUserDataFolder(const char* aProgram, char* aResult, size_t aResultSize)
@@ -827,13 +818,10 @@ bool OS_GetUserDataFolder(const char* aProgram, char* aResult, size_t aResultSiz
     locFolder += "/" + std::string(aProgram);
     // Made on demand, the parents too, private to the user as XDG asks.
     for (size_t locSlash = locFolder.find('/', 1);; locSlash = locFolder.find('/', locSlash + 1))
-    {
-        std::string locPart = locFolder.substr(0, locSlash);
-        if (mkdir(locPart.c_str(), 0700) != 0 && errno != EEXIST)
+        if (mkdir(locFolder.substr(0, locSlash).c_str(), 0700) != 0 && errno != EEXIST)
             return false;
-        if (locSlash == std::string::npos)
+        else if (locSlash == std::string::npos)
             break;
-    }
     struct stat locStat;
     if (stat(locFolder.c_str(), &locStat) != 0 || !S_ISDIR(locStat.st_mode))
         return false;
