@@ -25,6 +25,7 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 // [SECTION] Helpers
@@ -388,11 +389,8 @@ void OS_SaveFile::Abandon()
     if (!myAsideLeaf.empty() && myDirHandle >= 0)
         locMoveAt(myDirHandle, myAsideLeaf.c_str(), myLeaf.c_str());
     for (int* locHandle : {&myHandle, &myDirHandle})
-    {
         if (*locHandle >= 0)
-            close(*locHandle);
-        *locHandle = -1;
-    }
+            close(std::exchange(*locHandle, -1));
     myWritten = 0;
     myOtherNames = 0;
     myKeptOld = KEPT_NOTHING;
