@@ -1,6 +1,6 @@
 // The SDF opener and entry reader: the input is an archive. Every file the
-// table names is read whole, streamed through QF_File and read in pieces
-// through QF_FileStream, and the directory
+// table names is read whole, streamed through QF_File, read in pieces
+// through QF_FileStream and extracted into a scratch folder, and the directory
 // tree is walked from the root through every level. A lookup never answers a
 // name with an entry of another key (QF_SDFNameKey).
 #include <cstdint>
@@ -16,6 +16,14 @@
 #include "qfile/qf_file.h"
 #include "qfile/qf_filestream.h"
 #include "qfile/qf_sdf.h"
+#include "platform/os/os_file.h"
+
+// A folder of this process's own for extracted entries.
+static std::string locScratchFolder()
+{
+    char locFolder[] = "/tmp/fuzz_sdf.XXXXXX";
+    return mkdtemp(locFolder) ? std::string(locFolder) : std::string("/tmp");
+}
 
 static void locReadEntry(const char* aPath, uint32_t aMode)
 {
@@ -124,6 +132,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* aData, size_t aSize)
                 while (locStream.Read(locPiece, sizeof(locPiece)) > 0)
                 {
                 }
+            }
+            // Extracted as the archive tool extracts: a file saved whole, or a
+            // failure whose reason is a read (0) or the save's errno.
+            QF_FileStream locExtract;
+            if (locExtract.Open(locPath))
+            {
+                static std::string ourScratch = locScratchFolder();
+                int locError = -1;
+                const bool locSaved = locExtract.SaveBeneath(ourScratch.c_str(), "entry", false, &locError);
+                OS_FileInfo locInfo;
+                if (locSaved ? locError != 0 || !OS_GetFileInfo((ourScratch + "/entry").c_str(), &locInfo) ||
+                                   locInfo.mySize != locExtract.GetSize()
+                             : locError < 0)
+                    abort();
             }
             // A failed read closes the archive for lookups; opening it again reloads it.
             if (!locArchive->myOpenFlag)

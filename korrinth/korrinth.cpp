@@ -11,6 +11,7 @@
 #include "owncode/dlg_type.h"
 #include "owncode/dlg_viewvelk.h"
 #include "owncode/velktree.h"
+#include "platform/os/os_system.h"
 #include "platform/ui/ui_app.h"
 #include "platform/ui/ui_frame.h"
 #include "platform/ui/ui_gallery.h"
@@ -651,8 +652,9 @@ void Korrinth_Stop(KorrinthProgram* aProgram)
 int KorrinthMain(const char* aFileName, const char* aSelectName)
 {
     KorrinthProgram* locProgramState = Korrinth_Start(aFileName);
+    // A start whose load a termination signal stopped ends as a close does.
     if (!locProgramState)
-        return 1;
+        return OS_IsStopRequested() ? 0 : 1;
     if (aSelectName && aSelectName[0])
     {
         VelkType* locInstance = AppFacade::Get()->GetNameSpace().GetInstance(aSelectName, false);

@@ -53,6 +53,9 @@ const char* const ourTexts[] = {
     "Couldn't load surface",
     "mesh has too many vertices for 16-bit indices",
     "working folder not found",
+    "file goes past a limit",
+    "file is cut short",
+    "load stopped: the program is ending",
 };
 } // namespace
 

@@ -49,6 +49,14 @@ enum EditorErrorCode : uint32_t
     EDITOR_ERROR_TOO_MANY_VERTICES = 39,
     // A working folder (WORKDIR, the scene's) that does not exist here; the detail names it.
     EDITOR_ERROR_WORKDIR_NOT_FOUND = 40,
+    // A file (with what it names) that would make more than an open may: the
+    // detail names the file and the limit.
+    EDITOR_ERROR_OVER_LIMIT = 41,
+    // A text file whose last line has no line end, or a line without its values:
+    // the detail names the file and the line.
+    EDITOR_ERROR_CUT_SHORT = 42,
+    // The program is ending: a load gave up part-way.
+    EDITOR_ERROR_STOPPED = 43,
 };
 
 class EditorError

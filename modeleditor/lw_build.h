@@ -66,6 +66,21 @@ bool AddLWOState(QR_TemplateObject* aTemplate, const char* aFileName, const char
 // releases aNew. A root part of aNew hangs below the part named anAttachName.
 bool MergeTemplate(QR_TemplateObject* aTemplate, QR_TemplateObject* aNew, const std::vector<QC_String>* aPartNames,
                    const char* anAttachName);
+// What one model may hold and what building it may write. A few lines that
+// merge a scene again and again would otherwise multiply it without end: the
+// model's records (state records, the keys of their paths, emitter links and
+// lights, each counted one) are summed after every step that grows it, and
+// both the records and that sum are bounded.
+constexpr uint64_t LW_MODEL_MAX_RECORDS = 1u << 20;
+constexpr uint64_t LW_MODEL_MAX_WRITTEN = 1u << 26;
+struct LWModelBudget
+{
+    uint64_t myWritten = 0;
+    // After aTemplate grew by what aSource names (a file, a command): false
+    // (EditorError 41, aSource and the limit in the detail) past a limit.
+    bool Charge(const QR_TemplateObject* aTemplate, const char* aSource);
+};
+
 // The template's centre and radius, and every mesh's radius, at time 0.
 void ComputeTemplateBounds(QR_TemplateObject* aTemplate);
 

@@ -5,6 +5,8 @@
 #include <strings.h>
 
 #include <new>
+#include <string>
+#include <unordered_map>
 #include <utility>
 
 #include "modeleditor/editorerror.h"
@@ -133,14 +135,18 @@ void locAddLights(QR_TemplateObject* aTemplate, LWScene& aScene, uint32_t aState
 
 void locBoneLines(const QR_TemplateObject* aTemplate, const LWScene& aScene, std::vector<QRenderEditorBoneLine>* aLines)
 {
+    // The last bone of each name wins.
+    std::unordered_map<std::string, QRenderEditorBoneLine> locByName;
+    for (const std::unique_ptr<LWSItem>& i : aScene.myItems)
+        for (const std::unique_ptr<LWSBone>& b : i->myBones)
+            locByName[b->myName.GetBuffer()] = {b->myRestLength, LWBoneColour(b->myColourIndex)};
     aLines->assign(aTemplate->myNumParts, QRenderEditorBoneLine{0.0f, 0});
     for (uint32_t p = 0; p < aTemplate->myNumParts; p++)
     {
         const char* locName = aTemplate->myParts[p].myName;
-        for (const std::unique_ptr<LWSItem>& i : aScene.myItems)
-            for (const std::unique_ptr<LWSBone>& b : i->myBones)
-                if (locName && strcmp(b->myName, locName) == 0)
-                    (*aLines)[p] = {b->myRestLength, LWBoneColour(b->myColourIndex)};
+        auto locFound = locName ? locByName.find(locName) : locByName.end();
+        if (locFound != locByName.end())
+            (*aLines)[p] = locFound->second;
     }
 }
 

@@ -20,7 +20,9 @@
 #include "modeleditor/editorerror.h"
 #include "modeleditor/lw_envelope.h"
 #include "modeleditor/lw_text_local.h"
+#include "modeleditor/textlines.h"
 #include "platform/os/os_file.h"
+#include "platform/os/os_system.h"
 #include "qfile/render/qf_file.h"
 #include "qrender/matrix33.h"
 
@@ -42,26 +44,23 @@ bool locFail(uint32_t aCode)
     return false;
 }
 
-float locFloat(const char* aText)
+bool locFloat(const char* aText, float* aValue)
 {
-    float locValue = 0;
-    LWNumberScanner(aText).Float(&locValue);
-    return locValue;
+    return LWNumberScanner(aText).Float(aValue);
 }
 
-int locInt(const char* aText)
+bool locInt(const char* aText, int* aValue)
 {
-    int locValue = 0;
-    LWNumberScanner(aText).Int(&locValue);
-    return locValue;
+    return LWNumberScanner(aText).Int(aValue);
 }
 
-void locVector(const char* aText, float* anOutput)
+bool locVector(const char* aText, float* anOutput)
 {
     LWNumberScanner locScanner(aText);
     for (int i = 0; i < 3; i++)
         if (!locScanner.Float(&anOutput[i]))
-            return;
+            return false;
+    return true;
 }
 
 // [SECTION] Lines: items, bones and lights
@@ -69,7 +68,9 @@ void locVector(const char* aText, float* anOutput)
 class SceneReader
 {
 public:
-    SceneReader(const char* aFileName, LWScene* aScene) : myFileName(aFileName), myScene(aScene) {}
+    SceneReader(const char* aFileName, LWScene* aScene) : myFileName(aFileName), myScene(aScene), myLineCounter(myFile)
+    {
+    }
 
     bool Read()
     {
@@ -79,6 +80,8 @@ public:
             SetErrorDetail("File: '%s'", myFileName);
             return locFail(EDITOR_ERROR_FILE_NOT_FOUND);
         }
+        if (!CheckLastLineEnded(myFile, myFileName))
+            return false;
         char locLine[LINE_SIZE];
         myFile.ReadLine(locLine, LINE_SIZE);
         bool locHeader = strcasecmp(locLine, "LWSC") == 0;
@@ -90,9 +93,15 @@ public:
         }
         while (myFile.GetPos() < myFile.GetSize())
         {
+            if (OS_IsStopRequested())
+            {
+                SetErrorDetail("File: '%s'", myFileName);
+                return locFail(EDITOR_ERROR_STOPPED);
+            }
             myFile.ReadLine(locLine, LINE_SIZE);
             if (!locLine[0])
                 break; // ReadLine skips empty lines: only the end gives none
+            myLine = myLineCounter.LineBefore(myFile.GetPos());
             if (!Dispatch(locLine))
                 return false;
         }
@@ -107,6 +116,16 @@ public:
 private:
     bool Dispatch(const char* aLine)
     {
+        // A keyword whose values the line does not hold (the line read is trimmed).
+        static const char* const ourValueKeywords[] = {
+            "LoadObjectLayer", "AddNullObject", "ParentItem", "PivotPosition", "BoneName", "ShowBone",
+            "BoneActive", "BoneRestPosition", "BoneRestDirection", "BoneRestLength", "BoneWeightMapName",
+            "BoneWeightMapOnly", "BoneNormalization", "BoneStrength", "ScaleBoneStrength", "LightName", "LightColor",
+            "LightIntensity", "LightType", "LightConeAngle", "LightEdgeAngle", "LightRange", "PreviewLastFrame",
+            "PreviewFirstFrame", "FramesPerSecond"};
+        for (const char* locKeyword : ourValueKeywords)
+            if (strcasecmp(aLine, locKeyword) == 0)
+                return CutShort(locKeyword);
         const char* r;
         if ((r = LWAfterKeyword(aLine, "LoadObjectLayer ")))
             return CommitItem() && NewObjectLayer(r);
@@ -123,6 +142,8 @@ private:
             if (!myItem)
                 return true;
             CommitBone();
+            if (!Take(&myItemBones, LWS_MAX_ITEM_BONES, "bones an item"))
+                return false;
             myBone = std::make_unique<LWSBone>();
             myBone->myNumber = myBoneCounter++;
             return true;
@@ -137,6 +158,8 @@ private:
         {
             CommitBone();
             CommitLight();
+            if (!Take(&myLights, LWS_MAX_LIGHTS, "lights a scene"))
+                return false;
             myLight = std::make_unique<LWSLight>();
             return CommitItem();
         }
@@ -144,24 +167,58 @@ private:
             return ParentItem(r);
         if ((r = LWAfterKeyword(aLine, "PivotPosition ")))
         {
-            if (myItem)
-                locVector(r, &myItem->myPivot.x);
-            return true;
+            return !myItem || locVector(r, &myItem->myPivot.x) || CutShort("PivotPosition");
         }
         if (myBone && DispatchBone(aLine))
             return myBoneResult;
         if (myLight && DispatchLight(aLine))
             return myLightResult;
+        int locNumber = 0;
         if ((r = LWAfterKeyword(aLine, "PreviewLastFrame ")))
-            myScene->myFrameCount += locInt(r);
+        {
+            if (!locInt(r, &locNumber))
+                return CutShort("PreviewLastFrame");
+            myScene->myFrameCount += locNumber;
+        }
         else if ((r = LWAfterKeyword(aLine, "PreviewFirstFrame ")))
-            myScene->myFrameCount -= locInt(r);
+        {
+            if (!locInt(r, &locNumber))
+                return CutShort("PreviewFirstFrame");
+            myScene->myFrameCount -= locNumber;
+        }
         else if ((r = LWAfterKeyword(aLine, "FramesPerSecond ")))
         {
-            int locFps = locInt(r);
-            myScene->myFramesPerSecond = locFps > 0 ? locFps : DEFAULT_FRAMES_PER_SECOND;
+            if (!locInt(r, &locNumber))
+                return CutShort("FramesPerSecond");
+            myScene->myFramesPerSecond = locNumber > 0 ? locNumber : DEFAULT_FRAMES_PER_SECOND;
         }
         return true;
+    }
+
+    // A line without the values its keyword needs: the file was cut short.
+    bool CutShort(const char* aKeyword)
+    {
+        SetErrorDetail("File: '%s', line %u: %s without its values", myFileName, myLine, aKeyword);
+        return locFail(EDITOR_ERROR_CUT_SHORT);
+    }
+
+    bool Flag(const char* aText, uint8_t* aFlag, const char* aKeyword)
+    {
+        int locValue = 0;
+        if (!locInt(aText, &locValue))
+            return CutShort(aKeyword);
+        *aFlag = locValue != 0;
+        return true;
+    }
+
+    // Every count of the scene's budget is taken here: one more of *aCount,
+    // refused past aLimit.
+    bool Take(uint32_t* aCount, uint32_t aLimit, const char* aWhat)
+    {
+        if (++*aCount <= aLimit)
+            return true;
+        SetErrorDetail("File: '%s', line %u: more than the %u %s may hold", myFileName, myLine, aLimit, aWhat);
+        return locFail(EDITOR_ERROR_OVER_LIMIT);
     }
 
     // True when the line was a bone keyword; the outcome in myBoneResult.
@@ -178,35 +235,34 @@ private:
         {
             LWNumberScanner locScanner(r);
             int locColour = 0;
-            locScanner.Int(&b.myShowFlag);
-            locScanner.Int(&locColour);
+            myBoneResult = (locScanner.Int(&b.myShowFlag) && locScanner.Int(&locColour)) || CutShort("ShowBone");
             b.myColourIndex = locColour - 1;
         }
         else if ((r = LWAfterKeyword(aLine, "BoneActive ")))
-            b.myActive = locInt(r) != 0;
+            myBoneResult = Flag(r, &b.myActive, "BoneActive");
         else if ((r = LWAfterKeyword(aLine, "BoneRestPosition ")))
-            locVector(r, &b.myRestMatrix[12]);
+            myBoneResult = locVector(r, &b.myRestMatrix[12]) || CutShort("BoneRestPosition");
         else if ((r = LWAfterKeyword(aLine, "BoneRestDirection ")))
         {
             float a[3] = {0, 0, 0};
-            locVector(r, a);
+            myBoneResult = locVector(r, a) || CutShort("BoneRestDirection");
             b.myRestMatrix.SetRotation(a[0] * DEGREES_TO_RADIANS, a[1] * DEGREES_TO_RADIANS, a[2] * DEGREES_TO_RADIANS);
         }
         else if ((r = LWAfterKeyword(aLine, "BoneRestLength ")))
-            b.myRestLength = locFloat(r);
+            myBoneResult = locFloat(r, &b.myRestLength) || CutShort("BoneRestLength");
         else if ((r = LWAfterKeyword(aLine, "BoneWeightMapName ")))
         {
             b.myWeightMapName = r;
             FindWeightMap(b);
         }
         else if ((r = LWAfterKeyword(aLine, "BoneWeightMapOnly ")))
-            b.myWeightMapOnly = locInt(r) != 0;
+            myBoneResult = Flag(r, &b.myWeightMapOnly, "BoneWeightMapOnly");
         else if ((r = LWAfterKeyword(aLine, "BoneNormalization ")))
-            b.myNormalisation = locInt(r) != 0;
+            myBoneResult = Flag(r, &b.myNormalisation, "BoneNormalization");
         else if ((r = LWAfterKeyword(aLine, "BoneStrength ")))
-            b.myStrength = locFloat(r);
+            myBoneResult = locFloat(r, &b.myStrength) || CutShort("BoneStrength");
         else if ((r = LWAfterKeyword(aLine, "ScaleBoneStrength ")))
-            b.myScaleStrength = locFloat(r);
+            myBoneResult = locFloat(r, &b.myScaleStrength) || CutShort("ScaleBoneStrength");
         else
             return false;
         return true;
@@ -230,16 +286,22 @@ private:
                     PathValueAtZero(*l.myColourPath, l.myColour, 3);
             }
             else
-                locVector(r, l.myColour);
+                myLightResult = locVector(r, l.myColour) || CutShort("LightColor");
         }
         else if ((r = LWAfterKeyword(aLine, "LightIntensity ")))
-            l.myIntensity = locFloat(r);
+            myLightResult = locFloat(r, &l.myIntensity) || CutShort("LightIntensity");
         else if ((r = LWAfterKeyword(aLine, "LightType ")))
-            l.myType = locInt(r);
+            myLightResult = locInt(r, &l.myType) || CutShort("LightType");
         else if ((r = LWAfterKeyword(aLine, "LightConeAngle ")))
-            l.myConeAngle = locFloat(r) * DEGREES_TO_RADIANS;
+        {
+            myLightResult = locFloat(r, &l.myConeAngle) || CutShort("LightConeAngle");
+            l.myConeAngle *= DEGREES_TO_RADIANS;
+        }
         else if ((r = LWAfterKeyword(aLine, "LightEdgeAngle ")))
-            l.myEdgeAngle = locFloat(r) * DEGREES_TO_RADIANS;
+        {
+            myLightResult = locFloat(r, &l.myEdgeAngle) || CutShort("LightEdgeAngle");
+            l.myEdgeAngle *= DEGREES_TO_RADIANS;
+        }
         else if ((r = LWAfterKeyword(aLine, "LightRange ")))
         {
             if (strcmp(r, "(envelope)") == 0)
@@ -249,7 +311,7 @@ private:
                     PathValueAtZero(*l.myRangePath, &l.myRange, 1);
             }
             else
-                l.myRange = locFloat(r);
+                myLightResult = locFloat(r, &l.myRange) || CutShort("LightRange");
         }
         else
             return false;
@@ -271,6 +333,12 @@ private:
         float locLength = ReadEnvelope(locPath.get(), myFile, (float)myScene->myFramesPerSecond, aNumChannels);
         if (locLength < 0)
         {
+            // The file ended inside the envelope: it was cut short.
+            if (IsRestBlank(myFile))
+            {
+                myLine = myLineCounter.LineBefore(myFile.GetSize());
+                return CutShort(aKind);
+            }
             AppendErrorDetail("File: '%s', %s: %s", myFileName, aKind, aName);
             return false;
         }
@@ -285,7 +353,9 @@ private:
 
     bool NewObjectLayer(const char* aRest)
     {
-        int locLayerNumber = locInt(aRest);
+        int locLayerNumber = 0;
+        if (!locInt(aRest, &locLayerNumber))
+            return CutShort("LoadObjectLayer");
         const char* locPathStart = aRest;
         while (*locPathStart == ' ')
             locPathStart++;
@@ -295,7 +365,7 @@ private:
             locPathStart++;
         // "D:objects/box.lwo" names "D:/objects/box.lwo".
         std::string locPath = OS_DriveRooted(locPathStart);
-        if (!FindOrLoadLWObject(locPath.c_str(), locLayerNumber - 1, true))
+        if (!Take(&myItems, LWS_MAX_ITEMS, "items a scene") || !FindOrLoadLWObject(locPath.c_str(), locLayerNumber - 1, true))
             return false;
 
         myItem = std::make_unique<LWSItem>();
@@ -344,11 +414,14 @@ private:
         EditorError::Set(EDITOR_ERROR_NONE);
         i.myIndex = myObjectCounter++;
         myBoneCounter = 0;
+        myItemBones = 0;
         return true;
     }
 
     bool NewNull(const char* aName)
     {
+        if (!Take(&myItems, LWS_MAX_ITEMS, "items a scene"))
+            return false;
         myItem = std::make_unique<LWSItem>();
         myItem->myName = aName;
         if (strncasecmp(aName, "PE_", 3) == 0)
@@ -359,12 +432,16 @@ private:
         else
             myItem->myIndex = myObjectCounter++;
         myBoneCounter = 0;
+        myItemBones = 0;
         return true;
     }
 
     bool ParentItem(const char* aRest)
     {
-        uint32_t locValue = (uint32_t)strtoul(aRest, nullptr, 16);
+        char* locEnd = nullptr;
+        uint32_t locValue = (uint32_t)strtoul(aRest, &locEnd, 16);
+        if (locEnd == aRest)
+            return CutShort("ParentItem");
         uint32_t locKind = locValue >> 28;
         if (myBone)
         {
@@ -491,6 +568,16 @@ private:
         std::vector<std::unique_ptr<LWSItem>>& locItems = myScene->myItems;
         // References of the surfaces' texture stages.
         // Items share the mesh of a layer they have in common.
+        // Each name and each mesh looked up once: the first item of a name,
+        // the items whose own layer a mesh is.
+        std::unordered_map<std::string, LWSItem*> locByName;
+        std::unordered_map<const LWLayerMesh*, std::vector<LWSItem*>> locOwners;
+        for (const std::unique_ptr<LWSItem>& i : locItems)
+        {
+            locByName.emplace(Lower(i->myName.GetBuffer()), i.get());
+            if (i->myLevels[0])
+                locOwners[i->myLevels[0]].push_back(i.get());
+        }
         for (const std::unique_ptr<LWLayerMesh>& locMesh : LWCache::ourMeshes)
             for (const LWMeshBatch& locBatch : locMesh->myBatches)
                 for (int r = 0; r < 2; r++)
@@ -498,15 +585,14 @@ private:
                     const QC_String& locName = r == 0 ? locBatch.myBumpName : locBatch.myReflectionName;
                     if (locName.IsEmpty())
                         continue;
-                    for (const std::unique_ptr<LWSItem>& i : locItems)
-                        if (strcasecmp(i->myName, locName) == 0)
-                        {
-                            i->myConsumed = true;
-                            for (const std::unique_ptr<LWSItem>& locOwner : locItems)
-                                if (locOwner->myLevels[0] == locMesh.get())
-                                    locOwner->myReferences[r] = i.get();
-                            break;
-                        }
+                    auto locFound = locByName.find(Lower(locName.GetBuffer()));
+                    if (locFound == locByName.end())
+                        continue;
+                    locFound->second->myConsumed = true;
+                    auto locOwned = locOwners.find(locMesh.get());
+                    if (locOwned != locOwners.end())
+                        for (LWSItem* locOwner : locOwned->second)
+                            locOwner->myReferences[r] = locFound->second;
                 }
         // Trees, every index checked.
         for (const std::unique_ptr<LWSItem>& i : locItems)
@@ -539,12 +625,19 @@ private:
                 return FailIndex("joint", i->myName, i->myParentBone);
             i->myParent->myChildren.push_back(i.get());
         }
+        // The builders walk the item tree depth first: its depth is bounded.
         for (const std::unique_ptr<LWSItem>& i : locItems)
         {
-            size_t n = 0;
+            uint32_t n = 0;
             for (LWSItem* p = i->myParent; p; p = p->myParent)
                 if (++n > locItems.size())
                     return FailIndex("joint", i->myName, i->myParentIndex);
+                else if (n > LWS_MAX_DEPTH)
+                {
+                    SetErrorDetail("File: '%s', joint: %s: more than the %u levels an item tree may have", myFileName,
+                                   i->myName.GetBuffer(), LWS_MAX_DEPTH);
+                    return locFail(EDITOR_ERROR_OVER_LIMIT);
+                }
         }
         for (const std::unique_ptr<LWSLight>& l : myScene->myLights)
         {
@@ -617,6 +710,9 @@ private:
     std::unordered_map<std::string, NameRun> myNameRuns;
     std::unordered_map<std::string, bool> myLevelExists; // level file names that failed to load
     QF_File myFile;
+    TextLineCounter myLineCounter;
+    uint32_t myLine = 0; // of the line being read
+    uint32_t myItems = 0, myLights = 0, myItemBones = 0;
     std::unique_ptr<LWSItem> myItem;
     std::unique_ptr<LWSBone> myBone;
     std::unique_ptr<LWSLight> myLight;

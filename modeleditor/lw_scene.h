@@ -100,10 +100,20 @@ void ComputeBoneBindPose(LWSBone* aRoot, const Matrix44* aParentWorld = nullptr)
 // table take white.
 uint32_t LWBoneColour(int aColourIndex);
 
+// What one scene may hold; more is refused (EditorError 41, the file, the line
+// and the limit in the detail). Template parts are addressed by 16 bits, a
+// bone byte addresses 256 parts, and the builders walk the item tree depth first.
+constexpr uint32_t LWS_MAX_ITEMS = 16384;
+constexpr uint32_t LWS_MAX_LIGHTS = 4096;
+constexpr uint32_t LWS_MAX_ITEM_BONES = 256;
+constexpr uint32_t LWS_MAX_DEPTH = 1024;
+
 // Reads aFileName into aScene: the scene's lines, references, item and bone
 // trees, light parents and timing. Clears and fills the object and mesh
 // caches, which own the converted layers the items name: the caller clears
 // them when done with the scene. False with EditorError set: 4 the file
 // cannot be opened, 5 not a version-3 scene or a file index out of range
-// or a cycle, the object reader's and envelope reader's codes.
+// or a cycle, 41 past a limit above, 42 cut short (its last line without its
+// end, a line without its values), 43 the program is ending, the object
+// reader's and envelope reader's codes.
 bool ReadLWScene(const char* aFileName, LWScene* aScene);

@@ -7,6 +7,7 @@
 //   [SECTION] Merging
 //   [SECTION] Bounds
 #include <algorithm>
+#include <ctype.h>
 #include <math.h>
 #include <stdio.h>
 #include <string.h>
@@ -14,6 +15,8 @@
 
 #include <new>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "modeleditor/editorerror.h"
@@ -32,7 +35,6 @@ const char* const LW_OBJECT_TEMPLATE_NAME = "_internal_pranvel_object_";
 namespace
 {
 constexpr float NEVER_REMOVED = 1.0e15f;
-constexpr uint32_t MAX_ITEM_BONES = 256; // a bone byte addresses part offsets 0-255
 
 char* locCopy(const char* aText)
 {
@@ -130,7 +132,7 @@ public:
     {
         if (anItem->IsEmitter())
             return true;
-        if (anItem->myBones.size() > MAX_ITEM_BONES)
+        if (anItem->myBones.size() > LWS_MAX_ITEM_BONES)
         {
             SetErrorDetail("Item: '%s', %u bones", anItem->myName.GetBuffer(), (unsigned)anItem->myBones.size());
             EditorError::Set(EDITOR_ERROR_INVALID_SCENE);
@@ -419,30 +421,62 @@ bool AddLWOState(QR_TemplateObject* aTemplate, const char* aFileName, const char
 
 namespace
 {
-int32_t locFindExact(const QR_TemplateObject* aTemplate, const char* aName)
+// The parts of the template being merged into by name, exactly and without
+// regard to case (the first part of a name wins, as a search from the start
+// finds it), kept up to date as parts are appended: each name is looked up
+// once instead of searched for.
+class PartIndex
 {
-    for (uint32_t i = 0; i < aTemplate->myNumParts; i++)
-        if (aTemplate->myParts[i].myName && aName && strcmp(aTemplate->myParts[i].myName, aName) == 0)
-            return (int32_t)i;
-    return -1;
-}
+public:
+    explicit PartIndex(const QR_TemplateObject* aTemplate)
+    {
+        for (uint32_t i = 0; i < aTemplate->myNumParts; i++)
+            Add(aTemplate->myParts[i].myName, (int32_t)i);
+    }
+    void Add(const char* aName, int32_t anIndex)
+    {
+        if (!aName)
+            return;
+        myExact.emplace(aName, anIndex);
+        myNoCase.emplace(Lower(aName), anIndex);
+    }
+    int32_t Exact(const char* aName) const
+    {
+        auto r = aName ? myExact.find(aName) : myExact.end();
+        return r != myExact.end() ? r->second : -1;
+    }
+    int32_t NoCase(const char* aName) const
+    {
+        auto r = aName ? myNoCase.find(Lower(aName)) : myNoCase.end();
+        return r != myNoCase.end() ? r->second : -1;
+    }
 
-// A part index of aNew as the index of the part of the same name in aTemplate.
-int32_t locTranslate(const QR_TemplateObject* aTemplate, const QR_TemplateObject* aNew, int32_t anIndex,
-                     int32_t aNotFound)
+private:
+    static std::string Lower(const char* aName)
+    {
+        std::string r = aName;
+        for (char& c : r)
+            c = (char)tolower((unsigned char)c);
+        return r;
+    }
+    std::unordered_map<std::string, int32_t> myExact, myNoCase;
+};
+
+// A part index of aNew as the index of the part of the same name in the template.
+int32_t locTranslate(const PartIndex& anIndex, const QR_TemplateObject* aNew, int32_t aPart, int32_t aNotFound)
 {
-    if (anIndex < 0 || (uint32_t)anIndex >= aNew->myNumParts)
+    if (aPart < 0 || (uint32_t)aPart >= aNew->myNumParts)
         return aNotFound;
-    int32_t r = locFindExact(aTemplate, aNew->myParts[anIndex].myName);
+    int32_t r = anIndex.Exact(aNew->myParts[aPart].myName);
     return r >= 0 ? r : aNotFound;
 }
 
 // Links and lights name their part without regard to case; -1 when it is gone.
-uint32_t locTranslateNoCase(const QR_TemplateObject* aTemplate, const QR_TemplateObject* aNew, uint32_t anIndex)
+uint32_t locTranslateNoCase(const PartIndex& anIndex, const QR_TemplateObject* aNew, uint32_t aPart)
 {
-    if (anIndex >= aNew->myNumParts)
+    if (aPart >= aNew->myNumParts)
         return 0xFFFFFFFF;
-    int32_t r = FindPartByName(aTemplate, aNew->myParts[anIndex].myName);
+    int32_t r = anIndex.NoCase(aNew->myParts[aPart].myName);
     return r >= 0 ? (uint32_t)r : 0xFFFFFFFF;
 }
 
@@ -494,7 +528,8 @@ void locMoveState(QR_TemplateState& aTo, QR_TemplateState& aFrom)
     MovePath(aTo.myPath, locPath);
 }
 
-void locMergeStates(QR_TemplateObject* aTemplate, QR_TemplateObject* aNew, int32_t aTarget, QR_TemplatePart& aSource)
+void locMergeStates(QR_TemplateObject* aTemplate, const PartIndex& anIndex, QR_TemplateObject* aNew, int32_t aTarget,
+                    QR_TemplatePart& aSource)
 {
     QR_TemplatePart& d = aTemplate->myParts[aTarget];
     std::vector<uint32_t> locTake;
@@ -520,7 +555,7 @@ void locMergeStates(QR_TemplateObject* aTemplate, QR_TemplateObject* aNew, int32
         QR_TemplateState& s = locStates[n];
         locMoveState(s, aSource.myStates[k]);
         if (s.myParent >= 0)
-            s.myParent = locTranslate(aTemplate, aNew, s.myParent, -1);
+            s.myParent = locTranslate(anIndex, aNew, s.myParent, -1);
         if (s.myNextState >= 0)
         {
             int32_t locNext = -1;
@@ -547,29 +582,45 @@ bool MergeTemplate(QR_TemplateObject* aTemplate, QR_TemplateObject* aNew, const 
                    const char* anAttachName)
 {
     const int32_t locAttach = FindPartByName(aTemplate, anAttachName);
+    PartIndex locIndex(aTemplate);
+    // Room for every new part at once; a name that comes twice is new once.
+    uint32_t locNewParts = 0;
+    {
+        std::unordered_set<std::string> locSeen;
+        for (uint32_t i = 0; i < aNew->myNumParts; i++)
+        {
+            const char* locName = aNew->myParts[i].myName;
+            // A part without a name matches none: each is new.
+            if (locListed(aPartNames, locName) && (!locName || (locIndex.Exact(locName) < 0 && locSeen.insert(locName).second)))
+                locNewParts++;
+        }
+    }
+    uint32_t locNext = aTemplate->myNumParts;
+    if (!GrowTemplateParts(aTemplate, locNewParts))
+        return true; // out of memory: nothing merged
     for (uint32_t i = 0; i < aNew->myNumParts; i++)
     {
         QR_TemplatePart& src = aNew->myParts[i];
         if (!locListed(aPartNames, src.myName))
             continue;
-        int32_t locExisting = locFindExact(aTemplate, src.myName);
+        int32_t locExisting = locIndex.Exact(src.myName);
         if (locExisting >= 0)
         {
-            locMergeStates(aTemplate, aNew, locExisting, src);
+            locMergeStates(aTemplate, locIndex, aNew, locExisting, src);
             continue;
         }
-        if (!GrowTemplateParts(aTemplate, 1))
-            return true; // out of memory: what merged so far stays
-        QR_TemplatePart& d = aTemplate->myParts[aTemplate->myNumParts - 1];
+        QC_ASSERT(locNext < aTemplate->myNumParts);
+        QR_TemplatePart& d = aTemplate->myParts[locNext];
         // The index word names a part too; it follows its part's name.
         int32_t locGroup = src.mySkinGroup;
         MoveTemplatePart(d, src);
+        locIndex.Add(d.myName, (int32_t)locNext++);
         if (locGroup >= 0)
-            d.mySkinGroup = locTranslate(aTemplate, aNew, locGroup, locGroup);
+            d.mySkinGroup = locTranslate(locIndex, aNew, locGroup, locGroup);
         for (uint32_t k = 0; k < d.myNumStates; k++)
         {
             QR_TemplateState& s = d.myStates[k];
-            s.myParent = s.myParent < 0 ? locAttach : locTranslate(aTemplate, aNew, s.myParent, locAttach);
+            s.myParent = s.myParent < 0 ? locAttach : locTranslate(locIndex, aNew, s.myParent, locAttach);
             if (s.myNextState < -2 || s.myNextState >= (int32_t)d.myNumStates)
                 s.myNextState = -1;
         }
@@ -584,7 +635,7 @@ bool MergeTemplate(QR_TemplateObject* aTemplate, QR_TemplateObject* aNew, const 
                   l.myStateId = o.myStateId;
                   l.myPartIndex = anOwn || o.myPartIndex == 0xFFFFFFFF
                                       ? o.myPartIndex
-                                      : locTranslateNoCase(aTemplate, aNew, o.myPartIndex);
+                                      : locTranslateNoCase(locIndex, aNew, o.myPartIndex);
                   o.myDefinition = nullptr;
               });
     locAppend(aTemplate->myLights, aTemplate->myNumLights, aNew->myLights, aNew->myNumLights,
@@ -597,7 +648,7 @@ bool MergeTemplate(QR_TemplateObject* aTemplate, QR_TemplateObject* aNew, const 
                   o.myMotionPath = o.myColorPath = o.myRangePath = nullptr;
                   o.myHalo = nullptr;
                   if (!anOwn && o.myPartIndex != 0xFFFFFFFF)
-                      l.myPartIndex = locTranslateNoCase(aTemplate, aNew, o.myPartIndex);
+                      l.myPartIndex = locTranslateNoCase(locIndex, aNew, o.myPartIndex);
               });
     locAppend(aTemplate->myExpressions, aTemplate->myNumExpressions, aNew->myExpressions, aNew->myNumExpressions,
               [](char*& l, char*& o, bool) {
@@ -605,6 +656,32 @@ bool MergeTemplate(QR_TemplateObject* aTemplate, QR_TemplateObject* aNew, const 
                   o = nullptr;
               });
     return true;
+}
+
+bool LWModelBudget::Charge(const QR_TemplateObject* aTemplate, const char* aSource)
+{
+    uint64_t locRecords = 0;
+    if (aTemplate)
+    {
+        locRecords = (uint64_t)aTemplate->myNumLinks + aTemplate->myNumLights;
+        for (uint32_t i = 0; i < aTemplate->myNumParts; i++)
+        {
+            const QR_TemplatePart& p = aTemplate->myParts[i];
+            for (uint32_t k = 0; k < p.myNumStates; k++)
+                locRecords += 1 + (uint64_t)p.myStates[k].myPath.myNumKeys;
+        }
+    }
+    myWritten += locRecords;
+    if (locRecords <= LW_MODEL_MAX_RECORDS && myWritten <= LW_MODEL_MAX_WRITTEN)
+        return true;
+    if (locRecords > LW_MODEL_MAX_RECORDS)
+        SetErrorDetail("%s: the model would hold %llu records, more than the %llu a model may hold", aSource,
+                       (unsigned long long)locRecords, (unsigned long long)LW_MODEL_MAX_RECORDS);
+    else
+        SetErrorDetail("%s: building the model would write %llu records, more than the %llu a model may take",
+                       aSource, (unsigned long long)myWritten, (unsigned long long)LW_MODEL_MAX_WRITTEN);
+    EditorError::Set(EDITOR_ERROR_OVER_LIMIT);
+    return false;
 }
 
 // [SECTION] Bounds -------------------------------------------------------------------------

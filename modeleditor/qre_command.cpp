@@ -9,19 +9,25 @@
 #include "modeleditor/qre_command.h"
 
 #include <clocale>
+#include <ctype.h>
 #include <errno.h>
 #include <locale.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <strings.h>
+#include <memory>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "modeleditor/editorerror.h"
 #include "modeleditor/qre_commands.h"
+#include "modeleditor/textlines.h"
 #include "platform/os/os_file.h"
 #include "platform/os/os_savefile.h"
+#include "platform/os/os_system.h"
 #include "platform/os/os_ui.h"
 #include "qfile/render/qf_file.h"
 
@@ -442,8 +448,8 @@ bool ParseQRECommand(QRECommand& aCommand, char* aLine, uint32_t aVersion)
     size_t locNext = 1;
     bool locResult = true;
     const uint32_t locCount = aCommand.GetParamCount();
-    // Values the line does not hold keep their defaults.
-    for (uint32_t locIndex = 0; locIndex < locCount && locNext < locTokens.size() && locResult; ++locIndex)
+    uint32_t locIndex = 0;
+    for (; locIndex < locCount && locNext < locTokens.size() && locResult; ++locIndex)
     {
         const QREParam& locParam = aCommand.GetParam(locIndex);
         const char* locToken = locTokens[locNext++];
@@ -485,6 +491,13 @@ bool ParseQRECommand(QRECommand& aCommand, char* aLine, uint32_t aVersion)
             locResult = false;
             break;
         }
+    }
+    // Every writer writes every value: a line without some was cut short.
+    if (locResult && locIndex < locCount)
+    {
+        EditorError::Set(EDITOR_ERROR_CUT_SHORT);
+        SetErrorDetail("%s holds %u of its %u values", aCommand.GetKeyword(), locIndex, locCount);
+        locResult = false;
     }
     aCommand.EndParams();
     return locResult;
@@ -536,27 +549,70 @@ bool SaveQRE(CommandHandler& aHandler, const QC_String& aFileName)
 
 namespace
 {
-// Files being loaded, outermost first: a hierarchy import of one of them is refused.
-std::vector<std::string> ourLoading;
-
-struct LoadingMark
+// The lines of one file, read once per open however often it is imported.
+struct QREFileText
 {
-    explicit LoadingMark(const char* aName) { ourLoading.emplace_back(aName); }
-    ~LoadingMark() { ourLoading.pop_back(); }
+    uint32_t myVersion = 0;
+    std::vector<std::pair<uint32_t, std::string>> myLines; // line number, text
 };
 
-bool locIsLoading(const char* aName)
+// What one open carries through every file it imports: the files read (by
+// the file they are, whatever name reached them), those being loaded
+// (outermost first, so that a file importing itself is refused) and the
+// imports taken against QRE_MAX_IMPORTS.
+struct QREOpen
 {
-    for (const std::string& locName : ourLoading)
+    std::unordered_map<std::string, QREFileText> myFiles;
+    std::vector<std::string> myLoading;
+    uint32_t myImports = 0;
+};
+QREOpen* ourOpen = nullptr;
+
+std::string locFileKey(const char* aName)
+{
+    OS_FileInfo locInfo;
+    if (OS_GetFileInfo(aName, &locInfo))
+        return std::to_string(locInfo.myDevice) + ":" + std::to_string(locInfo.myInode);
+    std::string locKey = aName;
+    for (char& c : locKey)
+        c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+    return locKey;
+}
+
+// Every line of the file with its number, the version read off the first;
+// false (the file and the line named) when it cannot be opened, is cut short
+// or the program is ending.
+bool locReadText(const char* aFileName, QREFileText& aText)
+{
+    QF_File locFile;
+    if (!locFile.Open(aFileName, QF_READ))
     {
-        if (strcasecmp(locName.c_str(), aName) == 0)
-            return true;
-        OS_FileInfo locA, locB;
-        if (OS_GetFileInfo(locName.c_str(), &locA) && OS_GetFileInfo(aName, &locB) && locA.myDevice == locB.myDevice &&
-            locA.myInode == locB.myInode)
-            return true;
+        EditorError::Set(EDITOR_ERROR_FILE_NOT_FOUND);
+        SetErrorDetail("%s", aFileName);
+        return false;
     }
-    return false;
+    if (!CheckLastLineEnded(locFile, aFileName))
+        return false;
+    TextLineCounter locCounter(locFile);
+    std::vector<char> locLine(static_cast<size_t>(locFile.GetSize()) + 1);
+    while (locFile.GetPos() < locFile.GetSize())
+    {
+        if (OS_IsStopRequested())
+        {
+            EditorError::Set(EDITOR_ERROR_STOPPED);
+            SetErrorDetail("File: '%s'", aFileName);
+            return false;
+        }
+        locFile.ReadLine(locLine.data(), static_cast<uint32_t>(locLine.size()));
+        const size_t locLength = strlen(locLine.data());
+        if (locLength == 0)
+            break;
+        if (aText.myLines.empty() && locLength >= 15 &&
+            strncasecmp_l(locLine.data(), "VERSION_NUMBER ", 15, locCLocale()) == 0)
+            aText.myVersion = static_cast<uint32_t>(locToInt(locLine.data() + 15));
+        aText.myLines.emplace_back(locCounter.LineBefore(locFile.GetPos()), std::string(locLine.data(), locLength));
+    }
+    return true;
 }
 
 bool locLoad(CommandHandler& aHandler, const QC_String& aFileName, bool anExecuteOnlyFlag, int* aNumUnknown)
@@ -565,10 +621,37 @@ bool locLoad(CommandHandler& aHandler, const QC_String& aFileName, bool anExecut
         *aNumUnknown = 0;
     if (!anExecuteOnlyFlag)
         aHandler.Clear();
-    if (locIsLoading(aFileName))
+    // The outermost load is the open; the files it imports load within it.
+    std::unique_ptr<QREOpen> locOwnOpen;
+    if (!ourOpen)
     {
-        EditorError::Set(EDITOR_ERROR_LOAD_MODEL);
-        SetErrorDetail("%s is already being loaded", aFileName.GetBuffer());
+        locOwnOpen = std::make_unique<QREOpen>();
+        ourOpen = locOwnOpen.get();
+    }
+    struct OpenEnd
+    {
+        std::unique_ptr<QREOpen>& myOwn;
+        ~OpenEnd()
+        {
+            if (myOwn)
+                ourOpen = nullptr;
+        }
+    } locOpenEnd{locOwnOpen};
+    QREOpen& locOpen = *ourOpen;
+
+    const std::string locKey = locFileKey(aFileName);
+    for (const std::string& locLoading : locOpen.myLoading)
+        if (locLoading == locKey)
+        {
+            EditorError::Set(EDITOR_ERROR_LOAD_MODEL);
+            SetErrorDetail("%s is already being loaded", aFileName.GetBuffer());
+            return false;
+        }
+    if (!locOpen.myLoading.empty() && ++locOpen.myImports > QRE_MAX_IMPORTS)
+    {
+        EditorError::Set(EDITOR_ERROR_OVER_LIMIT);
+        SetErrorDetail("File: '%s', more than the %u imports an open may take", aFileName.GetBuffer(),
+                       QRE_MAX_IMPORTS);
         return false;
     }
     std::vector<char> locDirectory(4096);
@@ -577,28 +660,71 @@ bool locLoad(CommandHandler& aHandler, const QC_String& aFileName, bool anExecut
            locDirectory.size() < (1u << 20))
         locDirectory.resize(locDirectory.size() * 2);
 
-    QF_File locFile;
-    if (!locFile.Open(aFileName, QF_READ))
-    {
-        EditorError::Set(EDITOR_ERROR_FILE_NOT_FOUND);
-        SetErrorDetail("%s", aFileName.GetBuffer());
-        return false;
-    }
-    LoadingMark locMark(aFileName);
     auto locFail = [&](bool aRestoreDirectory) {
-        locFile.Close();
         if (aRestoreDirectory && locHaveDirectory)
             OS_SetCurrentDirectory(locDirectory.data());
         if (!anExecuteOnlyFlag)
             aHandler.SetModified(false);
         return false;
     };
+    auto locKnown = locOpen.myFiles.find(locKey);
+    if (locKnown == locOpen.myFiles.end())
+    {
+        QREFileText locText;
+        if (!locReadText(aFileName, locText))
+            return locFail(false);
+        locKnown = locOpen.myFiles.emplace(locKey, std::move(locText)).first;
+    }
+    const QREFileText& locText = locKnown->second;
+    const uint32_t locVersion = locText.myVersion;
+    locOpen.myLoading.push_back(locKey);
+    struct LoadingEnd
+    {
+        std::vector<std::string>& myLoading;
+        ~LoadingEnd() { myLoading.pop_back(); }
+    } locLoadingEnd{locOpen.myLoading};
 
-    // Lines are read whole.
-    std::vector<char> locLine(static_cast<size_t>(locFile.GetSize()) + 1);
-    uint32_t locVersion = 0;
-    bool locFirst = true;
+    // Every line parsed before the first runs: a file that cannot be read whole runs nothing.
+    std::vector<std::pair<uint32_t, std::unique_ptr<QRECommand>>> locCommands;
+    std::string locLine;
+    for (const auto& [locNumber, locSource] : locText.myLines)
+    {
+        const char* locSpace = strchr(locSource.c_str(), ' ');
+        const uint32_t locKeywordLength =
+            locSpace ? static_cast<uint32_t>(locSpace - locSource.c_str()) : static_cast<uint32_t>(locSource.size());
+        if (locIsSkipped(locSource.c_str(), locKeywordLength))
+            continue;
+        std::unique_ptr<QRECommand> locCommand(QRE_CreateCommand(locSource.c_str(), locKeywordLength));
+        if (!locCommand)
+        {
+            OS_MessageBox("ERROR: unknown command in QRE file", locCaption, OS_MB_OK | OS_MB_ICONERROR);
+            if (aNumUnknown)
+                (*aNumUnknown)++;
+            continue;
+        }
+        const bool locIsWorkDir = strcmp(locCommand->GetKeyword(), WorkDirCommand::KEYWORD) == 0;
+        if (locIsWorkDir && anExecuteOnlyFlag)
+            continue;
+        locLine = locSource;
+        const uint32_t locOldCode = EditorError::Get();
+        EditorError::Set(EDITOR_ERROR_NONE);
+        if (!ParseQRECommand(*locCommand, locLine.data(), locVersion))
+        {
+            if (EditorError::Get() == EDITOR_ERROR_NONE)
+            {
+                EditorError::Set(EDITOR_ERROR_LOAD_MODEL);
+                SetErrorDetail("%s cannot be read", locCommand->GetKeyword());
+            }
+            AppendErrorDetail("(file: '%s', line %u)", aFileName.GetBuffer(), locNumber);
+            // Nothing ran: the history is as the load found it (emptied unless importing).
+            return locFail(false);
+        }
+        EditorError::Set(locOldCode);
+        locCommands.emplace_back(locNumber, std::move(locCommand));
+    }
+
     // A command that fails without a code of its own is named, so that no failed load goes unexplained.
+    uint32_t locLineNumber = 0;
     auto locRunOne = [&](QRECommand* aCommand, bool aRecordFlag) {
         const uint32_t locOldCode = EditorError::Get();
         EditorError::Set(EDITOR_ERROR_NONE);
@@ -610,39 +736,21 @@ bool locLoad(CommandHandler& aHandler, const QC_String& aFileName, bool anExecut
             EditorError::Set(EDITOR_ERROR_LOAD_MODEL);
             SetErrorDetail("%s: %s failed", aFileName.GetBuffer(), aCommand->GetKeyword());
         }
+        else if (!locResult && EditorError::Get() == EDITOR_ERROR_OVER_LIMIT &&
+                 !strstr(EditorError::GetDetail(), "(file: "))
+            AppendErrorDetail("(file: '%s', line %u)", aFileName.GetBuffer(), locLineNumber);
         return locResult;
     };
-    while (locFile.GetPos() < locFile.GetSize())
+    for (auto& [locNumber, locCommand] : locCommands)
     {
-        locFile.ReadLine(locLine.data(), static_cast<uint32_t>(locLine.size()));
-        const uint32_t locLength = static_cast<uint32_t>(strlen(locLine.data()));
-        if (locLength == 0)
-            break;
-        if (locFirst)
+        locLineNumber = locNumber;
+        if (OS_IsStopRequested())
         {
-            locFirst = false;
-            if (locLength >= 15 && strncasecmp_l(locLine.data(), "VERSION_NUMBER ", 15, locCLocale()) == 0)
-                locVersion = static_cast<uint32_t>(locToInt(locLine.data() + 15));
-        }
-        const char* locSpace = strchr(locLine.data(), ' ');
-        const uint32_t locKeywordLength =
-            locSpace ? static_cast<uint32_t>(locSpace - locLine.data()) : locLength;
-        if (locIsSkipped(locLine.data(), locKeywordLength))
-            continue;
-        QRECommand* locCommand = QRE_CreateCommand(locLine.data(), locKeywordLength);
-        if (!locCommand)
-        {
-            OS_MessageBox("ERROR: unknown command in QRE file", locCaption, OS_MB_OK | OS_MB_ICONERROR);
-            if (aNumUnknown)
-                (*aNumUnknown)++;
-            continue;
+            EditorError::Set(EDITOR_ERROR_STOPPED);
+            SetErrorDetail("File: '%s'", aFileName.GetBuffer());
+            return locFail(true);
         }
         const bool locIsWorkDir = strcmp(locCommand->GetKeyword(), WorkDirCommand::KEYWORD) == 0;
-        if (locIsWorkDir && anExecuteOnlyFlag)
-        {
-            delete locCommand;
-            continue;
-        }
         if (!anExecuteOnlyFlag && strcmp(locCommand->GetKeyword(), OpenModelCommand::KEYWORD) == 0)
         {
             bool locHasDefault = false;
@@ -655,33 +763,23 @@ bool locLoad(CommandHandler& aHandler, const QC_String& aFileName, bool anExecut
                 if (!locDefault || !aHandler.Run(QRECommand::CURRENT_VERSION, locDefault))
                 {
                     delete locDefault;
-                    delete locCommand;
                     return locFail(true);
                 }
             }
         }
-        if (!ParseQRECommand(*locCommand, locLine.data(), locVersion))
-        {
-            delete locCommand;
-            // A hierarchy import leaves the user's history alone.
-            if (!anExecuteOnlyFlag)
-                aHandler.Clear();
-            return locFail(false);
-        }
         if (anExecuteOnlyFlag || locIsWorkDir)
         {
-            const bool locResult = locRunOne(locCommand, false);
-            delete locCommand;
-            if (!locResult)
+            if (!locRunOne(locCommand.get(), false))
                 return locFail(true);
         }
-        else if (!locRunOne(locCommand, true))
+        else
         {
-            delete locCommand;
-            return locFail(true);
+            // On success the handler owns it.
+            if (!locRunOne(locCommand.get(), true))
+                return locFail(true);
+            locCommand.release();
         }
     }
-    locFile.Close();
     if (!anExecuteOnlyFlag)
         aHandler.SetModified(false);
     return true;

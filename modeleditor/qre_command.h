@@ -112,13 +112,19 @@ QRECommand* QRE_CreateCommand(const char* aKeyword, uint32_t aLength);
 bool QRE_FormatCommand(QRECommand& aCommand, QC_String& aLine, bool* aReadableFlag);
 bool WriteQRECommand(QRECommand& aCommand, QF_File& aFile);
 // Fills the command's values from a line of aVersion; the line is split in
-// place. Values the line does not hold keep their defaults.
+// place. A line that holds fewer values than the version lists fails
+// (EditorError 42).
 bool ParseQRECommand(QRECommand& aCommand, char* aLine, uint32_t aVersion);
 
 // Replaces the file whole or not at all. A failure leaves the file name and
 // the system's reason in the error detail, and the reason in errno.
 bool SaveQRE(CommandHandler& aHandler, const QC_String& aFileName);
+// Every line is read and parsed before the first runs: a file cut short (its
+// last line without its end, a line without its values) runs nothing. An open
+// reads each file once however often it imports it, and takes at most
+// QRE_MAX_IMPORTS imports.
 bool LoadQRE(CommandHandler& aHandler, const QC_String& aFileName, bool anExecuteOnlyFlag);
+constexpr uint32_t QRE_MAX_IMPORTS = 256;
 // The scene's current default surface name, recorded ahead of a loaded
 // model when the file names none; set by the scene.
 extern const char* (*QRE_GetDefaultSurfaceName)();

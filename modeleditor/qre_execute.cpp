@@ -75,6 +75,8 @@ bool locAddJointState(QRenderEditor* s, AddJointStateCommand& c, uint32_t aVersi
     uint32_t locId = aVersion == 0 ? (uint32_t)c.myStateNumber : StateCodeToId(c.myStateCode);
     if (!AddPartState(p, locId))
         return locFail(EDITOR_ERROR_ADD_STATE);
+    if (!s->ChargeModel(AddJointStateCommand::KEYWORD))
+        return false;
     locShowAgain(s);
     return true;
 }

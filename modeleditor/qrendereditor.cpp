@@ -841,7 +841,7 @@ bool QRenderEditor::OpenScene(const char* aFileName, const char* aModelName, con
         locTemplate = nullptr;
     if (!locTemplate)
         return false;
-    return SetModel(locTemplate, aStateCode);
+    return SetModel(locTemplate, aStateCode) && ChargeModel(aFileName);
 }
 
 bool QRenderEditor::OpenModelFile(const char* aFileName, const char* aModelName, const char* aStateCode,
@@ -864,7 +864,7 @@ bool QRenderEditor::OpenModelFile(const char* aFileName, const char* aModelName,
     myInstance = nullptr;
     bool locResult = locKind == 1 ? AddLWSState(myTemplate, aFileName, locState, &locNames, locSettings)
                                   : AddLWOState(myTemplate, aFileName, aModelName, locState, &locNames, locSettings);
-    if (!locResult)
+    if (!locResult || !ChargeModel(aFileName))
         return false;
     AddUsedName(aStateCode ? aStateCode : "");
     CreateInstance();
@@ -902,6 +902,7 @@ bool QRenderEditor::AddQREHierarchy(const char* aPartName, const char* aFileName
     bool locResult = locLoaded && locNew && MergeTemplate(locKept, locNew, nullptr, aPartName);
     if (locNew)
         locNew->Release();
+    locResult = locResult && ChargeModel(aFileName);
     if (!locResult && locLoaded && locNew)
     {
         // The merge failed part-way: neither model is whole.
@@ -925,7 +926,7 @@ template <class Change> bool QRenderEditor::EditTemplate(Change aChange)
         return false;
     delete myInstance;
     myInstance = nullptr;
-    bool locResult = aChange();
+    bool locResult = aChange() && ChargeModel("the edited model");
     if (locResult)
     {
         CreateInstance();
@@ -1072,6 +1073,7 @@ bool QRenderEditor::ClearModel()
     myTemplate = nullptr;
     myShaderOverrides.RemoveAll();
     myUsedStates.RemoveAll();
+    myModelBudget = LWModelBudget();
     LWCache::Clear();
     QR_TemplateObject::DestroyAll();
     QR_Mesh::DestroyAll();

@@ -7,6 +7,7 @@
 
 #include <stdint.h>
 
+#include "modeleditor/lw_build.h"
 #include "qcommon/qc_growingarray.h"
 #include "qcommon/qc_list.h"
 #include "qcommon/qc_publisher.h"
@@ -175,6 +176,9 @@ public:
     // LightWave builders use.
     void GetBuildSettings(LWBuildSettings* aSettingsOut) const;
     bool IsModelLoaded() const { return myModelLoaded; }
+    // After the model grew by what aSource names: false (EditorError 41) when
+    // it, or what building it wrote, went past the model's limits.
+    bool ChargeModel(const char* aSource) { return myModelBudget.Charge(myTemplate, aSource); }
     QR_TemplateObject* GetTemplate() const { return myTemplate; }
     QR_MainObject* GetInstance() const { return myInstance; }
 
@@ -225,6 +229,7 @@ private:
     QR_Scene* myLightScene;
     QR_Render* myRender;
     QR_TemplateObject* myTemplate; // one reference
+    LWModelBudget myModelBudget;   // of the model being built; reset with it
     QR_MainObject* myInstance;
     bool myCreated;
     bool myModelLoaded;

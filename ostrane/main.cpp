@@ -18,6 +18,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <climits>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -159,27 +161,24 @@ static bool locSameDiskFile(const std::string& aFirst, const std::string& aSecon
     return locFirst.myDevice == locSecond.myDevice && locFirst.myInode == locSecond.myInode;
 }
 
+// The lines, one a line, the first ourMaxNamesShown of them and the count of the rest.
+static std::string locShownLines(const std::vector<std::string>& aLines)
+{
+    std::string locText;
+    for (size_t i = 0; i < aLines.size() && i < ourMaxNamesShown; i++)
+        locText += (i ? "\n" : "") + aLines[i];
+    if (aLines.size() > ourMaxNamesShown)
+        locText += locFormat("\n... and %d more", (int) (aLines.size() - ourMaxNamesShown));
+    return locText;
+}
+
 // Tells what the add that ends here refused, in one message of each kind.
 static void locReportRefused()
 {
     if (!ourRefusedNames.empty())
-    {
-        std::string locText;
-        for (size_t i = 0; i < ourRefusedNames.size() && i < ourMaxNamesShown; i++)
-            locText += (i ? "\n" : "") + ourRefusedNames[i];
-        if (ourRefusedNames.size() > ourMaxNamesShown)
-            locText += locFormat("\n... and %d more", (int) (ourRefusedNames.size() - ourMaxNamesShown));
-        OstraneMessageBox("Error adding file", locText.c_str());
-    }
+        OstraneMessageBox("Error adding file", locShownLines(ourRefusedNames).c_str());
     if (!ourRefusedPairs.empty())
-    {
-        std::string locText;
-        for (size_t i = 0; i < ourRefusedPairs.size() && i < ourMaxNamesShown; i++)
-            locText += (i ? "\n" : "") + ourRefusedPairs[i];
-        if (ourRefusedPairs.size() > ourMaxNamesShown)
-            locText += locFormat("\n... and %d more", (int) (ourRefusedPairs.size() - ourMaxNamesShown));
-        OstraneMessageBox("Error adding file", locText.c_str());
-    }
+        OstraneMessageBox("Error adding file", locShownLines(ourRefusedPairs).c_str());
     if (ourRefusedOutside > 0)
         OstraneMessageBox("ERROR", "Only files from sub directories allowed.");
     ourRefusedNames.clear();
@@ -480,27 +479,130 @@ static void locSave()
     UI_SetCursor(UI_CURSOR_ARROW);
 }
 
+// Why an entry's file could not be saved, from the save's errno (0: the
+// entry's data could not be read).
+static std::string locWhyNotSaved(int anError)
+{
+    switch (anError)
+    {
+        case 0: return "its data in the archive is damaged";
+        case ELOOP: return "a symbolic link or a file is in the way of its path";
+        case EISDIR: return "a folder has its name";
+        case EINVAL: return "its name leads out of the folder";
+        default: return strerror(anError);
+    }
+}
+
+// The archive's name of a listed entry.
+static std::string locStoredName(const std::string& anEntry)
+{
+    auto locStored = ourStoredNames.find(locListKey(anEntry.c_str()));
+    return locStored != ourStoredNames.end() ? locStored->second : anEntry;
+}
+
 // The entry goes to the same relative path beneath the start directory, in
 // pieces: folders are made as needed and no symbolic link is followed, so an
-// entry that would pass one, or leave the folder, fails and counts as failed.
-static bool locExtractEntry(const std::string& anEntry)
+// entry that would pass one, or leave the folder, fails; aSkipped then gets
+// the entry and why.
+static bool locExtractEntry(const std::string& anEntry, std::vector<std::string>* aSkipped)
 {
     UI_SetDialogTitle(ourOstraneDialog, locFormat("%s - Extracting %s...\n", ourTitle, anEntry.c_str()).c_str());
     // The archive is searched by the name as stored; the file gets the name as listed.
-    auto locStored = ourStoredNames.find(locListKey(anEntry.c_str()));
     QF_FileStream locInput;
-    if (!locInput.Open(locStored != ourStoredNames.end() ? locStored->second.c_str() : anEntry.c_str()))
+    int locError = 0;
+    if (!locInput.Open(locStoredName(anEntry).c_str()))
     {
         OstraneMessageBox("Error reading file", QC_ShowText(anEntry).c_str());
-        return false;
+        locError = -1;
     }
     // One flush of the file system after the last entry, not one per file.
-    return locInput.SaveBeneath(ourStartDirectory.c_str(), anEntry.c_str(), false);
+    else if (locInput.SaveBeneath(ourStartDirectory.c_str(), anEntry.c_str(), false, &locError))
+        return true;
+    if (aSkipped->size() < ourMaxNamesShown)
+        aSkipped->push_back(QC_ShowText(anEntry) + ": " +
+                            (locError < 0 ? std::string("it cannot be read from the archive") : locWhyNotSaved(locError)));
+    return false;
+}
+
+// The regular file that extracting the entry would replace, reached beneath
+// the start directory through folders only, as the extraction reaches it;
+// empty when there is none.
+static std::string locFileReplaced(const std::string& anEntry)
+{
+    char locResolved[PATH_MAX];
+    const std::string locBase = ourStartDirectory + "/";
+    if (!OS_ResolvePath((locBase + anEntry).c_str(), locResolved, sizeof(locResolved)))
+        return std::string();
+    const std::string locPath = locResolved;
+    if (locPath.compare(0, locBase.size(), locBase) != 0)
+        return std::string();
+    for (size_t locAt = locBase.size();;)
+    {
+        const size_t locSlash = locPath.find('/', locAt);
+        struct stat locStat;
+        if (lstat(locPath.substr(0, locSlash).c_str(), &locStat) != 0)
+            return std::string();
+        if (locSlash == std::string::npos)
+            return S_ISREG(locStat.st_mode) ? locPath : std::string();
+        if (!S_ISDIR(locStat.st_mode))
+            return std::string();
+        locAt = locSlash + 1;
+    }
+}
+
+// True when extracting the entry would replace a file that holds something else.
+static bool locReplacesOther(const std::string& anEntry)
+{
+    const std::string locDisk = locFileReplaced(anEntry);
+    QF_FileStream locInput;
+    if (locDisk.empty() || !locInput.Open(locStoredName(anEntry).c_str()))
+        return false;
+    OS_FileHandle locFile = OS_OpenFile(locDisk.c_str(), OS_OPEN_READ);
+    OS_FileInfo locInfo;
+    bool locDiffers = locFile == OS_INVALID_HANDLE || !OS_GetHandleInfo(locFile, &locInfo) ||
+                      locInfo.mySize != locInput.GetSize();
+    std::vector<char> locArchived(65536), locOnDisk(65536);
+    while (!locDiffers)
+    {
+        const int64_t locCount = locInput.Read(locArchived.data(), uint32_t(locArchived.size()));
+        if (locCount <= 0)
+            break; // the end, or an entry that cannot be read and replaces nothing
+        locDiffers = OS_ReadFile(locFile, locOnDisk.data(), size_t(locCount)) != locCount ||
+                     memcmp(locArchived.data(), locOnDisk.data(), size_t(locCount)) != 0;
+    }
+    OS_CloseFile(locFile);
+    return locDiffers;
+}
+
+// The extraction's questions and its closing text, for aFolder as shown.
+static std::string locExtractAllText(const std::string& aFolder)
+{
+    return "Press OK to extract all files from SDF into " + aFolder;
+}
+
+static std::string locReplaceText(int aCount, const std::string& aFolder)
+{
+    const bool locOne = aCount == 1;
+    return locFormat("%d %s in %s %s and would be replaced.\nPress OK to replace %s, Cancel to extract nothing.",
+                     aCount, locOne ? "file" : "files", aFolder.c_str(), locOne ? "differs" : "differ",
+                     locOne ? "it" : "them");
+}
+
+static std::string locCompleteText(int aDone, int aTried, const std::vector<std::string>& aSkipped)
+{
+    if (aDone == aTried)
+        return locFormat("All %d files extracted succesfully.", aDone);
+    // aSkipped names at most the first of them.
+    std::string locText = locFormat("%d/%d files extracted succesfully\nNot extracted:\n", aDone, aTried) +
+                          locShownLines(aSkipped);
+    if (aTried - aDone > (int) aSkipped.size())
+        locText += locFormat("\n... and %d more", aTried - aDone - (int) aSkipped.size());
+    return locText;
 }
 
 // The entries that the listed one hides (see ourHiddenTwins), named in
-// aUnreachable while it holds fewer than a message shows; their number.
-static int locNoteHiddenTwins(const std::string& anEntry, std::vector<std::string>* aUnreachable)
+// aSkipped while it holds fewer than a message shows; their number.
+static int locNoteHiddenTwins(const std::string& anEntry, std::vector<std::string>* aSkipped)
 {
     auto locTwins = ourHiddenTwins.find(locListKey(anEntry.c_str()));
     if (locTwins == ourHiddenTwins.end())
@@ -508,9 +610,9 @@ static int locNoteHiddenTwins(const std::string& anEntry, std::vector<std::strin
     auto locStored = ourStoredNames.find(locTwins->first);
     const std::string& locListed = locStored != ourStoredNames.end() ? locStored->second : anEntry;
     for (const std::string& locTwin : locTwins->second.myNames)
-        if (aUnreachable->size() < ourMaxNamesShown)
-            aUnreachable->push_back(QF_SDFNameForMessage(locTwin.c_str()) + ", hidden by " +
-                                    QF_SDFNameForMessage(locListed.c_str()));
+        if (aSkipped->size() < ourMaxNamesShown)
+            aSkipped->push_back(QF_SDFNameForMessage(locTwin.c_str()) + ": it shares its name with " +
+                                QF_SDFNameForMessage(locListed.c_str()));
     return locTwins->second.myCount;
 }
 
@@ -524,55 +626,35 @@ static void locExtract()
         return;
     }
     UI_SetCursor(UI_CURSOR_WAIT);
+    const std::string locFolder = QC_ShowText(ourStartDirectory);
     int locSelections[ourMaxSelections];
     int locNumSelections = OstraneListGetSelItems(IDC_FILE_LIST, locSelections, ourMaxSelections);
+    std::vector<std::string> locEntries;
+    std::string locEntry;
+    for (int i = locNumSelections - 1; i >= 0; i--)
+        if (OstraneListGetText(IDC_FILE_LIST, locSelections[i], &locEntry))
+            locEntries.push_back(locEntry);
+    if (locNumSelections <= 0 && OstraneConfirm("Are you sure?", locExtractAllText(locFolder).c_str()))
+        for (int i = 0; i < ourMaxEntries && OstraneListGetText(IDC_FILE_LIST, i, &locEntry); i++)
+            locEntries.push_back(locEntry);
+    // Files that hold something else are replaced only when the user says so, once for all.
+    const int locNumReplaced = (int) std::count_if(locEntries.begin(), locEntries.end(), locReplacesOther);
+    if (locNumReplaced > 0 && !OstraneConfirm("Replace files?", locReplaceText(locNumReplaced, locFolder).c_str()))
+        locEntries.clear();
     int locNumTried = 0;
     int locNumDone = 0;
-    int locNumUnreachable = 0;
-    std::vector<std::string> locUnreachable;
-    std::string locEntry;
-    if (locNumSelections > 0)
+    std::vector<std::string> locSkipped;
+    for (const std::string& locListed : locEntries)
     {
-        for (int i = locNumSelections - 1; i >= 0; i--)
-            if (OstraneListGetText(IDC_FILE_LIST, locSelections[i], &locEntry))
-            {
-                locNumUnreachable += locNoteHiddenTwins(locEntry, &locUnreachable);
-                locNumTried++;
-                locNumDone += locExtractEntry(locEntry) ? 1 : 0;
-            }
-    }
-    else if (OstraneConfirm("Are you sure?", "Press OK to extract all files from SDF"))
-    {
-        for (int i = 0; i < ourMaxEntries && OstraneListGetText(IDC_FILE_LIST, i, &locEntry); i++)
-        {
-            locNumUnreachable += locNoteHiddenTwins(locEntry, &locUnreachable);
-            locNumTried++;
-            locNumDone += locExtractEntry(locEntry) ? 1 : 0;
-        }
-    }
-    locNumTried += locNumUnreachable;
-    if (locNumUnreachable > 0)
-    {
-        std::string locText = "These entries share their names with others and cannot be extracted:";
-        for (const std::string& locName : locUnreachable)
-            locText += "\n" + locName;
-        if (locNumUnreachable > (int) locUnreachable.size())
-            locText += locFormat("\n... and %d more", locNumUnreachable - (int) locUnreachable.size());
-        OstraneMessageBox("Entries not extracted", locText.c_str());
+        locNumTried += 1 + locNoteHiddenTwins(locListed, &locSkipped);
+        locNumDone += locExtractEntry(locListed, &locSkipped) ? 1 : 0;
     }
     OS_SyncFileSystem(ourStartDirectory.c_str());
     // Closed again, so that a later save reads the edited files from the disk.
     QF_SDF::Close(nullptr);
     OstraneSetTitle(locName.c_str());
     if (locNumTried > 0)
-    {
-        if (locNumDone == locNumTried)
-            OstraneMessageBox("Extraction complete",
-                              locFormat("All %d files extracted succesfully.", locNumDone).c_str());
-        else
-            OstraneMessageBox("Extraction complete",
-                              locFormat("%d/%d files extracted succesfully", locNumDone, locNumTried).c_str());
-    }
+        OstraneMessageBox("Extraction complete", locCompleteText(locNumDone, locNumTried, locSkipped).c_str());
     UI_SetCursor(UI_CURSOR_ARROW);
 }
 
@@ -730,9 +812,26 @@ void OstraneRunLoop()
 int OstraneMain(const char* aCommandLine)
 {
     bool locStarted = OstraneStart(aCommandLine);
-    // Gallery mode: the program's one dialog with the archive listed.
+    // Gallery mode: the program's one dialog with the archive listed, and the
+    // extraction's boxes over the start folder.
     if (UI_GalleryFolder())
-        return locStarted && UI_GalleryShootDialog(ourOstraneDialog, "ostrane-main") ? 0 : 1;
+    {
+        const bool locShot = locStarted && UI_GalleryShootDialog(ourOstraneDialog, "ostrane-main");
+        const std::string locFolder = QC_ShowText(ourStartDirectory);
+        const bool locBoxes =
+            UI_GalleryShootBox("ostrane-extract-all",
+                               [&]() { OstraneConfirm("Are you sure?", locExtractAllText(locFolder).c_str()); }) &&
+            UI_GalleryShootBox("ostrane-replace-files",
+                               [&]() { OstraneConfirm("Replace files?", locReplaceText(3, locFolder).c_str()); }) &&
+            UI_GalleryShootBox("ostrane-extraction-skipped", [&]() {
+                OstraneMessageBox(
+                    "Extraction complete",
+                    locCompleteText(2, 4, {"textures/stone.tga: a symbolic link or a file is in the way of its path",
+                                           "models/crate.qrb: it cannot be read from the archive"})
+                        .c_str());
+            });
+        return locShot && locBoxes ? 0 : 1;
+    }
     OstraneRunLoop();
     return 0;
 }

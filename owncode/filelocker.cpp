@@ -42,7 +42,7 @@ struct LockRead
     LockState myState = LOCK_NONE;
     std::string myOwner;
     int64_t myProcessId = 0;
-    int myError = 0;              // LOCK_UNREADABLE: errno
+    int myError = 0;              // LOCK_UNREADABLE: errno; LOCK_STALE: why it stays (EBUSY: its folder is held)
     const char* myKind = nullptr; // LOCK_NOT_FILE: what is there
 };
 
@@ -83,9 +83,10 @@ LockRead locReadLock(const std::string& aLock)
         locRead.myKind = locKindOf(locStat.st_mode);
         return locRead;
     }
-    // Whatever came in its place since: a link is not followed, a pipe does not hang the editor.
-    int locHandle = open(aLock.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW);
-    if (locHandle < 0)
+    // Whatever came in its place since: the file layer opens only a regular file
+    // and no open waits, so a pipe does not hang the editor.
+    OS_FileHandle locHandle = OS_OpenFile(aLock.c_str(), OS_OPEN_READ);
+    if (locHandle == OS_INVALID_HANDLE)
     {
         locRead.myState = errno == ENOENT ? LOCK_NONE : LOCK_UNREADABLE;
         locRead.myError = errno;
@@ -94,7 +95,7 @@ LockRead locReadLock(const std::string& aLock)
     char locBytes[locMaxLockBytes];
     const int64_t locCount = OS_ReadFile(locHandle, locBytes, sizeof(locBytes));
     locRead.myError = errno;
-    close(locHandle);
+    OS_CloseFile(locHandle);
     if (locCount < 0)
     {
         locRead.myState = LOCK_UNREADABLE;
@@ -127,6 +128,13 @@ std::string locRefusal(const std::string& aPath, const std::string& aLock, const
         case LOCK_NOT_FILE:
             return locFile + "is locked by '" + QC_ShowText(aLock) + "', " + aRead.myKind +
                    " in the lock file's place, " + aTail;
+        case LOCK_STALE:
+            return locFile + "is locked by the stale lock file '" + QC_ShowText(aLock) +
+                   "' of a program that is no longer running (process " + std::to_string(aRead.myProcessId) +
+                   " on this computer), which cannot be taken over (" +
+                   (aRead.myError == EBUSY ? std::string("its folder is held by another program")
+                                           : std::string(strerror(aRead.myError))) +
+                   "), " + aTail;
         default:
             return locFile + "is in use by '" + FileLocker::ShowOwner(aRead.myOwner) + "', " + aTail;
     }
@@ -215,14 +223,16 @@ int locMakeLock(const std::string& aLock, const std::string& aBytes, struct stat
 }
 
 // Under the folder's lock, so that of editors taking over one stale lock only
-// the first removes it and makes its own: the next finds that one live. On a
-// file system without flock the stale lock stays, as if held. aRead gets what
-// was found under the folder's lock, LOCK_NONE once the stale lock is gone.
+// the first removes it and makes its own: the next finds that one live. The
+// folder's lock is waited for a bounded time; when another program holds it
+// longer, or the file system has no flock, the stale lock stays (aRead keeps
+// LOCK_STALE, its myError saying why). aRead gets what was found under the
+// folder's lock, LOCK_NONE once the stale lock is gone.
 bool locTakeOver(const std::string& aLock, const std::string& aBytes, LockRead* aRead, struct stat* aMade)
 {
     int locFolder = open(locFolderOf(aLock).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     bool locTaken = false;
-    if (flock(locFolder, LOCK_EX) == 0)
+    if (locFolder >= 0 && OS_WaitForLock(locFolder, LOCK_EX))
     {
         *aRead = locReadLock(aLock);
         if (aRead->myState == LOCK_STALE && unlink(aLock.c_str()) == 0)
@@ -231,8 +241,13 @@ bool locTakeOver(const std::string& aLock, const std::string& aBytes, LockRead* 
             aRead->myState = LOCK_NONE;
             locTaken = locMakeLock(aLock, aBytes, aMade) == 0;
         }
+        else if (aRead->myState == LOCK_STALE)
+            aRead->myError = errno;
     }
-    close(locFolder); // and with it the folder's lock
+    else
+        aRead->myError = errno;
+    if (locFolder >= 0)
+        close(locFolder); // and with it the folder's lock
     return locTaken;
 }
 
@@ -274,8 +289,6 @@ LockTake locTake(const std::string& aLock)
         if (!locUnseen)
         {
             // A stale lock that cannot be taken over holds the file as any other.
-            if (locTaken.myRead.myState == LOCK_STALE)
-                locTaken.myRead.myState = LOCK_HELD;
             locTaken.myError = EEXIST;
             return locTaken;
         }

@@ -9,6 +9,7 @@
 #include "owncode/dlg_edit.h"
 #include "owncode/dlg_instance.h"
 #include "owncode/typevis.h"
+#include "platform/os/os_system.h"
 #include "platform/ui/ui_prompt.h"
 #include "velk/velk_log.h"
 #include "velk/velk_namespace.h"
@@ -221,8 +222,13 @@ void VelkTree::Rebuild(VelkNameSpace& aNameSpace, const TypeVis& aTypeVis)
     // Noted unsorted, sorted once at the end.
     myRebuilding = true;
     for (VelkType* locRoot : aNameSpace.GetInstanceView())
+    {
+        // The program is ending: a tree of a million items must not hold it up.
+        if (OS_IsStopRequested())
+            break;
         if (aTypeVis.IsShown(locRoot->GetTypeName()))
             Add(locRoot, VELK_TREE_ROOT, VelkTreeControl::POSITION_SORTED);
+    }
     myRebuilding = false;
     std::sort(myRootItems.begin(), myRootItems.end());
     myControl->EndRebuild();

@@ -1,6 +1,7 @@
 // A file read in pieces, archive entries unpacked on the way.
 #include "qfile/qf_filestream.h"
 
+#include <cerrno>
 #include <cstdlib>
 
 #include "platform/os/os_savefile.h"
@@ -154,26 +155,20 @@ int64_t QF_FileStream::Read(void* aDestination, uint32_t aCount)
     return locWanted - locRoom;
 }
 
-bool QF_FileStream::SaveBeneath(const char* aBase, const char* aRelativePath, bool aFlushFlag)
+bool QF_FileStream::SaveBeneath(const char* aBase, const char* aRelativePath, bool aFlushFlag, int* anError)
 {
     OS_SaveFile locOutput;
-    if (!locOutput.BeginBeneath(aBase, aRelativePath, aFlushFlag))
-        return false;
     uint8_t* locPiece = static_cast<uint8_t*>(malloc(locPieceSize));
-    if (!locPiece)
-        return false;
-    bool locOk = true;
-    for (;;)
+    const int locNoMemory = locPiece ? 0 : ENOMEM;
+    bool locOk = locPiece && locOutput.BeginBeneath(aBase, aRelativePath, aFlushFlag);
+    for (int64_t locRead = 1; locOk && locRead > 0;)
     {
-        int64_t locRead = Read(locPiece, locPieceSize);
-        if (locRead < 0 || (locRead > 0 && !locOutput.Write(locPiece, size_t(locRead))))
-        {
-            locOk = false;
-            break;
-        }
-        if (locRead == 0)
-            break;
+        locRead = Read(locPiece, locPieceSize);
+        locOk = locRead >= 0 && (locRead == 0 || locOutput.Write(locPiece, size_t(locRead)));
     }
     free(locPiece);
-    return locOk && myDone == mySize && locOutput.Commit();
+    locOk = locOk && myDone == mySize && locOutput.Commit();
+    if (anError)
+        *anError = locOk ? 0 : locNoMemory ? locNoMemory : locOutput.GetError();
+    return locOk;
 }

@@ -665,7 +665,7 @@ int ViewerMain(int argc, char** argv, const char* aProgramDir)
             printf("Tessaly: %zu entries handled in %.3f s; full grid %.2f ms per frame\n", ourViewer.myEntries.size(),
                    locLoaded - locBegin, 1e3 * (locNow() - locLoaded) / (ourViewer.myFramesAfterLoad - 1));
             UI_DispatchMessages(false);
-            ViewerGrabClient().save(QString::fromUtf8(locGrab));
+            UI_SavePng(ViewerGrabClient(), locGrab);
             UI_PostQuitMessage(0);
         }
         usleep(1000);

@@ -6,6 +6,7 @@
 // naming the dialogs and controls, when two controls overlap, a text does not
 // fit its control, or a program could not show all its dialogs.
 #include "platform/os/os_cmdline.h"
+#include "platform/os/os_file.h"
 
 #include <dirent.h>
 #include <limits.h>
@@ -44,10 +45,9 @@ int locRun(const std::string& aFolder, const std::vector<std::string>& anArgs, c
     {
         if (!aFolder.empty() && chdir(aFolder.c_str()) != 0)
             _exit(127);
-        if (!aLog.empty() && !freopen(aLog.c_str(), "w", stdout))
+        FILE* locLog = aLog.empty() ? nullptr : OS_OpenStream(aLog.c_str(), "w");
+        if (!aLog.empty() && (!locLog || dup2(fileno(locLog), 1) < 0 || dup2(fileno(locLog), 2) < 0))
             _exit(127);
-        if (!aLog.empty())
-            dup2(fileno(stdout), 2);
         std::vector<char*> locArgv;
         for (const std::string& locArg : anArgs)
             locArgv.push_back(const_cast<char*>(locArg.c_str()));
@@ -65,7 +65,7 @@ int locRun(const std::string& aFolder, const std::vector<std::string>& anArgs, c
 std::vector<std::string> locReadLines(const std::string& aPath)
 {
     std::vector<std::string> locLines;
-    FILE* locFile = fopen(aPath.c_str(), "rb");
+    FILE* locFile = OS_OpenStream(aPath.c_str(), "rb");
     if (!locFile)
         return locLines;
     char locLine[8192];

@@ -1,6 +1,7 @@
 // Line rows from DWARF (libdw), the table and block layout, and appending.
 #include "tools/lt_linetable.h"
 
+#include "platform/os/os_file.h"
 #include "qcommon/qc_bytereader.h"
 #include "qcommon/qc_stacktrace.h"
 
@@ -49,13 +50,13 @@ struct ElfFile
         if (myElf)
             elf_end(myElf);
         if (myFile >= 0)
-            close(myFile);
+            OS_CloseFile(myFile);
     }
 
     bool Open(const char* aPath, std::string* anError)
     {
         elf_version(EV_CURRENT);
-        myFile = open(aPath, O_RDONLY | O_CLOEXEC);
+        myFile = OS_OpenFile(aPath, OS_OPEN_READ);
         if (myFile < 0)
         {
             *anError = std::string("cannot open ") + aPath;
@@ -290,28 +291,27 @@ bool LT_GetElfEnd(const char* aPath, uint64_t* anEnd, std::string* anError)
 
 bool LT_StripBlocks(const char* aPath, uint64_t anEnd, uint64_t* aKeptSize, std::string* anError)
 {
-    int locFile = open(aPath, O_RDWR | O_CLOEXEC);
-    struct stat locStat;
-    if (locFile < 0 || fstat(locFile, &locStat) != 0)
+    OS_FileHandle locFile = OS_OpenFile(aPath, OS_OPEN_READ_WRITE);
+    OS_FileInfo locInfo;
+    if (locFile == OS_INVALID_HANDLE || !OS_GetHandleInfo(locFile, &locInfo))
     {
-        if (locFile >= 0)
-            close(locFile);
+        OS_CloseFile(locFile);
         *anError = std::string("cannot open ") + aPath + " for writing";
         return false;
     }
-    uint64_t locPos = static_cast<uint64_t>(locStat.st_size);
+    uint64_t locPos = locInfo.mySize;
     for (;;)
     {
         uint8_t locTrailer[8];
-        if (locPos < anEnd + 8 || pread(locFile, locTrailer, 8, static_cast<off_t>(locPos - 8)) != 8)
+        if (locPos < anEnd + 8 || OS_ReadFileAt(locFile, locTrailer, 8, locPos - 8) != 8)
             break;
         uint32_t locLength = QC_GetLE32(locTrailer);
         if ((QC_GetLE32(locTrailer + 4) & 0xFFFFFF) != QC_StackTrace::TRAILER_MARKER || locLength > locPos - 8 - anEnd)
             break;
         locPos -= static_cast<uint64_t>(locLength) + 8;
     }
-    bool locOk = locPos == static_cast<uint64_t>(locStat.st_size) || ftruncate(locFile, static_cast<off_t>(locPos)) == 0;
-    close(locFile);
+    bool locOk = locPos == locInfo.mySize || OS_TruncateFile(locFile, locPos);
+    OS_CloseFile(locFile);
     if (!locOk)
         *anError = std::string("cannot truncate ") + aPath;
     if (aKeptSize)
@@ -321,22 +321,15 @@ bool LT_StripBlocks(const char* aPath, uint64_t anEnd, uint64_t* aKeptSize, std:
 
 bool LT_AppendToFile(const char* aPath, const std::vector<uint8_t>& aBlock, std::string* anError)
 {
-    int locFile = open(aPath, O_WRONLY | O_APPEND | O_CLOEXEC);
-    if (locFile < 0)
+    OS_FileHandle locFile = OS_OpenFile(aPath, OS_OPEN_READ_WRITE);
+    if (locFile == OS_INVALID_HANDLE)
     {
         *anError = std::string("cannot open ") + aPath + " for writing";
         return false;
     }
-    size_t locDone = 0;
-    while (locDone < aBlock.size())
-    {
-        ssize_t locWritten = write(locFile, aBlock.data() + locDone, aBlock.size() - locDone);
-        if (locWritten <= 0)
-            break;
-        locDone += static_cast<size_t>(locWritten);
-    }
-    bool locOk = locDone == aBlock.size();
-    locOk = close(locFile) == 0 && locOk;
+    bool locOk = OS_SeekFile(locFile, 0, 2) &&
+                 OS_WriteFile(locFile, aBlock.data(), aBlock.size()) == int64_t(aBlock.size());
+    OS_CloseFile(locFile);
     if (!locOk)
         *anError = std::string("cannot write to ") + aPath;
     return locOk;

@@ -36,7 +36,9 @@
 #include "modeleditor/qrendereditor.h"
 #include "platform/input/in_script.h"
 #include "platform/os/os_cmdline.h"
+#include "platform/os/os_file.h"
 #include "platform/os/os_ui.h"
+#include "qcommon/qc_showtext.h"
 #include "qrender/qr_error.h"
 #include "qrender/qr_mainobject.h"
 #include "qrender/qr_render.h"
@@ -98,7 +100,9 @@ bool locOpenInKorrinth(const std::string& aProgram, const std::string& aVelkDir,
     const pid_t locChild = fork();
     if (locChild == 0)
     {
-        if (chdir(aVelkDir.c_str()) != 0 || !freopen(locLog.c_str(), "w", stderr) || !freopen("/dev/null", "w", stdout))
+        FILE* locLogFile = OS_OpenStream(locLog.c_str(), "w");
+        if (chdir(aVelkDir.c_str()) != 0 || !locLogFile || dup2(fileno(locLogFile), 2) < 0 ||
+            !freopen("/dev/null", "w", stdout))
             _exit(127);
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
         setenv("XDG_CONFIG_HOME", (s + "/config").c_str(), 1);
@@ -110,15 +114,8 @@ bool locOpenInKorrinth(const std::string& aProgram, const std::string& aVelkDir,
     int locStatus = 0;
     const bool locEnded = locChild > 0 && waitpid(locChild, &locStatus, 0) == locChild && WIFEXITED(locStatus) &&
                           WEXITSTATUS(locStatus) == 0;
-    std::string locErrors;
-    if (FILE* f = fopen(locLog.c_str(), "rb"))
-    {
-        char b[4096];
-        size_t n;
-        while ((n = fread(b, 1, sizeof(b), f)) > 0)
-            locErrors.append(b, n);
-        fclose(f);
-    }
+    const std::vector<uint8_t> locLogBytes = QRT_ReadFile(locLog);
+    const std::string locErrors(locLogBytes.begin(), locLogBytes.end());
     struct stat locShot;
     const bool locShown = stat((s + "/shot.png").c_str(), &locShot) == 0 && locShot.st_size > 0;
     const bool locOk = locEnded && locShown && locErrors.find("Korrinth: no ") == std::string::npos;
@@ -166,13 +163,9 @@ bool WritePranvelFiles(const std::string& aDir)
                           {"states.txt", &locStates},
                           {"pranvel.cfg", &locSettings}})
     {
-        FILE* locFile = fopen((d + f.first).c_str(), "wb");
-        const bool locWritten = locFile && fwrite(f.second->data(), 1, f.second->size(), locFile) == f.second->size();
-        const int locError = errno;
-        if (!locFile || fclose(locFile) != 0 || !locWritten)
+        if (!QRT_WriteFile(d + f.first, std::vector<uint8_t>(f.second->begin(), f.second->end())))
         {
-            fprintf(stderr, "make_samples: cannot write %s%s: %s\n", d.c_str(), f.first.c_str(),
-                    strerror(locWritten ? errno : locError));
+            fprintf(stderr, "make_samples: cannot write %s%s: %s\n", d.c_str(), f.first.c_str(), strerror(errno));
             return false;
         }
     }
@@ -336,13 +329,9 @@ int WriteModelFromLightWave(const std::string& aDir)
 {
     if (!StartEditor(aDir))
         return 1;
-    FILE* f = fopen("tower.qre", "wb");
     const char locQre[] = "VERSION_NUMBER 7\r\nHALOFILE \"INTERNAL_ALPHA\"\r\n"
                           "OPENMODEL \"lightwave/tower.lws\" \"tower\" \"STND\"\r\n";
-    const bool locWritten = f && fwrite(locQre, 1, sizeof(locQre) - 1, f) == sizeof(locQre) - 1;
-    if (f && fclose(f) != 0)
-        return 1;
-    bool locOk = locWritten && WriteLightWave() && LoadQRE(*CommandHandler::Get(), "tower.qre", false) &&
+    bool locOk = QRT_WriteFile("tower.qre", std::vector<uint8_t>(locQre, locQre + sizeof(locQre) - 1)) && WriteLightWave() && LoadQRE(*CommandHandler::Get(), "tower.qre", false) &&
                  SaveQRE(*CommandHandler::Get(), "tower.qre") && QRenderEditor::ourInstance->ExportQRB("models/tower.qrb");
     const QR_TemplateObject* t = QRenderEditor::ourInstance->GetTemplate();
     if (!locOk || !t)
@@ -403,17 +392,38 @@ int CheckModels(const std::string& aDir)
 }
 
 // Makes the folder and any missing parent, and checks that files can be made in it; else
-// says why on standard error.
-bool locMakeFolder(const std::string& aPath)
+// says why on standard error. Another user who may change the folder could put a
+// link or a pipe into it, and the tree would go where the link leads or hang on
+// the pipe: the sample folder (aOwnFlag false) must be this user's or root's,
+// and sticky where others may write it; the folders the tree is written into
+// (aOwnFlag) this user's alone, no link.
+bool locMakeFolder(const std::string& aPath, bool aOwnFlag = false)
 {
     std::error_code locError;
-    std::filesystem::create_directories(aPath, locError);
+    if (aOwnFlag && mkdir(aPath.c_str(), 0755) != 0 && errno != EEXIST)
+        locError.assign(errno, std::generic_category());
+    else if (!aOwnFlag)
+        std::filesystem::create_directories(aPath, locError);
     if (!locError && access(aPath.c_str(), W_OK | X_OK) != 0)
         locError.assign(errno, std::generic_category());
-    if (locError)
-        fprintf(stderr, "make_samples: cannot write into %s: %s\n", aPath.c_str(),
-                locError.message().c_str());
-    return !locError;
+    std::string locWhy = locError ? locError.message() : std::string();
+    struct stat locStat;
+    if (locWhy.empty() && (aOwnFlag ? lstat(aPath.c_str(), &locStat) : stat(aPath.c_str(), &locStat)) == 0)
+    {
+        const std::string locUser = std::to_string(locStat.st_uid);
+        // The user's own group, as umask 002 gives it, is the user.
+        const bool locOthersWrite =
+            (locStat.st_mode & S_IWOTH) || ((locStat.st_mode & S_IWGRP) && locStat.st_gid != getegid());
+        if (!S_ISDIR(locStat.st_mode))
+            locWhy = "a symbolic link of user " + locUser + " is in its place";
+        else if (locStat.st_uid != geteuid() && (aOwnFlag || locStat.st_uid != 0))
+            locWhy = "the folder is user " + locUser + "'s";
+        else if (locOthersWrite && (aOwnFlag || !(locStat.st_mode & S_ISVTX)))
+            locWhy = "others may write the folder";
+    }
+    if (!locWhy.empty())
+        fprintf(stderr, "make_samples: cannot write into %s: %s\n", QC_ShowText(aPath).c_str(), locWhy.c_str());
+    return locWhy.empty();
 }
 
 // The folder as an absolute path: the writers change the working folder.
@@ -454,7 +464,7 @@ int main(int argc, char** argv)
     if (!locMakeFolder(locDir))
         return 1;
     const std::string d = locAbsolute(locDir);
-    if (!locMakeFolder(d + "/models") || !locMakeFolder(d + "/velk"))
+    if (!locMakeFolder(d + "/models", true) || !locMakeFolder(d + "/velk", true))
         return 1;
     setenv(SAMPLE_DRIVE_VARIABLE, d.c_str(), 1);
     // The models are written by the model editor's writer from templates built in memory.

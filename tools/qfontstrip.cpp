@@ -3,6 +3,7 @@
 // column between them; OUT.txt is the line naming the glyphs in order. Every column inside a
 // glyph's advance carries a faint baseline pixel so that glyphs with gaps stay one glyph.
 #include "platform/os/os_cmdline.h"
+#include "platform/os/os_savefile.h"
 
 #include <QFont>
 #include <QFontMetrics>
@@ -17,11 +18,8 @@
 
 static bool locWrite(const std::string& aName, const std::vector<uint8_t>& aBytes)
 {
-    FILE* f = fopen(aName.c_str(), "wb");
-    if (!f)
-        return false;
-    bool locOk = fwrite(aBytes.data(), 1, aBytes.size(), f) == aBytes.size();
-    return fclose(f) == 0 && locOk;
+    OS_SaveFile locFile;
+    return locFile.Begin(aName.c_str()) && locFile.Write(aBytes.data(), aBytes.size()) && locFile.Commit();
 }
 
 static const OS_CommandLine ourLine = {

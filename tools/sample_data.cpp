@@ -24,6 +24,8 @@
 #include <vector>
 
 #include "platform/os/os_cmdline.h"
+#include "platform/os/os_file.h"
+#include "platform/os/os_savefile.h"
 #include "qfile/qf_file.h"
 #include "qfile/qf_sdf.h"
 #include "qsound2/qs2_sounddata.h"
@@ -88,11 +90,8 @@ const char* const ourVelkFiles[] = {"korrinth.velk", "level.velk", "sounds.velk"
 
 bool locWrite(const std::string& aPath, const std::string& aText)
 {
-    FILE* f = fopen(aPath.c_str(), "wb");
-    if (!f)
-        return false;
-    const bool locOk = fwrite(aText.data(), 1, aText.size(), f) == aText.size();
-    return fclose(f) == 0 && locOk;
+    OS_SaveFile locFile;
+    return locFile.Begin(aPath.c_str()) && locFile.Write(aText.data(), aText.size()) && locFile.Commit();
 }
 
 // A text file as the programs write it: every line ends with CR LF.
@@ -111,17 +110,16 @@ bool locWriteText(const std::string& aPath, const std::string& aText)
 
 bool locRead(const std::string& aPath, std::string* anOut)
 {
-    FILE* f = fopen(aPath.c_str(), "rb");
-    if (!f)
+    OS_FileHandle f = OS_OpenFile(aPath.c_str(), OS_OPEN_READ);
+    if (f == OS_INVALID_HANDLE)
         return false;
     anOut->clear();
     char b[65536];
-    size_t n;
-    while ((n = fread(b, 1, sizeof(b), f)) > 0)
-        anOut->append(b, n);
-    const bool locOk = !ferror(f);
-    fclose(f);
-    return locOk;
+    int64_t n;
+    while ((n = OS_ReadFile(f, b, sizeof(b))) > 0)
+        anOut->append(b, size_t(n));
+    OS_CloseFile(f);
+    return n == 0;
 }
 
 // A rising tone, aSeconds long, mono.
@@ -131,7 +129,8 @@ bool locWriteSound(const std::string& aPath, int aFormat, int aRate, double aSec
     locInfo.samplerate = aRate;
     locInfo.channels = 1;
     locInfo.format = aFormat;
-    SNDFILE* f = sf_open(aPath.c_str(), SFM_WRITE, &locInfo);
+    const OS_FileHandle locFile = OS_OpenFile(aPath.c_str(), OS_OPEN_CREATE_ALWAYS);
+    SNDFILE* f = locFile == OS_INVALID_HANDLE ? nullptr : sf_open_fd(locFile, SFM_WRITE, &locInfo, SF_TRUE);
     if (!f)
     {
         fprintf(stderr, "sample_data: %s: %s\n", aPath.c_str(), sf_strerror(nullptr));
@@ -336,7 +335,8 @@ int Check(const std::string& aDir)
         if (locEndsWith(f, ".wav") || locEndsWith(f, ".mp3"))
         {
             SF_INFO locInfo = {};
-            SNDFILE* s = sf_open(f.c_str(), SFM_READ, &locInfo);
+            const OS_FileHandle locFile = OS_OpenFile(f.c_str(), OS_OPEN_READ);
+            SNDFILE* s = locFile == OS_INVALID_HANDLE ? nullptr : sf_open_fd(locFile, SFM_READ, &locInfo, SF_TRUE);
             QS2_SoundData* locData = QS2_SoundData::Get(f.c_str());
             if (!s || locInfo.frames <= 0 || !locData)
             {

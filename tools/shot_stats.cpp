@@ -3,7 +3,9 @@
 // share of the region's pixels, in per cent, that differ from its most common
 // colour ("ink"), and the number of distinct colours. Exit 1 if unreadable.
 #include "platform/os/os_cmdline.h"
+#include "platform/os/os_file.h"
 
+#include <QByteArray>
 #include <QImage>
 
 #include <stdio.h>
@@ -28,7 +30,15 @@ int main(int argc, char** argv)
         return locCheck;
     if ((argc != 2 && argc != 6) || locArguments.myOperands.size() != size_t(argc - 1))
         return OS_RefuseCommandLine(ourLine, "a picture and at most one region");
-    QImage locImage(QString::fromLocal8Bit(argv[1]));
+    QByteArray locBytes;
+    if (FILE* locFile = OS_OpenStream(argv[1], "rb"))
+    {
+        char locPiece[65536];
+        for (size_t n; (n = fread(locPiece, 1, sizeof(locPiece), locFile)) > 0;)
+            locBytes.append(locPiece, qsizetype(n));
+        fclose(locFile);
+    }
+    QImage locImage = QImage::fromData(locBytes);
     if (locImage.isNull())
     {
         fprintf(stderr, "shot_stats: cannot read %s\n", argv[1]);

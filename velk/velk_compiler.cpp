@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/os/os_system.h"
 #include "qcommon/qc_cellpool.h"
 #include "qcommon/qc_debug.h"
 #include "velk/velk_arena.h"
@@ -389,6 +390,9 @@ bool VelkCompiler::Priv_Compile(VelkNameSpace& aNameSpace, ParseTool& aParseTool
     {
         if (locLength == 0)
             continue;
+        // The program is ending: a long compile must not hold it up.
+        if (OS_IsStopRequested())
+            return VelkLog::ParseError(aParseTool, "Compile stopped: the program is ending");
         if (!Priv_CompileLine(locLine, locLength, aNameSpace, aParseTool, *aTypeManager, anIgnorer))
             return false;
     }

@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/os/os_system.h"
 #include "velk/velk_arena.h"
 #include "velk/velk_limits.h"
 #include "velk/velk_local.h"
@@ -386,7 +387,8 @@ bool VelkNameSpace::Merge(VelkNameSpace& anOther)
         locNames.Want(locRoot->GetName());
     locNames.FindAll();
     for (VelkType* locRoot : anOther.myInstances)
-        if (!Priv_MergeInstance(locRoot, &locNames))
+        // The program is ending: a merge of a million instances must not hold it up.
+        if (OS_IsStopRequested() || !Priv_MergeInstance(locRoot, &locNames))
             return false;
     return true;
 }

@@ -7,7 +7,9 @@
 #include <QColor>
 #include <QImage>
 
+#include <chrono>
 #include <csignal>
+#include <sstream>
 #include <functional>
 #include <cstring>
 #include <fcntl.h>
@@ -324,6 +326,36 @@ TEST_F(DataFolderTest, AHostileOwnerIsShownAsTextEverywhere)
     const std::string locText = ReadFile(myDir / "run.log");
     EXPECT_EQ(locText.find('\x1b'), std::string::npos);
     EXPECT_EQ(locText.find("\xe2\x80\xae"), std::string::npos);
+}
+
+// A file of 300,000 instances: a load of seconds. SIGTERM in the middle of it
+// ends the program within about a second, as closing its window does.
+TEST_F(DataFolderTest, SigtermEndsTheProgramDuringALongLoad)
+{
+    std::string locText = "INCLUDE game.fruit\n";
+    for (int i = 0; i < 300000; i++)
+        locText += "Unit u" + std::to_string(i) + "\n{\n\ttitle \"t\"\n\tcolour Blue\n}\n";
+    WriteFile(myDir / "big.velk", locText);
+    pid_t locPid = locSpawn({"big.velk"}, "", myDir / "big.log");
+    ASSERT_GT(locPid, 0);
+    // Into the load: more processor time than the program's start takes.
+    const std::string locStat = "/proc/" + std::to_string(locPid) + "/stat";
+    for (int i = 0; i < 600; i++)
+    {
+        std::istringstream locFields(ReadFile(locStat));
+        std::string locField;
+        long long locTicks = 0;
+        for (int k = 1; k <= 15 && locFields >> locField; k++)
+            if (k >= 14)
+                locTicks += atoll(locField.c_str());
+        if (locTicks > sysconf(_SC_CLK_TCK) / 2)
+            break;
+        usleep(20000);
+    }
+    const auto locStart = std::chrono::steady_clock::now();
+    ASSERT_EQ(kill(locPid, SIGTERM), 0);
+    EXPECT_EQ(locWait(locPid), 0) << ReadFile(myDir / "big.log");
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - locStart).count(), 1.5);
 }
 
 // The program as a user starts it: Save As "rover" writes rover.velk; a file that

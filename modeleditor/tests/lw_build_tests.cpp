@@ -659,8 +659,8 @@ TEST_F(LWBuild, ASceneBecomesPartsLinksLightsAndBoneLines)
     ASSERT_TRUE(locSave(locMany, "many.lws"));
     t = QR_TemplateObject::Create("many");
     EXPECT_FALSE(LoadLWS(t, "many.lws", STND, nullptr, mySettings));
-    EXPECT_EQ(EditorError::Get(), (uint32_t)EDITOR_ERROR_INVALID_SCENE);
-    EXPECT_NE(strstr(EditorError::GetDetail(), "Many"), nullptr);
+    EXPECT_EQ(EditorError::Get(), (uint32_t)EDITOR_ERROR_OVER_LIMIT);
+    EXPECT_NE(strstr(EditorError::GetDetail(), "256 bones an item"), nullptr);
     t->Release();
 
     // Without the drive variable the letter is dropped: the path is not found.

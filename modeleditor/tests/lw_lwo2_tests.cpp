@@ -865,7 +865,8 @@ TEST(EditorErrors, TextsAndDetail)
     EXPECT_EQ(GetEditorErrorText(0), nullptr);
     EXPECT_EQ(GetEditorErrorText(25), nullptr);
     EXPECT_STREQ(GetEditorErrorText(40), "working folder not found");
-    EXPECT_EQ(GetEditorErrorText(41), nullptr);
+    EXPECT_STREQ(GetEditorErrorText(42), "file is cut short");
+    EXPECT_EQ(GetEditorErrorText(44), nullptr);
     EXPECT_STREQ(GetEditorErrorText(6), "unsupported LW feature (talk to Kol)");
     EXPECT_STREQ(GetEditorErrorText(38), "Couldn't load surface");
     EXPECT_STREQ(GetEditorErrorText(39), "mesh has too many vertices for 16-bit indices");

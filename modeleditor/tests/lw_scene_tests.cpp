@@ -279,7 +279,7 @@ TEST_F(SceneTest, FailedLevelAndBadEnvelope)
     ASSERT_EQ(myScene.myLights.size(), 1u);
     EXPECT_FLOAT_EQ(myScene.myLights[0]->myColour[1], 0.25f);
 
-    EXPECT_FALSE(ReadLines({"AddNullObject Mover", "ObjectMotion", "NumChannels 1", "Channel 0", "{ Envelope", "x"}));
+    EXPECT_FALSE(ReadLines({"AddNullObject Mover", "ObjectMotion", "NumChannels 1", "Channel 0", "{ Envelope", "x", "}"}));
     EXPECT_EQ(EditorError::Get(), (uint32_t)EDITOR_ERROR_SPLINE_SYNTAX);
     EXPECT_NE(strstr(EditorError::GetDetail(), "joint: Mover"), nullptr);
     EXPECT_FALSE(ReadLines({"LoadObjectLayer 1 " + TestPath("absent.lwo")}));

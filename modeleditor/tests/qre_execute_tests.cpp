@@ -115,7 +115,7 @@ TEST_F(SceneCommands, WithoutAModelTheModelCommandsFailWithTheirCodes)
         {"ADDPARTICLEEMITTOR \"fx/sparks\" \"STND\" \"hull\"", 32},
         {"REMOVEPARTICLEEMITTOR 0", 34},
         {"ADDNULLOBJECT \"n\" \"STND\" \"hull\"", 31},
-        {"EDITMESH \"nothing\" 0 \"NORMAL_MESH\" 0", 36},
+        {"EDITMESH \"nothing\" 0 \"NORMAL_MESH\" 0 0 1 0 0 0 0 0 0 0 1 1 1 1 0.000", 36},
     };
     for (const auto& c : locCases)
     {
@@ -335,7 +335,7 @@ TEST_F(SceneCommands, EditMeshSettingsSpecularAndStageRules)
 
     // Sorting one level leaves the indices outside it alone.
     std::vector<uint16_t> locBefore(m->myIndexData, m->myIndexData + m->myNumIndices);
-    ASSERT_TRUE(Run("EDITMESH \"met_hull\" 1 \"NORMAL_MESH\" 1"));
+    ASSERT_TRUE(Run("EDITMESH \"met_hull\" 1 \"NORMAL_MESH\" 1", 5));
     for (uint32_t i = 0; i < m->myNumIndices; i++)
     {
         if (i < 12 || i >= 36)

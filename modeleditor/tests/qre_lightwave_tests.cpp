@@ -16,6 +16,7 @@
 
 #include "modeleditor/editorerror.h"
 #include "modeleditor/lw_mesh.h"
+#include "modeleditor/lw_scene.h"
 #include "modeleditor/lw_writer.h"
 #include "modeleditor/qrbwriter.h"
 #include "modeleditor/qre_commands.h"
@@ -23,6 +24,7 @@
 #include "modeleditor/tests/me_lwfixture.h"
 #include "modeleditor/tests/me_qrbcompare.h"
 #include "platform/input/in_script.h"
+#include "platform/os/os_system.h"
 #include "platform/os/os_ui.h"
 #include "qrender/qr_error.h"
 #include "qrender/qr_templateobject.h"
@@ -367,6 +369,78 @@ TEST_F(LightWaveCommands, BonesRestingAtQuarterTurnsBindSoTheRestPoseIsTheModel)
     EXPECT_EQ(locMoved, 0u);
     EXPECT_EQ(locBonesUsed.size(), 3u);
     t->Release();
+}
+
+// Every line of a scene and of a command file cut at its second character,
+// its middle and its last: refused naming that line, with nothing of the
+// command file run and no history left to save. So are lines without their
+// values; the whole files open.
+TEST_F(LightWaveCommands, FilesCutShortAreRefusedNamingTheLine)
+{
+    LWSceneText locMotion;
+    locMotion.Line("AddNullObject Moving").Line("ObjectMotion").Envelope({{{0, 0}, {2, 1.5f}}}, true).Line("AddCamera");
+    const std::vector<uint8_t> locShip = locRead("ship.lws");
+    const std::string locScene = std::string(locShip.begin(), locShip.end()) + locMotion.GetText();
+    const std::string locCommands = "VERSION_NUMBER 7\r\nHALOFILE \"INTERNAL_ALPHA\"\r\n"
+                                    "OPENMODEL \"whole.lws\" \"ship\" \"STND\"\r\nADDSTATE \"whole.lws\" \"ship\" \"WALK\" 0\r\n"
+                                    "EDITOBJECT 9.000 1.000 2.000 3.000\r\n";
+    locText("whole.lws", locScene);
+    // Whether the file opens; the model is cleared first.
+    auto locOpens = [&](const std::string& aName, const std::string& aText) {
+        locText(aName, aText);
+        e->ClearModel();
+        EditorError::Set(0);
+        if (aName.find(".lws") != std::string::npos)
+        {
+            LWScene locRead;
+            bool r = ReadLWScene(aName.c_str(), &locRead);
+            LWCache::Clear();
+            return r;
+        }
+        bool r = LoadQRE(*CommandHandler::Get(), aName.c_str(), false);
+        EXPECT_EQ(r, e->IsModelLoaded()) << aText;
+        EXPECT_EQ(r, !CommandHandler::Get()->GetHistory().IsEmpty()) << aText;
+        return r;
+    };
+    int locCuts = 0;
+    for (const auto& [locName, locWhole] : {std::pair{"cut.lws", locScene}, std::pair{"cut.qre", locCommands}})
+    {
+        ASSERT_TRUE(locOpens(locName, locWhole)) << EditorError::GetDetail();
+        int locLine = 1;
+        for (size_t b = 0, e = 0; b < locWhole.size(); b = e + 2, locLine++)
+        {
+            e = locWhole.find("\r\n", b);
+            for (size_t locCut : {b + 1, (b + e) / 2, e - 1})
+            {
+                if (locCut <= b || locCut >= e)
+                    continue;
+                locCuts++;
+                EXPECT_FALSE(locOpens(locName, locWhole.substr(0, locCut))) << locName << " cut at " << locCut;
+                EXPECT_EQ(EditorError::Get(), (uint32_t)EDITOR_ERROR_CUT_SHORT) << locName << " cut at " << locCut;
+                EXPECT_NE(strstr(EditorError::GetDetail(), ("line " + std::to_string(locLine)).c_str()), nullptr)
+                    << EditorError::GetDetail();
+            }
+        }
+    }
+    EXPECT_GT(locCuts, 100);
+    for (const char* locLines : {"AddNullObject N\r\nPivotPosition 1 2\r\n", "AddLight\r\nLightIntensity\r\n",
+                                 "\r\nFramesPerSecond x\r\n"})
+    {
+        EXPECT_FALSE(locOpens("short.lws", "LWSC\r\n3\r\n" + std::string(locLines) + "AddCamera\r\n")) << locLines;
+        EXPECT_EQ(EditorError::Get(), (uint32_t)EDITOR_ERROR_CUT_SHORT) << locLines;
+        EXPECT_NE(strstr(EditorError::GetDetail(), "line 4"), nullptr) << EditorError::GetDetail();
+    }
+    EXPECT_FALSE(locOpens("short.qre", locCommands + "EDITOBJECT\r\n"));
+    EXPECT_STREQ(EditorError::GetDetail(), "EDITOBJECT holds 0 of its 4 values (file: 'short.qre', line 6)");
+    // A load the program's end stops says so and names the file.
+    OS_RequestStop();
+    for (const char* locName : {"cut.lws", "cut.qre"})
+    {
+        EXPECT_FALSE(locOpens(locName, locName[5] == 'w' ? locScene : locCommands));
+        EXPECT_EQ(EditorError::Get(), (uint32_t)EDITOR_ERROR_STOPPED);
+        EXPECT_STREQ(EditorError::GetDetail(), ("File: '" + std::string(locName) + "'").c_str());
+    }
+    OS_ClearStopRequest();
 }
 
 } // namespace

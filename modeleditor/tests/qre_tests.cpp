@@ -287,13 +287,12 @@ TEST_F(QRETest, EveryKeywordParsesInEveryVersion)
 
 TEST_F(QRETest, ShortAndBrokenLines)
 {
-    // Fewer values keep the defaults and nothing past the line is read.
+    // A line without all its values was cut short.
     std::string locText = "EDITMESH \"m\" 2";
     EditMeshCommand locMesh;
-    locMesh.myPresortMode = 3;
-    ASSERT_TRUE(ParseQRECommand(locMesh, locText.data(), 7));
-    EXPECT_EQ(locMesh.myLodIndex, 2);
-    EXPECT_EQ(locMesh.myPresortMode, 3);
+    EXPECT_FALSE(ParseQRECommand(locMesh, locText.data(), 7));
+    EXPECT_EQ(EditorError::Get(), EDITOR_ERROR_CUT_SHORT);
+    EXPECT_STREQ(EditorError::GetDetail(), "EDITMESH holds 2 of its 18 values");
 
     // List counts bounded by the tokens left; negative counts fail.
     for (const char* locLine : {"ADDSTATE \"a\" \"b\" \"c\" 3 \"x\"", "ADDSTATE \"a\" \"b\" \"c\" -1",
@@ -316,7 +315,7 @@ TEST_F(QRETest, ShortAndBrokenLines)
         EXPECT_FALSE(ParseQRECommand(locWork, locText.data(), 7)) << locLine;
     }
     // Numbers in the C locale whatever the program set.
-    locText = "EDITOBJECT 1.5";
+    locText = "EDITOBJECT 1.5 0 0 0";
     EditObjectCommand locObject;
     ASSERT_TRUE(ParseQRECommand(locObject, locText.data(), 7));
     EXPECT_FLOAT_EQ(locObject.myRadius, 1.5f);
@@ -394,14 +393,14 @@ TEST_F(QRETest, LoadRules)
     EXPECT_EQ(locUnknown, 0);
 
     // A lower-case keyword fails the parse and empties the history.
-    WriteFile(myDir / "lower.qre", "VERSION_NUMBER 7\r\nEDITOBJECT 1\r\neditobject 2\r\n");
+    WriteFile(myDir / "lower.qre", "VERSION_NUMBER 5\r\nEDITOBJECT 1\r\neditobject 2\r\n");
     EXPECT_FALSE(LoadQRE(*myHandler, "lower.qre", false));
     EXPECT_TRUE(myHandler->GetHistory().IsEmpty());
 
     // A failing command keeps what was replayed and restores the directory.
     fs::create_directories(myDir / "sub");
     WriteFile(myDir / "fail.qre", "VERSION_NUMBER 7\r\nWORKDIR \"" + (myDir / "sub").string() +
-                                      "\"\r\nEDITOBJECT 1\r\nEDITBONE 1 2 0\r\n");
+                                      "\"\r\nEDITOBJECT 1 0 0 0\r\nEDITBONE 1 2 0\r\n");
     ourFailKeyword = "EDITBONE";
     EXPECT_FALSE(LoadQRE(*myHandler, "fail.qre", false));
     EXPECT_EQ(Keywords(*myHandler), std::vector<std::string>{"EDITOBJECT"});
@@ -410,8 +409,8 @@ TEST_F(QRETest, LoadRules)
 
     // A hierarchy import keeps the current directory and the history, also
     // when its parse fails; ADDMODELHIERARCHY fails its line.
-    WriteFile(myDir / "import.qre", "VERSION_NUMBER 7\r\nWORKDIR \"/\"\r\nEDITOBJECT 3\r\n");
-    WriteFile(myDir / "broken.qre", "VERSION_NUMBER 7\r\nEDITOBJECT 3\r\neditobject 3\r\n");
+    WriteFile(myDir / "import.qre", "VERSION_NUMBER 7\r\nWORKDIR \"/\"\r\nEDITOBJECT 3 0 0 0\r\n");
+    WriteFile(myDir / "broken.qre", "VERSION_NUMBER 7\r\nEDITOBJECT 3 0 0 0\r\neditobject 3 0 0 0\r\n");
     WriteFile(myDir / "model.qre", "VERSION_NUMBER 7\r\nADDMODELHIERARCHY \"a\" \"b\" \"c\"\r\n");
     ourExecuted.clear();
     EXPECT_TRUE(ReloadQREHierarchy("import.qre"));

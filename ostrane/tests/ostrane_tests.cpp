@@ -384,8 +384,10 @@ TEST_F(OstraneTest, DirectoryTreeRoundTripsThroughAnArchive)
     myPrompts.Clear();
     myPrompts.AnswerBox(OS_ID_OK);
     Click(IDC_EXTRACT_FILES);
-    EXPECT_EQ(myPrompts.GetBoxes(), (std::vector<std::string>{"Are you sure?|Press OK to extract all files from SDF",
-                                                              "Extraction complete|All 6 files extracted succesfully."}));
+    EXPECT_EQ(myPrompts.GetBoxes(),
+              (std::vector<std::string>{"Are you sure?|Press OK to extract all files from SDF into " +
+                                            fs::current_path().string(),
+                                        "Extraction complete|All 6 files extracted succesfully."}));
     for (const auto& [locName, locContents] : locFiles)
     {
         EXPECT_EQ(locReadFile(locElsewhere / locName), locContents) << locName;
@@ -543,7 +545,8 @@ TEST_F(OstraneTest, FailedWriteIsNotCountedAsExtracted)
     myPrompts.Clear();
     myPrompts.AnswerBox(OS_ID_OK);
     Click(IDC_EXTRACT_FILES);
-    EXPECT_EQ(myPrompts.GetBoxes().back(), "Extraction complete|1/2 files extracted succesfully");
+    EXPECT_EQ(myPrompts.GetBoxes().back(),
+              "Extraction complete|1/2 files extracted succesfully\nNot extracted:\na.txt: a folder has its name");
 }
 
 TEST_F(OstraneTest, ExtractionNeverPassesALink)
@@ -568,7 +571,10 @@ TEST_F(OstraneTest, ExtractionNeverPassesALink)
     myPrompts.Clear();
     myPrompts.AnswerBox(OS_ID_OK);
     Click(IDC_EXTRACT_FILES);
-    EXPECT_EQ(myPrompts.GetBoxes().back(), "Extraction complete|1/5 files extracted succesfully");
+    const std::string locWhy = ": a symbolic link or a file is in the way of its path";
+    EXPECT_EQ(myPrompts.GetBoxes().back(), "Extraction complete|1/5 files extracted succesfully\nNot extracted:\n"
+                                           "dangling.txt" + locWhy + "\nlink/new/deep.txt" + locWhy +
+                                               "\nlink/victim.txt" + locWhy + "\nlink2/x.txt" + locWhy);
     EXPECT_EQ(locReadFile(myRoot / "outside" / "victim.txt"), "precious");
     std::vector<std::string> locOutside;
     for (const fs::directory_entry& locEntry : fs::directory_iterator(myRoot / "outside"))
@@ -599,11 +605,13 @@ TEST_F(OstraneTest, FailedWriteBackIsNotCountedAsExtracted)
     setrlimit(RLIMIT_FSIZE, &locSmall);
     myPrompts.Clear();
     myPrompts.AnswerBox(OS_ID_OK);
+    myPrompts.AnswerBox(OS_ID_OK);
     Click(IDC_EXTRACT_FILES);
     setrlimit(RLIMIT_FSIZE, &locOld);
     signal(SIGXFSZ, SIG_DFL);
 
-    EXPECT_EQ(myPrompts.GetBoxes().back(), "Extraction complete|1/2 files extracted succesfully");
+    EXPECT_EQ(myPrompts.GetBoxes().back(), std::string("Extraction complete|1/2 files extracted succesfully\n"
+                                                       "Not extracted:\nbig.bin: ") + strerror(EFBIG));
     EXPECT_EQ(locReadFile(myWork / "big.bin"), "the old big.bin");
     EXPECT_EQ(locReadFile(myWork / "small.txt"), "small");
 }
@@ -674,7 +682,9 @@ TEST_F(OstraneTest, OneSelectedEntryIsExtractedAloneAndFailuresCount)
     myPrompts.Clear();
     Click(IDC_EXTRACT_FILES);
     EXPECT_EQ(myPrompts.GetBoxes(),
-              (std::vector<std::string>{"Error reading file|b.txt", "Extraction complete|0/1 files extracted succesfully"}));
+              (std::vector<std::string>{"Error reading file|b.txt",
+                                        "Extraction complete|0/1 files extracted succesfully\nNot extracted:\n"
+                                        "b.txt: it cannot be read from the archive"}));
     EXPECT_FALSE(fs::exists(myWork / "b.txt"));
 }
 
@@ -1011,9 +1021,8 @@ TEST_F(OstraneTest, ExtractionNamesTheEntriesAnotherNameHides)
     Select(1);
     Click(IDC_EXTRACT_FILES);
     EXPECT_EQ(myPrompts.GetBoxes(),
-              (std::vector<std::string>{"Entries not extracted|These entries share their names with others and "
-                                        "cannot be extracted:\ndocs/README.txt, hidden by docs/Readme.txt",
-                                        "Extraction complete|1/2 files extracted succesfully"}));
+              (std::vector<std::string>{"Extraction complete|1/2 files extracted succesfully\nNot extracted:\n"
+                                        "docs/README.txt: it shares its name with docs/Readme.txt"}));
     EXPECT_EQ(locReadFile(myWork / "docs" / "Readme.txt"), "mixed case");
     EXPECT_FALSE(fs::exists(myWork / "docs" / "README.txt"));
 
@@ -1024,14 +1033,61 @@ TEST_F(OstraneTest, ExtractionNamesTheEntriesAnotherNameHides)
     Click(IDC_EXTRACT_FILES);
     EXPECT_EQ(myPrompts.GetBoxes(),
               (std::vector<std::string>{
-                  "Are you sure?|Press OK to extract all files from SDF",
-                  "Entries not extracted|These entries share their names with others and cannot be extracted:\n"
-                  "caf\xC3\xA9.txt, hidden by caf\xC3\xA9.txt (code page 1252)\n"
-                  "docs/README.txt, hidden by docs/Readme.txt",
-                  "Extraction complete|3/5 files extracted succesfully"}));
+                  "Are you sure?|Press OK to extract all files from SDF into " + myWork.string(),
+                  "Extraction complete|3/5 files extracted succesfully\nNot extracted:\n"
+                  "caf\xC3\xA9.txt: it shares its name with caf\xC3\xA9.txt (code page 1252)\n"
+                  "docs/README.txt: it shares its name with docs/Readme.txt"}));
     // The file of the UTF-8 name holds the entry that the name reaches.
     EXPECT_EQ(locReadFile(myWork / "caf\xC3\xA9.txt"), "code page 1252");
     EXPECT_EQ(locReadFile(myWork / "plain.txt"), "plain");
+}
+
+// Files in the start folder that differ from the archive's are replaced only
+// after one question naming the folder and their count; Cancel extracts nothing.
+TEST_F(OstraneTest, ExtractionAsksOnceBeforeReplacingFilesThatDiffer)
+{
+    for (const char* locName : {"a.txt", "b.txt", "c.txt", "sub/d.txt"})
+        locWriteFile(myWork / locName, std::string("archived ") + locName);
+    Start();
+    for (const char* locName : {"a.txt", "b.txt", "c.txt", "sub"})
+        Drop(myWork / locName);
+    SaveAs("pack");
+    myPrompts.AnswerFile((myWork / "pack.SDF").string());
+    Click(IDC_OPEN_SDF);
+    // Two edited, one as archived, one gone.
+    locWriteFile(myWork / "a.txt", "edited");
+    locWriteFile(myWork / "sub" / "d.txt", "edited too");
+    fs::remove(myWork / "c.txt");
+    const std::string locAll = "Are you sure?|Press OK to extract all files from SDF into " + myWork.string();
+    const std::string locTwo = "Replace files?|2 files in " + myWork.string() +
+                               " differ and would be replaced.\nPress OK to replace them, Cancel to extract nothing.";
+    for (int locAnswer : {OS_ID_CANCEL, OS_ID_OK})
+    {
+        myPrompts.Clear();
+        myPrompts.AnswerBox(OS_ID_OK);
+        myPrompts.AnswerBox(locAnswer);
+        Click(IDC_EXTRACT_FILES);
+        const bool locReplaced = locAnswer == OS_ID_OK;
+        std::vector<std::string> locBoxes = {locAll, locTwo};
+        if (locReplaced)
+            locBoxes.push_back("Extraction complete|All 4 files extracted succesfully.");
+        EXPECT_EQ(myPrompts.GetBoxes(), locBoxes);
+        EXPECT_EQ(locReadFile(myWork / "a.txt"), locReplaced ? "archived a.txt" : "edited");
+        EXPECT_EQ(locReadFile(myWork / "sub" / "d.txt"), locReplaced ? "archived sub/d.txt" : "edited too");
+        EXPECT_EQ(fs::exists(myWork / "c.txt"), locReplaced);
+    }
+    // One selected entry that differs: asked in the singular.
+    locWriteFile(myWork / "b.txt", "edited");
+    myPrompts.Clear();
+    myPrompts.AnswerBox(OS_ID_OK);
+    Select(1);
+    Click(IDC_EXTRACT_FILES);
+    EXPECT_EQ(myPrompts.GetBoxes(),
+              (std::vector<std::string>{"Replace files?|1 file in " + myWork.string() +
+                                            " differs and would be replaced.\nPress OK to replace it, Cancel to "
+                                            "extract nothing.",
+                                        "Extraction complete|All 1 files extracted succesfully."}));
+    EXPECT_EQ(locReadFile(myWork / "b.txt"), "archived b.txt");
 }
 
 // Twenty-two spellings hidden by a twenty-third: the message names twenty and
@@ -1053,9 +1109,9 @@ TEST_F(OstraneTest, ExtractionCountsTheHiddenEntriesItDoesNotName)
     ASSERT_TRUE(myStarted);
     myPrompts.AnswerBox(OS_ID_OK);
     Click(IDC_EXTRACT_FILES);
-    ASSERT_EQ(myPrompts.GetBoxes().size(), 3u);
+    ASSERT_EQ(myPrompts.GetBoxes().size(), 2u);
     const std::string locText = myPrompts.GetBoxes()[1];
-    EXPECT_EQ(std::count(locText.begin(), locText.end(), '\n'), 21) << locText;
+    EXPECT_EQ(locText.rfind("Extraction complete|1/23 files extracted succesfully\nNot extracted:\n", 0), 0u) << locText;
+    EXPECT_EQ(std::count(locText.begin(), locText.end(), '\n'), 22) << locText;
     EXPECT_NE(locText.find("\n... and 2 more"), std::string::npos) << locText;
-    EXPECT_EQ(myPrompts.GetBoxes()[2], "Extraction complete|1/23 files extracted succesfully");
 }

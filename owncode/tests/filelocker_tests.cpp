@@ -11,6 +11,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -288,8 +289,11 @@ TEST_F(LockTest, AFolderTheUserMayNotWriteHoldsNoLockOfItsAndKeepsOthers)
             locFaults += locMessage.find("in use by 'OTHERBOX'") != std::string::npos ? 0 : 32;
             locFaults += locLocker.CanSave(locB.c_str(), &locMessage) ? 32 : 0;
             locFaults += locLocker.Lock(locC.c_str(), &locMessage) ? 64 : 0;
-            locFaults += locMessage.find("in use by '" + FileLocker::GetComputerName() + "'") != std::string::npos ? 0
-                                                                                                            : 64;
+            locFaults += locMessage.find("stale lock file") != std::string::npos &&
+                                 locMessage.find(std::string("taken over (") + strerror(EACCES) + ")") !=
+                                     std::string::npos
+                             ? 0
+                             : 64;
             _exit(locFaults);
         }
         int locStatus = -1;
@@ -496,6 +500,46 @@ TEST_F(LockTest, StaleLockOfThisComputerIsTakenOverAndSaid)
     // Taken anew by the same editor: nothing stale to tell.
     ASSERT_TRUE(locLocker.Lock(locA.c_str(), &locMessage));
     EXPECT_TRUE(locLocker.GetNotes().empty());
+}
+
+// Another program holding the folder's lock (flock) keeps a stale lock from being
+// taken over: the open waits a bounded time, then says the lock is stale and why it stays.
+TEST_F(LockTest, AStaleLockInAFolderAnotherProgramHoldsIsSaidStaleAfterABoundedWait)
+{
+    std::string locA = Make("a.velk");
+    const std::string locGone = std::to_string(locGonePid());
+    Make("a.velk.lock", FileLocker::GetComputerName() + std::string(1, '\0') + locGone);
+    int locHeld[2], locRelease[2];
+    ASSERT_EQ(pipe(locHeld), 0);
+    ASSERT_EQ(pipe(locRelease), 0);
+    pid_t locHolder = fork();
+    if (locHolder == 0)
+    {
+        close(locRelease[1]);
+        int locFolder = open(myDir.c_str(), O_RDONLY | O_DIRECTORY);
+        char c = flock(locFolder, LOCK_EX) == 0 ? 'y' : 'n';
+        if (write(locHeld[1], &c, 1) != 1 || read(locRelease[0], &c, 1) < 0)
+            _exit(1);
+        _exit(0);
+    }
+    close(locRelease[0]);
+    close(locHeld[1]);
+    char c = 0;
+    ASSERT_EQ(read(locHeld[0], &c, 1), 1);
+    ASSERT_EQ(c, 'y');
+    FileLocker locLocker;
+    std::string locMessage;
+    EXPECT_FALSE(locLocker.Lock(locA.c_str(), &locMessage));
+    EXPECT_EQ(locMessage, "File '" + locA + "' is locked by the stale lock file '" + locA +
+                              ".lock' of a program that is no longer running (process " + locGone +
+                              " on this computer), which cannot be taken over (its folder is held by another "
+                              "program), you won't be able to save any changes");
+    close(locRelease[1]);
+    close(locHeld[0]);
+    int locStatus = 0;
+    ASSERT_EQ(waitpid(locHolder, &locStatus, 0), locHolder);
+    // Released: taken over.
+    EXPECT_TRUE(locLocker.Lock(locA.c_str(), &locMessage)) << locMessage;
 }
 
 TEST_F(LockTest, UnlockLeavesALockThatIsNotItsOwn)

@@ -571,6 +571,13 @@ OS_FileHandle OS_OpenFile(const char* aPath, OS_OpenMode aMode, const OS_FileInf
                 OS_OwnerName(locStat.st_uid).c_str());
         locError = EACCES;
     }
+    // Nor one with other names: a hard link another user planted would take the writes.
+    if (!locError && aMode != OS_OPEN_READ && aMode != OS_OPEN_FOR_SAVE && locStat.st_nlink > 1)
+    {
+        fprintf(stderr, "open: '%s' has other names (hard links); it is not written in place\n",
+                OS_ShowText(locWalked.myPath).c_str());
+        locError = EMLINK;
+    }
     if (!locError && aMode == OS_OPEN_CREATE_ALWAYS && ftruncate(locHandle, 0) != 0)
         locError = errno;
     if (locError || fcntl(locHandle, F_SETFL, fcntl(locHandle, F_GETFL) & ~O_NONBLOCK) != 0)

@@ -119,8 +119,10 @@ bool OS_GetUserDataFolder(const char* aProgram, char* aResult, size_t aResultSiz
 // Opens walk the path (OS_WalkPath) and open through the folder's handle, never
 // waiting, never through a link put at the name since, and only a regular file
 // (else a console line and EINVAL; a folder EISDIR). A mode that writes refuses
-// another user's file (EACCES, a console line naming its owner). With
-// anExpected the file must be that device and inode (else ESTALE).
+// another user's file (EACCES, a console line naming its owner), and one that
+// writes in place (not OS_OPEN_FOR_SAVE) a file with other names (EMLINK: a
+// planted hard link would take the writes). With anExpected the file must be
+// that device and inode (else ESTALE).
 OS_FileHandle OS_OpenFile(const char* aPath, OS_OpenMode aMode, const OS_FileInfo* anExpected = nullptr);
 // The same as a stdio stream, for logs and debug files: "r" reads, "w" empties
 // or makes the file, "a" appends ("b" and "+" as fopen takes them).

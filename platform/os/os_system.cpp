@@ -1,8 +1,11 @@
 // Computer name and floating-point rounding mode.
 #include "platform/os/os_system.h"
 
+#include <signal.h>
+#include <sys/file.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cfenv>
 #include <cstdio>
 #include <cstring>
@@ -35,4 +38,37 @@ OS_RoundingMode OS_GetRoundingMode()
         if (ourModes[i] == locMode)
             return OS_RoundingMode(i);
     return OS_ROUND_NEAREST;
+}
+
+// Written from a signal handler, read by the loops of whatever thread loads.
+static volatile sig_atomic_t ourStopRequested = 0;
+
+void OS_RequestStop()
+{
+    ourStopRequested = 1;
+}
+
+bool OS_IsStopRequested()
+{
+    return ourStopRequested != 0;
+}
+
+void OS_ClearStopRequest()
+{
+    ourStopRequested = 0;
+}
+
+bool OS_WaitForLock(int aHandle, int aKind)
+{
+    constexpr int locWaitMs = 5000;
+    for (int locWaited = 0; flock(aHandle, aKind | LOCK_NB) != 0; locWaited += 10)
+    {
+        if (errno != EWOULDBLOCK || locWaited >= locWaitMs)
+        {
+            errno = errno == EWOULDBLOCK ? EBUSY : errno;
+            return false;
+        }
+        usleep(10000);
+    }
+    return true;
 }

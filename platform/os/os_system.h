@@ -1,5 +1,5 @@
 // Machine and processor settings: the computer's name and the floating-point
-// rounding mode.
+// rounding mode; the one bounded wait for a lock.
 #pragma once
 
 #include <cstddef>
@@ -15,5 +15,17 @@ enum OS_RoundingMode
     OS_ROUND_TRUNCATE = 3,   // towards zero
 };
 
+// flock's aKind (LOCK_SH, LOCK_EX) on aHandle, waited for a bounded time (5 s),
+// as every wait of a program is bounded; false with errno EBUSY when another
+// program holds it longer, else flock's errno.
+bool OS_WaitForLock(int aHandle, int aKind);
+
 bool OS_SetRoundingMode(OS_RoundingMode aMode);
 OS_RoundingMode OS_GetRoundingMode();
+
+// A request that the program end (a termination signal): long loads and
+// compiles look at it in their loops and give up, so that the program's end is
+// not held up by them. Setting it is async-signal-safe.
+void OS_RequestStop();
+bool OS_IsStopRequested();
+void OS_ClearStopRequest();

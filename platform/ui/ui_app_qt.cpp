@@ -6,10 +6,14 @@
 
 #include "platform/os/os_cmdline.h"
 #include "platform/os/os_file.h"
+#include "platform/os/os_savefile.h"
+#include "platform/os/os_system.h"
 #include "platform/os/os_ui.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
+#include <QBuffer>
+#include <QByteArray>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QIconEngine>
@@ -170,6 +174,8 @@ static void locOnTerminationSignal(int aSignal)
         return;
     }
     ourSignalSeen = 1;
+    // A load running on the user-interface thread gives up at its next step.
+    OS_RequestStop();
     char locByte = 1;
     ssize_t locIgnored = write(ourSignalPipe[1], &locByte, 1);
     (void) locIgnored;
@@ -447,7 +453,7 @@ void UI_NoteWindowDrawn(QWidget* aWindow)
     timespec locWall = {}, locCpu = {};
     clock_gettime(CLOCK_MONOTONIC, &locWall);
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &locCpu);
-    locImage.save(QString::fromUtf8(locPath), "PNG");
+    UI_SavePng(locImage, locPath);
     if (FILE* locFile = OS_OpenStream((std::string(locPath) + ".time").c_str(), "w"))
     {
         std::fprintf(locFile, "%.6f %.6f\n", double(locWall.tv_sec) + 1e-9 * double(locWall.tv_nsec),
@@ -455,6 +461,15 @@ void UI_NoteWindowDrawn(QWidget* aWindow)
         std::fclose(locFile);
     }
     UI_PostQuitMessage(0);
+}
+
+bool UI_SavePng(const QImage& anImage, const char* aPath)
+{
+    QByteArray locBytes;
+    QBuffer locBuffer(&locBytes);
+    OS_SaveFile locFile;
+    return locBuffer.open(QIODevice::WriteOnly) && anImage.save(&locBuffer, "PNG") && locFile.Begin(aPath) &&
+           locFile.Write(locBytes.constData(), size_t(locBytes.size())) && locFile.Commit();
 }
 
 void UI_GrabAndQuitIfRequested(int aKind, QWidget* aWindow, const std::function<void(const char*)>& aGrab,
@@ -471,7 +486,7 @@ void UI_GrabAndQuitIfRequested(int aKind, QWidget* aWindow, const std::function<
         // Under X also the whole screen, as the user sees it.
         if (!UI_IsHeadless())
             if (QScreen* locScreen = QGuiApplication::primaryScreen())
-                locScreen->grabWindow(0).save(QString::fromStdString(locFile + ".screen.png"), "PNG");
+                UI_SavePng(locScreen->grabWindow(0).toImage(), (locFile + ".screen.png").c_str());
         UI_PostQuitMessage(0);
         if (anAfter)
             anAfter();
@@ -510,6 +525,7 @@ void UI_ClearQuitMessage()
         // Qt lets modal loops run again only once its own loop has started afresh.
         ourEnding = false;
         ourSignalSeen = 0;
+        OS_ClearStopRequest();
         QTimer::singleShot(0, qApp, []() { QCoreApplication::exit(0); });
         QCoreApplication::exec();
     }

@@ -697,7 +697,7 @@ bool UI_GrabDialog(UI_Dialog* aDialog, const char* aPngPath)
 {
     if (!aDialog)
         return false;
-    return aDialog->myWidget->grab().save(QString::fromUtf8(aPngPath), "PNG");
+    return UI_SavePng(aDialog->myWidget->grab().toImage(), aPngPath);
 }
 
 QWidget* UI_GetDialogWidget(UI_Dialog* aDialog)

@@ -1381,7 +1381,7 @@ int UI_FrameGetActivePane(UI_Frame* aFrame)
 
 bool UI_GrabFrame(UI_Frame* aFrame, const char* aPngPath)
 {
-    return aFrame && aFrame->myWindow->grab().save(QString::fromUtf8(aPngPath), "PNG");
+    return aFrame && UI_SavePng(aFrame->myWindow->grab().toImage(), aPngPath);
 }
 
 QWidget* UI_GetFrameWidget(UI_Frame* aFrame)

@@ -302,7 +302,7 @@ bool locShoot(QWidget* aPicture, const std::vector<UI_LayoutControl>& aControls,
     if (!locFolder || !aPicture)
         return false;
     std::string locImage = std::string(aName) + ".png";
-    if (!aPicture->grab().save(QString::fromStdString(std::string(locFolder) + "/" + locImage), "PNG"))
+    if (!UI_SavePng(aPicture->grab().toImage(), (std::string(locFolder) + "/" + locImage).c_str()))
         return false;
     std::string locLines;
     for (const UI_LayoutControl& locControl : aControls)

@@ -6,7 +6,12 @@
 
 #include <functional>
 
+class QImage;
 class QWidget;
+
+// Writes the picture as a PNG file through the file layer (a new file renamed
+// over the old); false when it cannot be encoded or saved.
+bool UI_SavePng(const QImage& anImage, const char* aPath);
 
 QWidget* UI_GetDialogWidget(UI_Dialog* aDialog);
 QWidget* UI_GetControlWidget(UI_Dialog* aDialog, int anId);

@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/os/os_file.h"
+#include "platform/os/os_savefile.h"
+
 // A TGA of 0xAARRGGBB pixels (row 0 at the top), 24 or 32 bits, type 2 or 10.
 inline std::vector<uint8_t> QRT_MakeTGA(uint32_t aWidth, uint32_t aHeight, uint32_t aBits,
                                         const std::vector<uint32_t>& aPixels, bool aTopDownFlag, bool aRLEFlag)
@@ -115,25 +118,24 @@ inline std::vector<uint8_t> QRT_MakeDDS(const char* aFourCC, uint32_t aWidth, ui
     return f;
 }
 
+// Through the file layer, as every tool writes and reads: a new file renamed over the old.
 inline bool QRT_WriteFile(const std::string& aPath, const std::vector<uint8_t>& aBytes)
 {
-    FILE* locFile = fopen(aPath.c_str(), "wb");
-    if (!locFile)
-        return false;
-    bool locOk = fwrite(aBytes.data(), 1, aBytes.size(), locFile) == aBytes.size();
-    return fclose(locFile) == 0 && locOk;
+    OS_SaveFile locFile;
+    return locFile.Begin(aPath.c_str()) && (aBytes.empty() || locFile.Write(aBytes.data(), aBytes.size())) &&
+           locFile.Commit();
 }
 
 inline std::vector<uint8_t> QRT_ReadFile(const std::string& aPath)
 {
     std::vector<uint8_t> locBytes;
-    FILE* locFile = fopen(aPath.c_str(), "rb");
-    if (!locFile)
+    OS_FileHandle locFile = OS_OpenFile(aPath.c_str(), OS_OPEN_READ);
+    if (locFile == OS_INVALID_HANDLE)
         return locBytes;
     uint8_t locBuffer[4096];
-    size_t n;
-    while ((n = fread(locBuffer, 1, sizeof(locBuffer), locFile)) > 0)
+    int64_t n;
+    while ((n = OS_ReadFile(locFile, locBuffer, sizeof(locBuffer))) > 0)
         locBytes.insert(locBytes.end(), locBuffer, locBuffer + n);
-    fclose(locFile);
+    OS_CloseFile(locFile);
     return locBytes;
 }

@@ -352,15 +352,9 @@ inline bool QRT_WriteSampleFolder(const std::string& aDir, int aCopies = 0, QRT_
     locOk &= aWriter("models/missing_texture.qrb", m);
     locOk &= QRT_WriteText("surfaces/missing.sur", QRT_SurfaceText("textures/none", false));
     locOk &= aWriter("models/damaged.qrb", QRT_SampleModels()[3].myModel);
-    if (FILE* f = fopen("models/damaged.qrb", "r+b"))
-    {
-        fseek(f, 0, SEEK_END);
-        long locSize = ftell(f);
-        fclose(f);
-        locOk &= truncate("models/damaged.qrb", locSize / 2) == 0;
-    }
-    else
-        locOk = false;
+    std::vector<uint8_t> locDamaged = QRT_ReadFile("models/damaged.qrb");
+    locDamaged.resize(locDamaged.size() / 2);
+    locOk &= !locDamaged.empty() && QRT_WriteFile("models/damaged.qrb", locDamaged);
     locOk &= aWriter("cells/sub/walker.qrb", QRT_SampleModels()[3].myModel);
     locOk &= chdir(locOldDir) == 0;
     // Texture cells and a sub-folder.

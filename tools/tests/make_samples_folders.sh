@@ -75,5 +75,33 @@ else
 fi
 chmod 755 "$locScratch/locked"
 
+# A sample folder others may write (sticky, as /tmp) where another user has put a
+# link to a victim's folder, or a folder of theirs holding a pipe: nothing lands
+# in the victim's folder, nothing hangs, and the tool says why it stops.
+if [ ${#locAs[@]} -gt 0 ]; then
+  for locPlant in "models:link:a symbolic link of user 65534 is in its place" \
+                  "velk:pipe:the folder is user 65534's"; do
+    IFS=: read -r locName locKind locWhy <<< "$locPlant"
+    rm -rf "$locScratch/shared" "$locScratch/victim"
+    mkdir -p "$locScratch/shared" "$locScratch/victim"
+    chmod 1777 "$locScratch/shared"
+    if [ "$locKind" = link ]; then
+      "${locAs[@]}" ln -s "$locScratch/victim" "$locScratch/shared/$locName"
+    else
+      "${locAs[@]}" mkdir -m 777 "$locScratch/shared/$locName"
+      "${locAs[@]}" mkfifo -m 666 "$locScratch/shared/$locName/game.fruit"
+    fi
+    timeout 120 "$locTool" "$locScratch/shared" > /dev/null 2> "$locScratch/err.txt"
+    locCode=$?
+    [ $locCode != 124 ] || locFail "planted $locKind: make_samples hangs"
+    [ $locCode != 0 ] || locFail "planted $locKind: make_samples succeeded"
+    [ -z "$(ls -A "$locScratch/victim")" ] || locFail "planted $locKind: written into the victim's folder"
+    grep -qxF "make_samples: cannot write into $locScratch/shared/$locName: $locWhy" "$locScratch/err.txt" ||
+      locFail "planted $locKind: the message does not say why"
+  done
+else
+  echo "planted links and pipes: left out (not root, or no setpriv)"
+fi
+
 [ $locFailed = 0 ] && echo "make_samples folders: passed"
 exit $locFailed

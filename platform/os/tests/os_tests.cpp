@@ -517,3 +517,28 @@ TEST(OSSystem, RoundingModeRoundTripsAndTakesEffect)
     ASSERT_TRUE(OS_SetRoundingMode(OS_ROUND_NEAREST));
 }
 }
+
+// A log or any file written in place is refused when it has another name: a
+// hard link another user planted at the name would take the writes. Reading
+// it goes on.
+TEST_F(OSFileTest, AFileWithAnotherNameIsNotWrittenInPlace)
+{
+    WriteDisk(myDir / "theirs.txt", "kept");
+    fs::create_hard_link(myDir / "theirs.txt", myDir / "debug.txt");
+    const std::string locPath = (myDir / "debug.txt").string();
+    for (const char* locMode : {"w", "a", "ab"})
+    {
+        SCOPED_TRACE(locMode);
+        FILE* locStream = OS_OpenStream(locPath.c_str(), locMode);
+        EXPECT_EQ(locStream, nullptr);
+        if (locStream)
+            fclose(locStream);
+    }
+    for (const OS_OpenMode locMode : {OS_OPEN_READ_WRITE, OS_OPEN_CREATE_ALWAYS})
+        EXPECT_EQ(OS_OpenFile(locPath.c_str(), locMode), OS_INVALID_HANDLE);
+    EXPECT_EQ(errno, EMLINK);
+    EXPECT_EQ(ReadDisk(myDir / "theirs.txt"), "kept");
+    const OS_FileHandle locRead = OS_OpenFile(locPath.c_str(), OS_OPEN_READ);
+    EXPECT_NE(locRead, OS_INVALID_HANDLE);
+    OS_CloseFile(locRead);
+}
