@@ -32,12 +32,19 @@
 
 namespace
 {
+// '\\' as '/', and a run of separators as one: "a//b" names "a/b" on both systems.
+std::string locSlashes(const std::string& aPath)
+{
+    std::string locResult;
+    for (char c : aPath)
+        if ((c = c == '\\' ? '/' : c) != '/' || locResult.empty() || locResult.back() != '/')
+            locResult += c;
+    return locResult;
+}
+
 std::string locNormalize(const char* aPath)
 {
-    std::string locPath = aPath ? aPath : "";
-    for (char& locChar : locPath)
-        if (locChar == '\\')
-            locChar = '/';
+    std::string locPath = locSlashes(aPath ? aPath : "");
     if (locPath.size() >= 2 && locPath[1] == ':' &&
         ((locPath[0] >= 'a' && locPath[0] <= 'z') || (locPath[0] >= 'A' && locPath[0] <= 'Z')))
     {
@@ -45,26 +52,11 @@ std::string locNormalize(const char* aPath)
         char locVariable[] = "Q_DRIVE_X";
         locVariable[8] = char(locPath[0] & ~0x20);
         const char* locFolder = getenv(locVariable);
-        std::string locRest = locPath.substr(2);
+        locPath.erase(0, 2);
         if (locFolder && locFolder[0])
-        {
-            std::string locMapped = locFolder;
-            for (char& locChar : locMapped)
-                if (locChar == '\\')
-                    locChar = '/';
-            if (locRest.empty() || locRest[0] != '/')
-                locMapped += '/';
-            locRest = locMapped + locRest;
-        }
-        locPath = locRest;
+            locPath = std::string(locFolder) + (locPath.empty() || locPath[0] != '/' ? "/" : "") + locPath;
     }
-    // "a//b" names "a/b" on both systems; keep one separator.
-    std::string locResult;
-    locResult.reserve(locPath.size());
-    for (char locChar : locPath)
-        if (!(locChar == '/' && !locResult.empty() && locResult.back() == '/'))
-            locResult.push_back(locChar);
-    return locResult;
+    return locSlashes(locPath);
 }
 
 bool locExists(const std::string& aPath)
@@ -122,9 +114,8 @@ void locRemoveName(locDirListing* aListing, const char* aName)
     auto locIt = aListing->myNames.find(locUpperKey(aName));
     if (locIt == aListing->myNames.end())
         return;
-    std::vector<std::string>& locSpellings = locIt->second;
-    locSpellings.erase(std::remove(locSpellings.begin(), locSpellings.end(), aName), locSpellings.end());
-    if (locSpellings.empty())
+    std::erase(locIt->second, aName);
+    if (locIt->second.empty())
         aListing->myNames.erase(locIt);
 }
 
@@ -143,12 +134,10 @@ locDirListing* locListingOf(int aDirHandle)
 
     int locCopy = openat(aDirHandle, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     DIR* locDir = locCopy >= 0 ? fdopendir(locCopy) : nullptr;
+    if (!locDir && locCopy >= 0)
+        close(locCopy);
     if (!locDir)
-    {
-        if (locCopy >= 0)
-            close(locCopy);
         return nullptr;
-    }
     if (locIt == ourListings.end() && ourListings.size() >= locMaxListings)
         ourListings.erase(ourListings.begin());
     locDirListing& locListing = ourListings[locKey];
@@ -167,8 +156,7 @@ locDirListing* locListingOf(int aDirHandle)
     return &locListing;
 }
 
-// The entry of aDir whose name equals aName without regard to case; the
-// smallest such name (byte order) when several do, so the choice is stable.
+// OS_FindNoCaseAt in the folder aDir names ("" for the current one).
 bool locFindNoCase(const std::string& aDir, const std::string& aName, std::string* aFound)
 {
     int locDirHandle = open(aDir.empty() ? "." : aDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -209,15 +197,16 @@ void OS_NoteNameAt(int aDirHandle, const char* aName, bool anAdded)
     locIt->second.myRacyFlag = false;
 }
 
-void OS_TempNamesAt(int aDirHandle, std::vector<std::string>* aNames)
+void OS_TempNamesAt(int aDirHandle, const std::string& aStem, std::vector<std::string>* aNames)
 {
     std::lock_guard<std::mutex> locLock(ourListingMutex);
     aNames->clear();
     if (locDirListing* locListing = locListingOf(aDirHandle))
         for (const auto& locEntry : locListing->myNames)
             for (const std::string& locName : locEntry.second)
-                if (locName[0] == '.' && locName.size() > 5 && locName.compare(locName.size() - 4, 4, ".tmp") == 0)
-                    aNames->push_back(locName);
+                if (locName.size() > aStem.size() + 4 && locName.compare(0, aStem.size(), aStem) == 0 &&
+                    locName.compare(locName.size() - 4, 4, ".tmp") == 0)
+                    aNames->push_back(locName.substr(aStem.size(), locName.size() - aStem.size() - 4));
 }
 
 namespace
@@ -228,13 +217,8 @@ std::string locResolve(const char* aPath)
     if (locPath.empty() || locExists(locPath))
         return locPath;
 
-    std::string locResult;
-    size_t locStart = 0;
-    if (locPath[0] == '/')
-    {
-        locResult = "/";
-        locStart = 1;
-    }
+    size_t locStart = locPath[0] == '/' ? 1 : 0;
+    std::string locResult = locPath.substr(0, locStart);
     while (locStart < locPath.size())
     {
         size_t locEnd = locPath.find('/', locStart);
@@ -245,12 +229,9 @@ std::string locResolve(const char* aPath)
         else
         {
             std::string locFound;
+            // The rest does not exist in any case: keep it as written.
             if (!locFindNoCase(locResult, locPart, &locFound))
-            {
-                // The rest does not exist in any case: keep it as written.
-                locResult += locPath.substr(locStart);
-                return locResult;
-            }
+                return locResult + locPath.substr(locStart);
             locResult += locFound;
         }
         if (locEnd == std::string::npos)
@@ -493,19 +474,12 @@ bool OS_DriveFormPath(const char* aPath, char* aResult, size_t aResultSize)
 {
     // '\\' is a separator, and a run of them one: "//" would start a comment in the
     // settings files these paths are written to.
-    std::string locWritten;
-    for (const char* p = aPath ? aPath : ""; *p; ++p)
-    {
-        const char locChar = *p == '\\' ? '/' : *p;
-        if (locChar != '/' || locWritten.empty() || locWritten.back() != '/')
-            locWritten += locChar;
-    }
+    const std::string locWritten = locSlashes(aPath ? aPath : "");
     // A path in a drive's form stays so, whether the drive is mapped here or not.
     if (locWritten.size() >= 2 && locWritten[1] == ':' && isalpha((unsigned char)locWritten[0]))
         return locCopyOut(locWritten, aResult, aResultSize);
     const std::string locPath = locNormalize(locWritten.c_str());
     std::string locBest = locPath;
-    bool locFound = false;
     size_t locBestLength = 0;
     // Relative paths stay relative; of the folders holding the path, the longest names it.
     for (char locLetter = 'A'; locLetter <= 'Z' && !locPath.empty() && locPath[0] == '/'; ++locLetter)
@@ -522,7 +496,7 @@ bool OS_DriveFormPath(const char* aPath, char* aResult, size_t aResultSize)
             for (const std::string& locForm : locSpellings(locPath))
             {
                 const size_t n = locBase == "/" ? 0 : locBase.size();
-                if ((locFound && n < locBestLength) || locForm.compare(0, n, locBase, 0, n) != 0 ||
+                if (n < locBestLength || locForm.compare(0, n, locBase, 0, n) != 0 ||
                     (locForm.size() > n && locForm[n] != '/'))
                     continue;
                 // "" or "/...", keeping the path's own trailing separator.
@@ -530,7 +504,6 @@ bool OS_DriveFormPath(const char* aPath, char* aResult, size_t aResultSize)
                 if (locRest.empty() || (locPath.back() == '/' && locRest.back() != '/'))
                     locRest += '/';
                 locBest = std::string(1, char(locLetter - 'A' + 'a')) + ":" + locRest;
-                locFound = true;
                 locBestLength = n;
             }
     }
@@ -788,12 +761,8 @@ bool OS_CreateDirectory(const char* aPath)
     std::string locPath = locResolve(aPath);
     while (locPath.size() > 1 && locPath.back() == '/')
         locPath.pop_back();
-    if (locPath.empty() || locExists(locPath))
-    {
-        errno = EEXIST;
-        return false;
-    }
-    return mkdir(locPath.c_str(), 0777) == 0;
+    errno = EEXIST;
+    return !locPath.empty() && !locExists(locPath) && mkdir(locPath.c_str(), 0777) == 0;
 }
 
 bool OS_RemoveDirectory(const char* aPath)
@@ -808,17 +777,14 @@ bool OS_ListDirectory(const char* aPath, OS_DirCallback aCallback, void* aUserDa
     DIR* locDir = opendir(locPath.c_str());
     if (!locDir)
         return false;
-    int locDirHandle = dirfd(locDir);
     while (struct dirent* locEntry = readdir(locDir))
     {
-        if (!strcmp(locEntry->d_name, ".") || !strcmp(locEntry->d_name, ".."))
-            continue;
         struct stat locStat;
-        // An entry that vanished, or a dangling link, is not listed.
-        if (fstatat(locDirHandle, locEntry->d_name, &locStat, 0) != 0)
+        // ".", "..", an entry that vanished and a dangling link are not listed.
+        if (!strcmp(locEntry->d_name, ".") || !strcmp(locEntry->d_name, "..") ||
+            fstatat(dirfd(locDir), locEntry->d_name, &locStat, 0) != 0)
             continue;
-        OS_DirEntry locItem;
-        locItem.myName = locEntry->d_name;
+        OS_DirEntry locItem{locEntry->d_name, {}};
         locFillInfo(locStat, &locItem.myInfo);
         if (!aCallback(locItem, aUserData))
             break;
@@ -841,11 +807,8 @@ bool OS_SetCurrentDirectory(const char* aPath)
 bool OS_GetProgramPath(char* aResult, size_t aResultSize)
 {
     char locBuffer[PATH_MAX];
-    ssize_t locLength = readlink("/proc/self/exe", locBuffer, sizeof(locBuffer) - 1);
-    if (locLength <= 0)
-        return false;
-    locBuffer[locLength] = 0;
-    return locCopyOut(locBuffer, aResult, aResultSize);
+    const ssize_t locLength = readlink("/proc/self/exe", locBuffer, sizeof(locBuffer) - 1);
+    return locLength > 0 && locCopyOut(std::string(locBuffer, size_t(locLength)), aResult, aResultSize);
 }
 
 bool OS_GetUserDataFolder(const char* aProgram, char* aResult, size_t aResultSize)
@@ -862,13 +825,10 @@ bool OS_GetUserDataFolder(const char* aProgram, char* aResult, size_t aResultSiz
     locFolder += "/" + std::string(aProgram);
     // Made on demand, the parents too, private to the user as XDG asks.
     for (size_t locSlash = locFolder.find('/', 1);; locSlash = locFolder.find('/', locSlash + 1))
-    {
-        std::string locPart = locFolder.substr(0, locSlash);
-        if (mkdir(locPart.c_str(), 0700) != 0 && errno != EEXIST)
+        if (mkdir(locFolder.substr(0, locSlash).c_str(), 0700) != 0 && errno != EEXIST)
             return false;
-        if (locSlash == std::string::npos)
+        else if (locSlash == std::string::npos)
             break;
-    }
     struct stat locStat;
     if (stat(locFolder.c_str(), &locStat) != 0 || !S_ISDIR(locStat.st_mode))
         return false;

@@ -12,7 +12,6 @@
 typedef int OS_FileHandle;
 constexpr OS_FileHandle OS_INVALID_HANDLE = -1;
 
-// How OS_OpenFile opens a file.
 enum OS_OpenMode
 {
     OS_OPEN_READ = 0,            // existing file, read only
@@ -38,7 +37,6 @@ struct OS_DateTime
     int mySecond = 0;   // 0..59 (a leap second reads as 59)
 };
 
-// What a directory search or a status query reports of one file.
 struct OS_FileInfo
 {
     uint64_t mySize = 0;
@@ -59,19 +57,15 @@ struct OS_DirEntry
 // Return false to stop the listing.
 typedef bool (*OS_DirCallback)(const OS_DirEntry& anEntry, void* aUserData);
 
-// Paths.
-// Turns '\\' into '/', maps a drive letter to the folder named by the
-// environment variable Q_DRIVE_<LETTER> ("t:/x" with Q_DRIVE_T=/srv/data is
-// "/srv/data/x") or drops it when that is unset or empty, and, where the path does not exist as
-// written, takes each component from the disk's spelling of it. Components past
-// the first missing one are kept as written. False only when aResult is too small.
+// '\\' as '/', a drive letter as the folder Q_DRIVE_<LETTER> names ("t:/x" with
+// Q_DRIVE_T=/srv/data is "/srv/data/x"; dropped when that is unset or empty),
+// and, where the path is missing as written, each name up to the first missing
+// one as the disk spells it. False only when aResult is too small.
 bool OS_ResolvePath(const char* aPath, char* aResult, size_t aResultSize);
-// The form to write into a file of an absolute path that lies in the folder a
-// Q_DRIVE_<LETTER> variable names ("/srv/data/models" with Q_DRIVE_T=/srv/data
-// is "t:/models"), so that the file names the same place when the tree moves
-// and the variable follows it; other paths come back as they are (with '/').
-// The result is at most 3 characters longer than aPath. False only when
-// aResult is too small.
+// An absolute path in a Q_DRIVE_<LETTER> folder in the drive form to write into
+// files ("/srv/data/models" with Q_DRIVE_T=/srv/data is "t:/models"), so that it
+// follows the tree when it moves; other paths as they are (with '/'). At most 3
+// characters longer than aPath. False only when aResult is too small.
 bool OS_DriveFormPath(const char* aPath, char* aResult, size_t aResultSize);
 // A drive-relative path ("D:x") as the drive's root names it ("D:/x"); any
 // other path as it is.
@@ -115,10 +109,9 @@ bool OS_WalkPath(const std::string& aPath, OS_WalkedPath* aWalked, bool aWriteFl
 // The path as OS_WalkPath leaves it.
 bool OS_FollowLinks(std::string* aPath, bool aQuietFlag = false);
 
-// The per-user data folder of a program, "$XDG_DATA_HOME/<program>", else
-// "$HOME/.local/share/<program>"; made (with its parents) when missing. The
-// machine-local files of the Windows originals ("c:/...", "t:/...") live there.
-// False when no home is known, the folder cannot be made or aResult is too small.
+// "$XDG_DATA_HOME/<program>", else "$HOME/.local/share/<program>": a program's
+// folder of per-user, machine-local files, made with its parents when missing.
+// False when no home is known, it cannot be made or aResult is too small.
 bool OS_GetUserDataFolder(const char* aProgram, char* aResult, size_t aResultSize);
 
 // Handles. Reads and writes loop until the count is done; they return the
@@ -146,13 +139,11 @@ bool OS_TruncateFile(OS_FileHandle aHandle, uint64_t aSize);
 bool OS_SyncFileSystem(const char* aPath);
 bool OS_GetHandleInfo(OS_FileHandle aHandle, OS_FileInfo* anInfo);
 
-// A read-only mapping of a whole file; an empty file maps to null with size 0.
-// OS_UnmapFile takes what OS_MapFile gave. With aPopulateFlag the pages are
-// mapped at once, for a file that is read through.
+// A read-only mapping of a whole file (null, size 0 when empty), for OS_UnmapFile
+// to take; with aPopulateFlag all pages at once, for a file that is read through.
 bool OS_MapFile(OS_FileHandle aHandle, const void** anAddress, uint64_t* aSize, bool aPopulateFlag = false);
 void OS_UnmapFile(const void* anAddress, uint64_t aSize);
 
-// Names on disk.
 bool OS_GetFileInfo(const char* aPath, OS_FileInfo* anInfo);
 bool OS_FileExists(const char* aPath);
 bool OS_IsDirectory(const char* aPath);
@@ -165,7 +156,6 @@ bool OS_RemoveDirectory(const char* aPath);
 // cannot be read. A null or empty path lists the current directory.
 bool OS_ListDirectory(const char* aPath, OS_DirCallback aCallback, void* aUserData);
 
-// The process.
 bool OS_GetCurrentDirectory(char* aResult, size_t aResultSize);
 bool OS_SetCurrentDirectory(const char* aPath);
 // The running program's own file (from /proc/self/exe).

@@ -12,8 +12,8 @@ bool OS_FindNoCaseAt(int aDirHandle, const char* aName, std::string* aFound);
 // Tells the listings that this process added or removed aName in the folder,
 // so they stay current without reading the folder again.
 void OS_NoteNameAt(int aDirHandle, const char* aName, bool anAdded);
-// The names of save-helper temporary files (".<name>.<pid>-<token>-<n>.tmp") in the folder.
-void OS_TempNamesAt(int aDirHandle, std::vector<std::string>* aNames);
+// Of the folder's names aStem + x + ".tmp" (save-helper temporary files), each x.
+void OS_TempNamesAt(int aDirHandle, const std::string& aStem, std::vector<std::string>* aNames);
 // The console line for a file that is not regular (aMode as stat gives it) at
 // aPath; the error code to fail with.
 int OS_RefuseNotRegular(const std::string& aPath, unsigned aMode);

@@ -25,6 +25,7 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 // [SECTION] Helpers
@@ -71,28 +72,6 @@ bool locMakeUnique(const std::string& aLeaf, std::string* aName, const std::func
     return false;
 }
 
-// Whether aName is such a name of aLeaf's, of a process gone: no process has
-// its pid, or this one has it under another token.
-bool locIsStale(const std::string& aName, const std::string& aLeaf)
-{
-    const std::string locStem = locTempStem(aLeaf);
-    const size_t locEnd = aName.size() - std::min(aName.size(), size_t(4));
-    const std::string locRest = aName.compare(0, locStem.size(), locStem) == 0 && locEnd > locStem.size() &&
-                                        aName.compare(locEnd, std::string::npos, ".tmp") == 0
-                                    ? aName.substr(locStem.size(), locEnd - locStem.size())
-                                    : "";
-    const size_t locFirst = locRest.find('-'), locLast = locRest.rfind('-');
-    const std::string locPid = locRest.substr(0, locFirst);
-    const std::string locCount = locFirst == locLast ? "" : locRest.substr(locLast + 1);
-    const pid_t locId = pid_t(atol(locPid.c_str()));
-    if (locPid.empty() || locPid.size() > 9 || locCount.empty() ||
-        (locPid + locCount).find_first_not_of("0123456789") != std::string::npos || locId <= 0)
-        return false;
-    if (locId == getpid())
-        return locRest.substr(locFirst + 1, locLast - locFirst) != locToken() + "-";
-    return kill(locId, 0) != 0 && errno == ESRCH;
-}
-
 // rename within a folder, told to its listings; never over a file with aNoReplaceFlag.
 bool locMoveAt(int aDir, const char* aFrom, const char* aTo, bool aNoReplaceFlag = false)
 {
@@ -106,14 +85,35 @@ bool locMoveAt(int aDir, const char* aFrom, const char* aTo, bool aNoReplaceFlag
     return true;
 }
 
-// Removes from the folder the temporary files of aLeaf that processes gone left.
+// Removes aName from the folder (when there is one) and forgets it.
+void locRemove(int aDir, std::string* aName)
+{
+    if (!aName->empty() && aDir >= 0 && unlinkat(aDir, aName->c_str(), 0) == 0)
+        OS_NoteNameAt(aDir, aName->c_str(), false);
+    aName->clear();
+}
+
+// Removes from the folder the temporary files of aLeaf that processes gone left:
+// no process has their pid, or this one has it under another token.
 void locRemoveStale(int aDir, const std::string& aLeaf)
 {
+    const std::string locStem = locTempStem(aLeaf);
     std::vector<std::string> locNames;
-    OS_TempNamesAt(aDir, &locNames);
-    for (const std::string& locName : locNames)
-        if (locIsStale(locName, aLeaf) && unlinkat(aDir, locName.c_str(), 0) == 0)
-            OS_NoteNameAt(aDir, locName.c_str(), false);
+    OS_TempNamesAt(aDir, locStem, &locNames);
+    for (const std::string& locRest : locNames)
+    {
+        const size_t locFirst = locRest.find('-'), locLast = locRest.rfind('-');
+        const std::string locPid = locRest.substr(0, locFirst);
+        const std::string locCount = locFirst == locLast ? "" : locRest.substr(locLast + 1);
+        const pid_t locId = pid_t(atol(locPid.c_str()));
+        if (locPid.empty() || locPid.size() > 9 || locCount.empty() ||
+            (locPid + locCount).find_first_not_of("0123456789") != std::string::npos || locId <= 0)
+            continue;
+        std::string locName = locStem + locRest + ".tmp";
+        if (locId == getpid() ? locRest.substr(locFirst + 1, locLast - locFirst) != locToken() + "-"
+                              : kill(locId, 0) != 0 && errno == ESRCH)
+            locRemove(aDir, &locName);
+    }
 }
 
 // Windows' read-only attribute: a file that no one may write, or that this
@@ -125,14 +125,6 @@ int locReadOnlyError(int aDirHandle, const char* aLeaf, const struct stat& aStat
     if (geteuid() == aStat.st_uid || faccessat(aDirHandle, aLeaf, W_OK, AT_EACCESS) == 0)
         return 0;
     return errno == EROFS ? EROFS : EACCES;
-}
-
-// Removes aName from the folder (when there is one) and forgets it.
-void locRemove(int aDir, std::string* aName)
-{
-    if (!aName->empty() && aDir >= 0 && unlinkat(aDir, aName->c_str(), 0) == 0)
-        OS_NoteNameAt(aDir, aName->c_str(), false);
-    aName->clear();
 }
 
 // Flushes the folder open (O_PATH) as aDir.
@@ -397,11 +389,8 @@ void OS_SaveFile::Abandon()
     if (!myAsideLeaf.empty() && myDirHandle >= 0)
         locMoveAt(myDirHandle, myAsideLeaf.c_str(), myLeaf.c_str());
     for (int* locHandle : {&myHandle, &myDirHandle})
-    {
         if (*locHandle >= 0)
-            close(*locHandle);
-        *locHandle = -1;
-    }
+            close(std::exchange(*locHandle, -1));
     myWritten = 0;
     myOtherNames = 0;
     myKeptOld = KEPT_NOTHING;

@@ -28,10 +28,9 @@ std::string OS_ShowText(const char* aText);
 size_t OS_Utf8CharacterAt(const char* aText, size_t aLength, uint32_t* aCode);
 // True when the aLength bytes at aText are all whole characters by that rule.
 bool OS_IsUtf8(const char* aText, size_t aLength);
-// Writes the code point (up to U+10FFFF) as UTF-8 at anOut (room for 4
-// bytes); returns the end of what was written.
+// The code point (up to U+10FFFF) as UTF-8, written at anOut (room for 4 bytes;
+// returns the end) or appended to aText.
 char* OS_PutUtf8(char* anOut, uint32_t aCode);
-// Appends the code point (up to U+10FFFF) as UTF-8.
 void OS_AppendUtf8(std::string* aText, uint32_t aCode);
 // True for the characters OS_ShowText writes as bytes: they act on a terminal
 // or on the line instead of showing.
