@@ -69,15 +69,15 @@ protected:
         fs::remove_all(myDir);
         fs::create_directories(myDir);
     }
-    // The program on aFile under 1 GiB of address space (the renderer on
-    // one thread) and a 20 s timeout; its exit status, its messages in myLog.
+    // The program on aFile within the bounds a test of input runs under (the
+    // renderer on one thread); its exit status, its messages in myLog.
     int Run(const std::string& aFile)
     {
         locWrite(myDir / "pranvel.cfg", "stateFile states.txt\r\n");
         locWrite(myDir / "states.txt", "STND Standing\r\n");
-        std::string c = "cd '" + myDir.string() + "' && ulimit -v 1048576 && env LP_NUM_THREADS=0 XDG_CONFIG_HOME='" +
-                        (myDir / "config").string() + "' Q_UI_GRAB='" + (myDir / "grab.png").string() +
-                        "' timeout 20 '" Q_PRANVEL_PROGRAM "' " + aFile + " > log.txt 2>&1";
+        std::string c = "cd '" + myDir.string() + "' && " Q_TEST_INPUT_BOUNDS " env LP_NUM_THREADS=0 XDG_CONFIG_HOME='" +
+                        (myDir / "config").string() + "' Q_UI_GRAB='" + (myDir / "grab.png").string() + "' '" +
+                        Q_PRANVEL_PROGRAM "' " + aFile + " > log.txt 2>&1";
         int r = std::system(c.c_str());
         myLog = locRead(myDir / "log.txt");
         return WIFEXITED(r) ? WEXITSTATUS(r) : 128 + WTERMSIG(r);
