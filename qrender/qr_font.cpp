@@ -27,7 +27,7 @@
 // [SECTION] The list ---------------------------------------------------------------------------
 
 QR_Font::QR_Font(const char* aKey)
-    : QR_Registered(this, aKey)
+    : QC_Registered(this, aKey)
     , myPages(nullptr)
     , myNumPages(0)
     , myImageName(nullptr)

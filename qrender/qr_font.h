@@ -6,7 +6,7 @@
 
 #include <stdint.h>
 
-#include "qrender/qr_registry.h"
+#include "qcommon/qc_registry.h"
 
 struct QR_Rect;
 class QR_SurfaceInstance;
@@ -32,7 +32,7 @@ struct QR_Glyph
 };
 
 // Listed under "image\ndescription", the two normalised names.
-class QR_Font : public QR_Registered<QR_Font>
+class QR_Font : public QC_Registered<QR_Font>
 {
 public:
     static constexpr uint32_t MAX_PAGE_SIDE = 512;

@@ -26,7 +26,7 @@
 // [SECTION] List and lifetime ---------------------------------------------------------------
 
 QR_Mesh::QR_Mesh()
-    : QR_Registered(this, nullptr)
+    : QC_Registered(this, nullptr)
     , myVertexBuffer(nullptr)
     , myIndexBuffer(nullptr)
     , myCompiledVertexShader(nullptr)
@@ -90,7 +90,7 @@ QR_Mesh* QR_Mesh::Find(const char* aName)
 {
     char locName[256];
     locLowerName(aName, locName);
-    QR_Mesh* locMesh = QR_Registered::Find(locName);
+    QR_Mesh* locMesh = QC_Registered::Find(locName);
     if (locMesh)
         locMesh->myRefCount++;
     return locMesh;
@@ -100,7 +100,7 @@ QR_Mesh* QR_Mesh::Create(const char* aName)
 {
     char locName[256];
     locLowerName(aName, locName);
-    if (QR_Registered::Find(locName))
+    if (QC_Registered::Find(locName))
         return nullptr;
     QR_Mesh* locMesh = new (std::nothrow) QR_Mesh();
     if (!locMesh)
@@ -118,7 +118,7 @@ QR_Mesh* QR_Mesh::Create(const char* aName)
 
 void QR_Mesh::Release()
 {
-    QR_Registered::Release(this);
+    QC_Registered::Release(this);
 }
 
 void QR_Mesh::ForgetVertexShader(const QR_VertexShader* aKind)

@@ -5,7 +5,7 @@
 
 #include <stdint.h>
 
-#include "qrender/qr_registry.h"
+#include "qcommon/qc_registry.h"
 #include "qrender/qr_vertexshader.h"
 
 struct QR_VertexBuffer;
@@ -41,7 +41,7 @@ enum QR_MeshSortMode : uint32_t
     QR_MESHSORT_OPAQUE_FIRST = 1 // opaque triangles first in their order, the rest sorted behind them
 };
 
-class QR_Mesh : public QR_Registered<QR_Mesh>
+class QR_Mesh : public QC_Registered<QR_Mesh>
 {
 public:
     QR_Mesh();

@@ -12,7 +12,7 @@
 #include "qrender/qr_error.h"
 #include "qrender/qr_sharedgenericparticledata.h"
 
-QR_SharedParticleData::QR_SharedParticleData() : QR_Registered(this, nullptr)
+QR_SharedParticleData::QR_SharedParticleData() : QC_Registered(this, nullptr)
 {
 }
 

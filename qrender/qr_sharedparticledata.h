@@ -5,11 +5,11 @@
 
 #include <stdint.h>
 
-#include "qrender/qr_registry.h"
+#include "qcommon/qc_registry.h"
 
 class QF_File;
 
-class QR_SharedParticleData : public QR_Registered<QR_SharedParticleData>
+class QR_SharedParticleData : public QC_Registered<QR_SharedParticleData>
 {
 public:
     static constexpr uint32_t NAME_SIZE = 256;

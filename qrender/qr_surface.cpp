@@ -68,7 +68,7 @@ QR_SurfaceInstance::~QR_SurfaceInstance()
 // [SECTION] The list ---------------------------------------------------------------------------
 
 QR_Surface::QR_Surface(const char* aNormalisedName)
-    : QR_Registered(this, aNormalisedName)
+    : QC_Registered(this, aNormalisedName)
     , myPass(nullptr)
     , myFadePass(nullptr)
     , mySortFlag(0)

@@ -7,7 +7,7 @@
 #include <stdint.h>
 
 #include "qcommon/qc_staticstring.h"
-#include "qrender/qr_registry.h"
+#include "qcommon/qc_registry.h"
 
 class QR_Texture;
 class QR_Surface;
@@ -84,7 +84,7 @@ public:
     uint32_t myAlphaRef; // copied from the surface's default instance
 };
 
-class QR_Surface : public QR_Registered<QR_Surface>
+class QR_Surface : public QC_Registered<QR_Surface>
 {
 public:
     static QR_Surface* Acquire(const char* aName);
@@ -119,7 +119,7 @@ public:
     static float ourLastUpdateTime;
 
 private:
-    friend class QR_Registered<QR_Surface>;
+    friend class QC_Registered<QR_Surface>;
     explicit QR_Surface(const char* aNormalisedName);
     ~QR_Surface();
     static QR_Surface* Create(const char* aNormalisedName);

@@ -74,7 +74,7 @@ QR_ParticleLink::~QR_ParticleLink()
 // [SECTION] The list ---------------------------------------------------------------------------
 
 QR_TemplateObject::QR_TemplateObject(const char* aNormalisedName)
-    : QR_Registered(this, aNormalisedName)
+    : QC_Registered(this, aNormalisedName)
     , myBoundCentre{0.0f, 0.0f, 0.0f}
     , myBoundRadius(1.0f)
     , myParts(nullptr)

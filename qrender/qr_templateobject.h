@@ -6,7 +6,7 @@
 #include <stdint.h>
 
 #include "qrender/matrix44.h"
-#include "qrender/qr_registry.h"
+#include "qcommon/qc_registry.h"
 #include "qrender/qr_splinepath.h"
 
 class QF_File;
@@ -64,7 +64,7 @@ struct QR_ParticleLink
     uint32_t myPartIndex; // -1: the object itself
 };
 
-class QR_TemplateObject : public QR_Registered<QR_TemplateObject>
+class QR_TemplateObject : public QC_Registered<QR_TemplateObject>
 {
 public:
     static constexpr uint32_t NAME_SIZE = 256;
@@ -82,7 +82,7 @@ public:
     static bool ReloadAll();
 
     bool LoadQRB();
-    void Release() { QR_Registered::Release(this); }
+    void Release() { QC_Registered::Release(this); }
     float GetBoundRadius() const { return myBoundRadius; }
 
     float myBoundCentre[3];
@@ -100,7 +100,7 @@ public:
     uint32_t myLoadCount;
 
 private:
-    friend class QR_Registered<QR_TemplateObject>;
+    friend class QC_Registered<QR_TemplateObject>;
     explicit QR_TemplateObject(const char* aNormalisedName);
     ~QR_TemplateObject();
     QR_TemplateObject(const QR_TemplateObject&) = delete;

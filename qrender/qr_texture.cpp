@@ -21,7 +21,7 @@ static const int32_t locMinTextureSide = 1;
 // [SECTION] The list --------------------------------------------------------------------------
 
 QR_Texture::QR_Texture(const char* aName, uint32_t aFlags, uint32_t aFormatKind)
-    : QR_Registered(this, aName)
+    : QC_Registered(this, aName)
     , myUpdater(nullptr)
     , myWidth(-1)
     , myHeight(-1)

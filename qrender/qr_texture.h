@@ -5,7 +5,7 @@
 
 #include <stdint.h>
 
-#include "qrender/qr_registry.h"
+#include "qcommon/qc_registry.h"
 
 struct QR_D3DTexture;
 
@@ -45,7 +45,7 @@ public:
     virtual bool Update(QR_Texture* aTexture, QR_TexturePixels* aPixels, float anElapsedSeconds) = 0;
 };
 
-class QR_Texture : public QR_Registered<QR_Texture>
+class QR_Texture : public QC_Registered<QR_Texture>
 {
 public:
     // Null when the flags are contradictory or the first load fails (error code and text set).
@@ -76,7 +76,7 @@ public:
     QR_D3DTexture* myDeviceData;
 
 private:
-    friend class QR_Registered<QR_Texture>;
+    friend class QC_Registered<QR_Texture>;
     QR_Texture(const char* aName, uint32_t aFlags, uint32_t aFormatKind);
     ~QR_Texture();
     bool Fail(uint32_t aCode);

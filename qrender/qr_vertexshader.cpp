@@ -32,7 +32,7 @@ Matrix44 QR_VertexShader::ourBoneMatrices[QR_MAXBONEMATRICES] = {
     locIdentityPalette(), locIdentityPalette()};
 
 QR_VertexShader::QR_VertexShader(const char* aName, uint32_t aSortGroup)
-    : QR_Registered(this, aName)
+    : QC_Registered(this, aName)
     , mySortGroup(aSortGroup)
 {
     if (strcmp(aName, "NORMAL_MESH") == 0)
@@ -55,7 +55,7 @@ QR_VertexShader* QR_VertexShader::Find(const char* aName)
     for (; aName[i] && i < sizeof(locName) - 1; i++)
         locName[i] = (char)toupper((unsigned char)aName[i]);
     locName[i] = 0;
-    QR_VertexShader* locKind = QR_Registered::Find(locName);
+    QR_VertexShader* locKind = QC_Registered::Find(locName);
     if (locKind)
         locKind->myRefCount++;
     return locKind;
@@ -63,7 +63,7 @@ QR_VertexShader* QR_VertexShader::Find(const char* aName)
 
 void QR_VertexShader::Release()
 {
-    QR_Registered::Release(this);
+    QC_Registered::Release(this);
 }
 
 bool QR_VertexShader::RestoreAll()

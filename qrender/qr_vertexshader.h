@@ -8,7 +8,7 @@
 
 #include "qcommon/qc_growingarray.h"
 #include "qrender/matrix44.h"
-#include "qrender/qr_registry.h"
+#include "qcommon/qc_registry.h"
 
 class QR_Mesh;
 class QR_SplinePath;
@@ -97,7 +97,7 @@ struct QR_SurfaceShading
 };
 typedef bool (*QR_SurfaceShadingFunc)(const QR_Surface* aSurface, QR_SurfaceShading* aShadingOut);
 
-class QR_VertexShader : public QR_Registered<QR_VertexShader, uint32_t>
+class QR_VertexShader : public QC_Registered<QR_VertexShader, uint32_t>
 {
 public:
     QR_VertexShader(const char* aName, uint32_t aSortGroup);

@@ -1,4 +1,4 @@
-// The process-wide list each class of shared renderer objects keeps: newest first, every
+// The process-wide list each class of shared objects keeps: newest first, every
 // object with a reference count (1 when made) and its own copy of its normalised name.
 #pragma once
 
@@ -7,9 +7,9 @@
 
 #include "qcommon/qc_assert.h"
 
-// T derives from QR_Registered<T> and, when its destructor is private, befriends it.
+// T derives from QC_Registered<T> and, when its destructor is private, befriends it.
 template <class T, class Count = int32_t>
-class QR_Registered
+class QC_Registered
 {
 public:
     // Lowers the count; at 0 the object is deleted, which unlists it.
@@ -45,7 +45,7 @@ public:
 
 protected:
     // Lists aSelf, the object being made, first; with a copy of aName unless null.
-    QR_Registered(T* aSelf, const char* aName)
+    QC_Registered(T* aSelf, const char* aName)
         : myName(nullptr)
         , myPrev(nullptr)
         , myNext(ourFirst)
@@ -61,7 +61,7 @@ protected:
             ourFirst->myPrev = aSelf;
         ourFirst = aSelf;
     }
-    ~QR_Registered()
+    ~QC_Registered()
     {
         delete[] myName;
         if (myPrev)
@@ -71,6 +71,6 @@ protected:
         if (myNext)
             myNext->myPrev = myPrev;
     }
-    QR_Registered(const QR_Registered&) = delete;
-    QR_Registered& operator=(const QR_Registered&) = delete;
+    QC_Registered(const QC_Registered&) = delete;
+    QC_Registered& operator=(const QC_Registered&) = delete;
 };
