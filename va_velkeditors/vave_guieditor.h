@@ -43,12 +43,8 @@ class VAVE_GuiEditor : public VelkEditor
     EditorAction OnLeftButton(int anX, int anY, bool aShiftFlag) override;
     EditorAction OnLeftButtonUp(int anX, int anY) override;
     EditorAction OnRightButton(int anX, int anY, bool aShiftFlag, bool aControlFlag) override;
-    EditorAction OnRightButtonUp(int anX, int anY) override { return EditorAction(); }
-    EditorAction OnKeyDown(int aVirtualKey) override { return EditorAction(); }
     EditorAction OnKeyUp(int aVirtualKey) override;
-    EditorAction OnChar(int aCharacter) override { return EditorAction(); }
     VelkType* GetSelectedInstance() override { return mySelected; }
-    void Resize(int aWidth, int aHeight) override {}
     bool OnInstanceRemoved(VelkType* anInstance) override;
 
     static bool IsWidgetType(const char* aTypeName);

@@ -30,16 +30,7 @@ class VAVE_GuiSkinEditor : public VelkEditor
     void Draw(bool aClearFlag) override;
     EditorAction OnLeftButton(int anX, int anY, bool aShiftFlag) override;
     EditorAction OnLeftButtonUp(int anX, int anY) override;
-    EditorAction OnRightButton(int anX, int anY, bool aShiftFlag, bool aControlFlag) override
-    {
-        return EditorAction();
-    }
-    EditorAction OnRightButtonUp(int anX, int anY) override { return EditorAction(); }
     EditorAction OnKeyDown(int aVirtualKey) override;
-    EditorAction OnKeyUp(int aVirtualKey) override { return EditorAction(); }
-    EditorAction OnChar(int aCharacter) override { return EditorAction(); }
-    VelkType* GetSelectedInstance() override { return nullptr; }
-    void Resize(int aWidth, int aHeight) override {}
     bool OnInstanceRemoved(VelkType* anInstance) override;
 
     int GetMode() const { return myMode; }

@@ -145,7 +145,7 @@ TEST_F(KorrinthSheetTest, TheSpreadsheetWorksInTheProgram)
         EXPECT_EQ(SpreadSheetProbe(locSheet).GetRowScroll(), 0);
         const QPoint locAt = myView->mapToGlobal(QPoint(X(0), Y(1)));
         ASSERT_TRUE(Xdotool("mousemove " + std::to_string(locAt.x()) + " " + std::to_string(locAt.y()) + " click 1"));
-        EXPECT_EQ(locSheet->GetSelection(), Get("army.Unit(1).name"));
+        EXPECT_EQ(SpreadSheetProbe(locSheet).GetSelection(), Get("army.Unit(1).name"));
     }
 
     // Narrower cells, from the numpad, so that every column is in view.
@@ -161,7 +161,7 @@ TEST_F(KorrinthSheetTest, TheSpreadsheetWorksInTheProgram)
     // Left button up selects the cell's instance in the tree, which hands it
     // to the editor as the selection.
     Click(Qt::LeftButton, X(2), Y(0));
-    EXPECT_EQ(locSheet->GetSelection(), Get("army.Unit(0).pos"));
+    EXPECT_EQ(SpreadSheetProbe(locSheet).GetSelection(), Get("army.Unit(0).pos"));
     EXPECT_EQ(AppFacade::Get()->GetEditor(), locSheet);
 
     // Right button up opens the value dialog for the cell; OK writes the value.

@@ -129,10 +129,10 @@ TEST_F(KorrinthSoundTest, SelectingASoundOpensTheFallOffEditorWhichPlays)
     ASSERT_NE(locEditor, nullptr);
     ASSERT_NE(QS2_Engine::GetGlobal(), nullptr);
     EXPECT_EQ(LogLine(2), "Loaded sound!");
-    ASSERT_NE(locEditor->GetTemplate(), nullptr);
-    EXPECT_EQ(locEditor->GetTemplate()->myMaxNumActiveChannels, 2);
+    ASSERT_NE(QS_SoundEditorProbe(locEditor).GetTemplate(), nullptr);
+    EXPECT_EQ(QS_SoundEditorProbe(locEditor).GetTemplate()->myMaxNumActiveChannels, 2);
     QImage locShown = View()->grab().toImage();
-    EXPECT_EQ(locShown.pixel(264, 300) & 0xFFFFFF, QS_SoundEditor::GetCurveColour(0));   // (200, 0.25)
+    EXPECT_EQ(locShown.pixel(264, 300) & 0xFFFFFF, 0xFF7F7Fu);   // (200, 0.25), the first curve's colour
 
     // A control point picked in the tree is the editor's; the pane's left button moves it.
     VelkType* locMiddle =
@@ -163,7 +163,7 @@ TEST_F(KorrinthSoundTest, SelectingASoundOpensTheFallOffEditorWhichPlays)
     QKeyEvent locEnter(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier);
     QApplication::sendEvent(View(), &locEnter);
     EXPECT_EQ(LogLine(2), "Loaded sound!");
-    EXPECT_FLOAT_EQ(locEditor->GetTemplate()->GetFalloffVolume(0, 140.0f), 0.7f);
+    EXPECT_FLOAT_EQ(QS_SoundEditorProbe(locEditor).GetTemplate()->GetFalloffVolume(0, 140.0f), 0.7f);
     Mouse(QEvent::MouseMove, 64 + 50, 200, Qt::NoButton, Qt::NoButton);
     QKeyEvent locSpace(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier);
     QApplication::sendEvent(View(), &locSpace);
