@@ -91,7 +91,6 @@ public:
     void SetFiller(std::function<void(VelkTreeItem)> aFiller) override;
 
     UI_Dialog* GetDialog() const { return myDialog; }
-    int GetControlId() const { return myId; }
 
 private:
     static void Priv_Fill(UI_Dialog* aDialog, int anId, UI_TreeItem anItem, void* aContext);
@@ -134,7 +133,6 @@ public:
     VelkTreeItem AddInstance(VelkType* anObject);
     // The item showing the object; 0 when absent.
     VelkTreeItem FindItem(VelkType* anObject);
-    void RefreshChildren(VelkType* anObject);
     void UpdateItemText(VelkType* anObject);
     void RemoveItem(VelkType* anObject);
     void SelectObject(VelkType* anObject);

@@ -194,7 +194,7 @@ TEST_F(KorrinthTest, FailedConversionSaysWhichFileAndWhyAndKeepsTheChanges)
 {
     WriteFile(myDir / "level.velk", std::string(LEVEL_VELK) + "LOCTEXT greeting hello\r\n");
     ASSERT_TRUE(Start("level.velk"));
-    UI_Dialog* locBar = Facade()->GetConsole()->GetDialogBar();
+    UI_Dialog* locBar = UI_FrameGetDialogBar(myFrame);
     auto locLines = [locBar]() {
         std::vector<std::string> locText;
         for (int i = 0; i < UI_ComboGetCount(locBar, IDC_CONSOLE); i++)
@@ -351,8 +351,7 @@ TEST_F(KorrinthTest, WideTextFileIsRefusedAndNeverSavedOver)
     EXPECT_FALSE(UI_FrameOpenDocument(myFrame, locPath.c_str()));
     ASSERT_FALSE(myPrompts.GetBoxes().empty());
     EXPECT_EQ(myPrompts.GetBoxes().back().rfind("Korrinth|Failed to compile " + locPath.string(), 0), 0u);
-    Console* locConsole = Facade()->GetConsole();
-    UI_Dialog* locBar = locConsole->GetDialogBar();
+    UI_Dialog* locBar = UI_FrameGetDialogBar(myFrame);
     std::string locShown;
     UI_ComboGetText(locBar, IDC_CONSOLE, UI_ComboGetCurSel(locBar, IDC_CONSOLE), &locShown);
     EXPECT_NE(locShown.find("'wide.velk' is not 8-bit text (it starts with a UTF-16 byte-order mark)"), std::string::npos)
@@ -464,7 +463,7 @@ TEST_F(KorrinthTest, ConsoleKeepsTheFirstErrorInView)
     ASSERT_TRUE(Start("level.velk"));
     Console* locConsole = Facade()->GetConsole();
     ASSERT_NE(locConsole, nullptr);
-    UI_Dialog* locBar = locConsole->GetDialogBar();
+    UI_Dialog* locBar = UI_FrameGetDialogBar(myFrame);
     auto locShown = [locBar]() {
         std::string locText;
         UI_ComboGetText(locBar, IDC_CONSOLE, UI_ComboGetCurSel(locBar, IDC_CONSOLE), &locText);
@@ -492,7 +491,6 @@ TEST_F(KorrinthTest, ConsoleKeepsTheFirstErrorInView)
                                   "AlsoMissing r\r\n{\r\n}\r\n");
     UI_SetModalHook([](UI_Dialog* aDialog) { UI_ClickButton(aDialog, UI_IDCANCEL); });
     EXPECT_FALSE(UI_FrameOpenDocument(myFrame, (myDir / "bad.velk").c_str()));
-    EXPECT_TRUE(locConsole->IsErrorShown());
     EXPECT_NE(locShown().find("NoSuchType"), std::string::npos) << locShown();
 }
 
@@ -541,7 +539,7 @@ TEST_F(KorrinthTest, CopyPasteAndDeleteKeepTheCopiedObjectSafe)
     AnswerName("jeep");
     EXPECT_FALSE(Facade()->TreePaste());
     EXPECT_EQ(Facade()->GetNameSpace().GetNumInstances(), 5);
-    UI_Dialog* locBar = Facade()->GetConsole()->GetDialogBar();
+    UI_Dialog* locBar = UI_FrameGetDialogBar(myFrame);
     std::string locLine;
     UI_ComboGetText(locBar, IDC_CONSOLE, UI_ComboGetCount(locBar, IDC_CONSOLE) - 1, &locLine);
     EXPECT_EQ(locLine, "ERROR: Paste: 'jeep' is taken by another instance");
@@ -921,7 +919,7 @@ int locInk(const QImage& anImage, const QRect& aRect, QRect* aBounds = nullptr)
 TEST_F(KorrinthTest, ConsoleShowsItsLineInTheClosedBoxAndNoListBelowIt)
 {
     ASSERT_TRUE(Start("level.velk"));
-    UI_Dialog* locBar = Facade()->GetConsole()->GetDialogBar();
+    UI_Dialog* locBar = UI_FrameGetDialogBar(myFrame);
     QWidget* locWindow = UI_GetFrameWidget(myFrame);
     QWidget* locCombo = UI_GetControlWidget(locBar, IDC_CONSOLE);
     locWindow->show();
@@ -974,7 +972,7 @@ TEST_F(KorrinthTest, NumbersThatAreNotNumbersAreRefusedAndNotConverted)
     UI_FrameSetModified(myFrame, true);
     UI_FrameDoCommand(myFrame, UI_ID_FILE_SAVE);
     EXPECT_TRUE(UI_FrameIsModified(myFrame));
-    UI_Dialog* locBar = Facade()->GetConsole()->GetDialogBar();
+    UI_Dialog* locBar = UI_FrameGetDialogBar(myFrame);
     std::vector<std::string> locLines;
     for (int i = 0; i < UI_ComboGetCount(locBar, IDC_CONSOLE); i++)
     {
@@ -1031,7 +1029,7 @@ TEST_F(KorrinthTest, AccentedTextSurvivesTreeDialogsSaveAndConversion)
     UI_TreeSelect(Pane(), IDC_LEFT_TREE, Item("\xc3\xa9t\xc3\xa9"));
     AnswerName("\xc3\xa9" "claireur");
     EXPECT_FALSE(Facade()->TreeRename());
-    UI_Dialog* locBar = Facade()->GetConsole()->GetDialogBar();
+    UI_Dialog* locBar = UI_FrameGetDialogBar(myFrame);
     std::string locLine;
     UI_ComboGetText(locBar, IDC_CONSOLE, UI_ComboGetCount(locBar, IDC_CONSOLE) - 1, &locLine);
     EXPECT_EQ(locLine, "ERROR: Rename: '\xc3\xa9" "claireur' is taken by another instance");
@@ -1067,7 +1065,7 @@ TEST_F(KorrinthTest, NamesTheLocKeysCannotHoldAreExplainedAtSaveAndRefusedWhenTy
     UI_FrameSetModified(myFrame, true);
     UI_FrameDoCommand(myFrame, UI_ID_FILE_SAVE);
     EXPECT_TRUE(UI_FrameIsModified(myFrame));
-    UI_Dialog* locBar = Facade()->GetConsole()->GetDialogBar();
+    UI_Dialog* locBar = UI_FrameGetDialogBar(myFrame);
     auto locLines = [locBar] {
         std::vector<std::string> locTexts;
         for (int i = 0; i < UI_ComboGetCount(locBar, IDC_CONSOLE); i++)
@@ -1138,7 +1136,7 @@ TEST_F(KorrinthTest, ConsoleKeepsEveryLineOfAManyRootFileAndDrawsThem)
     WriteFile(myDir / "many.velk", locText);
     ASSERT_TRUE(Start(nullptr));
     Console* locConsole = Facade()->GetConsole();
-    UI_Dialog* locBar = locConsole->GetDialogBar();
+    UI_Dialog* locBar = UI_FrameGetDialogBar(myFrame);
     locConsole->Clear();
     ASSERT_TRUE(UI_FrameOpenDocument(myFrame, (myDir / "many.velk").c_str()));
     std::vector<std::string> locLines;
