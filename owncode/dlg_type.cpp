@@ -181,23 +181,30 @@ void CDlgViewTypes::OnOK()
 
 namespace
 {
-constexpr auto ourIgnoreInstanceControls =
-    Dlg_Join(std::to_array<DlgControl>(
-                 {{IDC_TYPE_LABEL, UI_CONTROL_STATIC, "Invalid Type", 7, 9, 60, 8, 0},
-                  {IDC_TYPE, UI_CONTROL_EDIT, nullptr, 70, 7, 150, 12, UI_STYLE_BORDER | UI_STYLE_READONLY},
-                  {IDC_NAME_LABEL, UI_CONTROL_STATIC, "Instance Name", 7, 26, 60, 8, 0},
-                  {IDC_NAME, UI_CONTROL_EDIT, nullptr, 70, 24, 150, 12, UI_STYLE_BORDER | UI_STYLE_READONLY},
-                  {CDlgIgnoreTypeInstance::IDC_TEXT1, UI_CONTROL_STATIC,
-                   "An unknown type was encountered during compilation.", 7, 44, 270, 8, 0},
-                  {CDlgIgnoreTypeInstance::IDC_TEXT2, UI_CONTROL_STATIC,
-                   "You may either ignore this type entirely, or just this instance.", 7, 54, 270, 8, 0},
-                  {CDlgIgnoreTypeInstance::IDC_TEXT3, UI_CONTROL_STATIC,
-                   "Alternatively, select Cancel to abort compilation.", 7, 64, 270, 8, 0},
-                  {CDlgIgnoreTypeInstance::IDC_IGNORE_TYPE, UI_CONTROL_RADIOBUTTON, "Ignore This Type", 7, 80,
-                   100, 10, UI_STYLE_GROUP},
-                  {CDlgIgnoreTypeInstance::IDC_IGNORE_INSTANCE, UI_CONTROL_RADIOBUTTON,
-                   "Ignore This Instance", 7, 92, 100, 10, 0}}),
-             Dlg_OkCancel(230));
+// What both questions of a compile show: the type and the name read-only, then
+// three lines of text (ids aFirstTextId on).
+constexpr std::array<DlgControl, 7> locIgnoreQuestion(const char* aTypeLabel, const char* aNameLabel, int aFirstTextId,
+                                                      const char* aLine1, const char* aLine2, const char* aLine3)
+{
+    return {{{IDC_TYPE_LABEL, UI_CONTROL_STATIC, aTypeLabel, 7, 9, 60, 8, 0},
+             {IDC_TYPE, UI_CONTROL_EDIT, nullptr, 70, 7, 150, 12, UI_STYLE_BORDER | UI_STYLE_READONLY},
+             {IDC_NAME_LABEL, UI_CONTROL_STATIC, aNameLabel, 7, 26, 60, 8, 0},
+             {IDC_NAME, UI_CONTROL_EDIT, nullptr, 70, 24, 150, 12, UI_STYLE_BORDER | UI_STYLE_READONLY},
+             {aFirstTextId, UI_CONTROL_STATIC, aLine1, 7, 44, 270, 8, 0},
+             {aFirstTextId + 1, UI_CONTROL_STATIC, aLine2, 7, 54, 270, 8, 0},
+             {aFirstTextId + 2, UI_CONTROL_STATIC, aLine3, 7, 64, 270, 8, 0}}};
+}
+
+constexpr auto ourIgnoreInstanceControls = Dlg_Join(
+    locIgnoreQuestion("Invalid Type", "Instance Name", CDlgIgnoreTypeInstance::IDC_TEXT1,
+                      "An unknown type was encountered during compilation.",
+                      "You may either ignore this type entirely, or just this instance.",
+                      "Alternatively, select Cancel to abort compilation."),
+    std::to_array<DlgControl>({{CDlgIgnoreTypeInstance::IDC_IGNORE_TYPE, UI_CONTROL_RADIOBUTTON, "Ignore This Type",
+                                7, 80, 100, 10, UI_STYLE_GROUP},
+                               {CDlgIgnoreTypeInstance::IDC_IGNORE_INSTANCE, UI_CONTROL_RADIOBUTTON,
+                                "Ignore This Instance", 7, 92, 100, 10, 0}}),
+    Dlg_OkCancel(230));
 const UI_DialogTemplate ourIgnoreInstanceTemplate =
     Dlg_Template(162, "Ignore Type / Instance", 287, 109, ourIgnoreInstanceControls);
 } // namespace
@@ -227,19 +234,12 @@ void CDlgIgnoreTypeInstance::OnOK()
 
 namespace
 {
-constexpr auto ourIgnoreMemberControls =
-    Dlg_Join(std::to_array<DlgControl>(
-                 {{IDC_TYPE_LABEL, UI_CONTROL_STATIC, "Type", 7, 9, 60, 8, 0},
-                  {IDC_TYPE, UI_CONTROL_EDIT, nullptr, 70, 7, 150, 12, UI_STYLE_BORDER | UI_STYLE_READONLY},
-                  {IDC_NAME_LABEL, UI_CONTROL_STATIC, "Unknown Member", 7, 26, 60, 8, 0},
-                  {IDC_NAME, UI_CONTROL_EDIT, nullptr, 70, 24, 150, 12, UI_STYLE_BORDER | UI_STYLE_READONLY},
-                  {CDlgIgnoreTypeMember::IDC_TEXT1, UI_CONTROL_STATIC,
-                   "An invalid member was encountered while compiling an instance of the", 7, 44, 270, 8, 0},
-                  {CDlgIgnoreTypeMember::IDC_TEXT2, UI_CONTROL_STATIC,
-                   "specific type. Press OK to ignore all future occurrances of this", 7, 54, 270, 8, 0},
-                  {CDlgIgnoreTypeMember::IDC_TEXT3, UI_CONTROL_STATIC,
-                   "member, or Cancel to abort compilation.", 7, 64, 270, 8, 0}}),
-             Dlg_OkCancel(230));
+constexpr auto ourIgnoreMemberControls = Dlg_Join(
+    locIgnoreQuestion("Type", "Unknown Member", CDlgIgnoreTypeMember::IDC_TEXT1,
+                      "An invalid member was encountered while compiling an instance of the",
+                      "specific type. Press OK to ignore all future occurrances of this",
+                      "member, or Cancel to abort compilation."),
+    Dlg_OkCancel(230));
 const UI_DialogTemplate ourIgnoreMemberTemplate =
     Dlg_Template(163, "Ignore Member Of Type", 287, 80, ourIgnoreMemberControls);
 } // namespace
