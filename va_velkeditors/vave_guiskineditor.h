@@ -33,20 +33,15 @@ class VAVE_GuiSkinEditor : public VelkEditor
     EditorAction OnKeyDown(int aVirtualKey) override;
     bool OnInstanceRemoved(VelkType* anInstance) override;
 
-    int GetMode() const { return myMode; }
-
-    // Process-wide view: zoom at least 1, offsets (pixels) never above 0.
+  private:
+    friend class VAVE_GuiSkinEditorProbe; // what tests read of the selection, the mode and the view
+    // The process-wide view: zoom at least 1, offsets (pixels) never above 0.
     static void SetView(int aZoom, int anOffsetX, int anOffsetY);
     // Screen point to texture pixel, truncated.
     static void ToTexture(int anX, int anY, int* aTexX, int* aTexZ);
-
     // Starts swapped with ends, outer rectangle within the texture, inner
-    // within the outer.
-    // True when it wrote a value.
+    // within the outer. True when it wrote a value.
     static bool Normalise(VelkType* aPrefab, int aTextureWidth, int aTextureHeight);
-
-  private:
-    friend class VAVE_GuiSkinEditorProbe; // what tests read of the selection and the view
     explicit VAVE_GuiSkinEditor(VelkType* anInstance) : VelkEditor(anInstance) {}
     void Priv_NormaliseAll();
     void Priv_Normalise(VelkType* aPrefab);

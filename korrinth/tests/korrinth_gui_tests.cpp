@@ -43,7 +43,7 @@ class KorrinthGuiTest : public DataFolderTest
         WriteFile(myDir / "gui.velk",
                   VAVE_TestData::Gui("widgets.fruit", "layout", VAVE_TestData::EveryWidget()));
         VAVE_GuiEditorProbe::SetGridSize(100);
-        VAVE_GuiSkinEditor::SetView(1, 0, 0);
+        VAVE_GuiSkinEditorProbe::SetView(1, 0, 0);
     }
     void TearDown() override
     {
@@ -201,7 +201,7 @@ TEST_F(KorrinthGuiTest, SkinEditorInTheProgram)
     UI_TreeSelect(Pane(), IDC_LEFT_TREE, Item({"mySkinFile", "mySkins", "red"}));
     ASSERT_TRUE(Facade()->TreeDelete());
     EXPECT_EQ(Facade()->GetEditor(), nullptr);
-    VAVE_GuiSkinEditor::SetView(1, 0, 0);
+    VAVE_GuiSkinEditorProbe::SetView(1, 0, 0);
 }
 
 // File > Open leaves no picture of the editor of the file before; nor do New
@@ -299,5 +299,5 @@ TEST_F(KorrinthGuiTest, UnderXTheServersPointerAndKeysEditLayoutAndSkin)
     EXPECT_EQ(locPanel->GetMemberValueAsInt("myEnd.x"), 20);
     EXPECT_EQ(locPanel->GetMemberValueAsInt("myEnd.z"), 16);
     ASSERT_TRUE(Xdotool("key space"));
-    EXPECT_EQ(locSkinEditor->GetMode(), VAVE_GuiSkinEditor::MODE_DRAG_INNER);
+    EXPECT_EQ(VAVE_GuiSkinEditorProbe(locSkinEditor).GetMode(), VAVE_GuiSkinEditor::MODE_DRAG_INNER);
 }
