@@ -403,12 +403,12 @@ TEST_F(KorrinthTest, NewInstanceNamesAndMenuStates)
     EXPECT_FALSE(Checked(ID_VIEW_CLEAR_ON_REDRAW));
     EXPECT_FALSE(Facade()->GetDrawFlag());
 
-    // List-view styles.
+    // List-view styles: the one chosen is checked.
     ASSERT_TRUE(UI_FrameDoCommand(myFrame, ID_VIEW_DETAILS));
-    EXPECT_EQ(Korrinth_GetViewStyle(myProgram), 1);
     EXPECT_TRUE(Checked(ID_VIEW_DETAILS));
     ASSERT_TRUE(UI_FrameDoCommand(myFrame, ID_VIEW_SMALLICON));
-    EXPECT_EQ(Korrinth_GetViewStyle(myProgram), 2);
+    EXPECT_TRUE(Checked(ID_VIEW_SMALLICON));
+    EXPECT_FALSE(Checked(ID_VIEW_DETAILS));
 
     // Cancelling the include dialog returns to the base directory.
     fs::create_directories(myDir / "elsewhere");
