@@ -196,6 +196,17 @@ class GuiEditorsTest : public VelkScratchTest
     QWidget* View() { return UI_GetFrameView(myFrame); }
     QImage Shown() { return View()->grab().toImage(); }
     static uint32_t At(const QImage& anImage, int x, int y) { return anImage.pixel(x, y) & 0xFFFFFF; }
+    struct Pixel
+    {
+        int x, y;
+        uint32_t myColour;
+    };
+    // Each listed pixel of the image in its colour.
+    static void ExpectPixels(const QImage& anImage, std::initializer_list<Pixel> aPixels)
+    {
+        for (const Pixel& p : aPixels)
+            EXPECT_EQ(At(anImage, p.x, p.y), p.myColour) << "at " << p.x << ", " << p.y;
+    }
     static int Count(const QImage& anImage, int x0, int y0, int x1, int y1, uint32_t aColour)
     {
         int locCount = 0;
@@ -287,21 +298,10 @@ TEST_F(GuiEditorsTest, LayoutDrawsEveryWidgetTypeFromItsSkin)
     ASSERT_GE(locShown.width(), 801);
     ASSERT_GE(locShown.height(), 601);
     // The plate at (20, 20), 100 x 50 pixels: corners at their own 4 x 4 size, edges and centre stretched.
-    EXPECT_EQ(At(locShown, 20, 20), TL);
-    EXPECT_EQ(At(locShown, 23, 23), TL);
-    EXPECT_EQ(At(locShown, 24, 20), TOP);
-    EXPECT_EQ(At(locShown, 115, 23), TOP);
-    EXPECT_EQ(At(locShown, 116, 20), TR);
-    EXPECT_EQ(At(locShown, 119, 23), TR);
-    EXPECT_EQ(At(locShown, 20, 24), LEFT);
-    EXPECT_EQ(At(locShown, 23, 65), LEFT);
-    EXPECT_EQ(At(locShown, 70, 45), CENTRE);
+    ExpectPixels(locShown, {{20, 20, TL}, {23, 23, TL}, {24, 20, TOP}, {115, 23, TOP}, {116, 20, TR}, {119, 23, TR},
+                            {20, 24, LEFT}, {23, 65, LEFT}, {70, 45, CENTRE}});
     EXPECT_EQ(Count(locShown, 24, 24, 116, 66, CENTRE), 92 * 42);
-    EXPECT_EQ(At(locShown, 119, 40), RIGHT);
-    EXPECT_EQ(At(locShown, 20, 66), BL);
-    EXPECT_EQ(At(locShown, 70, 69), BOTTOM);
-    EXPECT_EQ(At(locShown, 119, 69), BR);
-    EXPECT_EQ(At(locShown, 121, 71), BLACK);
+    ExpectPixels(locShown, {{119, 40, RIGHT}, {20, 66, BL}, {70, 69, BOTTOM}, {119, 69, BR}, {121, 71, BLACK}});
     // The progress bar (bar prefab) and the blue skin's text input, whose texture came by "myFileName".
     EXPECT_EQ(Count(locShown, 350, 20, 500, 40, BAR), 150 * 20);
     EXPECT_EQ(Count(locShown, 600, 350, 750, 370, BAR), 150 * 20);
@@ -320,18 +320,12 @@ TEST_F(GuiEditorsTest, LayoutDrawsEveryWidgetTypeFromItsSkin)
     EXPECT_EQ(Count(locShown, 100, 101, 170, 150, WHITE), 0);
 
     // Outlines in red: the label, the special widget, the mini-map and the widget without its skin.
-    EXPECT_EQ(At(locShown, 80, 100), RED);
-    EXPECT_EQ(At(locShown, 20, 130), RED);
-    EXPECT_EQ(At(locShown, 400, 350), RED);
-    EXPECT_EQ(At(locShown, 450, 450), RED);
-    EXPECT_EQ(At(locShown, 700, 520), RED);
-    EXPECT_EQ(At(locShown, 400, 500), RED);
+    ExpectPixels(locShown, {{80, 100, RED}, {20, 130, RED}, {400, 350, RED}, {450, 450, RED}, {700, 520, RED},
+                            {400, 500, RED}});
     EXPECT_EQ(Count(locShown, 351, 501, 449, 549, CENTRE), 0);
     // The text list's scroll bar: squares of 20 pixels inside its right edge, at its top, below that and at
     // its end.
-    EXPECT_EQ(At(locShown, 380, 110), RED);
-    EXPECT_EQ(At(locShown, 380, 130), RED);
-    EXPECT_EQ(At(locShown, 390, 280), RED);
+    ExpectPixels(locShown, {{380, 110, RED}, {380, 130, RED}, {390, 280, RED}});
     // The multi-column list's title bar: the bar prefab across the top, 30 pixels high.
     EXPECT_EQ(Count(locShown, 20, 350, 320, 380, BAR), 300 * 30);
     EXPECT_EQ(At(locShown, 100, 385), CENTRE);
@@ -578,9 +572,7 @@ TEST_F(GuiEditorsTest, ASkinThatFailsIsNotedOnceAndLeftOut)
                    "VAVE_GuiEditor: skin 'red' of 'skins/none.tez' not loaded; its widgets draw as outlines"),
         1);
     const QImage locShown = Shown();
-    EXPECT_EQ(At(locShown, 70, 20), RED);
-    EXPECT_EQ(At(locShown, 250, 20), RED);
-    EXPECT_EQ(At(locShown, 400, 20), TL);
+    ExpectPixels(locShown, {{70, 20, RED}, {250, 20, RED}, {400, 20, TL}});
 }
 
 TEST_F(GuiEditorsTest, SkinsFindPrefabsAndFontsByTheHashOfTheirNames)
@@ -1011,9 +1003,7 @@ TEST_F(SkinEditorTest, DrawsTheTextureRectanglesAndCorners)
     myEditor->Draw(true);
     QImage locShown = Shown();
     // Texture pixel (40, 40) at (80..81, 80..81); outside the 128 x 128 texture the background.
-    EXPECT_EQ(At(locShown, 80, 80), REST);
-    EXPECT_EQ(At(locShown, 81, 81), REST);
-    EXPECT_EQ(At(locShown, 200, 200), 0x404040);
+    ExpectPixels(locShown, {{80, 80, REST}, {81, 81, REST}, {200, 200, 0x404040}});
     // The selected prefab's outer right edge in green, another prefab's outer left edge in white.
     EXPECT_EQ(At(locShown, 24, 18), GREEN);
     EXPECT_EQ(At(locShown, 32, 14), WHITE);
