@@ -143,7 +143,6 @@ public:
     bool Delete();
     // An object is about to be deleted: the copied object goes when it lies inside.
     void ForgetRemoved(VelkType* aRemoved);
-    VelkType* GetCopied() const { return myCopied; }
 
     // True when a value was edited.
     bool EditAtPoint(int anX, int aY, VelkNameSpace& aNameSpace, VelkTypeManager& aTypeManager);
@@ -167,6 +166,7 @@ public:
     VelkTreeControl* GetControl() const { return myControl; }
 
 private:
+    friend class VelkTreeProbe; // tests read the copied object
     bool Priv_EditItem(VelkTreeItem anItem, VelkNameSpace& aNameSpace, VelkTypeManager& aTypeManager);
     bool Priv_EditScriptClass(VelkTreeItem anItem, VelkType* anObject, VelkTypeManager& aTypeManager);
     bool Priv_EditRef(VelkTreeItem anItem, VelkRef* aRef, VelkNameSpace& aNameSpace);

@@ -4,6 +4,7 @@
 
 #include "platform/ui/ui_app.h"
 #include "platform/ui/ui_prompt_script.h"
+#include "owncode/velktree.h"
 #include "velk/velk_type.h"
 #include "velkeditor/velk_editor.h"
 #include "velkeditor/velk_editorfactory.h"
@@ -18,6 +19,13 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+// The object the tree holds copied; null when none.
+class VelkTreeProbe
+{
+public:
+    static VelkType* GetCopied(const VelkTree* aTree) { return aTree->myCopied; }
+};
 
 namespace korrinth_test
 {

@@ -557,16 +557,16 @@ TEST_F(KorrinthTest, CopyPasteAndDeleteKeepTheCopiedObjectSafe)
     UI_TreeSelect(Pane(), IDC_LEFT_TREE, Item("tank"));
     ASSERT_TRUE(Facade()->TreeDelete());
     EXPECT_EQ(Item("tank"), 0);
-    EXPECT_EQ(Facade()->GetTree()->GetCopied(), nullptr);
+    EXPECT_EQ(VelkTreeProbe::GetCopied(Facade()->GetTree()), nullptr);
     UI_TreeSelect(Pane(), IDC_LEFT_TREE, Item("jeep"));
     EXPECT_FALSE(Facade()->TreePaste());
     // A script-class member copied, its class deleted: forgotten too.
     UI_TreeSelect(Pane(), IDC_LEFT_TREE, Item("TEXT(1) = hello", Item("script", Item("jeep"))));
     Facade()->TreeCopy();
-    ASSERT_NE(Facade()->GetTree()->GetCopied(), nullptr);
+    ASSERT_NE(VelkTreeProbe::GetCopied(Facade()->GetTree()), nullptr);
     UI_TreeSelect(Pane(), IDC_LEFT_TREE, Item("jeep"));
     ASSERT_TRUE(Facade()->TreeDelete());
-    EXPECT_EQ(Facade()->GetTree()->GetCopied(), nullptr);
+    EXPECT_EQ(VelkTreeProbe::GetCopied(Facade()->GetTree()), nullptr);
     // A member of a plain class is not deleted.
     UI_TreeSelect(Pane(), IDC_LEFT_TREE, Item("pos", Item("tank2")));
     EXPECT_FALSE(Facade()->TreeDelete());
