@@ -20,8 +20,6 @@ public:
 
     // Runs the dialog modally over its parent (or none); UI_IDOK or UI_IDCANCEL.
     int DoModal(CDlgBase* aParent = nullptr);
-    // The dialog while it runs, else null.
-    UI_Dialog* GetDialog() const { return myDialog; }
 
     // A name that the saved file reads back as one word: nothing below 33, no
     // '=' and no "//" (the rest of the line would be a comment).

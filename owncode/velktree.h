@@ -90,8 +90,6 @@ public:
     bool SetChildrenLater(VelkTreeItem anItem) override;
     void SetFiller(std::function<void(VelkTreeItem)> aFiller) override;
 
-    UI_Dialog* GetDialog() const { return myDialog; }
-
 private:
     static void Priv_Fill(UI_Dialog* aDialog, int anId, UI_TreeItem anItem, void* aContext);
 

@@ -61,7 +61,7 @@ class KorrinthGuiTest : public DataFolderTest
     AppFacade* Facade() { return AppFacade::Get(); }
     UI_Dialog* Pane()
     {
-        return static_cast<MFCVelkTreeControl*>(Facade()->GetTree()->GetControl())->GetDialog();
+        return UI_FrameGetPane(Korrinth_GetFrame(myProgram));
     }
     // The item with that text under aParent, following a path of texts.
     UI_TreeItem Item(std::initializer_list<const char*> aPath)

@@ -57,7 +57,7 @@ protected:
     }
     UI_Dialog* Pane()
     {
-        return static_cast<MFCVelkTreeControl*>(AppFacade::Get()->GetTree()->GetControl())->GetDialog();
+        return UI_FrameGetPane(Korrinth_GetFrame(myProgram));
     }
     UI_TreeItem Item(const std::string& aText)
     {

@@ -71,7 +71,7 @@ protected:
 
     UI_Dialog* Pane()
     {
-        return static_cast<MFCVelkTreeControl*>(AppFacade::Get()->GetTree()->GetControl())->GetDialog();
+        return UI_FrameGetPane(Korrinth_GetFrame(myProgram));
     }
     // The tree item reached by the texts of its path from the root.
     UI_TreeItem Item(std::initializer_list<const char*> aPath)

@@ -47,7 +47,7 @@ protected:
         return myProgram != nullptr;
     }
     AppFacade* Facade() { return AppFacade::Get(); }
-    UI_Dialog* Pane() { return static_cast<MFCVelkTreeControl*>(Facade()->GetTree()->GetControl())->GetDialog(); }
+    UI_Dialog* Pane() { return UI_FrameGetPane(Korrinth_GetFrame(myProgram)); }
 
     // The tree as "text" lines, children indented by two blanks.
     std::vector<std::string> Tree()
