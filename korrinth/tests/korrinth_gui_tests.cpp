@@ -64,27 +64,7 @@ class KorrinthGuiTest : public DataFolderTest
         return UI_FrameGetPane(Korrinth_GetFrame(myProgram));
     }
     // The item with that text under aParent, following a path of texts.
-    UI_TreeItem Item(std::initializer_list<const char*> aPath)
-    {
-        UI_TreeItem locParent = UI_TREE_ROOT;
-        for (const char* locText : aPath)
-        {
-            UI_TreeItem locFound = 0;
-            for (UI_TreeItem locItem = UI_TreeGetRelated(Pane(), IDC_LEFT_TREE, locParent, UI_TREE_CHILD);
-                 locItem && !locFound;
-                 locItem = UI_TreeGetRelated(Pane(), IDC_LEFT_TREE, locItem, UI_TREE_NEXT))
-            {
-                std::string locItemText;
-                UI_TreeGetText(Pane(), IDC_LEFT_TREE, locItem, &locItemText);
-                if (locItemText == locText)
-                    locFound = locItem;
-            }
-            if (!locFound)
-                return 0;
-            locParent = locFound;
-        }
-        return locParent;
-    }
+    UI_TreeItem Item(std::initializer_list<const char*> aPath) { return TreePath(Pane(), aPath); }
     QWidget* View() { return UI_GetFrameView(myFrame); }
     uint32_t Shown(int x, int y) { return View()->grab().toImage().pixel(x, y) & 0xFFFFFF; }
     void Mouse(QEvent::Type aType, int x, int y, Qt::MouseButton aButton, Qt::MouseButtons aButtons)

@@ -59,18 +59,7 @@ protected:
     {
         return UI_FrameGetPane(Korrinth_GetFrame(myProgram));
     }
-    UI_TreeItem Item(const std::string& aText)
-    {
-        for (UI_TreeItem locItem = UI_TreeGetRelated(Pane(), IDC_LEFT_TREE, UI_TREE_ROOT, UI_TREE_CHILD); locItem;
-             locItem = UI_TreeGetRelated(Pane(), IDC_LEFT_TREE, locItem, UI_TREE_NEXT))
-        {
-            std::string locText;
-            UI_TreeGetText(Pane(), IDC_LEFT_TREE, locItem, &locText);
-            if (locText == aText)
-                return locItem;
-        }
-        return 0;
-    }
+    UI_TreeItem Item(const std::string& aText) { return TreeChild(Pane(), aText); }
     VelkType* Get(const char* aPath) { return AppFacade::Get()->GetNameSpace().GetInstance(aPath, false); }
 
     void Mouse(QEvent::Type aType, Qt::MouseButton aButton, int x, int y, Qt::KeyboardModifiers aModifiers)

@@ -74,26 +74,7 @@ protected:
         return UI_FrameGetPane(Korrinth_GetFrame(myProgram));
     }
     // The tree item reached by the texts of its path from the root.
-    UI_TreeItem Item(std::initializer_list<const char*> aPath)
-    {
-        UI_TreeItem locParent = UI_TREE_ROOT;
-        for (const char* locName : aPath)
-        {
-            UI_TreeItem locFound = 0;
-            for (UI_TreeItem locItem = UI_TreeGetRelated(Pane(), IDC_LEFT_TREE, locParent, UI_TREE_CHILD);
-                 locItem && !locFound; locItem = UI_TreeGetRelated(Pane(), IDC_LEFT_TREE, locItem, UI_TREE_NEXT))
-            {
-                std::string locText;
-                UI_TreeGetText(Pane(), IDC_LEFT_TREE, locItem, &locText);
-                if (locText == locName)
-                    locFound = locItem;
-            }
-            if (!locFound)
-                return 0;
-            locParent = locFound;
-        }
-        return locParent;
-    }
+    UI_TreeItem Item(std::initializer_list<const char*> aPath) { return TreePath(Pane(), aPath); }
     QS_SoundEditor* Editor() { return dynamic_cast<QS_SoundEditor*>(AppFacade::Get()->GetEditor()); }
     QWidget* View() { return UI_GetFrameView(myFrame); }
     void Mouse(QEvent::Type aType, int anX, int aY, Qt::MouseButton aButton, Qt::MouseButtons aButtons)

@@ -68,15 +68,7 @@ protected:
     }
     UI_TreeItem Item(const std::string& aText, UI_TreeItem aParent = UI_TREE_ROOT)
     {
-        for (UI_TreeItem locItem = UI_TreeGetRelated(Pane(), IDC_LEFT_TREE, aParent, UI_TREE_CHILD); locItem;
-             locItem = UI_TreeGetRelated(Pane(), IDC_LEFT_TREE, locItem, UI_TREE_NEXT))
-        {
-            std::string locText;
-            UI_TreeGetText(Pane(), IDC_LEFT_TREE, locItem, &locText);
-            if (locText == aText)
-                return locItem;
-        }
-        return 0;
+        return TreeChild(Pane(), aText, aParent);
     }
     std::vector<std::string> ConsoleLines()
     {
