@@ -94,11 +94,6 @@ void CColorButton::DrawItem(UI_DrawItem* anItem) const
 void CColorButton::SetColor(uint32_t aColor)
 {
     myColor = aColor & 0xFFFFFF;
-    Redraw();
-}
-
-void CColorButton::Redraw() const
-{
     if (myDialog)
         UI_InvalidateControl(myDialog, myId);
 }

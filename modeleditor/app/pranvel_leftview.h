@@ -65,7 +65,6 @@ public:
     // its label or icon; then its kind's menu. The picked id, 0 for none.
     int OnRightButton(int anX, int aY);
     void RebuildTree();
-    UI_Dialog* GetPane() const { return myPane; }
 
     // [File]
     void OnFileNew();
@@ -81,9 +80,7 @@ public:
     bool OpenLightWave(const char* aPath, const char* aTitle);
     // The unsaved-changes question: false when the operation must stop.
     bool SaveModified();
-    // Where Save writes and what the title shows.
-    const std::string& GetDocumentPath() const { return myDocumentPath; }
-    const std::string& GetDocumentTitle() const { return myDocumentTitle; }
+    // Where Save writes (the frame's path) and what the title shows.
     void SetDocument(const char* aPath, const char* aTitle);
     // The document after an open: the file when a model loaded, else none,
     // titled NO_MODEL_TITLE, and after a failed open an empty history.

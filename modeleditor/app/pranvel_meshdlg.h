@@ -70,8 +70,6 @@ public:
     // False when the dialog stays open.
     bool OnOK(UI_Dialog* aDialog);
 
-    const std::vector<QR_MeshFrame>& GetDistinctFrames() const { return myFrames; }
-
     static const UI_DialogTemplate ourTemplate;
 
 private:
@@ -115,9 +113,6 @@ public:
     void OnEditAnimation(UI_Dialog* aDialog);
     void OnSelectMesh(UI_Dialog* aDialog);
     void OnSpecularColor(UI_Dialog* aDialog);
-
-    const std::vector<Entry>& GetEntries() const { return myEntries; }
-    const CColorButton& GetSpecularSwatch() const { return mySpecularSwatch; }
 
     static const UI_DialogTemplate ourTemplate;
     static const char* const ourShaderNames[6];

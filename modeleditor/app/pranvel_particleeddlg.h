@@ -46,11 +46,6 @@ public:
     // UI_IDOK when closed with Close.
     intptr_t DoModal(UI_Dialog* aParent);
 
-    // The definition under edit (one reference held by the dialog) and the phase shown.
-    QR_SharedGenericParticleData* GetDefinition() const { return myDefinition; }
-    int GetCurrentPhase() const { return myCurrentPhase; }
-    const std::string& GetEmitterName() const { return myEmitterName; }
-
     static const UI_DialogTemplate ourTemplate;
 
 private:

@@ -72,7 +72,6 @@ public:
     UI_Dialog* GetDialog() const { return myDialog; }
     void OnSwatchClicked(int anIndex);
     void OnSwatchDoubleClicked(int anIndex);
-    const CColorButton& GetSwatch(int anIndex) const { return mySwatches[anIndex]; }
 
     static const UI_DialogTemplate ourTemplate;
 

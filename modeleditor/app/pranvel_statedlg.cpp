@@ -79,7 +79,7 @@ void CStateNameDlg::OnOK(UI_Dialog* aDialog)
         return;
     }
     const QC_String& locCode = (*myCodes)[locSelected];
-    if (myCheckInUseFlag && myScene)
+    if (myScene)
     {
         bool locInUse = false;
         for (int i = 0; i < myScene->GetNumUsedStates() && !locInUse; i++)

@@ -38,9 +38,6 @@ public:
     void OnChangeTexture(UI_Dialog* aDialog);
     void OnApplySurface(UI_Dialog* aDialog);
 
-    const QC_String& GetSurfaceName() const { return mySurfaceName; }
-    int GetAlphaRef() const { return myAlphaRef; }
-
     static const UI_DialogTemplate ourTemplate;
 
 private:

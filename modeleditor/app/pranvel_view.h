@@ -43,8 +43,6 @@ public:
     PranvelScene* GetScene() const { return myScene; }
     QC_GrowingArray<QC_String>* GetStateCodes() { return myStateCodes; }
     QC_GrowingArray<QC_String>* GetStateNames() { return myStateNames; }
-    const std::string& GetStartUpDirectory() const { return myStartUpDirectory; }
-    bool IsTracking() const { return myTrackingFlag; }
 
     // The render area for a view of aWidth x aHeight pixels: the largest 4:3
     // rectangle at its top left, by the integer rule of the original.
