@@ -13,6 +13,7 @@
 
 #include <climits>
 #include <cstdio>
+#include <iterator>
 #include <cstring>
 #include <strings.h>
 #include <sys/stat.h>
@@ -54,7 +55,7 @@ std::string locLogPath()
 
 const UI_DialogTemplate CBatchConversionDlg::ourTemplate = {
     IDD_BATCH_CONVERSION, "Dialog", 311, 314, "MS Sans Serif", 8, ourBatchControls,
-    int(sizeof(ourBatchControls) / sizeof(ourBatchControls[0]))};
+    int(std::size(ourBatchControls))};
 
 CBatchConversionDlg::~CBatchConversionDlg()
 {
@@ -74,7 +75,8 @@ void CBatchConversionDlg::JoinWorker()
 
 intptr_t CBatchConversionDlg::DoModal(UI_Dialog* aParent)
 {
-    intptr_t locResult = UI_DoModal(ourTemplate, PranvelDialogProc<&CBatchConversionDlg::OnMessage>, aParent, this);
+    intptr_t locResult =
+        UI_DoModal(ourTemplate, PranvelDialogProc<&CBatchConversionDlg::OnMessage>, aParent, this);
     // A dialog that could not be made, or a test that left it, waits for its worker.
     myKeepGoing = false;
     JoinWorker();

@@ -157,10 +157,10 @@ int PranvelReadInt(UI_Dialog* aDialog, int anId)
     return int(locValue);
 }
 
-void PranvelSetFloatText(UI_Dialog* aDialog, int anId, const char* aFormat, float aValue)
+void PranvelSetFloatText(UI_Dialog* aDialog, int anId, const char* aFormat, double aValue)
 {
     char locText[64];
-    snprintf(locText, sizeof(locText), aFormat, double(aValue));
+    snprintf(locText, sizeof(locText), aFormat, aValue);
     UI_SetControlText(aDialog, anId, locText);
 }
 

@@ -68,7 +68,7 @@ bool PranvelReadFloat(UI_Dialog* aDialog, int anId, float* aValue);
 // The control's text read as an integer (0 when it holds none, as the
 // original's atoi).
 int PranvelReadInt(UI_Dialog* aDialog, int anId);
-void PranvelSetFloatText(UI_Dialog* aDialog, int anId, const char* aFormat, float aValue);
+void PranvelSetFloatText(UI_Dialog* aDialog, int anId, const char* aFormat, double aValue);
 void PranvelSetIntText(UI_Dialog* aDialog, int anId, int aValue);
 class QRECommand;
 class QC_String;

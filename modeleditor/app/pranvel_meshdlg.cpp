@@ -130,32 +130,29 @@ intptr_t CEditAnimationDlg::DoModal(UI_Dialog* aParent)
 {
     if (!myMesh || !myLod)
         return UI_IDCANCEL;
-    return UI_DoModal(ourTemplate, DialogProc, aParent, this);
+    return UI_DoModal(ourTemplate, PranvelDialogProc<&CEditAnimationDlg::OnMessage>, aParent, this);
 }
 
-intptr_t CEditAnimationDlg::DialogProc(UI_Dialog* aDialog, const UI_Message& aMessage)
+intptr_t CEditAnimationDlg::OnMessage(UI_Dialog* aDialog, const UI_Message& aMessage)
 {
-    CEditAnimationDlg* locThis = static_cast<CEditAnimationDlg*>(UI_GetDialogUserData(aDialog));
-    if (!locThis)
-        return 0;
     if (aMessage.myKind == UI_MSG_INITDIALOG)
-        locThis->OnInitDialog(aDialog);
+        OnInitDialog(aDialog);
     else if (aMessage.myKind == UI_MSG_CLOSE)
         UI_EndDialog(aDialog, UI_IDCANCEL);
     else if (aMessage.myKind == UI_MSG_COMMAND && aMessage.myNotifyCode == UI_BN_CLICKED)
     {
         switch (aMessage.myControlId)
         {
-        case IDC_ANIM_UP: locThis->OnUp(aDialog); break;
-        case IDC_ANIM_DOWN: locThis->OnDown(aDialog); break;
-        case IDC_ANIM_UP10: locThis->OnUp10(aDialog); break;
-        case IDC_ANIM_DOWN10: locThis->OnDown10(aDialog); break;
-        case IDC_ANIM_COPY: locThis->OnCopy(aDialog); break;
-        case IDC_ANIM_REMOVE: locThis->OnRemove(aDialog); break;
-        case IDC_ANIM_FLIP: locThis->OnFlip(aDialog); break;
-        case IDC_ANIM_ADD_MESH: locThis->AddMeshFrame(aDialog); break;
+        case IDC_ANIM_UP: OnUp(aDialog); break;
+        case IDC_ANIM_DOWN: OnDown(aDialog); break;
+        case IDC_ANIM_UP10: OnUp10(aDialog); break;
+        case IDC_ANIM_DOWN10: OnDown10(aDialog); break;
+        case IDC_ANIM_COPY: OnCopy(aDialog); break;
+        case IDC_ANIM_REMOVE: OnRemove(aDialog); break;
+        case IDC_ANIM_FLIP: OnFlip(aDialog); break;
+        case IDC_ANIM_ADD_MESH: AddMeshFrame(aDialog); break;
         case UI_IDOK:
-            if (locThis->OnOK(aDialog))
+            if (OnOK(aDialog))
                 UI_EndDialog(aDialog, UI_IDOK);
             break;
         case UI_IDCANCEL: UI_EndDialog(aDialog, UI_IDCANCEL); break;
@@ -482,20 +479,17 @@ bool CEditAnimationDlg::OnOK(UI_Dialog* aDialog)
 
 intptr_t CMeshDlg::DoModal(UI_Dialog* aParent)
 {
-    return UI_DoModal(ourTemplate, DialogProc, aParent, this);
+    return UI_DoModal(ourTemplate, PranvelDialogProc<&CMeshDlg::OnMessage>, aParent, this);
 }
 
-intptr_t CMeshDlg::DialogProc(UI_Dialog* aDialog, const UI_Message& aMessage)
+intptr_t CMeshDlg::OnMessage(UI_Dialog* aDialog, const UI_Message& aMessage)
 {
-    CMeshDlg* locThis = static_cast<CMeshDlg*>(UI_GetDialogUserData(aDialog));
-    if (!locThis)
-        return 0;
     switch (aMessage.myKind)
     {
-    case UI_MSG_INITDIALOG: locThis->OnInitDialog(aDialog); break;
+    case UI_MSG_INITDIALOG: OnInitDialog(aDialog); break;
     case UI_MSG_DRAWITEM:
         if (aMessage.myControlId == IDC_MESH_SPECULAR)
-            locThis->mySpecularSwatch.DrawItem(aMessage.myDrawItem);
+            mySpecularSwatch.DrawItem(aMessage.myDrawItem);
         break;
     case UI_MSG_CLOSE: UI_EndDialog(aDialog, UI_IDCANCEL); break;
     case UI_MSG_COMMAND:
@@ -503,21 +497,21 @@ intptr_t CMeshDlg::DialogProc(UI_Dialog* aDialog, const UI_Message& aMessage)
         int locId = aMessage.myControlId;
         int locCode = aMessage.myNotifyCode;
         if (locId == IDC_MESH_NAME && locCode == UI_CBN_SELCHANGE)
-            locThis->OnSelectMesh(aDialog);
+            OnSelectMesh(aDialog);
         else if (locId >= IDC_MESH_LOD_FIRST && locId < IDC_MESH_LOD_FIRST + 4 && locCode == UI_EN_KILLFOCUS)
-            locThis->ApplyMeshSettings(aDialog);
+            ApplyMeshSettings(aDialog);
         else if ((locId == IDC_MESH_PRESORT || locId == IDC_MESH_SHADER || locId == IDC_MESH_TRANSFORM ||
                   locId == IDC_MESH_COLOR || locId == IDC_MESH_UV1 || locId == IDC_MESH_UV2) &&
                  locCode == UI_CBN_SELCHANGE)
-            locThis->ApplyMeshSettings(aDialog);
+            ApplyMeshSettings(aDialog);
         else if (locId == IDC_MESH_FOG && locCode == UI_BN_CLICKED)
-            locThis->ApplyMeshSettings(aDialog);
+            ApplyMeshSettings(aDialog);
         else if (locId == IDC_MESH_SPECULAR && locCode == UI_BN_CLICKED)
-            locThis->OnSpecularColor(aDialog);
+            OnSpecularColor(aDialog);
         else if (locId == IDC_MESH_ANIMATED && locCode == UI_BN_CLICKED)
-            locThis->OnToggleAnimation(aDialog);
+            OnToggleAnimation(aDialog);
         else if (locId == IDC_MESH_EDIT_ANIMATION && locCode == UI_BN_CLICKED)
-            locThis->OnEditAnimation(aDialog);
+            OnEditAnimation(aDialog);
         else if ((locId == UI_IDOK || locId == UI_IDCANCEL) && locCode == UI_BN_CLICKED)
             UI_EndDialog(aDialog, locId);
         break;

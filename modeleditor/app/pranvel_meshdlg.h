@@ -79,7 +79,7 @@ private:
         intptr_t myData;
         bool mySelected;
     };
-    static intptr_t DialogProc(UI_Dialog* aDialog, const UI_Message& aMessage);
+    intptr_t OnMessage(UI_Dialog* aDialog, const UI_Message& aMessage);
     void OnInitDialog(UI_Dialog* aDialog);
     // The distinct index of the frame starting at that vertex, or -1.
     int FindDistinct(uint32_t aFirstVertex) const;
@@ -118,7 +118,7 @@ public:
     static const char* const ourShaderNames[6];
 
 private:
-    static intptr_t DialogProc(UI_Dialog* aDialog, const UI_Message& aMessage);
+    intptr_t OnMessage(UI_Dialog* aDialog, const UI_Message& aMessage);
     void OnInitDialog(UI_Dialog* aDialog);
     // Texture-coordinate source i can be chosen for the mesh.
     bool IsUVEnabled(const QR_Mesh* aMesh, int anIndex) const;

@@ -49,7 +49,7 @@ public:
     static const UI_DialogTemplate ourTemplate;
 
 private:
-    static intptr_t DialogProc(UI_Dialog* aDialog, const UI_Message& aMessage);
+    intptr_t OnMessage(UI_Dialog* aDialog, const UI_Message& aMessage);
     void OnInitDialog();
     void OnCommand(int anId, int aNotifyCode);
 

@@ -140,7 +140,7 @@ UI_Dialog* CColorsDlg::Create(UI_Dialog* aParent)
 {
     if (myDialog)
         return myDialog;
-    myDialog = UI_CreateDialog(ourTemplate, DialogProc, aParent);
+    myDialog = UI_CreateDialog(ourTemplate, PranvelDialogProc<&CColorsDlg::OnMessage>, aParent);
     if (!myDialog)
         return nullptr;
     UI_SetDialogUserData(myDialog, this);
@@ -149,20 +149,17 @@ UI_Dialog* CColorsDlg::Create(UI_Dialog* aParent)
     return myDialog;
 }
 
-intptr_t CColorsDlg::DialogProc(UI_Dialog* aDialog, const UI_Message& aMessage)
+intptr_t CColorsDlg::OnMessage(UI_Dialog* aDialog, const UI_Message& aMessage)
 {
-    CColorsDlg* locThis = static_cast<CColorsDlg*>(UI_GetDialogUserData(aDialog));
-    if (!locThis)
-        return 0;
     if (aMessage.myKind == UI_MSG_DRAWITEM)
     {
         int k = aMessage.myControlId - IDC_OBJECT_COLOR_FIRST;
         if (k >= 0 && k < 8)
-            locThis->mySwatches[k].DrawItem(aMessage.myDrawItem);
+            mySwatches[k].DrawItem(aMessage.myDrawItem);
     }
     else if (aMessage.myKind == UI_MSG_COMMAND && aMessage.myNotifyCode == UI_BN_CLICKED &&
              aMessage.myControlId >= IDC_OBJECT_COLOR_FIRST && aMessage.myControlId < IDC_OBJECT_COLOR_FIRST + 8)
-        locThis->OnSwatchClicked(aMessage.myControlId - IDC_OBJECT_COLOR_FIRST);
+        OnSwatchClicked(aMessage.myControlId - IDC_OBJECT_COLOR_FIRST);
     else if (aMessage.myKind == UI_MSG_CLOSE ||
              (aMessage.myKind == UI_MSG_COMMAND && aMessage.myControlId == UI_IDCANCEL))
     {
@@ -172,7 +169,7 @@ intptr_t CColorsDlg::DialogProc(UI_Dialog* aDialog, const UI_Message& aMessage)
             UI_ShowDialog(aDialog, false);
     }
     else if (aMessage.myKind == UI_MSG_DESTROY)
-        locThis->myDialog = nullptr;
+        myDialog = nullptr;
     return 0;
 }
 
@@ -209,53 +206,50 @@ void CColorsDlg::OnSwatchDoubleClicked(int anIndex)
 
 intptr_t CPointLightDlg::DoModal(UI_Dialog* aParent)
 {
-    return UI_DoModal(ourTemplate, DialogProc, aParent, this);
+    return UI_DoModal(ourTemplate, PranvelDialogProc<&CPointLightDlg::OnMessage>, aParent, this);
 }
 
-intptr_t CPointLightDlg::DialogProc(UI_Dialog* aDialog, const UI_Message& aMessage)
+intptr_t CPointLightDlg::OnMessage(UI_Dialog* aDialog, const UI_Message& aMessage)
 {
-    CPointLightDlg* locThis = static_cast<CPointLightDlg*>(UI_GetDialogUserData(aDialog));
-    if (!locThis)
-        return 0;
     switch (aMessage.myKind)
     {
     case UI_MSG_INITDIALOG:
-        locThis->myAmbientSwatch.Attach(aDialog, IDC_LIGHT_AMBIENT_SWATCH);
-        locThis->myDirSwatch.Attach(aDialog, IDC_LIGHT_DIR_SWATCH);
-        locThis->Fill(aDialog);
+        myAmbientSwatch.Attach(aDialog, IDC_LIGHT_AMBIENT_SWATCH);
+        myDirSwatch.Attach(aDialog, IDC_LIGHT_DIR_SWATCH);
+        Fill(aDialog);
         // The scene takes the light again from the fields, as whole components.
-        locThis->ApplyDirectional(aDialog);
-        locThis->ApplyAmbient(aDialog);
+        ApplyDirectional(aDialog);
+        ApplyAmbient(aDialog);
         PranvelForwardMouseMoves(aDialog);
         break;
     case UI_MSG_SHOWWINDOW:
         if (aMessage.myNotifyCode == 1)
-            locThis->Fill(aDialog);
+            Fill(aDialog);
         break;
     case UI_MSG_DRAWITEM:
         if (aMessage.myControlId == IDC_LIGHT_AMBIENT_SWATCH)
-            locThis->myAmbientSwatch.DrawItem(aMessage.myDrawItem);
+            myAmbientSwatch.DrawItem(aMessage.myDrawItem);
         else if (aMessage.myControlId == IDC_LIGHT_DIR_SWATCH)
-            locThis->myDirSwatch.DrawItem(aMessage.myDrawItem);
+            myDirSwatch.DrawItem(aMessage.myDrawItem);
         break;
     case UI_MSG_COMMAND:
         switch (aMessage.myControlId)
         {
-        case IDC_LIGHT_AMBIENT_SWATCH: locThis->PickColor(aDialog, true); break;
-        case IDC_LIGHT_DIR_SWATCH: locThis->PickColor(aDialog, false); break;
+        case IDC_LIGHT_AMBIENT_SWATCH: PickColor(aDialog, true); break;
+        case IDC_LIGHT_DIR_SWATCH: PickColor(aDialog, false); break;
         case IDC_LIGHT_AMBIENT_RED:
         case IDC_LIGHT_AMBIENT_GREEN:
         case IDC_LIGHT_AMBIENT_BLUE:
             if (aMessage.myNotifyCode == UI_EN_KILLFOCUS)
-                locThis->ApplyAmbient(aDialog);
+                ApplyAmbient(aDialog);
             break;
         case IDC_LIGHT_DIR_RED:
         case IDC_LIGHT_DIR_GREEN:
         case IDC_LIGHT_DIR_BLUE:
             if (aMessage.myNotifyCode == UI_EN_KILLFOCUS)
-                locThis->ApplyDirectional(aDialog);
+                ApplyDirectional(aDialog);
             break;
-        case UI_IDOK: locThis->OnOK(aDialog); break;
+        case UI_IDOK: OnOK(aDialog); break;
         case UI_IDCANCEL: UI_EndDialog(aDialog, UI_IDCANCEL); break;
         default: break;
         }
@@ -393,38 +387,35 @@ void CPointLightDlg::OnOK(UI_Dialog* aDialog)
 
 intptr_t COptionsDlg::DoModal(UI_Dialog* aParent)
 {
-    return UI_DoModal(ourTemplate, DialogProc, aParent, this);
+    return UI_DoModal(ourTemplate, PranvelDialogProc<&COptionsDlg::OnMessage>, aParent, this);
 }
 
-intptr_t COptionsDlg::DialogProc(UI_Dialog* aDialog, const UI_Message& aMessage)
+intptr_t COptionsDlg::OnMessage(UI_Dialog* aDialog, const UI_Message& aMessage)
 {
-    COptionsDlg* locThis = static_cast<COptionsDlg*>(UI_GetDialogUserData(aDialog));
-    if (!locThis)
-        return 0;
     switch (aMessage.myKind)
     {
-    case UI_MSG_INITDIALOG: locThis->OnInitDialog(aDialog); break;
+    case UI_MSG_INITDIALOG: OnInitDialog(aDialog); break;
     case UI_MSG_DRAWITEM:
         if (aMessage.myControlId == IDC_OPT_BG_SWATCH)
-            locThis->myBgSwatch.DrawItem(aMessage.myDrawItem);
+            myBgSwatch.DrawItem(aMessage.myDrawItem);
         else if (aMessage.myControlId == IDC_OPT_AMBIENT_SWATCH)
-            locThis->myAmbientSwatch.DrawItem(aMessage.myDrawItem);
+            myAmbientSwatch.DrawItem(aMessage.myDrawItem);
         else if (aMessage.myControlId == IDC_OPT_FOG_SWATCH)
-            locThis->myFogSwatch.DrawItem(aMessage.myDrawItem);
+            myFogSwatch.DrawItem(aMessage.myDrawItem);
         break;
     case UI_MSG_COMMAND:
         if (aMessage.myNotifyCode != UI_BN_CLICKED)
             break;
         switch (aMessage.myControlId)
         {
-        case IDC_OPT_WORKDIR_BROWSE: locThis->OnBrowseFolder(aDialog); break;
-        case IDC_OPT_HALO_BROWSE: locThis->OnBrowseHalo(aDialog); break;
-        case IDC_OPT_SURFACE_BROWSE: locThis->OnBrowseSurface(aDialog); break;
-        case IDC_OPT_BG_SWATCH: locThis->PickColor(&locThis->myBgSwatch); break;
-        case IDC_OPT_AMBIENT_SWATCH: locThis->PickColor(&locThis->myAmbientSwatch); break;
-        case IDC_OPT_FOG_SWATCH: locThis->PickColor(&locThis->myFogSwatch); break;
+        case IDC_OPT_WORKDIR_BROWSE: OnBrowseFolder(aDialog); break;
+        case IDC_OPT_HALO_BROWSE: OnBrowseHalo(aDialog); break;
+        case IDC_OPT_SURFACE_BROWSE: OnBrowseSurface(aDialog); break;
+        case IDC_OPT_BG_SWATCH: PickColor(&myBgSwatch); break;
+        case IDC_OPT_AMBIENT_SWATCH: PickColor(&myAmbientSwatch); break;
+        case IDC_OPT_FOG_SWATCH: PickColor(&myFogSwatch); break;
         case UI_IDOK:
-            if (locThis->OnOK(aDialog))
+            if (OnOK(aDialog))
                 UI_EndDialog(aDialog, UI_IDOK);
             break;
         case UI_IDCANCEL: UI_EndDialog(aDialog, UI_IDCANCEL); break;

@@ -76,7 +76,7 @@ public:
     static const UI_DialogTemplate ourTemplate;
 
 private:
-    static intptr_t DialogProc(UI_Dialog* aDialog, const UI_Message& aMessage);
+    intptr_t OnMessage(UI_Dialog* aDialog, const UI_Message& aMessage);
     void OnInitDialog(UI_Dialog* aDialog);
 
     UI_Dialog* myDialog = nullptr;
@@ -112,7 +112,7 @@ public:
     static float ourMaxLight;
 
 private:
-    static intptr_t DialogProc(UI_Dialog* aDialog, const UI_Message& aMessage);
+    intptr_t OnMessage(UI_Dialog* aDialog, const UI_Message& aMessage);
     void Fill(UI_Dialog* aDialog);
     void ReadFields(UI_Dialog* aDialog);
     void ShowFields(UI_Dialog* aDialog);
@@ -135,7 +135,7 @@ public:
     static const UI_DialogTemplate ourTemplate;
 
 private:
-    static intptr_t DialogProc(UI_Dialog* aDialog, const UI_Message& aMessage);
+    intptr_t OnMessage(UI_Dialog* aDialog, const UI_Message& aMessage);
     void OnInitDialog(UI_Dialog* aDialog);
     void OnBrowseFolder(UI_Dialog* aDialog);
     void OnBrowseHalo(UI_Dialog* aDialog);

@@ -21,7 +21,7 @@ public:
     static const UI_DialogTemplate ourTemplate;
 
 private:
-    static intptr_t DialogProc(UI_Dialog* aDialog, const UI_Message& aMessage);
+    intptr_t OnMessage(UI_Dialog* aDialog, const UI_Message& aMessage);
     void OnInitDialog(UI_Dialog* aDialog);
     void OnOK(UI_Dialog* aDialog);
 
@@ -48,7 +48,7 @@ public:
     static const UI_DialogTemplate ourTemplate;
 
 private:
-    static intptr_t DialogProc(UI_Dialog* aDialog, const UI_Message& aMessage);
+    intptr_t OnMessage(UI_Dialog* aDialog, const UI_Message& aMessage);
     void OnSelChange();
 
     UI_Dialog* myDialog = nullptr;

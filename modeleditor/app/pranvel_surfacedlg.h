@@ -41,7 +41,7 @@ public:
     static const UI_DialogTemplate ourTemplate;
 
 private:
-    static intptr_t DialogProc(UI_Dialog* aDialog, const UI_Message& aMessage);
+    intptr_t OnMessage(UI_Dialog* aDialog, const UI_Message& aMessage);
     void OnAlphaRefChanged(UI_Dialog* aDialog);
     // The chosen surface, held while the dialog shows it; false, keeping the
     // one held, when it cannot be loaded.
