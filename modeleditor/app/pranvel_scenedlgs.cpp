@@ -131,11 +131,6 @@ float CPointLightDlg::ourMaxLight = 1.0f;
 
 // --- [SECTION] Object Colors ---
 
-CColorsDlg::~CColorsDlg()
-{
-    // The frame destroys the dialog with itself; a dialog left over goes with the application.
-}
-
 UI_Dialog* CColorsDlg::Create(UI_Dialog* aParent)
 {
     if (myDialog)

@@ -66,20 +66,19 @@ enum PranvelSceneDialogId
 class CColorsDlg
 {
 public:
-    ~CColorsDlg();
     // Made hidden; null when it cannot be made.
     UI_Dialog* Create(UI_Dialog* aParent);
     UI_Dialog* GetDialog() const { return myDialog; }
-    void OnSwatchClicked(int anIndex);
-    void OnSwatchDoubleClicked(int anIndex);
 
     static const UI_DialogTemplate ourTemplate;
 
 private:
     intptr_t OnMessage(UI_Dialog* aDialog, const UI_Message& aMessage);
     void OnInitDialog(UI_Dialog* aDialog);
+    void OnSwatchClicked(int anIndex);
+    void OnSwatchDoubleClicked(int anIndex);
 
-    UI_Dialog* myDialog = nullptr;
+    UI_Dialog* myDialog = nullptr; // the frame destroys it with itself
     CColorButton mySwatches[8];
 };
 
