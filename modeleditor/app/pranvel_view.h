@@ -36,9 +36,7 @@ public:
     void OnMouseMove(unsigned aKeyState, int anX, int aY);
     void OnSize(int aWidth, int aHeight);
 
-    void LoadSettings();
     void SaveSettings();
-    void LoadStateFile();
 
     PranvelScene* GetScene() const { return myScene; }
     QC_GrowingArray<QC_String>* GetStateCodes() { return myStateCodes; }
@@ -55,6 +53,8 @@ public:
 
 private:
     static void Present(void* aUserData, const struct GFX_Image& anImage);
+    void LoadSettings();
+    void LoadStateFile();
 
     UI_Frame* myFrame = nullptr;
     PranvelScene* myScene = nullptr;
