@@ -108,6 +108,9 @@ const UI_ControlTemplate ourOptionsControls[] = {
 
 
 CColorsDlg ourColorsDlg;
+// The dot3 light range: the scene keeps no such values, so they live here for the program's run.
+float ourMinLight = 0.0f;
+float ourMaxLight = 1.0f;
 
 // A colour component typed into a field: 0..255, so that it cannot spill
 // into the next byte of the packed colour.
@@ -125,9 +128,6 @@ const UI_DialogTemplate CPointLightDlg::ourTemplate = {
     IDD_POINT_LIGHT, "Setup Point Light", 307, 166, "MS Shell Dlg", 8, ourLightControls, int(std::size(ourLightControls))};
 const UI_DialogTemplate COptionsDlg::ourTemplate = {
     IDD_OPTIONS, "Options", 291, 233, "MS Shell Dlg", 8, ourOptionsControls, int(std::size(ourOptionsControls))};
-
-float CPointLightDlg::ourMinLight = 0.0f;
-float CPointLightDlg::ourMaxLight = 1.0f;
 
 // --- [SECTION] Object Colors ---
 
