@@ -120,6 +120,13 @@ int locComponent(float aValue)
         return 0;
     return aValue >= 255.0f ? 255 : int(aValue);
 }
+
+// Three typed components as a swatch holds them (0x00BBGGRR).
+uint32_t locSwatchColor(const float aComponents[3])
+{
+    return uint32_t(locComponent(aComponents[0])) | uint32_t(locComponent(aComponents[1])) << 8 |
+           uint32_t(locComponent(aComponents[2])) << 16;
+}
 } // namespace
 
 const UI_DialogTemplate CColorsDlg::ourTemplate = {
@@ -275,8 +282,7 @@ void CPointLightDlg::Fill(UI_Dialog* aDialog)
             myRange = 0.0f;
         }
     }
-    myDirSwatch.SetColor(uint32_t(locComponent(myDirColor[0])) | uint32_t(locComponent(myDirColor[1])) << 8 |
-                         uint32_t(locComponent(myDirColor[2])) << 16);
+    myDirSwatch.SetColor(locSwatchColor(myDirColor));
     uint32_t locAmbient = locScene->GetAmbientColor();
     myAmbient[0] = float((locAmbient >> 16) & 0xFF);
     myAmbient[1] = float((locAmbient >> 8) & 0xFF);
@@ -323,24 +329,20 @@ void CPointLightDlg::ReadFields(UI_Dialog* aDialog)
 void CPointLightDlg::ApplyAmbient(UI_Dialog* aDialog)
 {
     ReadFields(aDialog);
-    uint32_t r = uint32_t(locComponent(myAmbient[0]));
-    uint32_t g = uint32_t(locComponent(myAmbient[1]));
-    uint32_t b = uint32_t(locComponent(myAmbient[2]));
-    myAmbientSwatch.SetColor(r | g << 8 | b << 16);
+    myAmbientSwatch.SetColor(locSwatchColor(myAmbient));
     if (QRenderEditor* locScene = QRenderEditor::ourInstance)
-        locScene->SetAmbientColor(r << 16 | g << 8 | b);
+        locScene->SetAmbientColor(PranvelSwapRedBlue(myAmbientSwatch.myColor));
 }
 
 void CPointLightDlg::ApplyDirectional(UI_Dialog* aDialog)
 {
     ReadFields(aDialog);
-    uint32_t r = uint32_t(locComponent(myDirColor[0]));
-    uint32_t g = uint32_t(locComponent(myDirColor[1]));
-    uint32_t b = uint32_t(locComponent(myDirColor[2]));
-    myDirSwatch.SetColor(r | g << 8 | b << 16);
+    myDirSwatch.SetColor(locSwatchColor(myDirColor));
+    const uint32_t c = myDirSwatch.myColor;
     if (QRenderEditor* locScene = QRenderEditor::ourInstance)
-        locScene->SetDirectionalLight(myDirection * 0.017453289f, myElevation * 0.017453289f, float(r) * 0.003921569f,
-                                      float(g) * 0.003921569f, float(b) * 0.003921569f);
+        locScene->SetDirectionalLight(myDirection * 0.017453289f, myElevation * 0.017453289f,
+                                      float(c & 0xFF) * 0.003921569f, float((c >> 8) & 0xFF) * 0.003921569f,
+                                      float(c >> 16) * 0.003921569f);
 }
 
 void CPointLightDlg::PickColor(UI_Dialog* aDialog, bool anAmbientFlag)
@@ -369,8 +371,7 @@ void CPointLightDlg::OnOK(UI_Dialog* aDialog)
         myAmbient[i] = float(locComponent(myAmbient[i]));
         myDirColor[i] = float(locComponent(myDirColor[i]));
     }
-    myAmbientSwatch.myColor =
-        uint32_t(myAmbient[0]) | uint32_t(myAmbient[1]) << 8 | uint32_t(myAmbient[2]) << 16;
+    myAmbientSwatch.myColor = locSwatchColor(myAmbient);
     ourMinLight = myMinLight;
     ourMaxLight = myMaxLight;
     if (QRenderEditor* locScene = QRenderEditor::ourInstance)
