@@ -185,8 +185,8 @@ TEST_F(KorrinthSoundTest, SelectingASoundOpensTheFallOffEditorWhichPlays)
     Korrinth_Stop(myProgram);
     myProgram = nullptr;
     EXPECT_EQ(QS2_Engine::GetGlobal(), nullptr);
-    EXPECT_EQ(QS2_SoundTemplate::GetFirst(), nullptr);
-    EXPECT_EQ(QS2_SoundData::GetFirst(), nullptr);
+    EXPECT_EQ(QS2_SoundTemplate::ourFirst, nullptr);
+    EXPECT_EQ(QS2_SoundData::ourFirst, nullptr);
 }
 
 // Under X (the xvfb run): the server's pointer and keys reach the editor in the program.

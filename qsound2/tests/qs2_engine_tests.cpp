@@ -62,8 +62,8 @@ protected:
             EXPECT_EQ(myEngine->myNumOpenHandles, 0);
             QS2_Engine::ReleaseGlobal();
         }
-        EXPECT_EQ(QS2_SoundData::GetFirst(), nullptr);
-        EXPECT_EQ(QS2_SoundTemplate::GetFirst(), nullptr);
+        EXPECT_EQ(QS2_SoundData::ourFirst, nullptr);
+        EXPECT_EQ(QS2_SoundTemplate::ourFirst, nullptr);
     }
 
     QS2_SoundTemplate* Template(const std::vector<std::string>& aFiles, int aMaxChannels = 1,

@@ -28,7 +28,7 @@ std::string WriteFile(const std::string& aName, const std::vector<uint8_t>& aByt
 int CountSoundData()
 {
     int count = 0;
-    for (QS2_SoundData* data = QS2_SoundData::GetFirst(); data; data = data->myNext)
+    for (QS2_SoundData* data = QS2_SoundData::ourFirst; data; data = data->myNext)
         ++count;
     return count;
 }
@@ -39,8 +39,8 @@ protected:
     void SetUp() override { QS2_SoundData::ourPreloadLimit = 307200; }
     void TearDown() override
     {
-        EXPECT_EQ(QS2_SoundData::GetFirst(), nullptr) << "sound data left behind";
-        EXPECT_EQ(QS2_SoundTemplate::GetFirst(), nullptr) << "template left behind";
+        EXPECT_EQ(QS2_SoundData::ourFirst, nullptr) << "sound data left behind";
+        EXPECT_EQ(QS2_SoundTemplate::ourFirst, nullptr) << "template left behind";
         EXPECT_EQ(QS2_SoundData::GetTotalBytes(), 0u);
     }
     QS2_GroupArray myGroups;
@@ -69,7 +69,7 @@ TEST_F(SoundDataTest, LengthsComeFromTheFileSizes)
     EXPECT_FLOAT_EQ(mp3Data->myLength, 1.0f);
     EXPECT_EQ(mp3Data->myKind, QS2_KIND_MP3);
     // Newest first.
-    EXPECT_EQ(QS2_SoundData::GetFirst(), mp3Data);
+    EXPECT_EQ(QS2_SoundData::ourFirst, mp3Data);
     EXPECT_EQ(mp3Data->myNext, data);
     data->Release();
     mp3Data->Release();
@@ -291,7 +291,7 @@ TEST_F(SoundDataTest, TemplatesShareOnlyTheSameFilesInOrderWithTheSamePoints)
     data.myFiles = missing;
     EXPECT_EQ(QS2_SoundTemplate::Create(data, myGroups), nullptr);
     EXPECT_EQ(CountSoundData(), 2);
-    EXPECT_EQ(QS2_SoundData::GetFirst()->myRefCount + QS2_SoundData::GetFirst()->myNext->myRefCount, 8);
+    EXPECT_EQ(QS2_SoundData::ourFirst->myRefCount + QS2_SoundData::ourFirst->myNext->myRefCount, 8);
 
     for (QS2_SoundTemplate* made : {first, same, reordered, otherCurve, otherGroup})
         made->Release();

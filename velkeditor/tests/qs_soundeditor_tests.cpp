@@ -146,8 +146,8 @@ protected:
         myEditors.clear();
         EXPECT_EQ(QS_SoundEditorProbe::GetEditorCount(), 0);
         EXPECT_EQ(QS2_Engine::GetGlobal(), nullptr);
-        EXPECT_EQ(QS2_SoundTemplate::GetFirst(), nullptr);
-        EXPECT_EQ(QS2_SoundData::GetFirst(), nullptr);
+        EXPECT_EQ(QS2_SoundTemplate::ourFirst, nullptr);
+        EXPECT_EQ(QS2_SoundData::ourFirst, nullptr);
         QS2_LayerEngine::ourLoopbackFlag = false;
         myView.reset();
         if (myFrame)
