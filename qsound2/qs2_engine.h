@@ -75,11 +75,11 @@ public:
     static int GetChannelCountForSpeakerType(int aSpeakerType);
 
     QS2_Sound* CreateSound(QS2_SoundTemplate* aTemplate) override;
-    void SoundOn() override;
-    void SoundOff() override;
+    void SoundOn() override { myMasterVolume = 1.0f; }
+    void SoundOff() override { myMasterVolume = 0.0f; }
     void ReleaseSound(QS2_Sound* aSound) override;
-    void PauseAll() override;
-    void ResumeAll() override;
+    void PauseAll() override { SetPaused(true); }
+    void ResumeAll() override { SetPaused(false); }
     ~QS2_LayerEngine() override;
     bool Play(QS2_Sound* aSound) override;
     void Stop(QS2_Sound* aSound) override;
@@ -97,9 +97,12 @@ private:
     QS2_LayerEngine() = default;
     bool Startup(const char* aRedistDirectory, int aSpeakerType);
     bool PlaySample(QS2_Sound* aSound, int aFile);
+    // A channel for each file; false when none started, else the template counts one more active sound.
+    bool StartChannels(QS2_Sound* aSound);
+    void CloseChannel(QS2_ChannelData& aChannel);
     void CloseChannels(QS2_Sound* aSound);
-    // Pauses or resumes the channels of the sounds that hold them.
-    void PauseChannels(bool aPauseFlag);
+    // Pauses or resumes, once, the channels of the sounds that hold them.
+    void SetPaused(bool aPauseFlag);
     // A 3D sound at aDistance takes its channels; at the channel maximum the
     // farthest active sound of its template gives way if it is farther.
     void Activate(QS2_Sound* aSound, float aDistance);
