@@ -132,6 +132,12 @@ float locDistance(const QS2_Engine& anEngine, const QS2_Sound& aSound, float* aD
     return std::sqrt(dx * dx + dy * dy + dz * dz);
 }
 
+void locCloseChannel(QS2_ChannelData& aChannel)
+{
+    SND_Close(aChannel.myHandle);
+    aChannel.myHandle = 0;
+}
+
 // A copy of a sound list: a sound may leave its list while it is updated.
 void locAppend(std::vector<QS2_Sound*>& aCopy, const QC_GrowingArray<QS2_Sound*>& aList)
 {
@@ -253,51 +259,30 @@ void QS2_Sound::Fade(float aSeconds)
 
 // [SECTION] Start-up and shutdown
 
-int QS2_LayerEngine::GetChannelCountForSpeakerType(int aSpeakerType)
-{
-    switch (aSpeakerType)
-    {
-    case 1: return 12;
-    case 2: return 16;
-    case 3: return 24;
-    default: return 8;
-    }
-}
-
 bool QS2_LayerEngine::Create(const char* aRedistDirectory, int aSpeakerType)
 {
     QC_ASSERT(ourGlobal == nullptr);
     QS2_LayerEngine* engine = new QS2_LayerEngine;
-    if (!engine->Startup(aRedistDirectory, aSpeakerType))
-    {
-        delete engine;
-        return false;
-    }
-    ourGlobal = engine;
-    return true;
-}
-
-bool QS2_LayerEngine::Startup(const char* aRedistDirectory, int aSpeakerType)
-{
-    myPreference = 256;
     QS2_SoundData::ourPreloadLimit = locPreloadLimit;
-    myRedistDirectory = aRedistDirectory;
+    engine->myRedistDirectory = aRedistDirectory;
     static bool locAtExitFlag = false;
     if (!locAtExitFlag)
     {
         locAtExitFlag = true;
         atexit(locShutdownLayer);
     }
-    myChannelPreference = GetChannelCountForSpeakerType(aSpeakerType);
+    const uint32_t channelCounts[4] = {8, 12, 16, 24};
     SND_StartDesc desc;
     desc.myFrequency = 44100;
-    desc.myChannelCount = uint32_t(myChannelPreference);
+    desc.myChannelCount = aSpeakerType >= 1 && aSpeakerType <= 3 ? channelCounts[aSpeakerType] : 8;
     desc.myLoopbackFlag = ourLoopbackFlag;
     if (!SND_Startup(desc))
     {
         QS2_ErrorCode = QS2_ERROR_NOT_STARTED;
+        delete engine;
         return false;
     }
+    ourGlobal = engine;
     return true;
 }
 
@@ -387,7 +372,6 @@ bool QS2_LayerEngine::PlaySample(QS2_Sound* aSound, int aFile)
     SND_SetLoopCount(handle, aSound->myLoopingFlag ? 0 : 1);
     SND_Start(handle);
     channel.myHandle = handle;
-    ++myNumOpenHandles;
     return true;
 }
 
@@ -402,18 +386,11 @@ bool QS2_LayerEngine::StartChannels(QS2_Sound* aSound)
     return true;
 }
 
-void QS2_LayerEngine::CloseChannel(QS2_ChannelData& aChannel)
-{
-    SND_Close(aChannel.myHandle);
-    aChannel.myHandle = 0;
-    --myNumOpenHandles;
-}
-
 void QS2_LayerEngine::CloseChannels(QS2_Sound* aSound)
 {
     for (int j = 0; j < aSound->myTemplate->myFileCount; ++j)
         if (aSound->myChannelData[j].myHandle)
-            CloseChannel(aSound->myChannelData[j]);
+            locCloseChannel(aSound->myChannelData[j]);
 }
 
 bool QS2_LayerEngine::Play(QS2_Sound* aSound)
@@ -551,7 +528,7 @@ void QS2_LayerEngine::ApplyChannels(QS2_Sound* aSound)
         if (SND_IsFinished(channel.myHandle))
         {
             channel.myFinishedFlag = true;
-            CloseChannel(channel);
+            locCloseChannel(channel);
             continue;
         }
         QS2_ChannelState& state = aSound->myChannelStates[j];

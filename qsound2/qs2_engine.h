@@ -52,7 +52,6 @@ public:
     QC_GrowingArray<QS2_Sound*> myActive3DSounds;
     float myVelocityFactor = 0.025f;
     float myDistanceFactor = 0.005f;
-    int myNumOpenHandles = 0;
     bool myPausedFlag = false;
     float myListenerX = 0.0f;
     float myListenerY = 0.0f;
@@ -72,7 +71,6 @@ public:
     // Starts the layer with 8, 12, 16 or 24 channels for speaker types 0..3 (else 8)
     // and makes the engine global; false (no engine) when the device cannot be opened.
     static bool Create(const char* aRedistDirectory, int aSpeakerType);
-    static int GetChannelCountForSpeakerType(int aSpeakerType);
 
     QS2_Sound* CreateSound(QS2_SoundTemplate* aTemplate) override;
     void SoundOn() override { myMasterVolume = 1.0f; }
@@ -89,17 +87,12 @@ public:
     static bool ourLoopbackFlag;
 
     QC_String myRedistDirectory;
-    int myPreference = 256;
-    int myChannelPreference = 8;
-    uint32_t myStoredSize = 25165824;
 
 private:
     QS2_LayerEngine() = default;
-    bool Startup(const char* aRedistDirectory, int aSpeakerType);
     bool PlaySample(QS2_Sound* aSound, int aFile);
     // A channel for each file; false when none started, else the template counts one more active sound.
     bool StartChannels(QS2_Sound* aSound);
-    void CloseChannel(QS2_ChannelData& aChannel);
     void CloseChannels(QS2_Sound* aSound);
     // Pauses or resumes, once, the channels of the sounds that hold them.
     void SetPaused(bool aPauseFlag);

@@ -46,7 +46,6 @@ public:
     // Reads the sound bytes into memory when they are not yet there; false on a short read.
     bool ReadIntoMemory(QF_File& aFile);
 
-    static uint32_t GetTotalBytes() { return ourTotalBytes; }
     // Sound bytes smaller than this are held in memory; the engine sets 307,200 at start-up.
     static uint32_t ourPreloadLimit;
 
@@ -66,9 +65,11 @@ public:
     ~QS2_SoundData();
 
 private:
+    friend class QS2_SoundDataProbe; // what tests read of the bytes held
+
     bool LoadContainer(QF_File& aFile);
 
-    static uint32_t ourTotalBytes;
+    static uint32_t ourTotalBytes; // sound and amplitude bytes held by all sound data
 };
 
 // A point of a fall-off curve: x the distance, y the volume (0..1).

@@ -5,6 +5,7 @@
 #include "korrinth/tests/korrinth_test_util.h"
 #include "owncode/appfacade.h"
 #include "owncode/velktree.h"
+#include "platform/sound/snd_sound.h"
 #include "platform/sound/tests/snd_test_files.h"
 #include "platform/ui/ui_frame.h"
 #include "platform/ui/ui_qt.h"
@@ -177,7 +178,7 @@ TEST_F(KorrinthSoundTest, SelectingASoundOpensTheFallOffEditorWhichPlays)
         UI_FrameIdle(myFrame);
     }
     EXPECT_FALSE(QS_SoundEditorProbe(locEditor).GetSound()->IsPlaying());
-    EXPECT_EQ(QS2_Engine::GetGlobal()->myNumOpenHandles, 0);
+    EXPECT_EQ(SND_GetOpenCount(), 0u);
 
     // Saved with the moved point; closing the program releases the engine.
     ASSERT_TRUE(UI_FrameDoCommand(myFrame, UI_ID_FILE_SAVE));

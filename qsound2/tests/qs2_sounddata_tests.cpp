@@ -1,5 +1,6 @@
 // Sound data, containers and templates over real files written by the tests.
 #include "qsound2/qs2_sounddata.h"
+#include "qsound2/tests/qs2_sounddata_probe.h"
 #include "qsound2/tests/qs2_test_qsf.h"
 #include "platform/sound/tests/snd_test_files.h"
 
@@ -41,7 +42,7 @@ protected:
     {
         EXPECT_EQ(QS2_SoundData::ourFirst, nullptr) << "sound data left behind";
         EXPECT_EQ(QS2_SoundTemplate::ourFirst, nullptr) << "template left behind";
-        EXPECT_EQ(QS2_SoundData::GetTotalBytes(), 0u);
+        EXPECT_EQ(QS2_SoundDataProbe::GetTotalBytes(), 0u);
     }
     QS2_GroupArray myGroups;
     void InitGroups() { myGroups.Init(4, 4, false); }
@@ -82,15 +83,15 @@ TEST_F(SoundDataTest, PreloadLimitSplitsMemoryFromStreaming)
     ASSERT_TRUE(streamed);
     EXPECT_EQ(streamed->myFileData, nullptr);
     EXPECT_EQ(streamed->mySoundSize, 307200u);
-    EXPECT_EQ(QS2_SoundData::GetTotalBytes(), 0u);
+    EXPECT_EQ(QS2_SoundDataProbe::GetTotalBytes(), 0u);
 
     bytes.pop_back();
     QS2_SoundData* held = QS2_SoundData::Get(WriteFile("small.wav", bytes).c_str());
     ASSERT_TRUE(held);
     EXPECT_NE(held->myFileData, nullptr);
-    EXPECT_EQ(QS2_SoundData::GetTotalBytes(), 307199u);
+    EXPECT_EQ(QS2_SoundDataProbe::GetTotalBytes(), 307199u);
     held->Release();
-    EXPECT_EQ(QS2_SoundData::GetTotalBytes(), 0u);
+    EXPECT_EQ(QS2_SoundDataProbe::GetTotalBytes(), 0u);
     streamed->Release();
 }
 
@@ -127,7 +128,7 @@ TEST_F(SoundDataTest, ContainerChunksAreRead)
     EXPECT_EQ(data->myFileDataOffset, qsf.size() - wav.size());
     ASSERT_EQ(data->myFileDataSize, wav.size());
     EXPECT_EQ(memcmp(data->myFileData, wav.data(), wav.size()), 0);
-    EXPECT_EQ(QS2_SoundData::GetTotalBytes(), wav.size() + 5);
+    EXPECT_EQ(QS2_SoundDataProbe::GetTotalBytes(), wav.size() + 5);
     data->Release();
 
     // Streamed: reading stops at the sound bytes, whatever follows them.
@@ -221,7 +222,7 @@ TEST_F(SoundDataTest, LaterAmplitudeChunkReplacesTheEarlier)
     EXPECT_EQ(data->myAmplitudeWord, 2u);
     ASSERT_EQ(data->myAmplitudeSize, 1u);
     EXPECT_EQ(data->myAmplitudeData[0], 9);
-    EXPECT_EQ(QS2_SoundData::GetTotalBytes(), 1u + 2u);
+    EXPECT_EQ(QS2_SoundDataProbe::GetTotalBytes(), 1u + 2u);
     data->Release();
 }
 
