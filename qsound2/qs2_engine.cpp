@@ -141,6 +141,7 @@ void locCloseChannel(QS2_ChannelData& aChannel)
 // A copy of a sound list: a sound may leave its list while it is updated.
 void locAppend(std::vector<QS2_Sound*>& aCopy, const QC_GrowingArray<QS2_Sound*>& aList)
 {
+    aCopy.reserve(aCopy.size() + size_t(aList.Count()));
     for (int i = 0; i < aList.Count(); ++i)
         aCopy.push_back(aList[i]);
 }
