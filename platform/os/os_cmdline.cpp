@@ -1,6 +1,7 @@
 // Reading the command line: help, unknown options, operands as given.
 #include "platform/os/os_cmdline.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
@@ -34,10 +35,7 @@ void locPrintUsage(const OS_CommandLine& aLine, FILE* aStream)
 
 bool OS_Arguments::Has(const char* aName) const
 {
-    for (const auto& locOption : myOptions)
-        if (locOption.first == aName)
-            return true;
-    return false;
+    return std::any_of(myOptions.begin(), myOptions.end(), [&](const auto& anOption) { return anOption.first == aName; });
 }
 
 const char* OS_Arguments::Get(const char* aName) const
@@ -96,6 +94,9 @@ int OS_ReadCommandLine(const OS_CommandLine& aLine, int argc, char** argv, OS_Ar
         if (!locToolkit)
             locArguments.myOptions.emplace_back(locOption->myName, locValue);
     }
+    const size_t locCount = locArguments.myOperands.size();
+    if (aLine.myOperandsText && (locCount < aLine.myMinOperands || locCount > aLine.myMaxOperands))
+        return OS_RefuseCommandLine(aLine, aLine.myOperandsText);
     if (anArguments)
         *anArguments = std::move(locArguments);
     return OS_COMMAND_LINE_GO_ON;

@@ -15,9 +15,7 @@ void OS_GetComputerName(char* aResult, size_t aResultSize)
     if (!aResult || !aResultSize)
         return;
     char locName[256] = {};
-    if (gethostname(locName, sizeof(locName) - 1) != 0 || !locName[0])
-        strcpy(locName, "UNKNOWN");
-    snprintf(aResult, aResultSize, "%s", locName);
+    snprintf(aResult, aResultSize, "%s", gethostname(locName, sizeof(locName) - 1) == 0 && locName[0] ? locName : "UNKNOWN");
 }
 
 namespace
