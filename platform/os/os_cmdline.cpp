@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <iterator>
 
 namespace
 {
@@ -35,7 +34,8 @@ void locPrintUsage(const OS_CommandLine& aLine, FILE* aStream)
 
 bool OS_Arguments::Has(const char* aName) const
 {
-    return std::any_of(myOptions.begin(), myOptions.end(), [&](const auto& anOption) { return anOption.first == aName; });
+    return std::any_of(myOptions.begin(), myOptions.end(),
+                       [&](const auto& anOption) { return anOption.first == aName; });
 }
 
 const char* OS_Arguments::Get(const char* aName) const
@@ -66,11 +66,8 @@ int OS_ReadCommandLine(const OS_CommandLine& aLine, int argc, char** argv, OS_Ar
             locArguments.myOperands.push_back(locArgument);
             continue;
         }
-        if (strcmp(locArgument, "--") == 0)
-        {
-            locOptionsEnded = true;
+        if ((locOptionsEnded = strcmp(locArgument, "--") == 0))
             continue;
-        }
         if (strcmp(locArgument, "--help") == 0 || strcmp(locArgument, "-h") == 0)
         {
             locPrintUsage(aLine, stdout);

@@ -21,13 +21,10 @@
 #include <cerrno>
 #include <cstdlib>
 #include <climits>
-#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <mutex>
-#include <string>
 #include <unordered_map>
-#include <vector>
 
 // [SECTION] Paths and folder listings
 
@@ -205,13 +202,13 @@ std::string locResolve(const char* aPath)
     while (locStart < locPath.size())
     {
         size_t locEnd = locPath.find('/', locStart);
-        std::string locPart = locPath.substr(locStart, locEnd == std::string::npos ? std::string::npos : locEnd - locStart);
+        std::string locPart = locPath.substr(locStart, locEnd - locStart);   // to the end at npos
         std::string locCandidate = locResult + locPart;
         if (locPart == "." || locPart == ".." || locExists(locCandidate))
             locResult = locCandidate;
         else
         {
-            const int locDir = open(locResult.empty() ? "." : locResult.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            const int locDir = open((locResult + ".").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
             std::string locFound;
             const bool locFoundFlag = locDir >= 0 && OS_FindNoCaseAt(locDir, locPart.c_str(), &locFound);
             if (locDir >= 0)
@@ -241,10 +238,9 @@ void locFillInfo(const struct stat& aStat, OS_FileInfo* anInfo)
 
 bool locCopyOut(const std::string& aText, char* aResult, size_t aResultSize)
 {
-    if (!aResult || aText.size() + 1 > aResultSize)
-        return false;
-    memcpy(aResult, aText.c_str(), aText.size() + 1);
-    return true;
+    if (aResult && aText.size() < aResultSize)
+        memcpy(aResult, aText.c_str(), aText.size() + 1);
+    return aResult && aText.size() < aResultSize;
 }
 }
 
@@ -311,9 +307,7 @@ bool OS_WalkPath(const std::string& aPath, OS_WalkedPath* aWalked, bool aWriteFl
     bool locLastReached = false;
     for (int locLinks = 0; locDir >= 0;)
     {
-        while (locAt < locRest.size() && locRest[locAt] == '/')
-            ++locAt;
-        if (locAt >= locRest.size())
+        if ((locAt = locRest.find_first_not_of('/', locAt)) == std::string::npos)
             break;
         const size_t locEnd = std::min(locRest.find('/', locAt), locRest.size());
         std::string locPart = locRest.substr(locAt, locEnd - locAt);
@@ -321,13 +315,13 @@ bool OS_WalkPath(const std::string& aPath, OS_WalkedPath* aWalked, bool aWriteFl
         const bool locLast = locRest.find_first_not_of('/', locAt) == std::string::npos;
         if (locPart == "." || locPart == "..")
         {
-            const size_t locCut = locDone.size() < 2 ? std::string::npos : locDone.rfind('/', locDone.size() - 2);
+            const size_t locCut = locDone.size() < 2 ? 0 : locDone.rfind('/', locDone.size() - 2) + 1;
             if (locPart == "." || locDone == "/")
                 continue;
-            if (locDone.empty() || locDone.compare(locCut == std::string::npos ? 0 : locCut + 1, 3, "../") == 0)
+            if (locDone.empty() || locDone.compare(locCut, 3, "../") == 0)
                 locDone += "../";
             else
-                locDone.resize(locCut == std::string::npos ? 0 : locCut + 1);
+                locDone.resize(locCut);
             const int locUp = OS_OpenFolderAt(locDir, "..");
             close(locDir);
             locDir = locUp;
@@ -468,12 +462,10 @@ bool OS_DriveFormPath(const char* aPath, char* aResult, size_t aResultSize)
     for (char locLetter = 'A'; locLetter <= 'Z' && !locPath.empty() && locPath[0] == '/'; ++locLetter)
     {
         const char* locFolder = getenv(("Q_DRIVE_" + std::string(1, locLetter)).c_str());
-        if (!locFolder || !locFolder[0])
+        if (!locFolder || (locFolder[0] != '/' && locFolder[0] != '\\'))
             continue;
         // The folder as the mapping reads it, so that the drive form names the same file.
         const std::string locMapped = locResolve((std::string(1, locLetter) + ":/").c_str());
-        if (locMapped[0] != '/')
-            continue;
         for (const std::string& locBase : locSpellings(locMapped))
             for (const std::string& locForm : locSpellings(locPath))
             {
@@ -721,17 +713,15 @@ bool OS_IsDirectory(const char* aPath)
     return OS_GetFileInfo(aPath, &locInfo) && locInfo.myIsDirectory;
 }
 
+// An empty path fails in the system (ENOENT), as a missing one does.
 bool OS_DeleteFile(const char* aPath)
 {
-    std::string locPath = locResolve(aPath);
-    return !locPath.empty() && unlink(locPath.c_str()) == 0;
+    return unlink(locResolve(aPath).c_str()) == 0;
 }
 
 bool OS_RenameFile(const char* anOldPath, const char* aNewPath)
 {
-    std::string locOld = locResolve(anOldPath);
-    std::string locNew = locResolve(aNewPath);
-    return !locOld.empty() && !locNew.empty() && rename(locOld.c_str(), locNew.c_str()) == 0;
+    return rename(locResolve(anOldPath).c_str(), locResolve(aNewPath).c_str()) == 0;
 }
 
 bool OS_CreateDirectory(const char* aPath)
@@ -745,14 +735,12 @@ bool OS_CreateDirectory(const char* aPath)
 
 bool OS_RemoveDirectory(const char* aPath)
 {
-    std::string locPath = locResolve(aPath);
-    return !locPath.empty() && rmdir(locPath.c_str()) == 0;
+    return rmdir(locResolve(aPath).c_str()) == 0;
 }
 
 bool OS_ListDirectory(const char* aPath, OS_DirCallback aCallback, void* aUserData)
 {
-    std::string locPath = (aPath && aPath[0]) ? locResolve(aPath) : std::string(".");
-    DIR* locDir = opendir(locPath.c_str());
+    DIR* locDir = opendir(aPath && aPath[0] ? locResolve(aPath).c_str() : ".");
     if (!locDir)
         return false;
     while (struct dirent* locEntry = readdir(locDir))
@@ -778,8 +766,7 @@ bool OS_GetCurrentDirectory(char* aResult, size_t aResultSize)
 
 bool OS_SetCurrentDirectory(const char* aPath)
 {
-    std::string locPath = locResolve(aPath);
-    return !locPath.empty() && chdir(locPath.c_str()) == 0;
+    return chdir(locResolve(aPath).c_str()) == 0;
 }
 
 bool OS_GetProgramPath(char* aResult, size_t aResultSize)
@@ -808,7 +795,8 @@ bool OS_GetUserDataFolder(const char* aProgram, char* aResult, size_t aResultSiz
         else if (locSlash == std::string::npos)
             break;
     struct stat locStat;
-    return stat(locFolder.c_str(), &locStat) == 0 && S_ISDIR(locStat.st_mode) && locCopyOut(locFolder, aResult, aResultSize);
+    return stat(locFolder.c_str(), &locStat) == 0 && S_ISDIR(locStat.st_mode) &&
+           locCopyOut(locFolder, aResult, aResultSize);
 }
 
 bool OS_TimeToDateTime(int64_t aTime, OS_DateTime* aDateTime)

@@ -16,17 +16,13 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <climits>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <functional>
 #include <mutex>
-#include <string>
 #include <utility>
-#include <vector>
 
 // [SECTION] Helpers
 
