@@ -924,9 +924,7 @@ int UI_ListGetCount(UI_Dialog* aDialog, int anId)
 int UI_ListFindExact(UI_Dialog* aDialog, int anId, const char* aText)
 {
     UI_ListBoxWidget* locList = locFindList(aDialog, anId);
-    if (!locList)
-        return -1;
-    return locList->FindExact(QByteArray(aText ? aText : ""));
+    return locList ? locList->FindExact(QByteArray(aText ? aText : "")) : -1;
 }
 
 bool UI_ListGetText(UI_Dialog* aDialog, int anId, int anIndex, std::string* aText)

@@ -4,8 +4,18 @@
 #include "platform/ui/ui_app.h"
 
 #include <cctype>
+#include <utility>
 
 static UI_PromptService* ourPromptService = nullptr;
+
+// aCall's result, from the user-interface thread: a worker's question waits
+// for its answer there.
+template <class Call> static auto locOnUIThread(Call aCall)
+{
+    decltype(aCall()) locResult{};
+    UI_CallOnUIThread([&]() { locResult = aCall(); });
+    return locResult;
+}
 
 std::string UI_FileDialogResult::GetPath(size_t anIndex) const
 {
@@ -20,9 +30,7 @@ std::string UI_FileDialogResult::GetPath(size_t anIndex) const
 
 UI_PromptService* UI_SetPromptService(UI_PromptService* aService)
 {
-    UI_PromptService* locOld = ourPromptService;
-    ourPromptService = aService;
-    return locOld;
+    return std::exchange(ourPromptService, aService);
 }
 
 UI_PromptService* UI_GetPromptService()
@@ -32,26 +40,14 @@ UI_PromptService* UI_GetPromptService()
 
 int UI_MessageBox(const char* aCaption, const char* aText, int aFlags)
 {
-    // A worker's question waits for its answer on the user-interface thread.
-    if (!UI_IsUIThread())
-    {
-        int locResult = 0;
-        std::string locCaption = aCaption ? aCaption : "";
-        std::string locText = aText ? aText : "";
-        UI_CallOnUIThread([&]() { locResult = UI_MessageBox(locCaption.c_str(), locText.c_str(), aFlags); });
-        return locResult;
-    }
-    return UI_GetPromptService()->MessageBox(aCaption ? aCaption : "", aText ? aText : "", aFlags);
+    return locOnUIThread(
+        [&]() { return UI_GetPromptService()->MessageBox(aCaption ? aCaption : "", aText ? aText : "", aFlags); });
 }
 
 bool UI_FileDialog(const UI_FileDialogRequest& aRequest, UI_FileDialogResult* aResult)
 {
     if (!UI_IsUIThread())
-    {
-        bool locChosen = false;
-        UI_CallOnUIThread([&]() { locChosen = UI_FileDialog(aRequest, aResult); });
-        return locChosen;
-    }
+        return locOnUIThread([&]() { return UI_FileDialog(aRequest, aResult); });
     aResult->myDirectory.clear();
     aResult->myNames.clear();
     aResult->myFilterIndex = 0;
@@ -92,26 +88,16 @@ bool UI_PromptService::ChooseFolder(const char*, const char*, std::string*, cons
 
 bool UI_ChooseColor(const char* aTitle, uint32_t* aColor)
 {
-    if (!UI_IsUIThread())
-    {
-        bool locChosen = false;
-        UI_CallOnUIThread([&]() { locChosen = UI_ChooseColor(aTitle, aColor); });
-        return locChosen;
-    }
-    return UI_GetPromptService()->ChooseColor(aTitle ? aTitle : "", aColor);
+    return locOnUIThread([&]() { return UI_GetPromptService()->ChooseColor(aTitle ? aTitle : "", aColor); });
 }
 
 bool UI_ChooseFolder(const char* aTitle, const char* aStatus, std::string* aFolder,
                      const UI_FolderStatusFn& aStatusFn)
 {
     // A worker's status function runs on the user-interface thread while the worker waits.
-    if (!UI_IsUIThread())
-    {
-        bool locChosen = false;
-        UI_CallOnUIThread([&]() { locChosen = UI_ChooseFolder(aTitle, aStatus, aFolder, aStatusFn); });
-        return locChosen;
-    }
-    return UI_GetPromptService()->ChooseFolder(aTitle ? aTitle : "", aStatus ? aStatus : "", aFolder, aStatusFn);
+    return locOnUIThread([&]() {
+        return UI_GetPromptService()->ChooseFolder(aTitle ? aTitle : "", aStatus ? aStatus : "", aFolder, aStatusFn);
+    });
 }
 
 std::vector<UI_FileFilter> UI_ParseFilterString(const char* aFilterString)
