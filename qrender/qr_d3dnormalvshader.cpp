@@ -473,7 +473,8 @@ void QR_D3DNormalVShader::SetDataBlock(QR_VertexShaderDataBlock* aDataBlock)
 
 // [SECTION] Mesh preparation ----------------------------------------------------------------
 
-uint32_t QR_D3DNormalVShader::BufferFormat(const QR_Mesh* aMesh)
+// The device buffer's format for the mesh: what its surface and set-up read.
+uint32_t QR_NormalBufferFormat(const QR_Mesh* aMesh)
 {
     const QR_VertexShaderSetupData& s = aMesh->mySetupData;
     uint32_t locFormat = QR_VERTEXFLAG_XYZ;
@@ -484,7 +485,7 @@ uint32_t QR_D3DNormalVShader::BufferFormat(const QR_Mesh* aMesh)
         return locFormat;
     }
     QR_SurfaceShading locShading;
-    GetSurfaceShading(aMesh, &locShading);
+    QR_VertexShader::GetSurfaceShading(aMesh, &locShading);
     uint32_t locStages = locShading.myNumStages < s.myNumUVs ? locShading.myNumStages : s.myNumUVs;
     // Sets up to the highest one a stage reads, so a mesh reading only set 1 keeps set 1.
     uint32_t locSets = 0;
@@ -509,7 +510,8 @@ uint32_t QR_D3DNormalVShader::BufferFormat(const QR_Mesh* aMesh)
     return locFormat;
 }
 
-void QR_D3DNormalVShader::FillVertices(const QR_Mesh* aMesh, uint8_t* aDest)
+// Writes the mesh's vertices into the buffer format, aDest sized for them.
+void QR_NormalFillVertices(const QR_Mesh* aMesh, uint8_t* aDest)
 {
     const QR_Mesh* mes = aMesh;
     uint32_t locSrcFormat = aMesh->myVertexFormat;
@@ -564,7 +566,7 @@ static bool locRefillVertices(void* anArgument)
     void* locData = nullptr;
     if (!QR_Render::ourInstance->LockVertexBuffer(locMesh->myVertexBuffer, &locData, 0, -1))
         return false;
-    QR_D3DNormalVShader::FillVertices(locMesh, (uint8_t*)locData);
+    QR_NormalFillVertices(locMesh, (uint8_t*)locData);
     QR_Render::ourInstance->UnlockVertexBuffer(locMesh->myVertexBuffer);
     return true;
 }
@@ -602,7 +604,7 @@ bool QR_D3DNormalVShader::PrepareMesh(QR_Mesh* aMesh)
         return locBoneIndicesValid(aMesh, 0, aMesh->myNumVertices);
 
     QR_Render* locRender = QR_Render::ourInstance;
-    uint32_t locFormat = BufferFormat(aMesh);
+    uint32_t locFormat = QR_NormalBufferFormat(aMesh);
     QC_ASSERT(!aMesh->myIndexBuffer && !aMesh->myVertexBuffer);
     aMesh->myIndexBuffer = locRender->CreateIndexBuffer(aMesh->myNumIndices, true, RefillIndices, aMesh);
     aMesh->myVertexBuffer =
