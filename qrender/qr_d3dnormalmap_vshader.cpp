@@ -97,11 +97,7 @@ QR_D3DNormalMapVShader::QR_D3DNormalMapVShader()
 
 QR_D3DNormalMapVShader::~QR_D3DNormalMapVShader()
 {
-    for (int i = 0; i < myCompiledShaderList.Count(); i++)
-    {
-        delete (QR_D3DVsCompiled*)myCompiledShaderList[i]->myRecord;
-        delete myCompiledShaderList[i];
-    }
+    DeleteCompiled();
     ReleaseDeviceObjects();
     if (ourInstance == this)
         ourInstance = nullptr;
@@ -168,16 +164,6 @@ QR_CompiledVertexShader* QR_D3DNormalMapVShader::Compile(const QR_VertexShaderSe
     if (!h)
         delete r;
     return h;
-}
-
-void QR_D3DNormalMapVShader::ReleaseCompiled(QR_CompiledVertexShader* aCompiled)
-{
-    if (!DropCompiled(myCompiledShaderList, aCompiled))
-        return;
-    if (myCurrentRecord == aCompiled->myRecord)
-        myCurrentRecord = nullptr;
-    delete (QR_D3DVsCompiled*)aCompiled->myRecord;
-    delete aCompiled;
 }
 
 void QR_D3DNormalMapVShader::Begin(QR_CompiledVertexShader* aCompiled)

@@ -18,7 +18,6 @@ public:
     void ReleaseDeviceObjects() override;
     bool RestoreDeviceObjects() override;
     QR_CompiledVertexShader* Compile(const QR_VertexShaderSetupData& aSetup) override;
-    void ReleaseCompiled(QR_CompiledVertexShader* aCompiled) override;
     void Begin(QR_CompiledVertexShader* aCompiled) override;
     void SetDataBlock(QR_VertexShaderDataBlock* aDataBlock) override;
     bool PrepareMesh(QR_Mesh* aMesh) override;

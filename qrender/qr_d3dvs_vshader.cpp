@@ -211,7 +211,7 @@ QR_D3DVsVShader::QR_D3DVsVShader()
     ResetCaches();
 }
 
-QR_D3DVsVShader::~QR_D3DVsVShader()
+void QR_D3DAssembledVShader::DeleteCompiled()
 {
     for (int i = 0; i < myCompiledShaderList.Count(); i++)
     {
@@ -220,6 +220,13 @@ QR_D3DVsVShader::~QR_D3DVsVShader()
         delete locRecord;
         delete myCompiledShaderList[i];
     }
+    myCompiledShaderList.RemoveAll();
+    myCurrentRecord = nullptr;
+}
+
+QR_D3DVsVShader::~QR_D3DVsVShader()
+{
+    DeleteCompiled();
     ReleaseSharedPrograms();
     if (ourInstance == this)
         ourInstance = nullptr;
@@ -410,7 +417,7 @@ QR_CompiledVertexShader* QR_D3DVsVShader::Compile(const QR_VertexShaderSetupData
     return locHandle;
 }
 
-void QR_D3DVsVShader::ReleaseCompiled(QR_CompiledVertexShader* aCompiled)
+void QR_D3DAssembledVShader::ReleaseCompiled(QR_CompiledVertexShader* aCompiled)
 {
     if (!DropCompiled(myCompiledShaderList, aCompiled))
         return;

@@ -39,6 +39,7 @@ class QR_D3DAssembledVShader : public QR_VertexShader
 public:
     QR_D3DAssembledVShader(const char* aName);
 
+    void ReleaseCompiled(QR_CompiledVertexShader* aCompiled) override;
     void Draw(QR_Mesh* aMesh, float aLodDistance, float aTime) override;
 
     // Writes c0 .. c(3 + 3 x bones) and, from aFirstBlockRegister, the block up to c95 for
@@ -71,6 +72,10 @@ public:
     QC_GrowingArray<QR_CompiledVertexShader*> myCompiledShaderList;
 
 protected:
+    // Lets go of what a record made on the device, before the record is deleted.
+    virtual void ReleaseRecord(QR_D3DVsCompiled* aRecord) {}
+    // Deletes every record and handle; for the kinds' destructors.
+    void DeleteCompiled();
     // Sets the draw's constants; a draw whose bones do not fit is counted and skipped.
     void SetDrawConstants(const QR_D3DVsCompiled* aRecord, QR_VertexShaderDataBlock* aDataBlock,
                           uint32_t aFirstBlockRegister, bool aSkinnedFrameFlag);
@@ -102,7 +107,6 @@ public:
     void ReleaseDeviceObjects() override;
     bool RestoreDeviceObjects() override;
     QR_CompiledVertexShader* Compile(const QR_VertexShaderSetupData& aSetup) override;
-    void ReleaseCompiled(QR_CompiledVertexShader* aCompiled) override;
     void Begin(QR_CompiledVertexShader* aCompiled) override;
     void SetDataBlock(QR_VertexShaderDataBlock* aDataBlock) override;
     bool PrepareMesh(QR_Mesh* aMesh) override;
@@ -118,6 +122,6 @@ private:
     bool BuildSharedPrograms();
     void ReleaseSharedPrograms();
     bool BuildRecord(QR_D3DVsCompiled* aRecord);
-    void ReleaseRecord(QR_D3DVsCompiled* aRecord);
+    void ReleaseRecord(QR_D3DVsCompiled* aRecord) override;
     void ResetCaches();
 };

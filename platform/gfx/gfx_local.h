@@ -226,7 +226,7 @@ public:
     bool Init();
 
 protected:
-    friend struct GFX_TestProbe; // what tests reach (gfx_testsupport.cpp)
+    friend struct GFX_TestProbe; // what tests reach (tests/gfx_testsupport.cpp)
 
     struct DrawCall
     {

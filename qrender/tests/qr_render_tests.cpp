@@ -4,7 +4,7 @@
 
 #include <string.h>
 
-#include "platform/gfx/gfx_testsupport.h"
+#include "platform/gfx/tests/gfx_testsupport.h"
 #include "qrender/qr_error.h"
 #include "qrender/qr_expressions.h"
 #include "qrender/qr_vertexshader.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <sys/stat.h>
 
-#include "platform/gfx/gfx_testsupport.h"
+#include "platform/gfx/tests/gfx_testsupport.h"
 #include "qfile/render/qf_file.h"
 #include "qrender/tests/qr_probe.h"
 #include "qr_qrb_writer.h"

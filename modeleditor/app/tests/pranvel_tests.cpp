@@ -13,7 +13,7 @@
 #include "modeleditor/tests/me_lwfixture.h"
 #include "modeleditor/tests/me_testmodel.h"
 #include "platform/gfx/gfx_device.h"
-#include "platform/gfx/gfx_testsupport.h"
+#include "platform/gfx/tests/gfx_testsupport.h"
 #include "qrender/qr_render.h"
 #include "qrender/qr_renderd3d.h"
 #include "qrender/qr_view.h"

@@ -7,7 +7,7 @@
 // [SECTION] Shader inputs and coordinates
 // [SECTION] Bump mapping
 #include "platform/gfx/gfx_device.h"
-#include "platform/gfx/gfx_testsupport.h"
+#include "platform/gfx/tests/gfx_testsupport.h"
 
 #include <gtest/gtest.h>
 

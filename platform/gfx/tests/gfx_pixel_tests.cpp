@@ -9,7 +9,7 @@
 // [SECTION] Specular and table fog against the published equations
 #include "platform/gfx/gfx_device.h"
 #include "platform/gfx/gfx_local.h" // the DXT decoder
-#include "platform/gfx/gfx_testsupport.h"
+#include "platform/gfx/tests/gfx_testsupport.h"
 
 #include <gtest/gtest.h>
 

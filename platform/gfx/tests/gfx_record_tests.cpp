@@ -1,6 +1,6 @@
 // The recording back end and the validation every back end shares.
 #include "platform/gfx/gfx_recording.h"
-#include "platform/gfx/gfx_testsupport.h"
+#include "platform/gfx/tests/gfx_testsupport.h"
 
 #include <gtest/gtest.h>
 

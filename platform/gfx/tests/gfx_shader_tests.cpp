@@ -4,7 +4,7 @@
 // [SECTION] Programs on llvmpipe
 // [SECTION] Dependent reads and matrix instructions, each expected value from its equation
 #include "platform/gfx/gfx_device.h"
-#include "platform/gfx/gfx_testsupport.h"
+#include "platform/gfx/tests/gfx_testsupport.h"
 #include "platform/gfx/gfx_local.h"
 
 #include <gtest/gtest.h>

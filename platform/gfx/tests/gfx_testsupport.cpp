@@ -1,5 +1,5 @@
 // What tests bring about on a device and read of it; linked into tests only.
-#include "platform/gfx/gfx_testsupport.h"
+#include "platform/gfx/tests/gfx_testsupport.h"
 
 #include "platform/gfx/gfx_local.h"
 
