@@ -192,11 +192,7 @@ void QR_D3DNormalMapVShader::Begin(QR_CompiledVertexShader* aCompiled)
         d->SetVertexShader(myShader);
     }
     ourNumStreams = 1;
-    if (myCachedFogEnable != r->myFogFlag)
-    {
-        myCachedFogEnable = r->myFogFlag;
-        d->SetRenderState(GFX_RS_FOGENABLE, r->myFogFlag);
-    }
+    QR_D3DNormalVShader::SetCachedState(GFX_RS_FOGENABLE, r->myFogFlag, &myCachedFogEnable);
     myCurrentRecord = r;
 }
 

@@ -489,11 +489,7 @@ void QR_D3DVsVShader::Begin(QR_CompiledVertexShader* aCompiled)
     uint32_t locPrevious = myCurrentRecord ? myCurrentRecord->myNumUVs : 8;
     for (uint32_t i = locRecord->myNumUVs; i < locPrevious; i++)
         locDevice->SetTextureStageState(i, GFX_TSS_TEXTURETRANSFORMFLAGS, GFX_TTF_DISABLE);
-    if (myCachedFogEnable != locRecord->myFogFlag)
-    {
-        myCachedFogEnable = locRecord->myFogFlag;
-        locDevice->SetRenderState(GFX_RS_FOGENABLE, locRecord->myFogFlag);
-    }
+    QR_D3DNormalVShader::SetCachedState(GFX_RS_FOGENABLE, locRecord->myFogFlag, &myCachedFogEnable);
     myCurrentRecord = locRecord;
 }
 
@@ -857,13 +853,8 @@ void QR_D3DAssembledVShader::Draw(QR_Mesh* aMesh, float aLodDistance, float aTim
 
 bool QR_D3DVsVShader::PrepareMesh(QR_Mesh* aMesh)
 {
-    if (aMesh->myVertexSize != QR_GetVertexSize(aMesh->myVertexFormat))
-    {
-        QR_Error::SetCode(QR_ERROR_VERTEX_BUFFER);
-        QR_Error::Printf("mesh vertex size %u differs from its format 0x%X (%u bytes)", aMesh->myVertexSize,
-                         aMesh->myVertexFormat, QR_GetVertexSize(aMesh->myVertexFormat));
+    if (!QR_D3DNormalVShader::CheckVertexSize(aMesh))
         return false;
-    }
     uint32_t locSkinning = aMesh->mySetupData.mySkinning;
     if (locSkinning > 2 || !CheckStages(aMesh, locSkinning == 0) ||
         (locSkinning && (!(aMesh->myVertexFormat & QR_VERTEXFLAG_XYZ) || !aMesh->myVertexData)))
