@@ -278,23 +278,16 @@ QC_String QC_String::operator+(const char* aString) const
 
 QC_String QC_String::Left(int aCount) const
 {
-    int locLength = GetLength();
-    if (aCount > locLength)
-        aCount = locLength;
     QC_String locResult;
-    locResult.myText = AllocateBuffer(aCount);
-    memcpy(locResult.myText, myText, (size_t)aCount);
+    locResult.CopyFrom(myText, aCount < GetLength() ? aCount : GetLength());
     return locResult;
 }
 
 QC_String QC_String::Right(int aCount) const
 {
-    int locLength = GetLength();
-    if (aCount > locLength)
-        aCount = locLength;
+    const int locCount = aCount < GetLength() ? aCount : GetLength();
     QC_String locResult;
-    locResult.myText = AllocateBuffer(aCount);
-    memcpy(locResult.myText, myText + locLength - aCount, (size_t)aCount);
+    locResult.CopyFrom(myText + GetLength() - locCount, locCount);
     return locResult;
 }
 
