@@ -19,11 +19,6 @@ static const char* locNonNull(const char* aString)
     return aString ? aString : "";
 }
 
-const char* QC_String::GetSharedEmptyText()
-{
-    return ourEmptyText;
-}
-
 void QC_String::SetLengthWord(char* aText, int aSize)
 {
     uint16_t locLength = (uint16_t)aSize;
