@@ -7,6 +7,8 @@ QD_Colour QD_Draw::ourColour = {0, 0, 0};
 uint8_t QD_Draw::ourAlpha = 255;
 bool QD_Draw::ourTransparentFlag = false;
 QD_Colour QD_Draw::ourKeyColour = {0, 0, 0};
+QD_Colour QD_Draw::ourSecondColour = {0, 0, 0};
+uint8_t QD_Draw::ourSecondAlpha = 255;
 
 uint8_t QD_Draw::ToByte(float aValue)
 {
@@ -51,6 +53,27 @@ void QD_Draw::SetKeyColour(uint8_t aRed, uint8_t aGreen, uint8_t aBlue)
 void QD_Draw::SetKeyColour(float aRed, float aGreen, float aBlue)
 {
     SetKeyColour(ToByte(aRed), ToByte(aGreen), ToByte(aBlue));
+}
+
+void QD_Draw::SetSecondColour(uint8_t aRed, uint8_t aGreen, uint8_t aBlue)
+{
+    ourSecondColour = {aRed, aGreen, aBlue};
+}
+
+void QD_Draw::SetSecondColour(uint8_t aRed, uint8_t aGreen, uint8_t aBlue, uint8_t anAlpha)
+{
+    ourSecondColour = {aRed, aGreen, aBlue};
+    ourSecondAlpha = anAlpha;
+}
+
+void QD_Draw::SetSecondColour(float aRed, float aGreen, float aBlue)
+{
+    SetSecondColour(ToByte(aRed), ToByte(aGreen), ToByte(aBlue));
+}
+
+void QD_Draw::SetSecondColour(float aRed, float aGreen, float aBlue, float anAlpha)
+{
+    SetSecondColour(ToByte(aRed), ToByte(aGreen), ToByte(aBlue), ToByte(anAlpha));
 }
 
 bool QD_Bitmap::BlitClipped(int x, int y, const QD_Rect& aClip)

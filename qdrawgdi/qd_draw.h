@@ -46,6 +46,13 @@ public:
     static void SetKeyColour(float aRed, float aGreen, float aBlue);
     static QD_Colour GetKeyColour() { return ourKeyColour; }
 
+    static void SetSecondColour(uint8_t aRed, uint8_t aGreen, uint8_t aBlue);
+    static void SetSecondColour(uint8_t aRed, uint8_t aGreen, uint8_t aBlue, uint8_t anAlpha);
+    static void SetSecondColour(float aRed, float aGreen, float aBlue);
+    static void SetSecondColour(float aRed, float aGreen, float aBlue, float anAlpha);
+    static QD_Colour GetSecondColour() { return ourSecondColour; }
+    static uint8_t GetSecondAlpha() { return ourSecondAlpha; }
+
     // 0..1 (clamped, NaN as 0) to 0..255.
     static uint8_t ToByte(float aValue);
 
@@ -54,6 +61,8 @@ private:
     static uint8_t ourAlpha;
     static bool ourTransparentFlag;
     static QD_Colour ourKeyColour;
+    static QD_Colour ourSecondColour;
+    static uint8_t ourSecondAlpha;
 };
 
 class QD_Bitmap
