@@ -73,6 +73,7 @@ void QF_File::Release()
     myFilePos = 0;
     myCapacity = 0;
     myTime = 0;
+    myFlags = QFILE_NOT_OPEN;
 }
 
 bool QF_File::Open(const char* aName, uint32_t aMode)
@@ -117,7 +118,6 @@ bool QF_File::Open(const char* aName, uint32_t aMode)
         // Nothing half-open is left behind: a later Close must not write a
         // partial buffer over the user's file.
         Release();
-        myFlags = QFILE_NOT_OPEN;
         return false;
     }
     myFilePos = (myFlags & OPEN_APPEND) ? myFileSize : 0;
@@ -172,7 +172,6 @@ bool QF_File::OpenSeen(const char* aName, const OS_FileInfo& aSeen, const char**
     if (!locOpened)
     {
         Release();
-        myFlags = QFILE_NOT_OPEN;
         return false;
     }
     myFilePos = 0;
@@ -186,15 +185,9 @@ bool QF_File::OpenForWriting(const char* aName)
     // The disk keeps the old contents until Close replaces them whole.
     OS_FileInfo locInfo;
     if (!QF_OpenForSave(aName, &myWritePath, &myFileHand) || !OS_GetHandleInfo(myFileHand, &locInfo))
-    {
-        QF_ErrorCode = QF_ERROR_NOT_FOUND;
-        return false;
-    }
+        return Fail(QF_ERROR_NOT_FOUND);
     if (locInfo.mySize > locMaxFileSize)
-    {
-        QF_ErrorCode = QF_ERROR_TOO_LARGE;
-        return false;
-    }
+        return Fail(QF_ERROR_TOO_LARGE);
     myTime = PackTime(locInfo.myWriteTime);
     if (!(myFlags & OPEN_NO_TRUNCATE) || locInfo.mySize == 0)
         return true;
@@ -210,15 +203,9 @@ bool QF_File::OpenFromDisk(const char* aName)
     myFileHand = locHandle;
     OS_FileInfo locInfo;
     if (!OS_GetHandleInfo(locHandle, &locInfo))
-    {
-        QF_ErrorCode = QF_ERROR_READ;
-        return false;
-    }
+        return Fail(QF_ERROR_READ);
     if (locInfo.mySize > locMaxFileSize)
-    {
-        QF_ErrorCode = QF_ERROR_TOO_LARGE;
-        return false;
-    }
+        return Fail(QF_ERROR_TOO_LARGE);
     myFileSize = myCapacity = static_cast<uint32_t>(locInfo.mySize);
     myTime = PackTime(locInfo.myWriteTime);
     if (myFlags & OPEN_STREAMING)
@@ -249,26 +236,6 @@ bool QF_File::OpenFromDisk(const char* aName)
     OS_CloseFile(locHandle);
     myFileHand = INVALID_HANDLE_VALUE;
     return locRead;
-}
-
-bool QF_File::Close()
-{
-    myLineState = 0;
-    if (myFlags == QFILE_NOT_OPEN)
-    {
-        QF_ErrorCode = QF_ERROR_NOT_OPEN;
-        return false;
-    }
-    bool locWritten = true;
-    if ((myFlags & OPEN_WRITE) && myFileHand != INVALID_HANDLE_VALUE && myWritePath)
-    {
-        locWritten = QF_SaveWhole(myWritePath, myBuffer, myFileSize);
-        if (!locWritten)
-            QF_ErrorCode = QF_ERROR_WRITE;
-    }
-    Release();
-    myFlags = QFILE_NOT_OPEN;
-    return locWritten;
 }
 
 // [SECTION] QF_File: reading
@@ -306,10 +273,7 @@ bool QF_File::GetFileInfo(const char* aName, uint32_t* aTime, uint32_t* aSize, c
     if (anArchiveName)
         anArchiveName[0] = 0;
     if (!aName || !aName[0])
-    {
-        QF_ErrorCode = QF_ERROR_NOT_FOUND;
-        return false;
-    }
+        return Fail(QF_ERROR_NOT_FOUND);
     QF_SDFFileRecord locRecord;
     const char* locArchive = QF_SDF::FindFile(aName, &locRecord, 1);
     if (!locArchive)
@@ -318,10 +282,7 @@ bool QF_File::GetFileInfo(const char* aName, uint32_t* aTime, uint32_t* aSize, c
         if (OS_GetFileInfo(aName, &locInfo))
         {
             if (locInfo.mySize > locMaxFileSize)
-            {
-                QF_ErrorCode = QF_ERROR_TOO_LARGE;
-                return false;
-            }
+                return Fail(QF_ERROR_TOO_LARGE);
             if (aTime)
                 *aTime = PackTime(locInfo.myWriteTime);
             if (aSize)
@@ -331,10 +292,7 @@ bool QF_File::GetFileInfo(const char* aName, uint32_t* aTime, uint32_t* aSize, c
         locArchive = QF_SDF::FindFile(aName, &locRecord, 0);
     }
     if (!locArchive)
-    {
-        QF_ErrorCode = QF_ERROR_NOT_FOUND;
-        return false;
-    }
+        return Fail(QF_ERROR_NOT_FOUND);
     if (aTime)
         *aTime = locRecord.myTime;
     if (aSize)
@@ -352,33 +310,17 @@ bool QF_File::Exists(const char* aName)
     return GetFileInfo(aName, nullptr, nullptr, nullptr);
 }
 
-bool QF_File::GetTime(const char* aName, uint32_t* aTime)
-{
-    return GetFileInfo(aName, aTime, nullptr, nullptr);
-}
-
 bool QF_File::IsDirectory(const char* aPath)
 {
     OS_FileInfo locInfo;
     if (!aPath || !OS_GetFileInfo(aPath, &locInfo))
-    {
-        QF_ErrorCode = QF_ERROR_NOT_FOUND;
-        return false;
-    }
+        return Fail(QF_ERROR_NOT_FOUND);
     return locInfo.myIsDirectory;
 }
 
-namespace
-{
-void locAddArchives(QF_FileList* aList, const char* aDirectory, int aPriority)
+void QF_File::AddArchiveNames(QF_FileList* aList, const char* aDirectory, int aPriority)
 {
     QF_SDF::ListDirectory(aDirectory, aList, uint8_t(aPriority));
-}
-}
-
-QF_FileList* QF_File::ListDirectory(const char* aDirectory)
-{
-    return QF_ListDirectory(aDirectory, locAddArchives);
 }
 
 // [SECTION] Arrays of open files

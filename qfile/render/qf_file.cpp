@@ -81,19 +81,6 @@ QF_ArchiveEntry* locFindInArchives(const char* aName, int aPriority, QF_ArchiveR
             return locEntry;
     return nullptr;
 }
-
-void locAddArchives(QF_FileList* aList, const char* aDirectory, int aPriority)
-{
-    for (QF_ArchiveEntry* locEntry = QF_File::GetFirstArchive(); locEntry; locEntry = locEntry->myNext)
-    {
-        QF_ArchiveListNode* locNames = nullptr;
-        if (locEntry->myIsOpen && locEntry->myPriority == aPriority)
-            QF_File::ListArchiveDirectory(aDirectory, locEntry, &locNames);
-        for (QF_ArchiveListNode* locNode = locNames; locNode; locNode = locNode->myNext)
-            aList->Add(locNode->myName, 0, 0, locNode->myIsDirectory);
-        QF_File::FreeArchiveList(locNames);
-    }
-}
 } // namespace
 
 QF_File::QF_File(const char* aName, uint32_t aMode)
@@ -108,18 +95,17 @@ QF_File::~QF_File()
     Release();
 }
 
-// Lets go of the mapping, and of the file handle when aHandleFlag is set.
-void QF_File::ReleaseHandles(bool aHandleFlag)
+void QF_ReleaseCells(QF_Mapping** aMapping, int** aHandle)
 {
-    if (myMapping)
-        OS_UnmapFile(myMapping->myAddress, myMapping->mySize);
-    delete myMapping;
-    myMapping = nullptr;
-    if (myFileHandle && aHandleFlag)
+    if (*aMapping)
+        OS_UnmapFile((*aMapping)->myAddress, (*aMapping)->mySize);
+    delete *aMapping;
+    *aMapping = nullptr;
+    if (aHandle && *aHandle)
     {
-        OS_CloseFile(*myFileHandle);
-        delete myFileHandle;
-        myFileHandle = nullptr;
+        OS_CloseFile(**aHandle);
+        delete *aHandle;
+        *aHandle = nullptr;
     }
 }
 
@@ -129,7 +115,7 @@ void QF_File::Release()
     if (!(myFlags & QF_FLAG_NOT_OWNED))
         free(myBuffer);
     myBuffer = nullptr;
-    ReleaseHandles(true);
+    QF_ReleaseCells(&myMapping, &myFileHandle);
     free(myWritePath);
     myWritePath = nullptr;
     myFileSize = myCapacity = myFilePos = 0;
@@ -182,7 +168,7 @@ bool QF_File::Inflate()
     if (!(myFlags & QF_FLAG_NOT_OWNED))
         free(myBuffer);
     myFlags &= ~QF_FLAG_NOT_OWNED;
-    ReleaseHandles(!(myStatus & QF_WRITE));
+    QF_ReleaseCells(&myMapping, (myStatus & QF_WRITE) ? nullptr : &myFileHandle);
     myBuffer = locBuffer;
     myFileSize = myCapacity = locSize;
     return true;
@@ -235,7 +221,7 @@ bool QF_File::OpenForReading(const char* aName, uint32_t aMode)
         return Fail(locKnown ? QF_ERROR_NOT_FOUND : QF_ERROR_READ);
     if (!ReadContents((uint32_t)locInfo.mySize, aMode))
         return false;
-    ReleaseHandles(true);
+    QF_ReleaseCells(&myMapping, &myFileHandle);
     return true;
 }
 
@@ -264,44 +250,29 @@ bool QF_File::FindInArchives(const char* aName, int aPriority, bool aMapped)
     return true;
 }
 
-bool QF_File::Fail(int anError)
+bool QF_File::SaveContents()
 {
-    QF_ErrorCode = anError;
-    return false;
-}
-
-bool QF_File::Close()
-{
-    myLineState = 0;
-    if (!IsOpen())
-        return Fail(QF_ERROR_NOT_OPEN);
+    const uint8_t* locData = myBuffer;
+    uint32_t locSize = myFileSize;
+    uint8_t* locPacked = nullptr;
     bool locResult = true;
-    if ((myStatus & QF_WRITE) && myFileHandle && myWritePath)
+    if ((myFlags & QF_FLAG_COMPRESSED) && myFileSize > 0)
     {
-        const uint8_t* locData = myBuffer;
-        uint32_t locSize = myFileSize;
-        uint8_t* locPacked = nullptr;
-        if ((myFlags & QF_FLAG_COMPRESSED) && myFileSize > 0)
+        long locBound = GetCompressBound(myFileSize) + 4;
+        locPacked = (uint8_t*)malloc(locBound);
+        long locLength = locPacked ? Compress(myBuffer, myFileSize, locPacked + 4, locBound - 4) : -1;
+        locResult = locLength >= 0;
+        if (locResult)
         {
-            long locBound = GetCompressBound(myFileSize) + 4;
-            locPacked = (uint8_t*)malloc(locBound);
-            long locLength = locPacked ? Compress(myBuffer, myFileSize, locPacked + 4, locBound - 4) : -1;
-            locResult = locLength >= 0;
-            if (locResult)
-            {
-                QC_PutLE32(locPacked, myFileSize);
-                locData = locPacked;
-                locSize = (uint32_t)locLength + 4;
-            }
+            QC_PutLE32(locPacked, myFileSize);
+            locData = locPacked;
+            locSize = (uint32_t)locLength + 4;
         }
-        if (locResult && (myFlags & QF_FLAG_SCRAMBLED))
-            Scramble((uint8_t*)locData, locSize);
-        locResult = locResult && QF_SaveWhole(myWritePath, locData, locSize);
-        free(locPacked);
-        if (!locResult)
-            QF_ErrorCode = QF_ERROR_WRITE;
     }
-    Release();
+    if (locResult && (myFlags & QF_FLAG_SCRAMBLED))
+        Scramble((uint8_t*)locData, locSize);
+    locResult = locResult && QF_SaveWhole(myWritePath, locData, locSize);
+    free(locPacked);
     return locResult;
 }
 
@@ -316,40 +287,22 @@ uint32_t QF_File::ReadStreamed(void* aDestination, uint32_t aCount)
 void QF_File::ReadRawLine(char* aDestination, uint32_t aSize)
 {
     QC_ASSERT(myStatus & QF_READ);
-    uint32_t locStored = 0;
-    char locChar;
-    while (locStored + 1 < aSize && Read(&locChar, 1) == 1)
-    {
-        if (locChar == '\n')
-        {
-            locStored -= locStored > 0 && aDestination[locStored - 1] == '\r';
-            break;
-        }
-        aDestination[locStored++] = locChar;
-    }
-    if (aSize > 0)
-        aDestination[locStored] = 0;
+    bool locAtLF = false;
+    uint32_t locStored = QF_ReadUntil(*this, aDestination, aSize, [&](char aChar) { return locAtLF = aChar == '\n'; });
+    if (locAtLF && locStored > 0 && aDestination[locStored - 1] == '\r')
+        aDestination[locStored - 1] = 0;
 }
 
 void QF_File::ReadWord(char* aDestination, uint32_t aSize)
 {
     QC_ASSERT(myStatus & QF_READ);
     auto locIsDelimiter = [](char aChar) { return aChar == ' ' || aChar == '\t' || aChar == '\n' || aChar == '\r'; };
-    uint32_t locStored = 0;
-    char locChar;
-    while (locStored + 1 < aSize && Read(&locChar, 1) == 1)
-    {
-        if (locIsDelimiter(locChar))
-        {
-            while (myFilePos < myFileSize && Read(&locChar, 1) == 1 && locIsDelimiter(locChar))
-                ;
-            myFilePos -= !locIsDelimiter(locChar);
-            break;
-        }
-        aDestination[locStored++] = locChar;
-    }
-    if (aSize > 0)
-        aDestination[locStored] = 0;
+    bool locAtDelimiter = false;
+    QF_ReadUntil(*this, aDestination, aSize, [&](char aChar) { return locAtDelimiter = locIsDelimiter(aChar); });
+    char locChar = ' ';
+    while (locAtDelimiter && Read(&locChar, 1) == 1 && locIsDelimiter(locChar))
+        ;
+    myFilePos -= !locIsDelimiter(locChar);
 }
 
 int* QF_File::OpenStreaming(const char* aName)
@@ -385,10 +338,17 @@ int* QF_File::OpenStreaming(const char* aName)
 
 // [SECTION] Names on disk and in archives
 
-
-QF_FileList* QF_File::ListDirectory(const char* aDirectory)
+void QF_File::AddArchiveNames(QF_FileList* aList, const char* aDirectory, int aPriority)
 {
-    return QF_ListDirectory(aDirectory, locAddArchives);
+    for (QF_ArchiveEntry* locEntry = GetFirstArchive(); locEntry; locEntry = locEntry->myNext)
+    {
+        QF_ArchiveListNode* locNames = nullptr;
+        if (locEntry->myIsOpen && locEntry->myPriority == aPriority)
+            ListArchiveDirectory(aDirectory, locEntry, &locNames);
+        for (QF_ArchiveListNode* locNode = locNames; locNode; locNode = locNode->myNext)
+            aList->Add(locNode->myName, 0, 0, locNode->myIsDirectory);
+        FreeArchiveList(locNames);
+    }
 }
 
 bool QF_File::GetFileInfo(const char* aName, uint32_t* aTime, uint32_t* aSize, char* anArchiveName)
