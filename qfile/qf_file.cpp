@@ -2,7 +2,6 @@
 //
 // [SECTION] QF_File: opening and closing
 // [SECTION] QF_File: reading
-// [SECTION] QF_File: writing and positioning
 // [SECTION] QF_File: names on disk and in archives
 // [SECTION] Arrays of open files
 #include "qfile/qf_file.h"
@@ -62,16 +61,11 @@ void QF_File::Release()
         OS_UnmapFile(myBuffer, myCapacity);
     else
         free(myBuffer);
-    myBuffer = nullptr;
+    ForgetContents();
     myBufferKind = BUFFER_HEAP;
     if (myFileHand != INVALID_HANDLE_VALUE)
         OS_CloseFile(myFileHand);
     myFileHand = INVALID_HANDLE_VALUE;
-    free(myWritePath);
-    myWritePath = nullptr;
-    myFileSize = 0;
-    myFilePos = 0;
-    myCapacity = 0;
     myTime = 0;
     myFlags = QFILE_NOT_OPEN;
 }
@@ -250,22 +244,6 @@ uint32_t QF_File::ReadStreamed(void* aDestination, uint32_t aCount)
     return 0;
 }
 
-// [SECTION] QF_File: writing and positioning
-
-bool QF_File::Seek(uint32_t anOffset, int aWhence)
-{
-    QC_ASSERT(myFlags != QFILE_NOT_OPEN);
-    // 32-bit arithmetic on purpose: an offset of -n from the position steps back.
-    uint32_t locPos;
-    if (!QF_SeekPosition(myFilePos, myFileSize, anOffset, aWhence, true, &locPos))
-        return false;
-    if ((myFlags & OPEN_STREAMING) && locPos != myFilePos &&
-        !OS_SeekFile(myFileHand, int64_t(locPos) - int64_t(myFilePos), 1))
-        return false;
-    myFilePos = locPos;
-    return true;
-}
-
 // [SECTION] QF_File: names on disk and in archives
 
 bool QF_File::GetFileInfo(const char* aName, uint32_t* aTime, uint32_t* aSize, char* anArchiveName)
@@ -283,26 +261,14 @@ bool QF_File::GetFileInfo(const char* aName, uint32_t* aTime, uint32_t* aSize, c
         {
             if (locInfo.mySize > locMaxFileSize)
                 return Fail(QF_ERROR_TOO_LARGE);
-            if (aTime)
-                *aTime = PackTime(locInfo.myWriteTime);
-            if (aSize)
-                *aSize = static_cast<uint32_t>(locInfo.mySize);
-            return true;
+            return ReportFile(PackTime(locInfo.myWriteTime), uint32_t(locInfo.mySize), nullptr, aTime, aSize,
+                              anArchiveName);
         }
         locArchive = QF_SDF::FindFile(aName, &locRecord, 0);
     }
     if (!locArchive)
         return Fail(QF_ERROR_NOT_FOUND);
-    if (aTime)
-        *aTime = locRecord.myTime;
-    if (aSize)
-        *aSize = locRecord.mySize;
-    if (anArchiveName)
-    {
-        strncpy(anArchiveName, locArchive, 255);
-        anArchiveName[255] = 0;
-    }
-    return true;
+    return ReportFile(locRecord.myTime, locRecord.mySize, locArchive, aTime, aSize, anArchiveName);
 }
 
 bool QF_File::Exists(const char* aName)

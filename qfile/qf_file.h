@@ -43,10 +43,7 @@ enum QF_Error
 class QF_File : public QF_FileCore<QF_File>
 {
 public:
-    QF_File() = default;
     ~QF_File();   // closes an open file
-    QF_File(const QF_File&) = delete;
-    QF_File& operator=(const QF_File&) = delete;
 
     // A failed Open leaves the object closed, with QF_ErrorCode set.
     bool Open(const char* aName, uint32_t aMode);
@@ -61,15 +58,14 @@ public:
     // since the folder was read", the system's reason, ...).
     static OS_FileHandle OpenSeenHandle(const char* aName, const OS_FileInfo& aSeen, const char** aWhy);
 
-    // aWhence: 0 from the start, 1 from the position, 2 back from the end. False
-    // for another whence or a position past the end (the position is kept).
-    bool Seek(uint32_t anOffset, int aWhence);
     uint32_t GetTime() const { return myTime; }
     bool IsOpen() const { return myFlags != QFILE_NOT_OPEN; }
 
     // What the shared members ask of the file.
     using enum QF_Error;
     static constexpr int WRITE_ERROR = QF_ERROR_OUT_OF_MEMORY;
+    // 32-bit on purpose: an offset of -n from the position steps back.
+    static constexpr bool SEEK_WRAPS = true;
     bool IsStreaming() const { return myFlags & OPEN_STREAMING; }
     bool SwapsBytes() const { return myFlags & OPEN_SWAP_BYTES; }
     uint32_t ReadStreamed(void* aDestination, uint32_t aCount);
@@ -103,6 +99,11 @@ private:
 
     friend class QF_FileCore;
     bool SaveContents() { return QF_SaveWhole(myWritePath, myBuffer, myFileSize); }
+    bool MoveStream(uint32_t aPosition)
+    {
+        return !(myFlags & OPEN_STREAMING) || aPosition == myFilePos ||
+               OS_SeekFile(myFileHand, int64_t(aPosition) - int64_t(myFilePos), 1);
+    }
     void Release();
     static void AddArchiveNames(QF_FileList* aList, const char* aDirectory, int aPriority);
     bool OpenForWriting(const char* aName);

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <stdint.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -222,11 +223,12 @@ QF_FileList* QF_ListDirectory(const char* aDirectory, void (*anAddArchives)(QF_F
 // The members and readers both builds' QF_File share. File (the QF_File that
 // derives from this) adds AssertOpen(), AssertReadable() and AssertWritable(),
 // each one assertion in its own words, WRITE_ERROR, the error value of a
-// write that cannot grow the contents, its error values as members (using
-// enum), IsOpen(), GetFileInfo(name, time, size, archive name), and, for this
-// class only, SaveContents(), which writes a write-mode file back, Release(),
-// which lets go of everything and leaves the file closed, and
-// AddArchiveNames(), the archives' part of a listing.
+// write that cannot grow the contents, SEEK_WRAPS (see QF_SeekPosition), its
+// error values as members (using enum), IsOpen(), GetFileInfo(name, time,
+// size, archive name), and, for this class only, SaveContents(), which writes
+// a write-mode file back, MoveStream(position), which moves a streaming read
+// there, Release(), which lets go of everything and leaves the file closed,
+// and AddArchiveNames(), the archives' part of a listing.
 template <class File>
 class QF_FileCore
 {
@@ -271,6 +273,18 @@ public:
     {
         Self().AssertWritable();
         return QF_WriteBytes(Self(), aSource, aCount, File::WRITE_ERROR);
+    }
+    // aWhence: 0 from the start, 1 from the position, 2 back from the end. False
+    // for another whence or a position past the end (the position is kept).
+    bool Seek(uint32_t anOffset, int aWhence)
+    {
+        Self().AssertOpen();
+        uint32_t locPos;
+        if (!QF_SeekPosition(myFilePos, myFileSize, anOffset, aWhence, File::SEEK_WRAPS, &locPos) ||
+            !Self().MoveStream(locPos))
+            return false;
+        myFilePos = locPos;
+        return true;
     }
     uint32_t GetPos() const
     {
@@ -326,11 +340,37 @@ public:
     uint8_t myLineState = 0;       // 1 when the last line read stopped inside a line
     char* myWritePath = nullptr;   // write mode: where Close writes the contents back (malloc)
 
+    QF_FileCore() = default;
+    QF_FileCore(const QF_FileCore&) = delete;
+    QF_FileCore& operator=(const QF_FileCore&) = delete;
+
 protected:
     static bool Fail(int anError)
     {
         QF_ErrorCode = anError;
         return false;
+    }
+    // For GetFileInfo: stores what was found (anArchive null for a disk file)
+    // where asked; anArchiveName has 256 bytes.
+    static bool ReportFile(uint32_t aTime, uint32_t aSize, const char* anArchive, uint32_t* aTimeOut,
+                           uint32_t* aSizeOut, char* anArchiveName)
+    {
+        if (aTimeOut)
+            *aTimeOut = aTime;
+        if (aSizeOut)
+            *aSizeOut = aSize;
+        if (anArchiveName)
+            snprintf(anArchiveName, 256, "%s", anArchive ? anArchive : "");
+        return true;
+    }
+    // For Release: forgets the contents (which the file frees its own way) and
+    // frees the write path.
+    void ForgetContents()
+    {
+        myBuffer = nullptr;
+        free(myWritePath);
+        myWritePath = nullptr;
+        myFileSize = myCapacity = myFilePos = 0;
     }
 
 private:

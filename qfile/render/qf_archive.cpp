@@ -151,14 +151,6 @@ bool locOpenLevel(QF_ArchiveEntry* anEntry, const char* aPath, size_t aKeep, std
 }
 } // namespace
 
-void QF_File::ScrambleBlock(uint32_t aSize, void* aData, uint32_t aVersion)
-{
-    uint32_t locKey = aVersion == 5 || aVersion == 6 ? ~aSize ^ 0x3a9c6e15u
-                    : aVersion == 7                  ? ~aSize ^ 0x51c7a2e9u
-                                                     : aVersion;
-    ScrambleWithKey(aData, aSize, locKey);
-}
-
 bool QF_File::AddArchive(const char* aName, bool aNoMapping, int aPriority)
 {
     QF_ArchiveEntry* locEntry = aName ? new (std::nothrow) QF_ArchiveEntry() : nullptr;

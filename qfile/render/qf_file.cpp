@@ -19,20 +19,18 @@ int QF_ErrorCode = QF_ERROR_NONE;
 
 // [SECTION] Scrambling and compression
 
-void QF_File::ScrambleWithKey(void* aData, uint32_t aSize, uint32_t aKey)
+void QF_File::ScrambleBlock(uint32_t aSize, void* aData, uint32_t aVersion)
 {
+    uint32_t locKey = aVersion == 5 || aVersion == 6 ? ~aSize ^ 0x3a9c6e15u
+                    : aVersion == 7                  ? ~aSize ^ 0x51c7a2e9u
+                                                     : aVersion;
     uint8_t* locBytes = (uint8_t*)aData;
     for (uint32_t r = aSize; r > 3; r -= 4, locBytes += 4)
     {
-        QC_PutLE32(locBytes, QC_GetLE32(locBytes) ^ aKey);
-        uint32_t locRotate = aKey & 31;
-        aKey = ((aKey >> locRotate) | (aKey << ((32 - locRotate) & 31))) ^ r;
+        QC_PutLE32(locBytes, QC_GetLE32(locBytes) ^ locKey);
+        uint32_t locRotate = locKey & 31;
+        locKey = ((locKey >> locRotate) | (locKey << ((32 - locRotate) & 31))) ^ r;
     }
-}
-
-void QF_File::Scramble(void* aData, uint32_t aSize)
-{
-    ScrambleWithKey(aData, aSize, ~aSize ^ 0x3a9c6e15u);
 }
 
 long QF_File::Compress(const void* aSource, uint32_t aSize, void* aDestination, long aDestinationSize)
@@ -114,11 +112,8 @@ void QF_File::Release()
 {
     if (!(myFlags & QF_FLAG_NOT_OWNED))
         free(myBuffer);
-    myBuffer = nullptr;
+    ForgetContents();
     QF_ReleaseCells(&myMapping, &myFileHandle);
-    free(myWritePath);
-    myWritePath = nullptr;
-    myFileSize = myCapacity = myFilePos = 0;
     myStreamBase = 0;
     myFlags = 0;
     myStatus = QF_FILE_NOT_OPEN;
@@ -361,22 +356,11 @@ bool QF_File::GetFileInfo(const char* aName, uint32_t* aTime, uint32_t* aSize, c
     QF_ArchiveEntry* locEntry = locFindInArchives(aName, 1, &locRecord);
     OS_FileInfo locInfo;
     if (!locEntry && OS_GetFileInfo(aName, &locInfo) && !locInfo.myIsDirectory)
-    {
-        if (aTime)
-            *aTime = PackTime(locInfo.myWriteTime);
-        if (aSize)
-            *aSize = locInfo.mySize > 0xffffffffu ? 0xffffffffu : (uint32_t)locInfo.mySize;
-        return true;
-    }
+        return ReportFile(PackTime(locInfo.myWriteTime), uint32_t(std::min<uint64_t>(locInfo.mySize, 0xffffffffu)),
+                          nullptr, aTime, aSize, anArchiveName);
     if (!locEntry && !(locEntry = locFindInArchives(aName, 0, &locRecord)))
         return Fail(QF_ERROR_NOT_FOUND);
-    if (aTime)
-        *aTime = 0;
-    if (aSize)
-        *aSize = locRecord.mySize;
-    if (anArchiveName)
-        snprintf(anArchiveName, 256, "%s", locEntry->myName ? locEntry->myName : "");
-    return true;
+    return ReportFile(0, locRecord.mySize, locEntry->myName, aTime, aSize, anArchiveName);
 }
 
 bool QF_File::Exists(const char* aName)

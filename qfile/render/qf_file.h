@@ -105,8 +105,6 @@ public:
     QF_File() = default;
     QF_File(const char* aName, uint32_t aMode);
     ~QF_File();
-    QF_File(const QF_File&) = delete;
-    QF_File& operator=(const QF_File&) = delete;
 
     bool Open(const char* aName, uint32_t aMode);
     bool IsOpen() const { return myStatus != QF_FILE_NOT_OPEN; }
@@ -131,13 +129,6 @@ public:
         return QF_ReadLine(*this, aDestination, aSize);
     }
 
-    // False for a whence other than 0, 1, 2 or a position past the end.
-    bool Seek(uint32_t anOffset, int aWhence)
-    {
-        AssertOpen();
-        return QF_SeekPosition(myFilePos, myFileSize, anOffset, aWhence, false, &myFilePos);
-    }
-
     // Reads on demand through a handle of its own; returns the handle cell or null.
     int* OpenStreaming(const char* aName);
 
@@ -160,8 +151,9 @@ public:
     // stream does not inflate to exactly that many bytes.
     static uint32_t Uncompress(const void* aSource, uint32_t aSize, void* aDestination, uint32_t anUnpackedSize);
 
-    // The self-inverse scrambling of the disk files: key (NOT n) XOR 0x3a9c6e15.
-    static void Scramble(void* aData, uint32_t aSize);
+    // The self-inverse scrambling of the disk files: the key of the archive
+    // blocks of version 5 and 6, (NOT n) XOR 0x3a9c6e15.
+    static void Scramble(void* aData, uint32_t aSize) { ScrambleBlock(aSize, aData, 5); }
 
     // Directory-block archives (a process-wide registry).
     static bool AddArchive(const char* aName, bool aNoMapping, int aPriority);
@@ -189,6 +181,7 @@ public:
     // What the shared members ask of the file.
     using enum QF_Error;
     static constexpr int WRITE_ERROR = QF_ERROR_WRITE;
+    static constexpr bool SEEK_WRAPS = false;
     bool IsStreaming() const { return myFlags & QF_FLAG_STREAMING; }
     bool SwapsBytes() const { return myFlags & QF_FLAG_SWAP_BYTES; }
     uint32_t ReadStreamed(void* aDestination, uint32_t aCount);
@@ -218,12 +211,11 @@ private:
     friend class QF_FileCore;
     // Compressed and scrambled as the mode asks, written over myWritePath.
     bool SaveContents();
+    bool MoveStream(uint32_t) { return true; }   // streaming reads are at absolute offsets
     void Release();
     static void AddArchiveNames(QF_FileList* aList, const char* aDirectory, int aPriority);
-    // Shared with the archive reader: the scrambling with an explicit starting
-    // key, and "u32 unpacked size + zlib stream" inflated into a malloc'd block
-    // (false for contents under 4 bytes, an impossible size or a stream of
-    // another size).
-    static void ScrambleWithKey(void* aData, uint32_t aSize, uint32_t aKey);
+    // Shared with the archive reader: "u32 unpacked size + zlib stream"
+    // inflated into a malloc'd block (false for contents under 4 bytes, an
+    // impossible size or a stream of another size).
     static bool InflateStored(const uint8_t* aStored, uint32_t aStoredSize, uint8_t** anOut, uint32_t* anOutSize);
 };
