@@ -246,12 +246,8 @@ uint32_t QF_File::ReadStreamed(void* aDestination, uint32_t aCount)
 
 // [SECTION] QF_File: names on disk and in archives
 
-bool QF_File::GetFileInfo(const char* aName, uint32_t* aTime, uint32_t* aSize, char* anArchiveName)
+bool QF_File::FindFileInfo(const char* aName, uint32_t* aTime, uint32_t* aSize, char* anArchiveName)
 {
-    if (anArchiveName)
-        anArchiveName[0] = 0;
-    if (!aName || !aName[0])
-        return Fail(QF_ERROR_NOT_FOUND);
     QF_SDFFileRecord locRecord;
     const char* locArchive = QF_SDF::FindFile(aName, &locRecord, 1);
     if (!locArchive)

@@ -75,8 +75,6 @@ public:
 
     static bool Exists(const char* aName);
     using QF_FileCore::GetTime;
-    // anArchiveName (optional, 256 bytes) gets the archive's name, or "" for a disk file.
-    static bool GetFileInfo(const char* aName, uint32_t* aTime, uint32_t* aSize, char* anArchiveName);
     // True when the path names a directory on disk; else QF_ErrorCode 1.
     static bool IsDirectory(const char* aPath);
 
@@ -106,6 +104,7 @@ private:
     }
     void Release();
     static void AddArchiveNames(QF_FileList* aList, const char* aDirectory, int aPriority);
+    static bool FindFileInfo(const char* aName, uint32_t* aTime, uint32_t* aSize, char* anArchiveName);
     bool OpenForWriting(const char* aName);
     bool OpenFromDisk(const char* aName);
 };

@@ -224,8 +224,9 @@ QF_FileList* QF_ListDirectory(const char* aDirectory, void (*anAddArchives)(QF_F
 // derives from this) adds AssertOpen(), AssertReadable() and AssertWritable(),
 // each one assertion in its own words, WRITE_ERROR, the error value of a
 // write that cannot grow the contents, SEEK_WRAPS (see QF_SeekPosition), its
-// error values as members (using enum), IsOpen(), GetFileInfo(name, time,
-// size, archive name), and, for this class only, SaveContents(), which writes
+// error values as members (using enum), IsOpen(), and, for this class only,
+// FindFileInfo(name, time, size, archive name), GetFileInfo for a name that is
+// not empty, SaveContents(), which writes
 // a write-mode file back, MoveStream(position), which moves a streaming read
 // there, Release(), which lets go of everything and leaves the file closed,
 // and AddArchiveNames(), the archives' part of a listing.
@@ -293,7 +294,17 @@ public:
     }
     uint32_t GetSize() const { return myFileSize; }
 
-    static bool GetTime(const char* aName, uint32_t* aTime) { return File::GetFileInfo(aName, aTime, nullptr, nullptr); }
+    // Archives of priority 1, then the disk, then archives of priority 0; the
+    // first source that names a file wins. anArchiveName (optional, 256 bytes)
+    // gets the archive's name, or "" for a disk file.
+    static bool GetFileInfo(const char* aName, uint32_t* aTime, uint32_t* aSize, char* anArchiveName)
+    {
+        if (anArchiveName)
+            anArchiveName[0] = 0;
+        return aName && aName[0] ? File::FindFileInfo(aName, aTime, aSize, anArchiveName)
+                                 : Fail(File::QF_ERROR_NOT_FOUND);
+    }
+    static bool GetTime(const char* aName, uint32_t* aTime) { return GetFileInfo(aName, aTime, nullptr, nullptr); }
     // A merged listing of the disk and the archives (see QF_ListDirectory); the
     // caller deletes it. Null when out of memory.
     static QF_FileList* ListDirectory(const char* aDirectory)

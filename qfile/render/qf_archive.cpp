@@ -262,10 +262,7 @@ bool QF_File::LookupInArchive(QF_ArchiveEntry* anEntry, const char* aPath, QF_Ar
     std::vector<uint8_t> locBlock;
     std::vector<DirEntry> locEntries;
     if (!aPath)
-    {
-        QF_ErrorCode = QF_ERROR_NOT_FOUND;
-        return false;
-    }
+        return Fail(QF_ERROR_NOT_FOUND);
     if (!locOpenLevel(anEntry, aPath, 1, locCopy, locComponents, locBlock, locEntries))
         return false;
     const DirEntry* locFile = nullptr;
@@ -300,10 +297,7 @@ bool QF_File::LookupInArchive(QF_ArchiveEntry* anEntry, const char* aPath, QF_Ar
         bool locInflated = InflateStored(locStored, locSize, &locData, &locSize);
         free(locStored);
         if (!locInflated)
-        {
-            QF_ErrorCode = QF_ERROR_DECOMPRESSION;
-            return false;
-        }
+            return Fail(QF_ERROR_DECOMPRESSION);
     }
     *aBuffer = locData;
     *aBufferSize = locSize;

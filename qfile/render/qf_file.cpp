@@ -81,11 +81,6 @@ QF_ArchiveEntry* locFindInArchives(const char* aName, int aPriority, QF_ArchiveR
 }
 } // namespace
 
-QF_File::QF_File(const char* aName, uint32_t aMode)
-{
-    Open(aName, aMode);
-}
-
 QF_File::~QF_File()
 {
     if (IsOpen())
@@ -346,12 +341,8 @@ void QF_File::AddArchiveNames(QF_FileList* aList, const char* aDirectory, int aP
     }
 }
 
-bool QF_File::GetFileInfo(const char* aName, uint32_t* aTime, uint32_t* aSize, char* anArchiveName)
+bool QF_File::FindFileInfo(const char* aName, uint32_t* aTime, uint32_t* aSize, char* anArchiveName)
 {
-    if (anArchiveName)
-        anArchiveName[0] = 0;
-    if (!aName || !aName[0])
-        return Fail(QF_ERROR_NOT_FOUND);
     QF_ArchiveRecord locRecord;
     QF_ArchiveEntry* locEntry = locFindInArchives(aName, 1, &locRecord);
     OS_FileInfo locInfo;

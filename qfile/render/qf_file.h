@@ -103,7 +103,7 @@ class QF_File : public QF_FileCore<QF_File>
 {
 public:
     QF_File() = default;
-    QF_File(const char* aName, uint32_t aMode);
+    QF_File(const char* aName, uint32_t aMode) { Open(aName, aMode); }
     ~QF_File();
 
     bool Open(const char* aName, uint32_t aMode);
@@ -138,10 +138,6 @@ public:
     static bool IsDirectory(const char* aName);
     static bool Move(const char* aFrom, const char* aTo);
     static bool DeleteDirectory(const char* aDirectory);
-    // Archives of priority 1, then the disk, then archives of priority 0; the
-    // first source that names an entry wins. Archive entries have time 0.
-    // anArchiveName (optional, 256 bytes) gets the archive's name, or "" for a disk file.
-    static bool GetFileInfo(const char* aName, uint32_t* aTime, uint32_t* aSize, char* anArchiveName);
 
     // zlib level 9 into a destination of GetCompressBound(n) bytes; the
     // compressed size, or -1.
@@ -214,6 +210,8 @@ private:
     bool MoveStream(uint32_t) { return true; }   // streaming reads are at absolute offsets
     void Release();
     static void AddArchiveNames(QF_FileList* aList, const char* aDirectory, int aPriority);
+    // Archive entries have time 0.
+    static bool FindFileInfo(const char* aName, uint32_t* aTime, uint32_t* aSize, char* anArchiveName);
     // Shared with the archive reader: "u32 unpacked size + zlib stream"
     // inflated into a malloc'd block (false for contents under 4 bytes, an
     // impossible size or a stream of another size).
