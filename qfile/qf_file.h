@@ -96,6 +96,7 @@ private:
     BufferKind myBufferKind = BUFFER_HEAP;
 
     friend class QF_FileCore;
+    friend class QF_SDF;   // releases a failed load before the next archive
     bool SaveContents() { return QF_SaveWhole(myWritePath, myBuffer, myFileSize); }
     bool MoveStream(uint32_t aPosition)
     {

@@ -860,12 +860,7 @@ bool QF_SDF::OpenFile(const char* aPath, QF_File* aFile, uint8_t aPriority)
         if (FindEntry(locArchive, locHash, locPath, &locRecord, aFile))
             return true;
         // A failed load leaves no buffer or handle for the next archive to trip over.
-        free(aFile->myBuffer);
-        aFile->myBuffer = nullptr;
-        if (aFile->myFileHand != INVALID_HANDLE_VALUE)
-            OS_CloseFile(aFile->myFileHand);
-        aFile->myFileHand = INVALID_HANDLE_VALUE;
-        aFile->myFileSize = aFile->myCapacity = aFile->myTime = 0;
+        aFile->Release();
         aFile->myFlags = locFlags;
     }
     return false;
