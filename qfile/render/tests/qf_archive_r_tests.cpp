@@ -403,6 +403,15 @@ TEST_F(QF_ArchiveTest, ListsDirectories)
     QF_File::FreeArchiveList(locList);
 }
 
+TEST_F(QF_ArchiveTest, AnArchiveAddedTwiceIsFoundByItsNewestEntry)
+{
+    std::string locPath = WriteArchive("twice.kol", 0x07);
+    ASSERT_TRUE(QF_File::AddArchive(locPath.c_str(), false, 0));
+    ASSERT_TRUE(QF_File::AddArchive(locPath.c_str(), true, 1));
+    EXPECT_EQ(QF_File::FindArchive(locPath.c_str()), QF_File::GetFirstArchive());
+    EXPECT_EQ(QF_File::GetFirstArchive()->myPriority, 1);
+}
+
 TEST_F(QF_ArchiveTest, RefreshClosesAndReopens)
 {
     std::string locPath = WriteArchive("refresh.kol", 0x07);
