@@ -224,12 +224,12 @@ QF_FileList* QF_ListDirectory(const char* aDirectory, void (*anAddArchives)(QF_F
 // derives from this) adds AssertOpen(), AssertReadable() and AssertWritable(),
 // each one assertion in its own words, WRITE_ERROR, the error value of a
 // write that cannot grow the contents, SEEK_WRAPS (see QF_SeekPosition), its
-// error values as members (using enum), IsOpen(), and, for this class only,
-// FindFileInfo(name, time, size, archive name), GetFileInfo for a name that is
-// not empty, SaveContents(), which writes
-// a write-mode file back, MoveStream(position), which moves a streaming read
-// there, Release(), which lets go of everything and leaves the file closed,
-// and AddArchiveNames(), the archives' part of a listing.
+// error values as members (using enum) and IsOpen(); and, for this class
+// only, FindFileInfo (GetFileInfo for a name that is not empty),
+// SaveContents(), which writes a write-mode file back, MoveStream(position),
+// which moves a streaming read there, Release(), which lets go of everything
+// and leaves the file closed, and AddArchiveNames(), the archives' part of a
+// listing.
 template <class File>
 class QF_FileCore
 {
@@ -304,7 +304,10 @@ public:
         return aName && aName[0] ? File::FindFileInfo(aName, aTime, aSize, anArchiveName)
                                  : Fail(File::QF_ERROR_NOT_FOUND);
     }
-    static bool GetTime(const char* aName, uint32_t* aTime) { return GetFileInfo(aName, aTime, nullptr, nullptr); }
+    static bool GetTime(const char* aName, uint32_t* aTime)
+    {
+        return GetFileInfo(aName, aTime, nullptr, nullptr);
+    }
     // A merged listing of the disk and the archives (see QF_ListDirectory); the
     // caller deletes it. Null when out of memory.
     static QF_FileList* ListDirectory(const char* aDirectory)

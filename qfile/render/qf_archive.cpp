@@ -322,8 +322,8 @@ bool QF_File::ListArchiveDirectory(const char* aPath, QF_ArchiveEntry* anEntry, 
             locListed = strcasecmp(locNode->myName, locEntry.myName) == 0;
         if (locListed)
             continue;
-        QF_ArchiveListNode* locNode =
-            new (std::nothrow) QF_ArchiveListNode{QF_NewName(locEntry.myName, true), (locEntry.myFlags & 1) != 0, nullptr};
+        QF_ArchiveListNode* locNode = new (std::nothrow)
+            QF_ArchiveListNode{QF_NewName(locEntry.myName, true), (locEntry.myFlags & 1) != 0, nullptr};
         if (!locNode || !locNode->myName)
         {
             delete locNode;

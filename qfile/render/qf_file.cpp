@@ -278,7 +278,8 @@ void QF_File::ReadRawLine(char* aDestination, uint32_t aSize)
 {
     QC_ASSERT(myStatus & QF_READ);
     bool locAtLF = false;
-    uint32_t locStored = QF_ReadUntil(*this, aDestination, aSize, [&](char aChar) { return locAtLF = aChar == '\n'; });
+    auto locIsLF = [&](char aChar) { return locAtLF = aChar == '\n'; };
+    uint32_t locStored = QF_ReadUntil(*this, aDestination, aSize, locIsLF);
     if (locAtLF && locStored > 0 && aDestination[locStored - 1] == '\r')
         aDestination[locStored - 1] = 0;
 }
