@@ -489,6 +489,8 @@ TEST_F(QF_ArchiveTest, ListingAndQueriesMergeArchivesAndDisk)
     ASSERT_TRUE(QF_File::GetFileInfo("only_disk.txt", &locTime, &locSize, locArchive));
     EXPECT_EQ(locSize, 1u);
     EXPECT_STREQ(locArchive, "");
+    ASSERT_TRUE(QF_File::GetFileInfo("top.txt", nullptr, &locSize, nullptr));
+    EXPECT_EQ(locSize, 4u); // the disk before the archive of priority 0
     EXPECT_FALSE(QF_File::GetTime("absent.txt", &locTime));
     ASSERT_EQ(chdir(locOld), 0);
 
