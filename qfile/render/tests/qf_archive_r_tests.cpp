@@ -238,6 +238,9 @@ TEST_F(QF_ArchiveTest, PriorityDecidesAgainstTheDisk)
     ASSERT_TRUE(QF_File::AddArchive(locPath.c_str(), false, 1));
     ASSERT_TRUE(locFile.Open(locName.c_str(), QF_READ));
     EXPECT_EQ(locContents(locFile), "from archive");
+    uint32_t locSize = 0;
+    EXPECT_TRUE(QF_File::GetFileInfo(locName.c_str(), nullptr, &locSize, nullptr));
+    EXPECT_EQ(locSize, 12u);
     // Priority 0 still serves names the disk lacks.
     QF_File::CloseAllArchives();
     ASSERT_TRUE(QF_File::AddArchive(locPath.c_str(), false, 0));
