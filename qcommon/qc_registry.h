@@ -27,11 +27,13 @@ public:
         while (ourFirst)
             delete ourFirst;
     }
-    // The newest listed object of that name, without a reference added.
-    static T* Find(const char* aNormalisedName)
+    // The newest listed object of that name, without a reference added; a
+    // list whose names compare in their own way (without case, say) gives its
+    // comparison.
+    static T* Find(const char* aNormalisedName, int (*aCompare)(const char*, const char*) = strcmp)
     {
         for (T* locAt = ourFirst; locAt; locAt = locAt->myNext)
-            if (locAt->myName && strcmp(locAt->myName, aNormalisedName) == 0)
+            if (locAt->myName && aCompare(locAt->myName, aNormalisedName) == 0)
                 return locAt;
         return nullptr;
     }

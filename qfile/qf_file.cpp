@@ -2,7 +2,6 @@
 //
 // [SECTION] QF_File: opening and closing
 // [SECTION] QF_File: reading
-// [SECTION] QF_File: writing and positioning
 // [SECTION] QF_File: names on disk and in archives
 // [SECTION] Arrays of open files
 #include "qfile/qf_file.h"
@@ -62,17 +61,13 @@ void QF_File::Release()
         OS_UnmapFile(myBuffer, myCapacity);
     else
         free(myBuffer);
-    myBuffer = nullptr;
+    ForgetContents();
     myBufferKind = BUFFER_HEAP;
     if (myFileHand != INVALID_HANDLE_VALUE)
         OS_CloseFile(myFileHand);
     myFileHand = INVALID_HANDLE_VALUE;
-    free(myWritePath);
-    myWritePath = nullptr;
-    myFileSize = 0;
-    myFilePos = 0;
-    myCapacity = 0;
     myTime = 0;
+    myFlags = QFILE_NOT_OPEN;
 }
 
 bool QF_File::Open(const char* aName, uint32_t aMode)
@@ -117,7 +112,6 @@ bool QF_File::Open(const char* aName, uint32_t aMode)
         // Nothing half-open is left behind: a later Close must not write a
         // partial buffer over the user's file.
         Release();
-        myFlags = QFILE_NOT_OPEN;
         return false;
     }
     myFilePos = (myFlags & OPEN_APPEND) ? myFileSize : 0;
@@ -172,7 +166,6 @@ bool QF_File::OpenSeen(const char* aName, const OS_FileInfo& aSeen, const char**
     if (!locOpened)
     {
         Release();
-        myFlags = QFILE_NOT_OPEN;
         return false;
     }
     myFilePos = 0;
@@ -186,15 +179,9 @@ bool QF_File::OpenForWriting(const char* aName)
     // The disk keeps the old contents until Close replaces them whole.
     OS_FileInfo locInfo;
     if (!QF_OpenForSave(aName, &myWritePath, &myFileHand) || !OS_GetHandleInfo(myFileHand, &locInfo))
-    {
-        QF_ErrorCode = QF_ERROR_NOT_FOUND;
-        return false;
-    }
+        return Fail(QF_ERROR_NOT_FOUND);
     if (locInfo.mySize > locMaxFileSize)
-    {
-        QF_ErrorCode = QF_ERROR_TOO_LARGE;
-        return false;
-    }
+        return Fail(QF_ERROR_TOO_LARGE);
     myTime = PackTime(locInfo.myWriteTime);
     if (!(myFlags & OPEN_NO_TRUNCATE) || locInfo.mySize == 0)
         return true;
@@ -210,15 +197,9 @@ bool QF_File::OpenFromDisk(const char* aName)
     myFileHand = locHandle;
     OS_FileInfo locInfo;
     if (!OS_GetHandleInfo(locHandle, &locInfo))
-    {
-        QF_ErrorCode = QF_ERROR_READ;
-        return false;
-    }
+        return Fail(QF_ERROR_READ);
     if (locInfo.mySize > locMaxFileSize)
-    {
-        QF_ErrorCode = QF_ERROR_TOO_LARGE;
-        return false;
-    }
+        return Fail(QF_ERROR_TOO_LARGE);
     myFileSize = myCapacity = static_cast<uint32_t>(locInfo.mySize);
     myTime = PackTime(locInfo.myWriteTime);
     if (myFlags & OPEN_STREAMING)
@@ -251,26 +232,6 @@ bool QF_File::OpenFromDisk(const char* aName)
     return locRead;
 }
 
-bool QF_File::Close()
-{
-    myLineState = 0;
-    if (myFlags == QFILE_NOT_OPEN)
-    {
-        QF_ErrorCode = QF_ERROR_NOT_OPEN;
-        return false;
-    }
-    bool locWritten = true;
-    if ((myFlags & OPEN_WRITE) && myFileHand != INVALID_HANDLE_VALUE && myWritePath)
-    {
-        locWritten = QF_SaveWhole(myWritePath, myBuffer, myFileSize);
-        if (!locWritten)
-            QF_ErrorCode = QF_ERROR_WRITE;
-    }
-    Release();
-    myFlags = QFILE_NOT_OPEN;
-    return locWritten;
-}
-
 // [SECTION] QF_File: reading
 
 uint32_t QF_File::ReadStreamed(void* aDestination, uint32_t aCount)
@@ -283,33 +244,10 @@ uint32_t QF_File::ReadStreamed(void* aDestination, uint32_t aCount)
     return 0;
 }
 
-// [SECTION] QF_File: writing and positioning
-
-bool QF_File::Seek(uint32_t anOffset, int aWhence)
-{
-    QC_ASSERT(myFlags != QFILE_NOT_OPEN);
-    // 32-bit arithmetic on purpose: an offset of -n from the position steps back.
-    uint32_t locPos;
-    if (!QF_SeekPosition(myFilePos, myFileSize, anOffset, aWhence, true, &locPos))
-        return false;
-    if ((myFlags & OPEN_STREAMING) && locPos != myFilePos &&
-        !OS_SeekFile(myFileHand, int64_t(locPos) - int64_t(myFilePos), 1))
-        return false;
-    myFilePos = locPos;
-    return true;
-}
-
 // [SECTION] QF_File: names on disk and in archives
 
-bool QF_File::GetFileInfo(const char* aName, uint32_t* aTime, uint32_t* aSize, char* anArchiveName)
+bool QF_File::FindFileInfo(const char* aName, uint32_t* aTime, uint32_t* aSize, char* anArchiveName)
 {
-    if (anArchiveName)
-        anArchiveName[0] = 0;
-    if (!aName || !aName[0])
-    {
-        QF_ErrorCode = QF_ERROR_NOT_FOUND;
-        return false;
-    }
     QF_SDFFileRecord locRecord;
     const char* locArchive = QF_SDF::FindFile(aName, &locRecord, 1);
     if (!locArchive)
@@ -318,33 +256,15 @@ bool QF_File::GetFileInfo(const char* aName, uint32_t* aTime, uint32_t* aSize, c
         if (OS_GetFileInfo(aName, &locInfo))
         {
             if (locInfo.mySize > locMaxFileSize)
-            {
-                QF_ErrorCode = QF_ERROR_TOO_LARGE;
-                return false;
-            }
-            if (aTime)
-                *aTime = PackTime(locInfo.myWriteTime);
-            if (aSize)
-                *aSize = static_cast<uint32_t>(locInfo.mySize);
-            return true;
+                return Fail(QF_ERROR_TOO_LARGE);
+            return ReportFile(PackTime(locInfo.myWriteTime), uint32_t(locInfo.mySize), nullptr, aTime, aSize,
+                              anArchiveName);
         }
         locArchive = QF_SDF::FindFile(aName, &locRecord, 0);
     }
     if (!locArchive)
-    {
-        QF_ErrorCode = QF_ERROR_NOT_FOUND;
-        return false;
-    }
-    if (aTime)
-        *aTime = locRecord.myTime;
-    if (aSize)
-        *aSize = locRecord.mySize;
-    if (anArchiveName)
-    {
-        strncpy(anArchiveName, locArchive, 255);
-        anArchiveName[255] = 0;
-    }
-    return true;
+        return Fail(QF_ERROR_NOT_FOUND);
+    return ReportFile(locRecord.myTime, locRecord.mySize, locArchive, aTime, aSize, anArchiveName);
 }
 
 bool QF_File::Exists(const char* aName)
@@ -352,33 +272,17 @@ bool QF_File::Exists(const char* aName)
     return GetFileInfo(aName, nullptr, nullptr, nullptr);
 }
 
-bool QF_File::GetTime(const char* aName, uint32_t* aTime)
-{
-    return GetFileInfo(aName, aTime, nullptr, nullptr);
-}
-
 bool QF_File::IsDirectory(const char* aPath)
 {
     OS_FileInfo locInfo;
     if (!aPath || !OS_GetFileInfo(aPath, &locInfo))
-    {
-        QF_ErrorCode = QF_ERROR_NOT_FOUND;
-        return false;
-    }
+        return Fail(QF_ERROR_NOT_FOUND);
     return locInfo.myIsDirectory;
 }
 
-namespace
-{
-void locAddArchives(QF_FileList* aList, const char* aDirectory, int aPriority)
+void QF_File::AddArchiveNames(QF_FileList* aList, const char* aDirectory, int aPriority)
 {
     QF_SDF::ListDirectory(aDirectory, aList, uint8_t(aPriority));
-}
-}
-
-QF_FileList* QF_File::ListDirectory(const char* aDirectory)
-{
-    return QF_ListDirectory(aDirectory, locAddArchives);
 }
 
 // [SECTION] Arrays of open files

@@ -40,15 +40,10 @@ enum QF_Error
     QF_ERROR_WRITE = 9,              // writing back at Close failed; the old file is kept
 };
 
-extern int QF_ErrorCode;
-
 class QF_File : public QF_FileCore<QF_File>
 {
 public:
-    QF_File() = default;
     ~QF_File();   // closes an open file
-    QF_File(const QF_File&) = delete;
-    QF_File& operator=(const QF_File&) = delete;
 
     // A failed Open leaves the object closed, with QF_ErrorCode set.
     bool Open(const char* aName, uint32_t aMode);
@@ -62,19 +57,15 @@ public:
     // is there now ("replaced by a FIFO since the folder was read", "removed
     // since the folder was read", the system's reason, ...).
     static OS_FileHandle OpenSeenHandle(const char* aName, const OS_FileInfo& aSeen, const char** aWhy);
-    // Writes a write-mode file back through a temporary file renamed over it;
-    // false with QF_ERROR_WRITE when that fails (the file on disk is then as it
-    // was), false with QF_ERROR_NOT_OPEN when not open. The object is closed after.
-    bool Close();
 
-    // aWhence: 0 from the start, 1 from the position, 2 back from the end. False
-    // for another whence or a position past the end (the position is kept).
-    bool Seek(uint32_t anOffset, int aWhence);
     uint32_t GetTime() const { return myTime; }
     bool IsOpen() const { return myFlags != QFILE_NOT_OPEN; }
 
     // What the shared members ask of the file.
+    using enum QF_Error;
     static constexpr int WRITE_ERROR = QF_ERROR_OUT_OF_MEMORY;
+    // 32-bit on purpose: an offset of -n from the position steps back.
+    static constexpr bool SEEK_WRAPS = true;
     bool IsStreaming() const { return myFlags & OPEN_STREAMING; }
     bool SwapsBytes() const { return myFlags & OPEN_SWAP_BYTES; }
     uint32_t ReadStreamed(void* aDestination, uint32_t aCount);
@@ -83,13 +74,9 @@ public:
     void AssertWritable() const { QC_ASSERT(myFlags & OPEN_WRITE); }
 
     static bool Exists(const char* aName);
-    static bool GetTime(const char* aName, uint32_t* aTime);
-    // anArchiveName (optional, 256 bytes) gets the archive's name, or "" for a disk file.
-    static bool GetFileInfo(const char* aName, uint32_t* aTime, uint32_t* aSize, char* anArchiveName);
+    using QF_FileCore::GetTime;
     // True when the path names a directory on disk; else QF_ErrorCode 1.
     static bool IsDirectory(const char* aPath);
-    // A new list, null when it cannot be allocated. The caller deletes it.
-    static QF_FileList* ListDirectory(const char* aDirectory);
 
     // Readable by callers and set up by the archive reader, beside the shared
     // ones (myBuffer, see myBufferKind, read-only when read).
@@ -108,7 +95,17 @@ private:
     };
     BufferKind myBufferKind = BUFFER_HEAP;
 
+    friend class QF_FileCore;
+    friend class QF_SDF;   // releases a failed load before the next archive
+    bool SaveContents() { return QF_SaveWhole(myWritePath, myBuffer, myFileSize); }
+    bool MoveStream(uint32_t aPosition)
+    {
+        return !(myFlags & OPEN_STREAMING) || aPosition == myFilePos ||
+               OS_SeekFile(myFileHand, int64_t(aPosition) - int64_t(myFilePos), 1);
+    }
     void Release();
+    static void AddArchiveNames(QF_FileList* aList, const char* aDirectory, int aPriority);
+    static bool FindFileInfo(const char* aName, uint32_t* aTime, uint32_t* aSize, char* anArchiveName);
     bool OpenForWriting(const char* aName);
     bool OpenFromDisk(const char* aName);
 };

@@ -1,6 +1,7 @@
 // The parts of the file object that both builds of the file library compile.
 #include "qfile/qf_filecore.h"
 
+#include <ctype.h>
 #include <stdlib.h>
 
 #include <new>
@@ -90,6 +91,15 @@ bool QF_SaveWhole(const char* aPath, const void* aData, uint32_t aSize)
 {
     OS_SaveFile locSave;
     return locSave.Begin(aPath) && locSave.Write(aData, aSize) && locSave.Commit();
+}
+
+char* QF_NewName(const char* aName, bool anUpperFlag)
+{
+    const size_t locLength = strlen(aName);
+    char* locCopy = new (std::nothrow) char[locLength + 1];
+    for (size_t i = 0; locCopy && i <= locLength; i++)
+        locCopy[i] = anUpperFlag ? char(toupper(static_cast<unsigned char>(aName[i]))) : aName[i];
+    return locCopy;
 }
 
 namespace

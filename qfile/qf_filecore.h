@@ -8,6 +8,7 @@
 #pragma once
 
 #include <stdint.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -16,6 +17,9 @@
 
 #include "platform/os/os_file.h"
 #include "qfile/qf_filelist.h"
+
+// The module's error code; each build's QF_File has its own values.
+extern int QF_ErrorCode;
 
 // Copies up to aCount bytes from the position, clamped at the end.
 template <class File>
@@ -48,17 +52,19 @@ bool QF_ReadWord(File& aFile, Word* aValue)
     return true;
 }
 
-// Up to and including a NUL, at most aSize - 1 characters; always terminated.
-template <class File>
-void QF_ReadString(File& aFile, char* aDestination, uint32_t aSize)
+// Up to and including the first character aStop(character) is true for (not
+// stored), at most aSize - 1 characters; terminated unless aSize is 0.
+// Returns the number stored.
+template <class File, class Stop>
+uint32_t QF_ReadUntil(File& aFile, char* aDestination, uint32_t aSize, Stop aStop)
 {
-    if (aSize == 0)
-        return;
     uint32_t locStored = 0;
     char locChar;
-    while (locStored + 1 < aSize && QF_ReadBytes(aFile, &locChar, 1) == 1 && locChar != 0)
+    while (locStored + 1 < aSize && QF_ReadBytes(aFile, &locChar, 1) == 1 && !aStop(locChar))
         aDestination[locStored++] = locChar;
-    aDestination[locStored] = 0;
+    if (aSize > 0)
+        aDestination[locStored] = 0;
+    return locStored;
 }
 
 // One logical text line of 8- or 16-bit units (16-bit ones swapped with the
@@ -170,7 +176,6 @@ bool QF_GrowBuffer(uint8_t** aBuffer, uint32_t* aCapacity, uint64_t anEnd);
 template <class File>
 bool QF_WriteBytes(File& aFile, const void* aSource, uint32_t aCount, int anError)
 {
-    extern int QF_ErrorCode;
     if (aCount == 0)
         return true;
     uint64_t locEnd = uint64_t(aFile.myFilePos) + aCount;
@@ -207,18 +212,42 @@ bool QF_OpenForSave(const char* aName, char** aPath, OS_FileHandle* aHandle);
 // Writes the contents over aPath through a temporary file renamed over it.
 bool QF_SaveWhole(const char* aPath, const void* aData, uint32_t aSize);
 
+// A copy of a name for a registry of archives (new[], which the registry
+// frees), upper-cased when asked; null when memory runs out.
+char* QF_NewName(const char* aName, bool anUpperFlag = false);
+
 // A merged listing: anAddArchives(list, 1), the disk, anAddArchives(list, 0);
 // the first source that names an entry wins. Null when out of memory.
 QF_FileList* QF_ListDirectory(const char* aDirectory, void (*anAddArchives)(QF_FileList*, const char*, int));
 
 // The members and readers both builds' QF_File share. File (the QF_File that
 // derives from this) adds AssertOpen(), AssertReadable() and AssertWritable(),
-// each one assertion in its own words, and WRITE_ERROR, the error value of a
-// write that cannot grow the contents.
+// each one assertion in its own words, WRITE_ERROR, the error value of a
+// write that cannot grow the contents, SEEK_WRAPS (see QF_SeekPosition), its
+// error values as members (using enum) and IsOpen(); and, for this class
+// only, FindFileInfo (GetFileInfo for a name that is not empty),
+// SaveContents(), which writes a write-mode file back, MoveStream(position),
+// which moves a streaming read there, Release(), which lets go of everything
+// and leaves the file closed, and AddArchiveNames(), the archives' part of a
+// listing.
 template <class File>
 class QF_FileCore
 {
 public:
+    // Writes a write-mode file back and releases everything. False with
+    // QF_ERROR_WRITE when the write-back failed (the file on disk is then as
+    // it was), with QF_ERROR_NOT_OPEN when not open.
+    bool Close()
+    {
+        myLineState = 0;
+        if (!Self().IsOpen())
+            return Fail(File::QF_ERROR_NOT_OPEN);
+        const bool locWritten = !myWritePath || Self().SaveContents();
+        if (!locWritten)
+            QF_ErrorCode = File::QF_ERROR_WRITE;
+        Self().Release();
+        return locWritten;
+    }
     // Returns the number of bytes copied, clamped at the end of the file.
     uint32_t Read(void* aDestination, uint32_t aCount)
     {
@@ -233,7 +262,7 @@ public:
     void ReadString(char* aDestination, uint32_t aSize)
     {
         Self().AssertReadable();
-        QF_ReadString(Self(), aDestination, aSize);
+        QF_ReadUntil(Self(), aDestination, aSize, [](char aChar) { return aChar == 0; });
     }
     // One logical text line (see QF_ReadLine); returns the number of characters stored.
     uint32_t ReadLine(char* aDestination, uint32_t aSize)
@@ -246,6 +275,18 @@ public:
         Self().AssertWritable();
         return QF_WriteBytes(Self(), aSource, aCount, File::WRITE_ERROR);
     }
+    // aWhence: 0 from the start, 1 from the position, 2 back from the end. False
+    // for another whence or a position past the end (the position is kept).
+    bool Seek(uint32_t anOffset, int aWhence)
+    {
+        Self().AssertOpen();
+        uint32_t locPos;
+        if (!QF_SeekPosition(myFilePos, myFileSize, anOffset, aWhence, File::SEEK_WRAPS, &locPos) ||
+            !Self().MoveStream(locPos))
+            return false;
+        myFilePos = locPos;
+        return true;
+    }
     uint32_t GetPos() const
     {
         static_cast<const File*>(this)->AssertOpen();
@@ -253,6 +294,26 @@ public:
     }
     uint32_t GetSize() const { return myFileSize; }
 
+    // Archives of priority 1, then the disk, then archives of priority 0; the
+    // first source that names a file wins. anArchiveName (optional, 256 bytes)
+    // gets the archive's name, or "" for a disk file.
+    static bool GetFileInfo(const char* aName, uint32_t* aTime, uint32_t* aSize, char* anArchiveName)
+    {
+        if (anArchiveName)
+            anArchiveName[0] = 0;
+        return aName && aName[0] ? File::FindFileInfo(aName, aTime, aSize, anArchiveName)
+                                 : Fail(File::QF_ERROR_NOT_FOUND);
+    }
+    static bool GetTime(const char* aName, uint32_t* aTime)
+    {
+        return GetFileInfo(aName, aTime, nullptr, nullptr);
+    }
+    // A merged listing of the disk and the archives (see QF_ListDirectory); the
+    // caller deletes it. Null when out of memory.
+    static QF_FileList* ListDirectory(const char* aDirectory)
+    {
+        return QF_ListDirectory(aDirectory, File::AddArchiveNames);
+    }
     static bool Delete(const char* aName) { return aName && OS_DeleteFile(aName); }
     // Creates every directory named by a prefix ending before a '/' or '\\'.
     static void CreatePath(const char* aPath) { QF_CreateDirectories(aPath); }
@@ -292,6 +353,39 @@ public:
     uint32_t myCapacity = 0;       // allocated size of myBuffer
     uint8_t myLineState = 0;       // 1 when the last line read stopped inside a line
     char* myWritePath = nullptr;   // write mode: where Close writes the contents back (malloc)
+
+    QF_FileCore() = default;
+    QF_FileCore(const QF_FileCore&) = delete;
+    QF_FileCore& operator=(const QF_FileCore&) = delete;
+
+protected:
+    static bool Fail(int anError)
+    {
+        QF_ErrorCode = anError;
+        return false;
+    }
+    // For GetFileInfo: stores what was found (anArchive null for a disk file)
+    // where asked; anArchiveName has 256 bytes.
+    static bool ReportFile(uint32_t aTime, uint32_t aSize, const char* anArchive, uint32_t* aTimeOut,
+                           uint32_t* aSizeOut, char* anArchiveName)
+    {
+        if (aTimeOut)
+            *aTimeOut = aTime;
+        if (aSizeOut)
+            *aSizeOut = aSize;
+        if (anArchiveName)
+            snprintf(anArchiveName, 256, "%s", anArchive ? anArchive : "");
+        return true;
+    }
+    // For Release: forgets the contents (which the file frees its own way) and
+    // frees the write path.
+    void ForgetContents()
+    {
+        myBuffer = nullptr;
+        free(myWritePath);
+        myWritePath = nullptr;
+        myFileSize = myCapacity = myFilePos = 0;
+    }
 
 private:
     File& Self() { return *static_cast<File*>(this); }

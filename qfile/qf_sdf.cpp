@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -76,7 +77,6 @@ bool locNormalizeArchivePath(const char* aPath, std::string* aResult)
 }
 }
 
-QF_SDFArchive* QF_SDF::ourFirstArchive = nullptr;
 char QF_SDFErrorText[256];
 
 //-----------------------------------------------------------------------------
@@ -460,18 +460,9 @@ bool QF_SDFCheckTree(const uint8_t* aData, uint32_t aSize, uint32_t aDirTable, c
 // [SECTION] Registry and opener
 //-----------------------------------------------------------------------------
 
-QF_SDFArchive* QF_SDF::CreateEntry()
+QF_SDFArchive::~QF_SDFArchive()
 {
-    QF_SDFArchive* locArchive = static_cast<QF_SDFArchive*>(calloc(1, sizeof(QF_SDFArchive)));
-    if (!locArchive)
-        return nullptr;
-    locArchive->myRefCount = 1;
-    locArchive->myFileHand = INVALID_HANDLE_VALUE;
-    locArchive->myNext = ourFirstArchive;
-    if (ourFirstArchive)
-        ourFirstArchive->myPrevious = locArchive;
-    ourFirstArchive = locArchive;
-    return locArchive;
+    QF_SDF::CloseArchive(this);
 }
 
 void QF_SDF::CloseArchive(QF_SDFArchive* anArchive)
@@ -485,21 +476,9 @@ void QF_SDF::CloseArchive(QF_SDFArchive* anArchive)
     anArchive->myFileTable = 0;
     anArchive->myDirTable = 0;
     anArchive->myTablesSorted = 0;
-    free(anArchive->myName);
+    delete[] anArchive->myName;
     anArchive->myName = nullptr;
     anArchive->myOpenFlag = 0;
-}
-
-void QF_SDF::DestroyEntry(QF_SDFArchive* anArchive)
-{
-    CloseArchive(anArchive);
-    if (anArchive->myPrevious)
-        anArchive->myPrevious->myNext = anArchive->myNext;
-    else if (ourFirstArchive == anArchive)
-        ourFirstArchive = anArchive->myNext;
-    if (anArchive->myNext)
-        anArchive->myNext->myPrevious = anArchive->myPrevious;
-    anArchive->myNext = anArchive->myPrevious = nullptr;
 }
 
 static bool locIsSorted(const QF_SDFArchive* anArchive, uint32_t aTable)
@@ -613,7 +592,7 @@ bool QF_SDF::Open(QF_SDFArchive* anArchive, const char* aPath, uint8_t aPriority
     anArchive->myDirTable = locDirTable;
     anArchive->myTablesSorted = locIsSorted(anArchive, 0) && locIsSorted(anArchive, locDirTable);
 
-    anArchive->myName = strdup(locName.c_str());
+    anArchive->myName = QF_NewName(locName.c_str());
     if (!anArchive->myName)
         return locOpenFailed(QF_ERROR_READ, "no memory");
     anArchive->myOpenFlag = 1;
@@ -622,12 +601,9 @@ bool QF_SDF::Open(QF_SDFArchive* anArchive, const char* aPath, uint8_t aPriority
 
 static QF_SDFArchive* locFindArchive(const char* aName)
 {
-    for (QF_SDFArchive* locArchive = QF_SDF::ourFirstArchive; locArchive; locArchive = locArchive->myNext)
-    {
-        if (locArchive->myName && locEqualNoCase(locArchive->myName, aName))
-            return locArchive;
-    }
-    return nullptr;
+    return QF_SDFArchive::Find(aName, [](const char* aFirst, const char* aSecond) {
+        return int(!locEqualNoCase(aFirst, aSecond));
+    });
 }
 
 QF_SDFArchive* QF_SDF::OpenByName(const char* aPath, uint8_t aPriority)
@@ -646,14 +622,14 @@ QF_SDFArchive* QF_SDF::OpenByName(const char* aPath, uint8_t aPriority)
         {
             // The holders' Close must still find it by name.
             CloseArchive(locArchive);
-            locArchive->myName = strdup(locName.c_str());
+            locArchive->myName = QF_NewName(locName.c_str());
             return nullptr;
         }
         ++locArchive->myRefCount;
         return locArchive;
     }
 
-    locArchive = CreateEntry();
+    locArchive = new (std::nothrow) QF_SDFArchive;
     if (!locArchive)
     {
         locOpenFailed(QF_ERROR_READ, "out of memory");
@@ -661,8 +637,7 @@ QF_SDFArchive* QF_SDF::OpenByName(const char* aPath, uint8_t aPriority)
     }
     if (!Open(locArchive, locName.c_str(), aPriority))
     {
-        DestroyEntry(locArchive);
-        free(locArchive);
+        delete locArchive;
         return nullptr;
     }
     return locArchive;
@@ -672,23 +647,12 @@ bool QF_SDF::Close(const char* aName)
 {
     if (!aName)
     {
-        while (ourFirstArchive)
-        {
-            QF_SDFArchive* locArchive = ourFirstArchive;
-            DestroyEntry(locArchive);
-            free(locArchive);
-        }
+        QF_SDFArchive::DestroyAll();
         return true;
     }
     QF_SDFArchive* locArchive = locFindArchive(aName);
-    if (!locArchive)
-        return false;
-    if (--locArchive->myRefCount == 0)
-    {
-        DestroyEntry(locArchive);
-        free(locArchive);
-    }
-    return true;
+    QF_SDFArchive::Release(locArchive);
+    return locArchive != nullptr;
 }
 
 //-----------------------------------------------------------------------------
@@ -896,12 +860,7 @@ bool QF_SDF::OpenFile(const char* aPath, QF_File* aFile, uint8_t aPriority)
         if (FindEntry(locArchive, locHash, locPath, &locRecord, aFile))
             return true;
         // A failed load leaves no buffer or handle for the next archive to trip over.
-        free(aFile->myBuffer);
-        aFile->myBuffer = nullptr;
-        if (aFile->myFileHand != INVALID_HANDLE_VALUE)
-            OS_CloseFile(aFile->myFileHand);
-        aFile->myFileHand = INVALID_HANDLE_VALUE;
-        aFile->myFileSize = aFile->myCapacity = aFile->myTime = 0;
+        aFile->Release();
         aFile->myFlags = locFlags;
     }
     return false;

@@ -6,27 +6,29 @@
 #include <string>
 
 #include "platform/os/os_file.h"
+#include "qcommon/qc_registry.h"
 #include "qcommon/qc_showtext.h"
 
 class QF_File;
 class QF_FileList;
 
-// One open archive. The unpacked FAT keeps its 32-bit offsets as stored (FAT
-// offsets, checked against myFATSize by the opener); they are resolved on access.
-struct QF_SDFArchive
+// One open archive, listed in the registry (newest first) under its path as
+// opened, with '/' separators, counted by its holders. The unpacked FAT keeps
+// its 32-bit offsets as stored (FAT offsets, checked against myFATSize by the
+// opener); they are resolved on access.
+struct QF_SDFArchive : QC_Registered<QF_SDFArchive, uint32_t>
 {
-    uint32_t myRefCount;
-    QF_SDFArchive* myNext;
-    QF_SDFArchive* myPrevious;
-    uint8_t myPriority;       // 1: before the disk, 0: after it
-    uint8_t myOpenFlag;       // FAT loaded and sound; cleared when a read fails
-    char* myName;             // owned (malloc), path as opened with '/' separators
-    uint8_t* myFAT;           // owned (malloc), the unpacked FAT
-    uint32_t myFATSize;
-    uint32_t myFileTable;     // FAT offset of the file count (0)
-    uint32_t myDirTable;      // FAT offset of the directory count
-    OS_FileHandle myFileHand; // shared reading handle for entry data
-    uint8_t myTablesSorted;   // both tables in ascending hash order (checked at open): searched by halving
+    QF_SDFArchive() : QC_Registered(this, nullptr) {}
+    ~QF_SDFArchive();
+
+    uint8_t myPriority = 0;       // 1: before the disk, 0: after it
+    uint8_t myOpenFlag = 0;       // FAT loaded and sound; cleared when a read fails
+    uint8_t* myFAT = nullptr;     // owned (malloc), the unpacked FAT
+    uint32_t myFATSize = 0;
+    uint32_t myFileTable = 0;     // FAT offset of the file count (0)
+    uint32_t myDirTable = 0;      // FAT offset of the directory count
+    OS_FileHandle myFileHand = OS_INVALID_HANDLE; // shared reading handle for entry data
+    uint8_t myTablesSorted = 0;   // both tables in ascending hash order (checked at open): searched by halving
 };
 
 // One file of an archive as the reader reports it.
@@ -76,7 +78,7 @@ class QF_SDF
 {
 public:
     // Head of the registry; entries are searched from here in list order.
-    static QF_SDFArchive* ourFirstArchive;
+    static inline QF_SDFArchive*& ourFirstArchive = QF_SDFArchive::ourFirst;
 
     // Copies the path into aNormalized (256 bytes) with '\\' turned into '/' and
     // returns the Adler-32 of its upper-cased bytes. Paths are cut at 255 characters.
@@ -113,11 +115,8 @@ public:
     // frees it at 0; false when there is none.
     static bool Close(const char* aName);
 
-    // Registry entries: created at the head (reference count 1, nothing loaded),
-    // emptied in place, or emptied and unlinked (the caller frees it).
-    static QF_SDFArchive* CreateEntry();
+    // Empties a registry entry in place: handle, FAT and name.
     static void CloseArchive(QF_SDFArchive* anArchive);
-    static void DestroyEntry(QF_SDFArchive* anArchive);
 
     // Reading the FAT: bounded, 0 / null when the offset does not fit.
     static uint32_t GetFATWord(const QF_SDFArchive* anArchive, uint32_t anOffset);

@@ -12,31 +12,13 @@
 
 namespace
 {
-QF_ArchiveEntry* locFirstArchive = nullptr;
-
 constexpr int locMaxSeparators = 31;
-
-char* locUpperCopy(const char* aText)
-{
-    size_t locLength = strlen(aText);
-    char* locCopy = new (std::nothrow) char[locLength + 1];
-    for (size_t i = 0; locCopy && i <= locLength; i++)
-        locCopy[i] = (char)toupper((unsigned char)aText[i]);
-    return locCopy;
-}
 
 // Releases the handles and the view; the name stays.
 void locCloseHandles(QF_ArchiveEntry* anEntry)
 {
-    if (anEntry->myMapping)
-        OS_UnmapFile(anEntry->myMapping->myAddress, anEntry->myMapping->mySize);
-    delete anEntry->myMapping;
-    anEntry->myMapping = nullptr;
+    QF_ReleaseCells(&anEntry->myMapping, &anEntry->myFileHandle);
     anEntry->myView = nullptr;
-    if (anEntry->myFileHandle)
-        OS_CloseFile(*anEntry->myFileHandle);
-    delete anEntry->myFileHandle;
-    anEntry->myFileHandle = nullptr;
     anEntry->myIsOpen = 0;
 }
 
@@ -169,19 +151,6 @@ bool locOpenLevel(QF_ArchiveEntry* anEntry, const char* aPath, size_t aKeep, std
 }
 } // namespace
 
-void QF_File::ScrambleBlock(uint32_t aSize, void* aData, uint32_t aVersion)
-{
-    uint32_t locKey = aVersion == 5 || aVersion == 6 ? ~aSize ^ 0x3a9c6e15u
-                    : aVersion == 7                  ? ~aSize ^ 0x51c7a2e9u
-                                                     : aVersion;
-    ScrambleWithKey(aData, aSize, locKey);
-}
-
-QF_ArchiveEntry* QF_File::GetFirstArchive()
-{
-    return locFirstArchive;
-}
-
 bool QF_File::AddArchive(const char* aName, bool aNoMapping, int aPriority)
 {
     QF_ArchiveEntry* locEntry = aName ? new (std::nothrow) QF_ArchiveEntry() : nullptr;
@@ -189,19 +158,15 @@ bool QF_File::AddArchive(const char* aName, bool aNoMapping, int aPriority)
         return false;
     locEntry->myNoMapping = aNoMapping ? 1 : 0;
     locEntry->myPriority = aPriority ? 1 : 0;
-    locEntry->myNext = locFirstArchive;
-    if (locFirstArchive)
-        locFirstArchive->myPrevious = locEntry;
-    locFirstArchive = locEntry;
     if (OpenArchive(locEntry, aName))
         return true;
-    DestroyEntry(locEntry);
+    delete locEntry;
     return false;
 }
 
 bool QF_File::OpenArchive(QF_ArchiveEntry* anEntry, const char* aName)
 {
-    char* locName = aName ? locUpperCopy(aName) : nullptr;
+    char* locName = aName ? QF_NewName(aName, true) : nullptr;
     CloseArchive(anEntry);
     // Kept even when opening fails, so that a refresh can try again.
     anEntry->myName = locName;
@@ -255,22 +220,9 @@ void QF_File::CloseArchive(QF_ArchiveEntry* anEntry)
     anEntry->myName = nullptr;
 }
 
-void QF_File::DestroyEntry(QF_ArchiveEntry* anEntry)
+QF_ArchiveEntry::~QF_ArchiveEntry()
 {
-    CloseArchive(anEntry);
-    if (anEntry->myPrevious)
-        anEntry->myPrevious->myNext = anEntry->myNext;
-    else if (locFirstArchive == anEntry)
-        locFirstArchive = anEntry->myNext;
-    if (anEntry->myNext)
-        anEntry->myNext->myPrevious = anEntry->myPrevious;
-    delete anEntry;
-}
-
-void QF_File::CloseAllArchives()
-{
-    while (locFirstArchive)
-        DestroyEntry(locFirstArchive);
+    QF_File::CloseArchive(this);
 }
 
 bool QF_File::ReopenArchive(QF_ArchiveEntry* anEntry)
@@ -284,7 +236,7 @@ bool QF_File::ReopenArchive(QF_ArchiveEntry* anEntry)
 bool QF_File::RefreshArchives()
 {
     bool locResult = true;
-    for (QF_ArchiveEntry* locEntry = locFirstArchive; locEntry; locEntry = locEntry->myNext)
+    for (QF_ArchiveEntry* locEntry = QF_ArchiveEntry::ourFirst; locEntry; locEntry = locEntry->myNext)
     {
         OS_FileHandle locProbe = locEntry->myName ? OS_OpenFile(locEntry->myName, OS_OPEN_READ) : OS_INVALID_HANDLE;
         if (locProbe == OS_INVALID_HANDLE)
@@ -300,14 +252,6 @@ bool QF_File::RefreshArchives()
     return locResult;
 }
 
-QF_ArchiveEntry* QF_File::FindArchive(const char* aName)
-{
-    for (QF_ArchiveEntry* locEntry = locFirstArchive; locEntry; locEntry = locEntry->myNext)
-        if (aName && locEntry->myName && strcasecmp(locEntry->myName, aName) == 0)
-            return locEntry;
-    return nullptr;
-}
-
 bool QF_File::LookupInArchive(QF_ArchiveEntry* anEntry, const char* aPath, QF_ArchiveRecord* aRecord,
                               uint8_t** aBuffer, uint32_t* aBufferSize, bool* aNotOwned)
 {
@@ -318,10 +262,7 @@ bool QF_File::LookupInArchive(QF_ArchiveEntry* anEntry, const char* aPath, QF_Ar
     std::vector<uint8_t> locBlock;
     std::vector<DirEntry> locEntries;
     if (!aPath)
-    {
-        QF_ErrorCode = QF_ERROR_NOT_FOUND;
-        return false;
-    }
+        return Fail(QF_ERROR_NOT_FOUND);
     if (!locOpenLevel(anEntry, aPath, 1, locCopy, locComponents, locBlock, locEntries))
         return false;
     const DirEntry* locFile = nullptr;
@@ -356,10 +297,7 @@ bool QF_File::LookupInArchive(QF_ArchiveEntry* anEntry, const char* aPath, QF_Ar
         bool locInflated = InflateStored(locStored, locSize, &locData, &locSize);
         free(locStored);
         if (!locInflated)
-        {
-            QF_ErrorCode = QF_ERROR_DECOMPRESSION;
-            return false;
-        }
+            return Fail(QF_ERROR_DECOMPRESSION);
     }
     *aBuffer = locData;
     *aBufferSize = locSize;
@@ -384,8 +322,8 @@ bool QF_File::ListArchiveDirectory(const char* aPath, QF_ArchiveEntry* anEntry, 
             locListed = strcasecmp(locNode->myName, locEntry.myName) == 0;
         if (locListed)
             continue;
-        QF_ArchiveListNode* locNode =
-            new (std::nothrow) QF_ArchiveListNode{locUpperCopy(locEntry.myName), (locEntry.myFlags & 1) != 0, nullptr};
+        QF_ArchiveListNode* locNode = new (std::nothrow)
+            QF_ArchiveListNode{QF_NewName(locEntry.myName, true), (locEntry.myFlags & 1) != 0, nullptr};
         if (!locNode || !locNode->myName)
         {
             delete locNode;

@@ -19,20 +19,18 @@ int QF_ErrorCode = QF_ERROR_NONE;
 
 // [SECTION] Scrambling and compression
 
-void QF_File::ScrambleWithKey(void* aData, uint32_t aSize, uint32_t aKey)
+void QF_File::ScrambleBlock(uint32_t aSize, void* aData, uint32_t aVersion)
 {
+    uint32_t locKey = aVersion == 5 || aVersion == 6 ? ~aSize ^ 0x3a9c6e15u
+                    : aVersion == 7                  ? ~aSize ^ 0x51c7a2e9u
+                                                     : aVersion;
     uint8_t* locBytes = (uint8_t*)aData;
     for (uint32_t r = aSize; r > 3; r -= 4, locBytes += 4)
     {
-        QC_PutLE32(locBytes, QC_GetLE32(locBytes) ^ aKey);
-        uint32_t locRotate = aKey & 31;
-        aKey = ((aKey >> locRotate) | (aKey << ((32 - locRotate) & 31))) ^ r;
+        QC_PutLE32(locBytes, QC_GetLE32(locBytes) ^ locKey);
+        uint32_t locRotate = locKey & 31;
+        locKey = ((locKey >> locRotate) | (locKey << ((32 - locRotate) & 31))) ^ r;
     }
-}
-
-void QF_File::Scramble(void* aData, uint32_t aSize)
-{
-    ScrambleWithKey(aData, aSize, ~aSize ^ 0x3a9c6e15u);
 }
 
 long QF_File::Compress(const void* aSource, uint32_t aSize, void* aDestination, long aDestinationSize)
@@ -81,25 +79,7 @@ QF_ArchiveEntry* locFindInArchives(const char* aName, int aPriority, QF_ArchiveR
             return locEntry;
     return nullptr;
 }
-
-void locAddArchives(QF_FileList* aList, const char* aDirectory, int aPriority)
-{
-    for (QF_ArchiveEntry* locEntry = QF_File::GetFirstArchive(); locEntry; locEntry = locEntry->myNext)
-    {
-        QF_ArchiveListNode* locNames = nullptr;
-        if (locEntry->myIsOpen && locEntry->myPriority == aPriority)
-            QF_File::ListArchiveDirectory(aDirectory, locEntry, &locNames);
-        for (QF_ArchiveListNode* locNode = locNames; locNode; locNode = locNode->myNext)
-            aList->Add(locNode->myName, 0, 0, locNode->myIsDirectory);
-        QF_File::FreeArchiveList(locNames);
-    }
-}
 } // namespace
-
-QF_File::QF_File(const char* aName, uint32_t aMode)
-{
-    Open(aName, aMode);
-}
 
 QF_File::~QF_File()
 {
@@ -108,18 +88,17 @@ QF_File::~QF_File()
     Release();
 }
 
-// Lets go of the mapping, and of the file handle when aHandleFlag is set.
-void QF_File::ReleaseHandles(bool aHandleFlag)
+void QF_ReleaseCells(QF_Mapping** aMapping, int** aHandle)
 {
-    if (myMapping)
-        OS_UnmapFile(myMapping->myAddress, myMapping->mySize);
-    delete myMapping;
-    myMapping = nullptr;
-    if (myFileHandle && aHandleFlag)
+    if (*aMapping)
+        OS_UnmapFile((*aMapping)->myAddress, (*aMapping)->mySize);
+    delete *aMapping;
+    *aMapping = nullptr;
+    if (aHandle && *aHandle)
     {
-        OS_CloseFile(*myFileHandle);
-        delete myFileHandle;
-        myFileHandle = nullptr;
+        OS_CloseFile(**aHandle);
+        delete *aHandle;
+        *aHandle = nullptr;
     }
 }
 
@@ -128,11 +107,8 @@ void QF_File::Release()
 {
     if (!(myFlags & QF_FLAG_NOT_OWNED))
         free(myBuffer);
-    myBuffer = nullptr;
-    ReleaseHandles(true);
-    free(myWritePath);
-    myWritePath = nullptr;
-    myFileSize = myCapacity = myFilePos = 0;
+    ForgetContents();
+    QF_ReleaseCells(&myMapping, &myFileHandle);
     myStreamBase = 0;
     myFlags = 0;
     myStatus = QF_FILE_NOT_OPEN;
@@ -182,7 +158,7 @@ bool QF_File::Inflate()
     if (!(myFlags & QF_FLAG_NOT_OWNED))
         free(myBuffer);
     myFlags &= ~QF_FLAG_NOT_OWNED;
-    ReleaseHandles(!(myStatus & QF_WRITE));
+    QF_ReleaseCells(&myMapping, (myStatus & QF_WRITE) ? nullptr : &myFileHandle);
     myBuffer = locBuffer;
     myFileSize = myCapacity = locSize;
     return true;
@@ -235,7 +211,7 @@ bool QF_File::OpenForReading(const char* aName, uint32_t aMode)
         return Fail(locKnown ? QF_ERROR_NOT_FOUND : QF_ERROR_READ);
     if (!ReadContents((uint32_t)locInfo.mySize, aMode))
         return false;
-    ReleaseHandles(true);
+    QF_ReleaseCells(&myMapping, &myFileHandle);
     return true;
 }
 
@@ -264,44 +240,29 @@ bool QF_File::FindInArchives(const char* aName, int aPriority, bool aMapped)
     return true;
 }
 
-bool QF_File::Fail(int anError)
+bool QF_File::SaveContents()
 {
-    QF_ErrorCode = anError;
-    return false;
-}
-
-bool QF_File::Close()
-{
-    myLineState = 0;
-    if (!IsOpen())
-        return Fail(QF_ERROR_NOT_OPEN);
+    const uint8_t* locData = myBuffer;
+    uint32_t locSize = myFileSize;
+    uint8_t* locPacked = nullptr;
     bool locResult = true;
-    if ((myStatus & QF_WRITE) && myFileHandle && myWritePath)
+    if ((myFlags & QF_FLAG_COMPRESSED) && myFileSize > 0)
     {
-        const uint8_t* locData = myBuffer;
-        uint32_t locSize = myFileSize;
-        uint8_t* locPacked = nullptr;
-        if ((myFlags & QF_FLAG_COMPRESSED) && myFileSize > 0)
+        long locBound = GetCompressBound(myFileSize) + 4;
+        locPacked = (uint8_t*)malloc(locBound);
+        long locLength = locPacked ? Compress(myBuffer, myFileSize, locPacked + 4, locBound - 4) : -1;
+        locResult = locLength >= 0;
+        if (locResult)
         {
-            long locBound = GetCompressBound(myFileSize) + 4;
-            locPacked = (uint8_t*)malloc(locBound);
-            long locLength = locPacked ? Compress(myBuffer, myFileSize, locPacked + 4, locBound - 4) : -1;
-            locResult = locLength >= 0;
-            if (locResult)
-            {
-                QC_PutLE32(locPacked, myFileSize);
-                locData = locPacked;
-                locSize = (uint32_t)locLength + 4;
-            }
+            QC_PutLE32(locPacked, myFileSize);
+            locData = locPacked;
+            locSize = (uint32_t)locLength + 4;
         }
-        if (locResult && (myFlags & QF_FLAG_SCRAMBLED))
-            Scramble((uint8_t*)locData, locSize);
-        locResult = locResult && QF_SaveWhole(myWritePath, locData, locSize);
-        free(locPacked);
-        if (!locResult)
-            QF_ErrorCode = QF_ERROR_WRITE;
     }
-    Release();
+    if (locResult && (myFlags & QF_FLAG_SCRAMBLED))
+        Scramble((uint8_t*)locData, locSize);
+    locResult = locResult && QF_SaveWhole(myWritePath, locData, locSize);
+    free(locPacked);
     return locResult;
 }
 
@@ -316,40 +277,23 @@ uint32_t QF_File::ReadStreamed(void* aDestination, uint32_t aCount)
 void QF_File::ReadRawLine(char* aDestination, uint32_t aSize)
 {
     QC_ASSERT(myStatus & QF_READ);
-    uint32_t locStored = 0;
-    char locChar;
-    while (locStored + 1 < aSize && Read(&locChar, 1) == 1)
-    {
-        if (locChar == '\n')
-        {
-            locStored -= locStored > 0 && aDestination[locStored - 1] == '\r';
-            break;
-        }
-        aDestination[locStored++] = locChar;
-    }
-    if (aSize > 0)
-        aDestination[locStored] = 0;
+    bool locAtLF = false;
+    auto locIsLF = [&](char aChar) { return locAtLF = aChar == '\n'; };
+    uint32_t locStored = QF_ReadUntil(*this, aDestination, aSize, locIsLF);
+    if (locAtLF && locStored > 0 && aDestination[locStored - 1] == '\r')
+        aDestination[locStored - 1] = 0;
 }
 
 void QF_File::ReadWord(char* aDestination, uint32_t aSize)
 {
     QC_ASSERT(myStatus & QF_READ);
     auto locIsDelimiter = [](char aChar) { return aChar == ' ' || aChar == '\t' || aChar == '\n' || aChar == '\r'; };
-    uint32_t locStored = 0;
-    char locChar;
-    while (locStored + 1 < aSize && Read(&locChar, 1) == 1)
-    {
-        if (locIsDelimiter(locChar))
-        {
-            while (myFilePos < myFileSize && Read(&locChar, 1) == 1 && locIsDelimiter(locChar))
-                ;
-            myFilePos -= !locIsDelimiter(locChar);
-            break;
-        }
-        aDestination[locStored++] = locChar;
-    }
-    if (aSize > 0)
-        aDestination[locStored] = 0;
+    bool locAtDelimiter = false;
+    QF_ReadUntil(*this, aDestination, aSize, [&](char aChar) { return locAtDelimiter = locIsDelimiter(aChar); });
+    char locChar = ' ';
+    while (locAtDelimiter && Read(&locChar, 1) == 1 && locIsDelimiter(locChar))
+        ;
+    myFilePos -= !locIsDelimiter(locChar);
 }
 
 int* QF_File::OpenStreaming(const char* aName)
@@ -385,38 +329,30 @@ int* QF_File::OpenStreaming(const char* aName)
 
 // [SECTION] Names on disk and in archives
 
-
-QF_FileList* QF_File::ListDirectory(const char* aDirectory)
+void QF_File::AddArchiveNames(QF_FileList* aList, const char* aDirectory, int aPriority)
 {
-    return QF_ListDirectory(aDirectory, locAddArchives);
+    for (QF_ArchiveEntry* locEntry = GetFirstArchive(); locEntry; locEntry = locEntry->myNext)
+    {
+        QF_ArchiveListNode* locNames = nullptr;
+        if (locEntry->myIsOpen && locEntry->myPriority == aPriority)
+            ListArchiveDirectory(aDirectory, locEntry, &locNames);
+        for (QF_ArchiveListNode* locNode = locNames; locNode; locNode = locNode->myNext)
+            aList->Add(locNode->myName, 0, 0, locNode->myIsDirectory);
+        FreeArchiveList(locNames);
+    }
 }
 
-bool QF_File::GetFileInfo(const char* aName, uint32_t* aTime, uint32_t* aSize, char* anArchiveName)
+bool QF_File::FindFileInfo(const char* aName, uint32_t* aTime, uint32_t* aSize, char* anArchiveName)
 {
-    if (anArchiveName)
-        anArchiveName[0] = 0;
-    if (!aName || !aName[0])
-        return Fail(QF_ERROR_NOT_FOUND);
     QF_ArchiveRecord locRecord;
     QF_ArchiveEntry* locEntry = locFindInArchives(aName, 1, &locRecord);
     OS_FileInfo locInfo;
     if (!locEntry && OS_GetFileInfo(aName, &locInfo) && !locInfo.myIsDirectory)
-    {
-        if (aTime)
-            *aTime = PackTime(locInfo.myWriteTime);
-        if (aSize)
-            *aSize = locInfo.mySize > 0xffffffffu ? 0xffffffffu : (uint32_t)locInfo.mySize;
-        return true;
-    }
+        return ReportFile(PackTime(locInfo.myWriteTime), uint32_t(std::min<uint64_t>(locInfo.mySize, 0xffffffffu)),
+                          nullptr, aTime, aSize, anArchiveName);
     if (!locEntry && !(locEntry = locFindInArchives(aName, 0, &locRecord)))
         return Fail(QF_ERROR_NOT_FOUND);
-    if (aTime)
-        *aTime = 0;
-    if (aSize)
-        *aSize = locRecord.mySize;
-    if (anArchiveName)
-        snprintf(anArchiveName, 256, "%s", locEntry->myName ? locEntry->myName : "");
-    return true;
+    return ReportFile(0, locRecord.mySize, locEntry->myName, aTime, aSize, anArchiveName);
 }
 
 bool QF_File::Exists(const char* aName)

@@ -9,8 +9,10 @@
 #endif
 
 #include <stdint.h>
+#include <strings.h>
 
 #include "qcommon/qc_assert.h"
+#include "qcommon/qc_registry.h"
 #include "qfile/qf_filecore.h"
 
 // Open-mode bits of QF_File::Open, kept in myStatus (without QF_CREATE_ALWAYS).
@@ -52,8 +54,6 @@ enum QF_Error
     QF_ERROR_WRITE = 7,              // write-back or compression at Close failed; the old file is kept
 };
 
-extern int QF_ErrorCode;
-
 // An open mapping of a whole file.
 struct QF_Mapping
 {
@@ -61,21 +61,26 @@ struct QF_Mapping
     uint64_t mySize;
 };
 
-// A registered directory-block archive.
-struct QF_ArchiveEntry
+// Unmaps and frees *aMapping and, unless aHandle is null, closes and frees
+// *aHandle; either cell may be null, and both end null.
+void QF_ReleaseCells(QF_Mapping** aMapping, int** aHandle);
+
+// A registered directory-block archive, listed newest first under its
+// upper-cased name (its count of references stays 1).
+struct QF_ArchiveEntry : QC_Registered<QF_ArchiveEntry>
 {
-    QF_ArchiveEntry* myNext;
-    QF_ArchiveEntry* myPrevious;
-    int* myFileHandle;          // heap cell, or null
-    QF_Mapping* myMapping;      // heap cell, or null
-    const uint8_t* myView;      // the whole archive, or null when not mapped
-    char* myName;               // upper-cased heap copy
-    uint32_t myDataFlags;       // QF_FLAG_MAPPED (plain), _SCRAMBLED, _COMPRESSED or both
-    uint8_t myNoMapping;
-    uint8_t myPriority;         // 1: before the disk, 0: after it
-    uint8_t myIsOpen;
-    uint32_t myVersion;
-    uint64_t myFileSize;        // of the archive file, checked against its header
+    QF_ArchiveEntry() : QC_Registered(this, nullptr) {}
+    ~QF_ArchiveEntry();   // closes the archive
+
+    int* myFileHandle = nullptr;       // heap cell, or null
+    QF_Mapping* myMapping = nullptr;   // heap cell, or null
+    const uint8_t* myView = nullptr;   // the whole archive, or null when not mapped
+    uint32_t myDataFlags = 0;          // QF_FLAG_MAPPED (plain), _SCRAMBLED, _COMPRESSED or both
+    uint8_t myNoMapping = 0;
+    uint8_t myPriority = 0;            // 1: before the disk, 0: after it
+    uint8_t myIsOpen = 0;
+    uint32_t myVersion = 0;
+    uint64_t myFileSize = 0;           // of the archive file, checked against its header
 };
 
 // What a lookup found of a file entry.
@@ -98,16 +103,10 @@ class QF_File : public QF_FileCore<QF_File>
 {
 public:
     QF_File() = default;
-    QF_File(const char* aName, uint32_t aMode);
+    QF_File(const char* aName, uint32_t aMode) { Open(aName, aMode); }
     ~QF_File();
-    QF_File(const QF_File&) = delete;
-    QF_File& operator=(const QF_File&) = delete;
 
     bool Open(const char* aName, uint32_t aMode);
-    // Writes a write-mode file back (through a temporary file renamed over it)
-    // and releases everything. False with QF_ERROR_WRITE when the write-back
-    // failed, with QF_ERROR_NOT_OPEN when not open.
-    bool Close();
     bool IsOpen() const { return myStatus != QF_FILE_NOT_OPEN; }
 
     // False (and 0 stored) when fewer than 2 bytes were left.
@@ -130,13 +129,6 @@ public:
         return QF_ReadLine(*this, aDestination, aSize);
     }
 
-    // False for a whence other than 0, 1, 2 or a position past the end.
-    bool Seek(uint32_t anOffset, int aWhence)
-    {
-        AssertOpen();
-        return QF_SeekPosition(myFilePos, myFileSize, anOffset, aWhence, false, &myFilePos);
-    }
-
     // Reads on demand through a handle of its own; returns the handle cell or null.
     int* OpenStreaming(const char* aName);
 
@@ -146,13 +138,6 @@ public:
     static bool IsDirectory(const char* aName);
     static bool Move(const char* aFrom, const char* aTo);
     static bool DeleteDirectory(const char* aDirectory);
-    // Archives of priority 1, then the disk, then archives of priority 0; the
-    // first source that names an entry wins. Archive entries have time 0.
-    static bool GetTime(const char* aName, uint32_t* aTime) { return GetFileInfo(aName, aTime, nullptr, nullptr); }
-    // anArchiveName (optional, 256 bytes) gets the archive's name, or "" for a disk file.
-    static bool GetFileInfo(const char* aName, uint32_t* aTime, uint32_t* aSize, char* anArchiveName);
-    // A merged listing in the same order of sources; null when out of memory.
-    static QF_FileList* ListDirectory(const char* aDirectory);
 
     // zlib level 9 into a destination of GetCompressBound(n) bytes; the
     // compressed size, or -1.
@@ -162,19 +147,24 @@ public:
     // stream does not inflate to exactly that many bytes.
     static uint32_t Uncompress(const void* aSource, uint32_t aSize, void* aDestination, uint32_t anUnpackedSize);
 
-    // The self-inverse scrambling of the disk files: key (NOT n) XOR 0x3a9c6e15.
-    static void Scramble(void* aData, uint32_t aSize);
+    // The self-inverse scrambling of the disk files: the key of the archive
+    // blocks of version 5 and 6, (NOT n) XOR 0x3a9c6e15.
+    static void Scramble(void* aData, uint32_t aSize) { ScrambleBlock(aSize, aData, 5); }
 
     // Directory-block archives (a process-wide registry).
     static bool AddArchive(const char* aName, bool aNoMapping, int aPriority);
     static bool OpenArchive(QF_ArchiveEntry* anEntry, const char* aName);
     static void CloseArchive(QF_ArchiveEntry* anEntry);
-    static void DestroyEntry(QF_ArchiveEntry* anEntry);
-    static void CloseAllArchives();
+    static void DestroyEntry(QF_ArchiveEntry* anEntry) { delete anEntry; }
+    static void CloseAllArchives() { QF_ArchiveEntry::DestroyAll(); }
     static bool ReopenArchive(QF_ArchiveEntry* anEntry);
     static bool RefreshArchives();
-    static QF_ArchiveEntry* FindArchive(const char* aName);
-    static QF_ArchiveEntry* GetFirstArchive();
+    // The newest archive of that name, compared without case.
+    static QF_ArchiveEntry* FindArchive(const char* aName)
+    {
+        return aName ? QF_ArchiveEntry::Find(aName, strcasecmp) : nullptr;
+    }
+    static QF_ArchiveEntry* GetFirstArchive() { return QF_ArchiveEntry::ourFirst; }
     // aBuffer (optional) receives the contents: a view into a mapped archive
     // (*aNotOwned set) or a malloc'd block of the unpacked size.
     static bool LookupInArchive(QF_ArchiveEntry* anEntry, const char* aPath, QF_ArchiveRecord* aRecord,
@@ -185,7 +175,9 @@ public:
     static void ScrambleBlock(uint32_t aSize, void* aData, uint32_t aVersion);
 
     // What the shared members ask of the file.
+    using enum QF_Error;
     static constexpr int WRITE_ERROR = QF_ERROR_WRITE;
+    static constexpr bool SEEK_WRAPS = false;
     bool IsStreaming() const { return myFlags & QF_FLAG_STREAMING; }
     bool SwapsBytes() const { return myFlags & QF_FLAG_SWAP_BYTES; }
     uint32_t ReadStreamed(void* aDestination, uint32_t aCount);
@@ -212,13 +204,16 @@ private:
     bool FindInArchives(const char* aName, int aPriority, bool aMapped);
     bool ReadContents(uint32_t aSize, uint32_t aMode);
     bool Inflate();
-    void ReleaseHandles(bool aHandleFlag);
+    friend class QF_FileCore;
+    // Compressed and scrambled as the mode asks, written over myWritePath.
+    bool SaveContents();
+    bool MoveStream(uint32_t) { return true; }   // streaming reads are at absolute offsets
     void Release();
-    static bool Fail(int anError);
-    // Shared with the archive reader: the scrambling with an explicit starting
-    // key, and "u32 unpacked size + zlib stream" inflated into a malloc'd block
-    // (false for contents under 4 bytes, an impossible size or a stream of
-    // another size).
-    static void ScrambleWithKey(void* aData, uint32_t aSize, uint32_t aKey);
+    static void AddArchiveNames(QF_FileList* aList, const char* aDirectory, int aPriority);
+    // Archive entries have time 0.
+    static bool FindFileInfo(const char* aName, uint32_t* aTime, uint32_t* aSize, char* anArchiveName);
+    // Shared with the archive reader: "u32 unpacked size + zlib stream"
+    // inflated into a malloc'd block (false for contents under 4 bytes, an
+    // impossible size or a stream of another size).
     static bool InflateStored(const uint8_t* aStored, uint32_t aStoredSize, uint8_t** anOut, uint32_t* anOutSize);
 };

@@ -122,20 +122,15 @@ protected:
 
     void TearDown() override
     {
-        while (QF_SDF::ourFirstArchive)
-        {
-            QF_SDFArchive* locArchive = QF_SDF::ourFirstArchive;
-            QF_SDF::DestroyEntry(locArchive);
-            free(locArchive);
-        }
+        QF_SDF::Close(nullptr);
         fs::current_path(Q_TEST_TMP_DIR);
     }
 
     QF_SDFArchive* Register(uint8_t aPriority)
     {
-        QF_SDFArchive* locArchive = QF_SDF::CreateEntry();
+        QF_SDFArchive* locArchive = new QF_SDFArchive;
         locArchive->myPriority = aPriority;
-        locArchive->myName = strdup((myDir / "test.sdf").string().c_str());
+        locArchive->myName = QF_NewName((myDir / "test.sdf").string().c_str());
         locArchive->myFileHand = OS_OpenFile(locArchive->myName, OS_OPEN_READ);
         locArchive->myFAT = static_cast<uint8_t*>(malloc(myFAT.size()));
         memcpy(locArchive->myFAT, myFAT.data(), myFAT.size());

@@ -238,6 +238,9 @@ TEST_F(QF_ArchiveTest, PriorityDecidesAgainstTheDisk)
     ASSERT_TRUE(QF_File::AddArchive(locPath.c_str(), false, 1));
     ASSERT_TRUE(locFile.Open(locName.c_str(), QF_READ));
     EXPECT_EQ(locContents(locFile), "from archive");
+    uint32_t locSize = 0;
+    EXPECT_TRUE(QF_File::GetFileInfo(locName.c_str(), nullptr, &locSize, nullptr));
+    EXPECT_EQ(locSize, 12u);
     // Priority 0 still serves names the disk lacks.
     QF_File::CloseAllArchives();
     ASSERT_TRUE(QF_File::AddArchive(locPath.c_str(), false, 0));
@@ -403,6 +406,15 @@ TEST_F(QF_ArchiveTest, ListsDirectories)
     QF_File::FreeArchiveList(locList);
 }
 
+TEST_F(QF_ArchiveTest, AnArchiveAddedTwiceIsFoundByItsNewestEntry)
+{
+    std::string locPath = WriteArchive("twice.kol", 0x07);
+    ASSERT_TRUE(QF_File::AddArchive(locPath.c_str(), false, 0));
+    ASSERT_TRUE(QF_File::AddArchive(locPath.c_str(), true, 1));
+    EXPECT_EQ(QF_File::FindArchive(locPath.c_str()), QF_File::GetFirstArchive());
+    EXPECT_EQ(QF_File::GetFirstArchive()->myPriority, 1);
+}
+
 TEST_F(QF_ArchiveTest, RefreshClosesAndReopens)
 {
     std::string locPath = WriteArchive("refresh.kol", 0x07);
@@ -480,6 +492,8 @@ TEST_F(QF_ArchiveTest, ListingAndQueriesMergeArchivesAndDisk)
     ASSERT_TRUE(QF_File::GetFileInfo("only_disk.txt", &locTime, &locSize, locArchive));
     EXPECT_EQ(locSize, 1u);
     EXPECT_STREQ(locArchive, "");
+    ASSERT_TRUE(QF_File::GetFileInfo("top.txt", nullptr, &locSize, nullptr));
+    EXPECT_EQ(locSize, 4u); // the disk before the archive of priority 0
     EXPECT_FALSE(QF_File::GetTime("absent.txt", &locTime));
     ASSERT_EQ(chdir(locOld), 0);
 

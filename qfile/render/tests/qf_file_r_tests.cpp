@@ -311,7 +311,17 @@ TEST(QF_FileRenderTest, TextReaders)
     locFile.ReadWord(locLine, sizeof(locLine));
     EXPECT_STREQ(locLine, "ab");
     EXPECT_EQ(locFile.ReadChar(), 'c');
-    // A full buffer ends the word; the line reader continues a cut line.
+    // A full buffer ends the raw line, the word and the string; the line
+    // reader continues a cut line.
+    void (QF_File::*const locReaders[])(char*, uint32_t) = {&QF_File::ReadRawLine, &QF_File::ReadWord,
+                                                             &QF_File::ReadString};
+    for (auto locReader : locReaders)
+    {
+        ASSERT_TRUE(locFile.Seek(2, 0));
+        (locFile.*locReader)(locLine, 4);
+        EXPECT_STREQ(locLine, "raw");
+        EXPECT_EQ(locFile.GetPos(), 5u);
+    }
     ASSERT_TRUE(locFile.Seek(0, 0));
     locFile.ReadLine(locLine, 5);
     EXPECT_STREQ(locLine, "raw ");
