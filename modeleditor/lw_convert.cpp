@@ -20,6 +20,7 @@
 #include <algorithm>
 
 #include "modeleditor/editorerror.h"
+#include "platform/os/os_file.h"
 
 namespace
 {
@@ -769,21 +770,13 @@ void locMergeBatches(std::vector<std::unique_ptr<WorkBatch>>& aBatches)
 
 QC_String LWTextureBaseName(const char* aName)
 {
-    std::string locName = aName ? aName : "";
-    if (locName.size() >= 2 && locName[1] == ':')
-        locName = locName.substr(0, 2) + "/" + locName.substr(2);
-    std::replace(locName.begin(), locName.end(), '\\', '/');
-    for (size_t i = locName.size(); i-- > 1;)
-    {
-        if (locName[i] == '/')
-            break;
-        if (locName[i] == '.')
-        {
-            locName.resize(i);
-            break;
-        }
-    }
-    return QC_String(locName.c_str());
+    const std::string locName = OS_DriveRooted(aName, true);
+    std::vector<char> locBase(locName.size() + 1);
+    OS_NormaliseName(locName.c_str(), locBase.data(), locBase.size(), OS_NAME_NO_EXTENSION);
+    // A '.' that starts the name starts no extension: ".TGA" stays so.
+    if (!locBase[0])
+        OS_NormaliseName(locName.c_str(), locBase.data(), locBase.size(), 0);
+    return QC_String(locBase.data());
 }
 
 bool ConvertLWLayer(int aLayerNumber, LWObject* anObject, LWLayerMesh* aMesh)
