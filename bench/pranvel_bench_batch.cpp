@@ -19,6 +19,7 @@
 #include "modeleditor/qrendereditor.h"
 #include "platform/ui/ui_app.h"
 #include "platform/ui/ui_dialog.h"
+#include "platform/ui/ui_prompt_script.h"
 
 #include <QWidget>
 
@@ -89,14 +90,17 @@ int PranvelBatchBench(int argc, char** argv, int aCount)
         locFiles.push_back(f);
     }
 
-    // Through the dialog's worker.
+    // Through the dialog's worker: Start on the folder, then Start enabled again at the end.
     CBatchConversionDlg locDialog;
     double locWorkerSeconds = 0.0;
+    UI_ScriptedPrompts locPrompts;
+    UI_SetPromptService(&locPrompts);
+    locPrompts.AnswerFolder((locDir / "tree").string());
     UI_SetModalHook([&](UI_Dialog* d) {
         Clock::time_point locStart = Clock::now();
-        locDialog.StartRun((locDir / "tree").string());
+        UI_ClickButton(d, IDC_BATCH_START);
         // As a modal loop waits: events as they come, no busy spinning.
-        while (locDialog.IsRunning())
+        while (!UI_IsControlEnabled(d, IDC_BATCH_START))
         {
             UI_DispatchMessages(false);
             std::this_thread::sleep_for(std::chrono::microseconds(200));
@@ -107,6 +111,7 @@ int PranvelBatchBench(int argc, char** argv, int aCount)
     });
     locDialog.DoModal(nullptr);
     UI_SetModalHook(nullptr);
+    UI_SetPromptService(nullptr);
     std::vector<fs::path> locWritten;
     uint64_t locWorkerBytes = locQRBBytes(locDir / "tree", &locWritten);
     for (const fs::path& f : locWritten)

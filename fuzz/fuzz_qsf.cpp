@@ -7,6 +7,7 @@
 
 #include "qfile/qf_file.h"
 #include "qsound2/qs2_sounddata.h"
+#include "qsound2/tests/qs2_sounddata_probe.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* aData, size_t aSize)
 {
@@ -31,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* aData, size_t aSize)
                 abort();
         }
         delete data;
-        if (QS2_SoundData::GetTotalBytes() != 0)
+        if (QS2_SoundDataProbe::GetTotalBytes() != 0)
             abort();
     }
     return 0;

@@ -119,6 +119,33 @@ uint32_t locClampRate(uint32_t aRate)
     return aRate < 100 ? 100 : aRate > 100000 ? 100000 : aRate;
 }
 
+// The sound's distance from the listener, with the offset on each axis.
+float locDistance(const QS2_Engine& anEngine, const QS2_Sound& aSound, float* aDx = nullptr, float* aDz = nullptr)
+{
+    float dx = aSound.myX - anEngine.myListenerX;
+    float dy = aSound.myY - anEngine.myListenerY;
+    float dz = aSound.myZ - anEngine.myListenerZ;
+    if (aDx)
+        *aDx = dx;
+    if (aDz)
+        *aDz = dz;
+    return std::sqrt(dx * dx + dy * dy + dz * dz);
+}
+
+void locCloseChannel(QS2_ChannelData& aChannel)
+{
+    SND_Close(aChannel.myHandle);
+    aChannel.myHandle = 0;
+}
+
+// A copy of a sound list: a sound may leave its list while it is updated.
+void locAppend(std::vector<QS2_Sound*>& aCopy, const QC_GrowingArray<QS2_Sound*>& aList)
+{
+    aCopy.reserve(aCopy.size() + size_t(aList.Count()));
+    for (int i = 0; i < aList.Count(); ++i)
+        aCopy.push_back(aList[i]);
+}
+
 // The sound layer refused the file itself, not for want of a handle.
 bool locRefusedFile()
 {
@@ -189,10 +216,7 @@ bool QS2_Sound::Play(bool aLoopingFlag, float aFadeInSeconds)
     if (IsPlaying() || !engine)
         return false;
     myLoopingFlag = aLoopingFlag;
-    float dx = myX - engine->myListenerX;
-    float dy = myY - engine->myListenerY;
-    float dz = myZ - engine->myListenerZ;
-    myStartDistance = std::sqrt(dx * dx + dy * dy + dz * dz);
+    myStartDistance = locDistance(*engine, *this);
     if (myTemplate->myCurrentNumActiveChannels >= myTemplate->myMaxNumActiveChannels)
         return false;
     for (int i = 0; i < myTemplate->myFileCount; ++i)
@@ -236,51 +260,30 @@ void QS2_Sound::Fade(float aSeconds)
 
 // [SECTION] Start-up and shutdown
 
-int QS2_LayerEngine::GetChannelCountForSpeakerType(int aSpeakerType)
-{
-    switch (aSpeakerType)
-    {
-    case 1: return 12;
-    case 2: return 16;
-    case 3: return 24;
-    default: return 8;
-    }
-}
-
 bool QS2_LayerEngine::Create(const char* aRedistDirectory, int aSpeakerType)
 {
     QC_ASSERT(ourGlobal == nullptr);
     QS2_LayerEngine* engine = new QS2_LayerEngine;
-    if (!engine->Startup(aRedistDirectory, aSpeakerType))
-    {
-        delete engine;
-        return false;
-    }
-    ourGlobal = engine;
-    return true;
-}
-
-bool QS2_LayerEngine::Startup(const char* aRedistDirectory, int aSpeakerType)
-{
-    myPreference = 256;
     QS2_SoundData::ourPreloadLimit = locPreloadLimit;
-    myRedistDirectory = aRedistDirectory;
+    engine->myRedistDirectory = aRedistDirectory;
     static bool locAtExitFlag = false;
     if (!locAtExitFlag)
     {
         locAtExitFlag = true;
         atexit(locShutdownLayer);
     }
-    myChannelPreference = GetChannelCountForSpeakerType(aSpeakerType);
+    const uint32_t channelCounts[4] = {8, 12, 16, 24};
     SND_StartDesc desc;
     desc.myFrequency = 44100;
-    desc.myChannelCount = uint32_t(myChannelPreference);
+    desc.myChannelCount = aSpeakerType >= 1 && aSpeakerType <= 3 ? channelCounts[aSpeakerType] : 8;
     desc.myLoopbackFlag = ourLoopbackFlag;
     if (!SND_Startup(desc))
     {
         QS2_ErrorCode = QS2_ERROR_NOT_STARTED;
+        delete engine;
         return false;
     }
+    ourGlobal = engine;
     return true;
 }
 
@@ -305,16 +308,6 @@ QS2_Sound* QS2_LayerEngine::CreateSound(QS2_SoundTemplate* aTemplate)
     return sound;
 }
 
-void QS2_LayerEngine::SoundOn()
-{
-    myMasterVolume = 1.0f;
-}
-
-void QS2_LayerEngine::SoundOff()
-{
-    myMasterVolume = 0.0f;
-}
-
 void QS2_LayerEngine::ReleaseSound(QS2_Sound* aSound)
 {
     aSound->Stop();
@@ -327,29 +320,16 @@ void QS2_LayerEngine::ReleaseSound(QS2_Sound* aSound)
     delete aSound;
 }
 
-void QS2_LayerEngine::PauseChannels(bool aPauseFlag)
+void QS2_LayerEngine::SetPaused(bool aPauseFlag)
 {
+    if (myPausedFlag == aPauseFlag)
+        return;
+    myPausedFlag = aPauseFlag;
     for (QC_GrowingArray<QS2_Sound*>* list : {&myGlobalActiveSounds, &myActive3DSounds})
         for (int i = 0; i < list->Count(); ++i)
             for (int j = 0; j < (*list)[i]->myTemplate->myFileCount; ++j)
                 if (uint32_t handle = (*list)[i]->myChannelData[j].myHandle)
                     aPauseFlag ? SND_Pause(handle) : SND_Resume(handle);
-}
-
-void QS2_LayerEngine::PauseAll()
-{
-    if (myPausedFlag)
-        return;
-    myPausedFlag = true;
-    PauseChannels(true);
-}
-
-void QS2_LayerEngine::ResumeAll()
-{
-    if (!myPausedFlag)
-        return;
-    myPausedFlag = false;
-    PauseChannels(false);
 }
 
 bool QS2_LayerEngine::PlaySample(QS2_Sound* aSound, int aFile)
@@ -365,39 +345,26 @@ bool QS2_LayerEngine::PlaySample(QS2_Sound* aSound, int aFile)
             data->ReadIntoMemory(source);
     }
     uint32_t handle = 0;
-    if (!data->myFileData)
-    {
-        SND_Reader reader;
-        if (locOpenFile(data->myFileName, &reader))
-            handle = SND_OpenStream(reader, data->myFileDataOffset, data->mySoundSize);
-        if (!handle)
-        {
-            if (locRefusedFile())
-                QC_Debug::Printf("QS2_MilesEngine::PlaySample: cannot play %s: %s", data->myFileName.GetBuffer(),
-                                 locRefusal());
-            else
-                QC_Debug::Printf("QS2_MilesEngine::PlaySample: failed to allocate new stream for %s",
-                                 data->myFileName.GetBuffer());
-            channel.myFinishedFlag = true;
-            return false;
-        }
-        channel.myIsStreamFlag = true;
-    }
-    else
-    {
+    const bool streamFlag = !data->myFileData;
+    SND_Reader reader;
+    if (!streamFlag)
         handle = SND_OpenSample(data->myFileData, data->myFileDataSize);
-        if (!handle)
-        {
-            if (locRefusedFile())
-                QC_Debug::Printf("QS2_MilesEngine::PlaySample: cannot play %s: %s", data->myFileName.GetBuffer(),
-                                 locRefusal());
-            else
-                QC_Debug::Printf("QS2_MilesEngine::PlaySample: failed to allocate new sample");
-            channel.myFinishedFlag = true;
-            return false;
-        }
-        channel.myIsStreamFlag = false;
+    else if (locOpenFile(data->myFileName, &reader))
+        handle = SND_OpenStream(reader, data->myFileDataOffset, data->mySoundSize);
+    if (!handle)
+    {
+        if (locRefusedFile())
+            QC_Debug::Printf("QS2_MilesEngine::PlaySample: cannot play %s: %s", data->myFileName.GetBuffer(),
+                             locRefusal());
+        else if (streamFlag)
+            QC_Debug::Printf("QS2_MilesEngine::PlaySample: failed to allocate new stream for %s",
+                             data->myFileName.GetBuffer());
+        else
+            QC_Debug::Printf("QS2_MilesEngine::PlaySample: failed to allocate new sample");
+        channel.myFinishedFlag = true;
+        return false;
     }
+    channel.myIsStreamFlag = streamFlag;
     if (file.myDefaultRate == 0)
         file.myDefaultRate = locClampRate(SND_GetFileRate(handle));
     if (aSound->myChannelStates[aFile].myFrequency == 0)
@@ -406,21 +373,25 @@ bool QS2_LayerEngine::PlaySample(QS2_Sound* aSound, int aFile)
     SND_SetLoopCount(handle, aSound->myLoopingFlag ? 0 : 1);
     SND_Start(handle);
     channel.myHandle = handle;
-    ++myNumOpenHandles;
+    return true;
+}
+
+bool QS2_LayerEngine::StartChannels(QS2_Sound* aSound)
+{
+    int started = 0;
+    for (int j = 0; j < aSound->myTemplate->myFileCount; ++j)
+        started += PlaySample(aSound, j) ? 1 : 0;
+    if (started == 0)
+        return false;
+    ++aSound->myTemplate->myCurrentNumActiveChannels;
     return true;
 }
 
 void QS2_LayerEngine::CloseChannels(QS2_Sound* aSound)
 {
     for (int j = 0; j < aSound->myTemplate->myFileCount; ++j)
-    {
-        QS2_ChannelData& channel = aSound->myChannelData[j];
-        if (!channel.myHandle)
-            continue;
-        SND_Close(channel.myHandle);
-        channel.myHandle = 0;
-        --myNumOpenHandles;
-    }
+        if (aSound->myChannelData[j].myHandle)
+            locCloseChannel(aSound->myChannelData[j]);
 }
 
 bool QS2_LayerEngine::Play(QS2_Sound* aSound)
@@ -430,12 +401,8 @@ bool QS2_LayerEngine::Play(QS2_Sound* aSound)
     bool deferredFlag = tmpl->my3DFlag && aSound->myLoopingFlag;
     if (!deferredFlag)
     {
-        int started = 0;
-        for (int j = 0; j < tmpl->myFileCount; ++j)
-            started += PlaySample(aSound, j) ? 1 : 0;
-        if (started == 0)
+        if (!StartChannels(aSound))
             return false;
-        ++tmpl->myCurrentNumActiveChannels;
         QC_ASSERT(tmpl->myCurrentNumActiveChannels <= tmpl->myMaxNumActiveChannels);
     }
     if (!wasPlaying)
@@ -496,10 +463,7 @@ void QS2_LayerEngine::Activate(QS2_Sound* aSound, float aDistance)
             QS2_Sound* other = myActive3DSounds[i];
             if (other->myTemplate != tmpl)
                 continue;
-            float dx = other->myX - myListenerX;
-            float dy = other->myY - myListenerY;
-            float dz = other->myZ - myListenerZ;
-            float distance = std::sqrt(dx * dx + dy * dy + dz * dz);
+            float distance = locDistance(*this, *other);
             if (distance > farthestDistance)
             {
                 farthest = other;
@@ -510,12 +474,8 @@ void QS2_LayerEngine::Activate(QS2_Sound* aSound, float aDistance)
             return;
         Deactivate(farthest);
     }
-    int started = 0;
-    for (int j = 0; j < tmpl->myFileCount; ++j)
-        started += PlaySample(aSound, j) ? 1 : 0;
-    if (started == 0)
+    if (!StartChannels(aSound))
         return;
-    ++tmpl->myCurrentNumActiveChannels;
     aSound->myActiveFlag = true;
     myActive3DSounds.Add(aSound);
 }
@@ -569,9 +529,7 @@ void QS2_LayerEngine::ApplyChannels(QS2_Sound* aSound)
         if (SND_IsFinished(channel.myHandle))
         {
             channel.myFinishedFlag = true;
-            SND_Close(channel.myHandle);
-            channel.myHandle = 0;
-            --myNumOpenHandles;
+            locCloseChannel(channel);
             continue;
         }
         QS2_ChannelState& state = aSound->myChannelStates[j];
@@ -611,10 +569,9 @@ void QS2_LayerEngine::UpdateGroupFades(float aNow)
 void QS2_LayerEngine::Update3DSound(QS2_Sound* sound, float factor)
 {
     QS2_SoundTemplate* tmpl = sound->myTemplate;
-    float dx = sound->myX - myListenerX;
-    float dy = sound->myY - myListenerY;
-    float dz = sound->myZ - myListenerZ;
-    float distance = std::sqrt(dx * dx + dy * dy + dz * dz);
+    float dx;
+    float dz;
+    float distance = locDistance(*this, *sound, &dx, &dz);
     float volume = factor * myGroups[tmpl->myGroupIndex].myVolume;
     if (!(volume > 0.0f && distance < tmpl->myRange))
     {
@@ -656,10 +613,8 @@ void QS2_LayerEngine::Update3DSound(QS2_Sound* sound, float factor)
 void QS2_LayerEngine::ReapChannels()
 {
     std::vector<QS2_Sound*> sounds;
-    for (int i = 0; i < myGlobalActiveSounds.Count(); ++i)
-        sounds.push_back(myGlobalActiveSounds[i]);
-    for (int i = 0; i < my3DSounds.Count(); ++i)
-        sounds.push_back(my3DSounds[i]);
+    locAppend(sounds, myGlobalActiveSounds);
+    locAppend(sounds, my3DSounds);
     for (QS2_Sound* sound : sounds)
     {
         ApplyChannels(sound);
@@ -683,10 +638,8 @@ void QS2_LayerEngine::Update(float aNow)
         return;
     UpdateGroupFades(aNow);
 
-    // Copies: a sound may leave its list while it is updated.
-    std::vector<QS2_Sound*> sounds(myGlobalActiveSounds.Count());
-    for (int i = 0; i < myGlobalActiveSounds.Count(); ++i)
-        sounds[size_t(i)] = myGlobalActiveSounds[i];
+    std::vector<QS2_Sound*> sounds;
+    locAppend(sounds, myGlobalActiveSounds);
     for (QS2_Sound* sound : sounds)
     {
         float factor;
@@ -698,9 +651,8 @@ void QS2_LayerEngine::Update(float aNow)
             sound->myChannelStates[j].myVolume = volume;
     }
 
-    sounds.resize(size_t(my3DSounds.Count()));
-    for (int i = 0; i < my3DSounds.Count(); ++i)
-        sounds[size_t(i)] = my3DSounds[i];
+    sounds.clear();
+    locAppend(sounds, my3DSounds);
     for (QS2_Sound* sound : sounds)
     {
         float factor;

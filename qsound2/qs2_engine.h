@@ -52,7 +52,6 @@ public:
     QC_GrowingArray<QS2_Sound*> myActive3DSounds;
     float myVelocityFactor = 0.025f;
     float myDistanceFactor = 0.005f;
-    int myNumOpenHandles = 0;
     bool myPausedFlag = false;
     float myListenerX = 0.0f;
     float myListenerY = 0.0f;
@@ -72,14 +71,13 @@ public:
     // Starts the layer with 8, 12, 16 or 24 channels for speaker types 0..3 (else 8)
     // and makes the engine global; false (no engine) when the device cannot be opened.
     static bool Create(const char* aRedistDirectory, int aSpeakerType);
-    static int GetChannelCountForSpeakerType(int aSpeakerType);
 
     QS2_Sound* CreateSound(QS2_SoundTemplate* aTemplate) override;
-    void SoundOn() override;
-    void SoundOff() override;
+    void SoundOn() override { myMasterVolume = 1.0f; }
+    void SoundOff() override { myMasterVolume = 0.0f; }
     void ReleaseSound(QS2_Sound* aSound) override;
-    void PauseAll() override;
-    void ResumeAll() override;
+    void PauseAll() override { SetPaused(true); }
+    void ResumeAll() override { SetPaused(false); }
     ~QS2_LayerEngine() override;
     bool Play(QS2_Sound* aSound) override;
     void Stop(QS2_Sound* aSound) override;
@@ -89,17 +87,15 @@ public:
     static bool ourLoopbackFlag;
 
     QC_String myRedistDirectory;
-    int myPreference = 256;
-    int myChannelPreference = 8;
-    uint32_t myStoredSize = 25165824;
 
 private:
     QS2_LayerEngine() = default;
-    bool Startup(const char* aRedistDirectory, int aSpeakerType);
     bool PlaySample(QS2_Sound* aSound, int aFile);
+    // A channel for each file; false when none started, else the template counts one more active sound.
+    bool StartChannels(QS2_Sound* aSound);
     void CloseChannels(QS2_Sound* aSound);
-    // Pauses or resumes the channels of the sounds that hold them.
-    void PauseChannels(bool aPauseFlag);
+    // Pauses or resumes, once, the channels of the sounds that hold them.
+    void SetPaused(bool aPauseFlag);
     // A 3D sound at aDistance takes its channels; at the channel maximum the
     // farthest active sound of its template gives way if it is farther.
     void Activate(QS2_Sound* aSound, float aDistance);

@@ -11,10 +11,8 @@
 
 int QS2_ErrorCode = QS2_ERROR_NONE;
 
-QS2_SoundData* QS2_SoundData::ourFirst = nullptr;
 uint32_t QS2_SoundData::ourTotalBytes = 0;
 uint32_t QS2_SoundData::ourPreloadLimit = 0;
-QS2_SoundTemplate* QS2_SoundTemplate::ourFirst = nullptr;
 
 namespace
 {
@@ -36,66 +34,36 @@ bool locFail(int anError)
     return false;
 }
 
-// The global lists are doubly linked, newest first.
-template <typename T>
-void locLinkFirst(T* anItem, T*& aFirst)
+// The name sound data is listed and found under.
+QC_String locKey(const char* aFileName)
 {
-    anItem->myNext = aFirst;
-    anItem->myPrevious = nullptr;
-    if (aFirst)
-        aFirst->myPrevious = anItem;
-    aFirst = anItem;
-}
-
-template <typename T>
-void locUnlink(T* anItem, T*& aFirst)
-{
-    if (anItem->myPrevious)
-        anItem->myPrevious->myNext = anItem->myNext;
-    else
-        aFirst = anItem->myNext;
-    if (anItem->myNext)
-        anItem->myNext->myPrevious = anItem->myPrevious;
-    anItem->myNext = anItem->myPrevious = nullptr;
+    QC_String key(aFileName);
+    key.MakeLower();
+    return key;
 }
 }  // namespace
 
-QS2_SoundData::QS2_SoundData() = default;
+QS2_SoundData::QS2_SoundData(const char* aFileName)
+    : QC_Registered(this, aFileName ? locKey(aFileName).GetBuffer() : nullptr)
+    , myFileName(aFileName)
+{
+}
 
 QS2_SoundData::~QS2_SoundData()
 {
-    Unlink();
     ourTotalBytes -= myFileDataSize + myAmplitudeSize;
     free(myFileData);
     free(myAmplitudeData);
 }
 
-void QS2_SoundData::Link()
-{
-    locLinkFirst(this, ourFirst);
-    myLinkedFlag = true;
-}
-
-void QS2_SoundData::Unlink()
-{
-    if (!myLinkedFlag)
-        return;
-    locUnlink(this, ourFirst);
-    myLinkedFlag = false;
-}
-
 QS2_SoundData* QS2_SoundData::Get(const char* aFileName)
 {
-    for (QS2_SoundData* data = ourFirst; data; data = data->myNext)
-        if (data->myFileName.CompareNoCase(aFileName) == 0)
-        {
-            ++data->myRefCount;
-            return data;
-        }
-    QS2_SoundData* data = new QS2_SoundData;
-    data->myFileName = aFileName;
-    data->myRefCount = 1;
-    data->Link();
+    if (QS2_SoundData* data = Find(locKey(aFileName)))
+    {
+        ++data->myRefCount;
+        return data;
+    }
+    QS2_SoundData* data = new QS2_SoundData(aFileName);
     const char* dot = strrchr(aFileName, '.');
     QF_File file;
     bool loaded = false;
@@ -111,13 +79,6 @@ QS2_SoundData* QS2_SoundData::Get(const char* aFileName)
         return nullptr;
     }
     return data;
-}
-
-void QS2_SoundData::Release()
-{
-    QC_ASSERT(myRefCount > 0);
-    if (--myRefCount == 0)
-        delete this;
 }
 
 bool QS2_SoundData::Load(QF_File& aFile, const char* anExtension)
@@ -352,18 +313,7 @@ QS2_SoundTemplate* QS2_SoundTemplate::Create(const QS2_CreateSoundData& aData, Q
         if (length > 0.0f)
             made->myLengthRatio = made->myLongestLength / length;
     }
-    made->myRefCount = 1;
-    locLinkFirst(made, ourFirst);
     return made;
-}
-
-void QS2_SoundTemplate::Release()
-{
-    QC_ASSERT(myRefCount > 0);
-    if (--myRefCount > 0)
-        return;
-    locUnlink(this, ourFirst);
-    delete this;
 }
 
 float QS2_SoundTemplate::GetFalloffVolume(int anIndex, float aDistance) const

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "qcommon/qc_growingarray.h"
+#include "qcommon/qc_registry.h"
 #include "qcommon/qc_string.h"
 
 #include <cstdint>
@@ -29,14 +30,15 @@ enum QS2_Error
 };
 extern int QS2_ErrorCode;
 
-class QS2_SoundData
+// Listed under the file name in lower case.
+class QS2_SoundData : public QC_Registered<QS2_SoundData>
 {
 public:
     // The sound data of the file (case-insensitive name), loaded on first use;
     // a reference is taken. Null when the file cannot be loaded.
     static QS2_SoundData* Get(const char* aFileName);
     // Drops a reference; the last one frees it.
-    void Release();
+    void Release() { QC_Registered::Release(this); }
 
     // Loads into fresh sound data from an open file (the container reader
     // reads from aFile's position 0); false with QS2_ErrorCode set.
@@ -44,15 +46,9 @@ public:
     // Reads the sound bytes into memory when they are not yet there; false on a short read.
     bool ReadIntoMemory(QF_File& aFile);
 
-    // Newest first.
-    static QS2_SoundData* GetFirst() { return ourFirst; }
-    static uint32_t GetTotalBytes() { return ourTotalBytes; }
     // Sound bytes smaller than this are held in memory; the engine sets 307,200 at start-up.
     static uint32_t ourPreloadLimit;
 
-    int myRefCount = 0;
-    QS2_SoundData* myNext = nullptr;
-    QS2_SoundData* myPrevious = nullptr;
     float myLength = 0.0f;                 // seconds
     uint8_t* myAmplitudeData = nullptr;    // owned
     uint32_t myAmplitudeSize = 0;
@@ -64,19 +60,16 @@ public:
     QC_String myFileName;
     uint32_t myKind = QS2_KIND_WAV;
 
-    QS2_SoundData();
+    // Listed first, unnamed (found by no Get) when aFileName is null.
+    explicit QS2_SoundData(const char* aFileName = nullptr);
     ~QS2_SoundData();
-    QS2_SoundData(const QS2_SoundData&) = delete;
-    QS2_SoundData& operator=(const QS2_SoundData&) = delete;
 
 private:
-    bool LoadContainer(QF_File& aFile);
-    void Link();
-    void Unlink();
+    friend class QS2_SoundDataProbe; // what tests read of the bytes held
 
-    bool myLinkedFlag = false;
-    static QS2_SoundData* ourFirst;
-    static uint32_t ourTotalBytes;
+    bool LoadContainer(QF_File& aFile);
+
+    static uint32_t ourTotalBytes; // sound and amplitude bytes held by all sound data
 };
 
 // A point of a fall-off curve: x the distance, y the volume (0..1).
@@ -131,24 +124,20 @@ struct QS2_TemplateFile
     uint32_t myDefaultRate = 0;             // Hz; 0 until a channel reports it
 };
 
-class QS2_SoundTemplate
+// Listed without a name: Create compares what a template is made of.
+class QS2_SoundTemplate : public QC_Registered<QS2_SoundTemplate>
 {
 public:
     // Shares a template with the same group, files (case-insensitive, in order)
     // and fall-off points, or makes one; null when a file cannot be loaded.
     static QS2_SoundTemplate* Create(const QS2_CreateSoundData& aData, QS2_GroupArray& aGroups);
     void AddRef() { ++myRefCount; }
-    void Release();
+    void Release() { QC_Registered::Release(this); }
 
     // The volume of file anIndex at aDistance on its fall-off curve: the first
     // point's volume before it, the last point's beyond it.
     float GetFalloffVolume(int anIndex, float aDistance) const;
 
-    static QS2_SoundTemplate* GetFirst() { return ourFirst; }
-
-    int myRefCount = 0;
-    QS2_SoundTemplate* myNext = nullptr;
-    QS2_SoundTemplate* myPrevious = nullptr;
     int myFileCount = 0;
     QS2_TemplateFile* myFiles = nullptr;   // owned
     int myMaxNumActiveChannels = 1;
@@ -160,14 +149,11 @@ public:
     float myLengthRatio = 1.0f;
     bool my3DFlag = false;
 
-    QS2_SoundTemplate() = default;
+    QS2_SoundTemplate() : QC_Registered(this, nullptr) {}
     ~QS2_SoundTemplate();
-    QS2_SoundTemplate(const QS2_SoundTemplate&) = delete;
-    QS2_SoundTemplate& operator=(const QS2_SoundTemplate&) = delete;
 
 private:
     bool Matches(const QS2_CreateSoundData& aData, int aGroupIndex) const;
-    static QS2_SoundTemplate* ourFirst;
 };
 
 // The group index for an id, appended (volume 1, no fade) when absent.

@@ -5,6 +5,7 @@
 #include "korrinth/tests/korrinth_test_util.h"
 #include "owncode/appfacade.h"
 #include "owncode/velktree.h"
+#include "platform/sound/snd_sound.h"
 #include "platform/sound/tests/snd_test_files.h"
 #include "platform/ui/ui_frame.h"
 #include "platform/ui/ui_qt.h"
@@ -177,7 +178,7 @@ TEST_F(KorrinthSoundTest, SelectingASoundOpensTheFallOffEditorWhichPlays)
         UI_FrameIdle(myFrame);
     }
     EXPECT_FALSE(QS_SoundEditorProbe(locEditor).GetSound()->IsPlaying());
-    EXPECT_EQ(QS2_Engine::GetGlobal()->myNumOpenHandles, 0);
+    EXPECT_EQ(SND_GetOpenCount(), 0u);
 
     // Saved with the moved point; closing the program releases the engine.
     ASSERT_TRUE(UI_FrameDoCommand(myFrame, UI_ID_FILE_SAVE));
@@ -185,8 +186,8 @@ TEST_F(KorrinthSoundTest, SelectingASoundOpensTheFallOffEditorWhichPlays)
     Korrinth_Stop(myProgram);
     myProgram = nullptr;
     EXPECT_EQ(QS2_Engine::GetGlobal(), nullptr);
-    EXPECT_EQ(QS2_SoundTemplate::GetFirst(), nullptr);
-    EXPECT_EQ(QS2_SoundData::GetFirst(), nullptr);
+    EXPECT_EQ(QS2_SoundTemplate::ourFirst, nullptr);
+    EXPECT_EQ(QS2_SoundData::ourFirst, nullptr);
 }
 
 // Under X (the xvfb run): the server's pointer and keys reach the editor in the program.

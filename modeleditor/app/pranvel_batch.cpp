@@ -1,5 +1,6 @@
 // Batch conversion of .qre files to .qrb on a worker thread.
 #include "modeleditor/app/pranvel_batch.h"
+#include "modeleditor/app/pranvel_colorbutton.h"
 #include "modeleditor/app/pranvel_leftview.h"
 #include "modeleditor/app/pranvel_modeldlgs.h"
 #include "modeleditor/app/pranvel_view.h"
@@ -12,6 +13,7 @@
 
 #include <climits>
 #include <cstdio>
+#include <iterator>
 #include <cstring>
 #include <strings.h>
 #include <sys/stat.h>
@@ -40,11 +42,20 @@ std::string locCurrentDirectory()
     char locBuffer[PATH_MAX];
     return OS_GetCurrentDirectory(locBuffer, sizeof(locBuffer)) ? std::string(locBuffer) : std::string();
 }
+
+// "qre_batchconversion_errors.txt" in the per-user data folder; empty when none.
+std::string locLogPath()
+{
+    char locFolder[PATH_MAX];
+    if (!OS_GetUserDataFolder("pranvel", locFolder, sizeof(locFolder)))
+        return std::string();
+    return std::string(locFolder) + "/qre_batchconversion_errors.txt";
+}
 } // namespace
 
 const UI_DialogTemplate CBatchConversionDlg::ourTemplate = {
     IDD_BATCH_CONVERSION, "Dialog", 311, 314, "MS Sans Serif", 8, ourBatchControls,
-    int(sizeof(ourBatchControls) / sizeof(ourBatchControls[0]))};
+    int(std::size(ourBatchControls))};
 
 CBatchConversionDlg::~CBatchConversionDlg()
 {
@@ -64,7 +75,8 @@ void CBatchConversionDlg::JoinWorker()
 
 intptr_t CBatchConversionDlg::DoModal(UI_Dialog* aParent)
 {
-    intptr_t locResult = UI_DoModal(ourTemplate, DialogProc, aParent, this);
+    intptr_t locResult =
+        UI_DoModal(ourTemplate, PranvelDialogProc<&CBatchConversionDlg::OnMessage>, aParent, this);
     // A dialog that could not be made, or a test that left it, waits for its worker.
     myKeepGoing = false;
     JoinWorker();
@@ -72,32 +84,29 @@ intptr_t CBatchConversionDlg::DoModal(UI_Dialog* aParent)
     return locResult;
 }
 
-intptr_t CBatchConversionDlg::DialogProc(UI_Dialog* aDialog, const UI_Message& aMessage)
+intptr_t CBatchConversionDlg::OnMessage(UI_Dialog* aDialog, const UI_Message& aMessage)
 {
-    CBatchConversionDlg* t = static_cast<CBatchConversionDlg*>(UI_GetDialogUserData(aDialog));
-    if (!t)
-        return 0;
     switch (aMessage.myKind)
     {
-    case UI_MSG_INITDIALOG: t->myDialog = aDialog; break;
-    case UI_MSG_DESTROY: t->myDialog = nullptr; break;
+    case UI_MSG_INITDIALOG: myDialog = aDialog; break;
+    case UI_MSG_DESTROY: myDialog = nullptr; break;
     case UI_MSG_SHOWWINDOW:
         if (aMessage.myNotifyCode == 1)
             UI_EnableControl(aDialog, IDC_BATCH_ABORT, false);
         break;
     case UI_MSG_CLOSE:
         // Ending while the worker runs could leave it waiting on a question.
-        if (!t->myRunning)
+        if (!myRunning)
             UI_EndDialog(aDialog, UI_IDCANCEL);
         break;
     case UI_MSG_COMMAND:
         switch (aMessage.myControlId)
         {
-        case IDC_BATCH_START: t->OnStart(); break;
-        case IDC_BATCH_ABORT: t->OnAbort(); break;
+        case IDC_BATCH_START: OnStart(); break;
+        case IDC_BATCH_ABORT: OnAbort(); break;
         case IDC_BATCH_CLOSE:
         case UI_IDCANCEL:
-            if (!t->myRunning)
+            if (!myRunning)
                 UI_EndDialog(aDialog, UI_IDCANCEL);
             break;
         default: break;
@@ -112,17 +121,10 @@ void CBatchConversionDlg::OnStart()
 {
     QC_String locStart = QRenderEditor::ourInstance ? QRenderEditor::ourInstance->GetWorkDir() : QC_String();
     CFolderBrowser locBrowser(0, myDialog, locStart);
-    if (!locBrowser.Browse())
+    if (!locBrowser.Browse() || myRunning)
         return;
-    StartRun(locBrowser.GetSelectedPath());
-}
-
-bool CBatchConversionDlg::StartRun(const std::string& aFolder)
-{
-    if (myRunning)
-        return false;
     JoinWorker();
-    myRootFolder = aFolder;
+    myRootFolder = locBrowser.GetSelectedPath();
     if (myDialog)
         locSetButtons(myDialog, true);
     myKeepGoing = true;
@@ -132,7 +134,6 @@ bool CBatchConversionDlg::StartRun(const std::string& aFolder)
     if (QR_Render::ourInstance)
         QR_Render::ourInstance->ReleaseContext();
     myWorker = std::thread([this] { Worker(); });
-    return true;
 }
 
 void CBatchConversionDlg::OnAbort()
@@ -172,14 +173,6 @@ std::string CBatchConversionDlg::QRBPath(const std::string& aPath)
     if (locPath.size() >= 4 && strcasecmp(locPath.c_str() + locPath.size() - 4, ".qre") == 0)
         locPath.replace(locPath.size() - 4, 4, ".qrb");
     return locPath;
-}
-
-std::string CBatchConversionDlg::LogPath()
-{
-    char locFolder[PATH_MAX];
-    if (!OS_GetUserDataFolder("pranvel", locFolder, sizeof(locFolder)))
-        return std::string();
-    return std::string(locFolder) + "/qre_batchconversion_errors.txt";
 }
 
 void CBatchConversionDlg::ConvertFolder(const std::string& aFolder)
@@ -243,7 +236,7 @@ void CBatchConversionDlg::ConvertFile(const std::string& aPath)
     if (!locLoaded || locEmpty)
     {
         locLines.push_back(locEmpty ? "Conversion failed (no model in qre)" : "Conversion failed (couldn't load qre)");
-        std::string locLog = LogPath();
+        std::string locLog = locLogPath();
         if (FILE* f = locLog.empty() ? nullptr : OS_OpenStream(locLog.c_str(), "ab"))
         {
             fprintf(f, "Failed to load %s\n", aPath.c_str());

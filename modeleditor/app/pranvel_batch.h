@@ -26,33 +26,27 @@ public:
     ~CBatchConversionDlg();
     intptr_t DoModal(UI_Dialog* aParent);
 
-    // The worker's walk (depth first, in listing order) and one file's load and export.
-    void ConvertFolder(const std::string& aFolder);
-    void ConvertFile(const std::string& aPath);
-
     // A name the walk converts: ends in ".qre", does not start with '_' or
     // "Copy of" (each without regard to case).
     static bool IsConvertible(const char* aName);
     // The export's name: a final ".qre" (any case) becomes ".qrb"; folders keep theirs.
     static std::string QRBPath(const std::string& aPath);
-    // "qre_batchconversion_errors.txt" in the per-user data folder; empty when none.
-    static std::string LogPath();
 
-    bool IsRunning() const { return myRunning; }
     // The last file converted in this dialog's runs (empty: none).
     const std::string& GetLastConverted() const { return myLastConverted; }
-    // Starts a run over aFolder as the Start button does after its folder choice.
-    bool StartRun(const std::string& aFolder);
-    UI_Dialog* GetDialog() const { return myDialog; }
 
     static const UI_DialogTemplate ourTemplate;
 
 private:
-    static intptr_t DialogProc(UI_Dialog* aDialog, const UI_Message& aMessage);
+    intptr_t OnMessage(UI_Dialog* aDialog, const UI_Message& aMessage);
+    // The folder chosen, a run over it on the worker.
     void OnStart();
     void OnAbort();
     void Worker();
     void JoinWorker();
+    // The worker's walk (depth first, in listing order) and one file's load and export.
+    void ConvertFolder(const std::string& aFolder);
+    void ConvertFile(const std::string& aPath);
 
     UI_Dialog* myDialog = nullptr;
     std::atomic<bool> myKeepGoing{false};

@@ -94,11 +94,6 @@ void CColorButton::DrawItem(UI_DrawItem* anItem) const
 void CColorButton::SetColor(uint32_t aColor)
 {
     myColor = aColor & 0xFFFFFF;
-    Redraw();
-}
-
-void CColorButton::Redraw() const
-{
     if (myDialog)
         UI_InvalidateControl(myDialog, myId);
 }
@@ -162,10 +157,10 @@ int PranvelReadInt(UI_Dialog* aDialog, int anId)
     return int(locValue);
 }
 
-void PranvelSetFloatText(UI_Dialog* aDialog, int anId, const char* aFormat, float aValue)
+void PranvelSetFloatText(UI_Dialog* aDialog, int anId, const char* aFormat, double aValue)
 {
     char locText[64];
-    snprintf(locText, sizeof(locText), aFormat, double(aValue));
+    snprintf(locText, sizeof(locText), aFormat, aValue);
     UI_SetControlText(aDialog, anId, locText);
 }
 

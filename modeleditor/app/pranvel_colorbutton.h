@@ -1,7 +1,7 @@
 // The colour swatch of the editor's dialogs (an owner-drawn push button that
 // shows one colour inside a flat button frame), and what the dialogs around
-// it share: red/blue exchange, numbers typed with commas, mouse moves handed
-// to the render view, double clicks on a swatch.
+// it share: their dialog procedure, red/blue exchange, numbers typed with
+// commas, mouse moves handed to the render view, double clicks on a swatch.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +10,15 @@
 #include "platform/ui/ui_dialog.h"
 
 struct UI_Frame;
+
+template <class T> T* PranvelDialogClass(intptr_t (T::*aHandler)(UI_Dialog*, const UI_Message&));
+// The procedure of a dialog object: each message goes to its member aHandler, the object
+// being the dialog's user data (messages before it is set get 0).
+template <auto aHandler> intptr_t PranvelDialogProc(UI_Dialog* aDialog, const UI_Message& aMessage)
+{
+    auto* locThis = static_cast<decltype(PranvelDialogClass(aHandler))>(UI_GetDialogUserData(aDialog));
+    return locThis ? (locThis->*aHandler)(aDialog, aMessage) : 0;
+}
 
 // Swatches and the colour chooser hold 0x00BBGGRR, the scene 0x00RRGGBB.
 inline uint32_t PranvelSwapRedBlue(uint32_t aColor)
@@ -30,8 +39,6 @@ public:
     void DrawItem(UI_DrawItem* anItem) const;
     // Sets the colour and asks for a repaint.
     void SetColor(uint32_t aColor);
-    void Redraw() const;
-    int GetId() const { return myId; }
 
     uint32_t myColor = 0; // COLORREF, 0x00BBGGRR
 
@@ -61,7 +68,7 @@ bool PranvelReadFloat(UI_Dialog* aDialog, int anId, float* aValue);
 // The control's text read as an integer (0 when it holds none, as the
 // original's atoi).
 int PranvelReadInt(UI_Dialog* aDialog, int anId);
-void PranvelSetFloatText(UI_Dialog* aDialog, int anId, const char* aFormat, float aValue);
+void PranvelSetFloatText(UI_Dialog* aDialog, int anId, const char* aFormat, double aValue);
 void PranvelSetIntText(UI_Dialog* aDialog, int anId, int aValue);
 class QRECommand;
 class QC_String;

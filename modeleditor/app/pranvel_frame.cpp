@@ -337,8 +337,7 @@ void CMainFrame::OnSetupLight()
     locScene->SetDirectionalLight(locValues.myDirection * 0.017453289f, locValues.myElevation * 0.017453289f,
                                   locValues.myRed * 0.003921569f, locValues.myGreen * 0.003921569f,
                                   locValues.myBlue * 0.003921569f);
-    uint32_t locBGR = locValues.myAmbientBGR;
-    locScene->SetAmbientColor(((locBGR & 0xFF) << 16) | (locBGR & 0xFF00) | ((locBGR >> 16) & 0xFF));
+    locScene->SetAmbientColor(PranvelSwapRedBlue(locValues.myAmbientBGR));
     myView.EnableRenderTimer(true);
 }
 

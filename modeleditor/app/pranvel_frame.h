@@ -79,7 +79,6 @@ public:
     CLeftView* GetLeftView() { return &myLeftView; }
     UI_Dialog* GetTreePane() const { return myTreePane; }
     CSetActiveStateDlg* GetStateDialog() { return &myStateDialog; }
-    bool IsStateDialogShown() const { return myStateDialog.IsVisible(); }
 
     static const UI_FrameTemplate ourTemplate;
 

@@ -28,6 +28,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <iterator>
 #include <cstdlib>
 #include <cstring>
 #include <set>
@@ -112,8 +113,6 @@ const UI_MenuEntry ourLightMenu[] = {
     {UI_MENU_ITEM, ID_TREE_EDIT_LIGHT, "Edit light..."},
     {UI_MENU_END, 0, nullptr},
 };
-#define Q_COUNT(a) int(sizeof(a) / sizeof(a[0]))
-
 bool locOpenQRE(const char* aPath, const char* aTitle)
 {
     return CLeftView::ourInstance && CLeftView::ourInstance->OpenQRE(aPath, aTitle);
@@ -129,11 +128,11 @@ const UI_MenuEntry* PranvelContextMenu(int aKind, int* aNumEntries)
 {
     switch (aKind)
     {
-    case QRE_TREE_ROOT: *aNumEntries = Q_COUNT(ourModelMenu); return ourModelMenu;
-    case QRE_TREE_PART: *aNumEntries = Q_COUNT(ourPartMenu); return ourPartMenu;
-    case QRE_TREE_STATE: *aNumEntries = Q_COUNT(ourStateMenu); return ourStateMenu;
-    case QRE_TREE_EMITTER: *aNumEntries = Q_COUNT(ourEmitterMenu); return ourEmitterMenu;
-    case QRE_TREE_LIGHT: *aNumEntries = Q_COUNT(ourLightMenu); return ourLightMenu;
+    case QRE_TREE_ROOT: *aNumEntries = int(std::size(ourModelMenu)); return ourModelMenu;
+    case QRE_TREE_PART: *aNumEntries = int(std::size(ourPartMenu)); return ourPartMenu;
+    case QRE_TREE_STATE: *aNumEntries = int(std::size(ourStateMenu)); return ourStateMenu;
+    case QRE_TREE_EMITTER: *aNumEntries = int(std::size(ourEmitterMenu)); return ourEmitterMenu;
+    case QRE_TREE_LIGHT: *aNumEntries = int(std::size(ourLightMenu)); return ourLightMenu;
     default: *aNumEntries = 0; return nullptr;
     }
 }

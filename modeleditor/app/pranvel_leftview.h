@@ -65,7 +65,6 @@ public:
     // its label or icon; then its kind's menu. The picked id, 0 for none.
     int OnRightButton(int anX, int aY);
     void RebuildTree();
-    UI_Dialog* GetPane() const { return myPane; }
 
     // [File]
     void OnFileNew();
@@ -81,29 +80,12 @@ public:
     bool OpenLightWave(const char* aPath, const char* aTitle);
     // The unsaved-changes question: false when the operation must stop.
     bool SaveModified();
-    // Where Save writes and what the title shows.
-    const std::string& GetDocumentPath() const { return myDocumentPath; }
-    const std::string& GetDocumentTitle() const { return myDocumentTitle; }
+    // Where Save writes (the frame's path) and what the title shows.
     void SetDocument(const char* aPath, const char* aTitle);
-    // The document after an open: the file when a model loaded, else none,
-    // titled NO_MODEL_TITLE, and after a failed open an empty history.
-    void FinishOpen(bool aLoadedFlag, const char* aPath, const char* aTitle);
-    static constexpr const char* NO_MODEL_TITLE = "No model loaded";
     // The Save As rule: '\\' to '/', the extension cut, ".qre" added.
     static std::string QREName(const char* aChosenPath);
     // Export's rule: cut at the last '.' after the last '/'.
     static std::string CutExtension(const std::string& aPath);
-    // The load-failure message of the renderer's and the editor's errors.
-    static std::string LoadFailureText();
-    // The refresh's temporary file; empty when none could be made.
-    static std::string MakeTemporaryName();
-    // The loaded model's commands put aside in a temporary file (the modified
-    // flag kept), for a load that may have to give them back; empty when no
-    // model is loaded or the file could not be written.
-    std::string SaveAside();
-    // Loads the commands put aside as the model again, the camera kept; the
-    // file goes when they loaded.
-    bool LoadBack(const std::string& aTemporary, bool aModifiedFlag);
 
     // [Edit]
     bool RunCommand(QRECommand* aCommand, const char* aFailureText);
@@ -127,6 +109,21 @@ public:
 
 private:
     QRenderEditor* Scene() const { return QRenderEditor::ourInstance; }
+    // The document after an open: the file when a model loaded, else none,
+    // titled NO_MODEL_TITLE, and after a failed open an empty history.
+    void FinishOpen(bool aLoadedFlag, const char* aPath, const char* aTitle);
+    static constexpr const char* NO_MODEL_TITLE = "No model loaded";
+    // The load-failure message of the renderer's and the editor's errors.
+    static std::string LoadFailureText();
+    // The refresh's temporary file; empty when none could be made.
+    static std::string MakeTemporaryName();
+    // The loaded model's commands put aside in a temporary file (the modified
+    // flag kept), for a load that may have to give them back; empty when no
+    // model is loaded or the file could not be written.
+    std::string SaveAside();
+    // Loads the commands put aside as the model again, the camera kept; the
+    // file goes when they loaded.
+    bool LoadBack(const std::string& aTemporary, bool aModifiedFlag);
     void EnableTimer(bool anOnFlag);
     void PublishModelChanged();
     // The selected item's datum; false without a selection.

@@ -93,6 +93,8 @@ const char* const ourColorNames[] = {"From vertex (fullbright)", "Light calc, no
 const char* const ourUVNames[] = {"1st UV set", "2nd UV set", "Camera space position", "Camera space normal",
                                   "Camera space reflection vector"};
 const char* const ourPresortNames[] = {"None", "Presort above", "Presort outside", "Presort outside (partial)"};
+const char* const ourShaderNames[6] = {"NORMAL_MESH", "CAMERA_FACING", "VARNOS_GETY",
+                                      "VARNOS_DISTORT", "DEPTH_SORT", "NORMAL_MAP"};
 
 constexpr int MAX_SELECTED = 256;
 constexpr uint32_t MAX_VERTICES = 65535;
@@ -115,10 +117,119 @@ const UI_DialogTemplate CMeshDlg::ourTemplate = {
 const UI_DialogTemplate CEditAnimationDlg::ourTemplate = {
     IDD_EDIT_ANIMATION, "Edit Animation", 223, 183, "MS Shell Dlg", 8, ourAnimationControls,
     int(std::size(ourAnimationControls))};
-const char* const CMeshDlg::ourShaderNames[6] = {"NORMAL_MESH",    "CAMERA_FACING", "VARNOS_GETY",
-                                                 "VARNOS_DISTORT", "DEPTH_SORT",    "NORMAL_MAP"};
 
 // --- [SECTION] Edit Animation ---
+
+namespace
+{
+// One line of Edit Animation's list: its text, its distinct frame, whether it is selected.
+struct Line
+{
+    std::string myText;
+    intptr_t myData;
+    bool mySelected;
+};
+
+std::vector<Line> locReadLines(UI_Dialog* aDialog)
+{
+    std::vector<Line> locLines(size_t(std::max(0, UI_ListGetCount(aDialog, IDC_ANIM_LIST))));
+    for (size_t i = 0; i < locLines.size(); i++)
+    {
+        UI_ListGetText(aDialog, IDC_ANIM_LIST, int(i), &locLines[i].myText);
+        locLines[i].myData = UI_ListGetItemData(aDialog, IDC_ANIM_LIST, int(i));
+        locLines[i].mySelected = false;
+    }
+    std::vector<int> locSelected(MAX_SELECTED);
+    int n = UI_ListGetSelItems(aDialog, IDC_ANIM_LIST, locSelected.data(), MAX_SELECTED);
+    for (int i = 0; i < n; i++)
+        if (locSelected[size_t(i)] >= 0 && size_t(locSelected[size_t(i)]) < locLines.size())
+            locLines[size_t(locSelected[size_t(i)])].mySelected = true;
+    return locLines;
+}
+
+// Moves the line at aFrom to aTo, the lines between closing up.
+void locMoveLine(std::vector<Line>& aLines, int aFrom, int aTo)
+{
+    Line locLine = aLines[size_t(aFrom)];
+    aLines.erase(aLines.begin() + aFrom);
+    aLines.insert(aLines.begin() + aTo, locLine);
+}
+
+// The list after the button anId moved (Up, Down and their 10s), copied, removed or flipped
+// the selected lines, at most 256 of them; false when it stays as it was.
+bool locEditLines(UI_Dialog* aDialog, int anId)
+{
+    std::vector<Line> locLines = locReadLines(aDialog);
+    std::vector<int> locSelected;
+    for (size_t i = 0; i < locLines.size() && locSelected.size() < size_t(MAX_SELECTED); i++)
+        if (locLines[i].mySelected)
+            locSelected.push_back(int(i));
+    const int locLast = int(locLines.size()) - 1;
+    if (locSelected.empty() && (anId == IDC_ANIM_UP10 || anId == IDC_ANIM_DOWN10 || anId == IDC_ANIM_REMOVE))
+        return false;
+    switch (anId)
+    {
+    case IDC_ANIM_UP:
+        for (int i : locSelected)
+            if (i > 0)
+                std::swap(locLines[size_t(i)], locLines[size_t(i) - 1]);
+        break;
+    case IDC_ANIM_DOWN:
+        for (auto it = locSelected.rbegin(); it != locSelected.rend(); ++it)
+            if (*it < locLast)
+                std::swap(locLines[size_t(*it)], locLines[size_t(*it) + 1]);
+        break;
+    case IDC_ANIM_UP10:
+    {
+        int locStep = locSelected.front() < 10 ? locSelected.front() : 10;
+        for (int i : locSelected)
+            if (i > 0 && locStep > 0)
+                locMoveLine(locLines, i, i - locStep);
+        break;
+    }
+    case IDC_ANIM_DOWN10:
+    {
+        int locStep = locSelected.back() + 10 > locLast ? locLast - locSelected.back() : 10;
+        for (auto it = locSelected.rbegin(); it != locSelected.rend(); ++it)
+            if (*it < locLast && locStep > 0)
+                locMoveLine(locLines, *it, *it + locStep);
+        break;
+    }
+    case IDC_ANIM_COPY:
+        for (int i : locSelected)
+        {
+            Line locCopy = locLines[size_t(i)];
+            locCopy.mySelected = false;
+            locLines.push_back(locCopy);
+        }
+        break;
+    case IDC_ANIM_REMOVE:
+        // An animated level without a frame cannot be drawn.
+        if (locSelected.size() >= locLines.size())
+        {
+            locError("An animation keeps at least one frame.");
+            return false;
+        }
+        for (auto it = locSelected.rbegin(); it != locSelected.rend(); ++it)
+            locLines.erase(locLines.begin() + *it);
+        break;
+    case IDC_ANIM_FLIP:
+        for (size_t a = 0, b = locSelected.size(); b > a + 1; a++, b--)
+            std::swap(locLines[size_t(locSelected[a])], locLines[size_t(locSelected[b - 1])]);
+        break;
+    default: return false;
+    }
+    UI_ListReset(aDialog, IDC_ANIM_LIST);
+    for (const Line& locLine : locLines)
+    {
+        int i = UI_ListAdd(aDialog, IDC_ANIM_LIST, locLine.myText.c_str());
+        UI_ListSetItemData(aDialog, IDC_ANIM_LIST, i, locLine.myData);
+        if (locLine.mySelected)
+            UI_ListSetSel(aDialog, IDC_ANIM_LIST, i, true);
+    }
+    return true;
+}
+} // namespace
 
 void CEditAnimationDlg::SetMesh(int anIndex, QR_Mesh* aMesh)
 {
@@ -130,32 +241,32 @@ intptr_t CEditAnimationDlg::DoModal(UI_Dialog* aParent)
 {
     if (!myMesh || !myLod)
         return UI_IDCANCEL;
-    return UI_DoModal(ourTemplate, DialogProc, aParent, this);
+    return UI_DoModal(ourTemplate, PranvelDialogProc<&CEditAnimationDlg::OnMessage>, aParent, this);
 }
 
-intptr_t CEditAnimationDlg::DialogProc(UI_Dialog* aDialog, const UI_Message& aMessage)
+intptr_t CEditAnimationDlg::OnMessage(UI_Dialog* aDialog, const UI_Message& aMessage)
 {
-    CEditAnimationDlg* locThis = static_cast<CEditAnimationDlg*>(UI_GetDialogUserData(aDialog));
-    if (!locThis)
-        return 0;
     if (aMessage.myKind == UI_MSG_INITDIALOG)
-        locThis->OnInitDialog(aDialog);
+        OnInitDialog(aDialog);
     else if (aMessage.myKind == UI_MSG_CLOSE)
         UI_EndDialog(aDialog, UI_IDCANCEL);
     else if (aMessage.myKind == UI_MSG_COMMAND && aMessage.myNotifyCode == UI_BN_CLICKED)
     {
         switch (aMessage.myControlId)
         {
-        case IDC_ANIM_UP: locThis->OnUp(aDialog); break;
-        case IDC_ANIM_DOWN: locThis->OnDown(aDialog); break;
-        case IDC_ANIM_UP10: locThis->OnUp10(aDialog); break;
-        case IDC_ANIM_DOWN10: locThis->OnDown10(aDialog); break;
-        case IDC_ANIM_COPY: locThis->OnCopy(aDialog); break;
-        case IDC_ANIM_REMOVE: locThis->OnRemove(aDialog); break;
-        case IDC_ANIM_FLIP: locThis->OnFlip(aDialog); break;
-        case IDC_ANIM_ADD_MESH: locThis->AddMeshFrame(aDialog); break;
+        case IDC_ANIM_UP:
+        case IDC_ANIM_DOWN:
+        case IDC_ANIM_UP10:
+        case IDC_ANIM_DOWN10:
+        case IDC_ANIM_COPY:
+        case IDC_ANIM_REMOVE:
+        case IDC_ANIM_FLIP:
+            if (locEditLines(aDialog, aMessage.myControlId))
+                ApplyList(aDialog);
+            break;
+        case IDC_ANIM_ADD_MESH: AddMeshFrame(aDialog); break;
         case UI_IDOK:
-            if (locThis->OnOK(aDialog))
+            if (OnOK(aDialog))
                 UI_EndDialog(aDialog, UI_IDOK);
             break;
         case UI_IDCANCEL: UI_EndDialog(aDialog, UI_IDCANCEL); break;
@@ -250,147 +361,6 @@ void CEditAnimationDlg::ApplyList(UI_Dialog* aDialog)
     myLod->myNumFrames = uint32_t(locList.size());
 }
 
-std::vector<CEditAnimationDlg::Line> CEditAnimationDlg::ReadLines(UI_Dialog* aDialog) const
-{
-    std::vector<Line> locLines(size_t(std::max(0, UI_ListGetCount(aDialog, IDC_ANIM_LIST))));
-    for (size_t i = 0; i < locLines.size(); i++)
-    {
-        UI_ListGetText(aDialog, IDC_ANIM_LIST, int(i), &locLines[i].myText);
-        locLines[i].myData = UI_ListGetItemData(aDialog, IDC_ANIM_LIST, int(i));
-        locLines[i].mySelected = false;
-    }
-    std::vector<int> locSelected(MAX_SELECTED);
-    int n = UI_ListGetSelItems(aDialog, IDC_ANIM_LIST, locSelected.data(), MAX_SELECTED);
-    for (int i = 0; i < n; i++)
-        if (locSelected[size_t(i)] >= 0 && size_t(locSelected[size_t(i)]) < locLines.size())
-            locLines[size_t(locSelected[size_t(i)])].mySelected = true;
-    return locLines;
-}
-
-void CEditAnimationDlg::WriteLines(UI_Dialog* aDialog, const std::vector<Line>& aLines) const
-{
-    UI_ListReset(aDialog, IDC_ANIM_LIST);
-    for (const Line& locLine : aLines)
-    {
-        int i = UI_ListAdd(aDialog, IDC_ANIM_LIST, locLine.myText.c_str());
-        UI_ListSetItemData(aDialog, IDC_ANIM_LIST, i, locLine.myData);
-        if (locLine.mySelected)
-            UI_ListSetSel(aDialog, IDC_ANIM_LIST, i, true);
-    }
-}
-
-std::vector<int> CEditAnimationDlg::Selection(const std::vector<Line>& aLines) const
-{
-    std::vector<int> locSelected;
-    for (size_t i = 0; i < aLines.size() && locSelected.size() < size_t(MAX_SELECTED); i++)
-        if (aLines[i].mySelected)
-            locSelected.push_back(int(i));
-    return locSelected;
-}
-
-namespace
-{
-// Moves the line at aFrom to aTo, the lines between closing up.
-template <class T> void locMoveLine(std::vector<T>& aLines, int aFrom, int aTo)
-{
-    T locLine = aLines[size_t(aFrom)];
-    aLines.erase(aLines.begin() + aFrom);
-    aLines.insert(aLines.begin() + aTo, locLine);
-}
-} // namespace
-
-void CEditAnimationDlg::OnUp(UI_Dialog* aDialog)
-{
-    std::vector<Line> locLines = ReadLines(aDialog);
-    for (int i : Selection(locLines))
-        if (i > 0)
-            std::swap(locLines[size_t(i)], locLines[size_t(i) - 1]);
-    WriteLines(aDialog, locLines);
-    ApplyList(aDialog);
-}
-
-void CEditAnimationDlg::OnDown(UI_Dialog* aDialog)
-{
-    std::vector<Line> locLines = ReadLines(aDialog);
-    std::vector<int> locSelected = Selection(locLines);
-    int locLast = int(locLines.size()) - 1;
-    for (auto it = locSelected.rbegin(); it != locSelected.rend(); ++it)
-        if (*it < locLast)
-            std::swap(locLines[size_t(*it)], locLines[size_t(*it) + 1]);
-    WriteLines(aDialog, locLines);
-    ApplyList(aDialog);
-}
-
-void CEditAnimationDlg::OnUp10(UI_Dialog* aDialog)
-{
-    std::vector<Line> locLines = ReadLines(aDialog);
-    std::vector<int> locSelected = Selection(locLines);
-    if (locSelected.empty())
-        return;
-    int locStep = locSelected.front() < 10 ? locSelected.front() : 10;
-    for (int i : locSelected)
-        if (i > 0 && locStep > 0)
-            locMoveLine(locLines, i, i - locStep);
-    WriteLines(aDialog, locLines);
-    ApplyList(aDialog);
-}
-
-void CEditAnimationDlg::OnDown10(UI_Dialog* aDialog)
-{
-    std::vector<Line> locLines = ReadLines(aDialog);
-    std::vector<int> locSelected = Selection(locLines);
-    if (locSelected.empty())
-        return;
-    int locLast = int(locLines.size()) - 1;
-    int locStep = locSelected.back() + 10 > locLast ? locLast - locSelected.back() : 10;
-    for (auto it = locSelected.rbegin(); it != locSelected.rend(); ++it)
-        if (*it < locLast && locStep > 0)
-            locMoveLine(locLines, *it, *it + locStep);
-    WriteLines(aDialog, locLines);
-    ApplyList(aDialog);
-}
-
-void CEditAnimationDlg::OnCopy(UI_Dialog* aDialog)
-{
-    std::vector<Line> locLines = ReadLines(aDialog);
-    for (int i : Selection(locLines))
-    {
-        Line locCopy = locLines[size_t(i)];
-        locCopy.mySelected = false;
-        locLines.push_back(locCopy);
-    }
-    WriteLines(aDialog, locLines);
-    ApplyList(aDialog);
-}
-
-void CEditAnimationDlg::OnRemove(UI_Dialog* aDialog)
-{
-    std::vector<Line> locLines = ReadLines(aDialog);
-    std::vector<int> locSelected = Selection(locLines);
-    if (locSelected.empty())
-        return;
-    // An animated level without a frame cannot be drawn.
-    if (locSelected.size() >= locLines.size())
-    {
-        locError("An animation keeps at least one frame.");
-        return;
-    }
-    for (auto it = locSelected.rbegin(); it != locSelected.rend(); ++it)
-        locLines.erase(locLines.begin() + *it);
-    WriteLines(aDialog, locLines);
-    ApplyList(aDialog);
-}
-
-void CEditAnimationDlg::OnFlip(UI_Dialog* aDialog)
-{
-    std::vector<Line> locLines = ReadLines(aDialog);
-    std::vector<int> locSelected = Selection(locLines);
-    for (size_t a = 0, b = locSelected.size(); b > a + 1; a++, b--)
-        std::swap(locLines[size_t(locSelected[a])], locLines[size_t(locSelected[b - 1])]);
-    WriteLines(aDialog, locLines);
-    ApplyList(aDialog);
-}
-
 void CEditAnimationDlg::AddMeshFrame(UI_Dialog* aDialog)
 {
     QC_String locPath, locName;
@@ -482,20 +452,17 @@ bool CEditAnimationDlg::OnOK(UI_Dialog* aDialog)
 
 intptr_t CMeshDlg::DoModal(UI_Dialog* aParent)
 {
-    return UI_DoModal(ourTemplate, DialogProc, aParent, this);
+    return UI_DoModal(ourTemplate, PranvelDialogProc<&CMeshDlg::OnMessage>, aParent, this);
 }
 
-intptr_t CMeshDlg::DialogProc(UI_Dialog* aDialog, const UI_Message& aMessage)
+intptr_t CMeshDlg::OnMessage(UI_Dialog* aDialog, const UI_Message& aMessage)
 {
-    CMeshDlg* locThis = static_cast<CMeshDlg*>(UI_GetDialogUserData(aDialog));
-    if (!locThis)
-        return 0;
     switch (aMessage.myKind)
     {
-    case UI_MSG_INITDIALOG: locThis->OnInitDialog(aDialog); break;
+    case UI_MSG_INITDIALOG: OnInitDialog(aDialog); break;
     case UI_MSG_DRAWITEM:
         if (aMessage.myControlId == IDC_MESH_SPECULAR)
-            locThis->mySpecularSwatch.DrawItem(aMessage.myDrawItem);
+            mySpecularSwatch.DrawItem(aMessage.myDrawItem);
         break;
     case UI_MSG_CLOSE: UI_EndDialog(aDialog, UI_IDCANCEL); break;
     case UI_MSG_COMMAND:
@@ -503,21 +470,21 @@ intptr_t CMeshDlg::DialogProc(UI_Dialog* aDialog, const UI_Message& aMessage)
         int locId = aMessage.myControlId;
         int locCode = aMessage.myNotifyCode;
         if (locId == IDC_MESH_NAME && locCode == UI_CBN_SELCHANGE)
-            locThis->OnSelectMesh(aDialog);
+            OnSelectMesh(aDialog);
         else if (locId >= IDC_MESH_LOD_FIRST && locId < IDC_MESH_LOD_FIRST + 4 && locCode == UI_EN_KILLFOCUS)
-            locThis->ApplyMeshSettings(aDialog);
+            ApplyMeshSettings(aDialog);
         else if ((locId == IDC_MESH_PRESORT || locId == IDC_MESH_SHADER || locId == IDC_MESH_TRANSFORM ||
                   locId == IDC_MESH_COLOR || locId == IDC_MESH_UV1 || locId == IDC_MESH_UV2) &&
                  locCode == UI_CBN_SELCHANGE)
-            locThis->ApplyMeshSettings(aDialog);
+            ApplyMeshSettings(aDialog);
         else if (locId == IDC_MESH_FOG && locCode == UI_BN_CLICKED)
-            locThis->ApplyMeshSettings(aDialog);
+            ApplyMeshSettings(aDialog);
         else if (locId == IDC_MESH_SPECULAR && locCode == UI_BN_CLICKED)
-            locThis->OnSpecularColor(aDialog);
+            OnSpecularColor(aDialog);
         else if (locId == IDC_MESH_ANIMATED && locCode == UI_BN_CLICKED)
-            locThis->OnToggleAnimation(aDialog);
+            OnToggleAnimation(aDialog);
         else if (locId == IDC_MESH_EDIT_ANIMATION && locCode == UI_BN_CLICKED)
-            locThis->OnEditAnimation(aDialog);
+            OnEditAnimation(aDialog);
         else if ((locId == UI_IDOK || locId == UI_IDCANCEL) && locCode == UI_BN_CLICKED)
             UI_EndDialog(aDialog, locId);
         break;

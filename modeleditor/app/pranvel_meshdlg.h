@@ -58,37 +58,18 @@ public:
     void SetMesh(int anIndex, QR_Mesh* aMesh);
     intptr_t DoModal(UI_Dialog* aParent);
 
-    void ApplyList(UI_Dialog* aDialog);
-    void OnUp(UI_Dialog* aDialog);
-    void OnDown(UI_Dialog* aDialog);
-    void OnUp10(UI_Dialog* aDialog);
-    void OnDown10(UI_Dialog* aDialog);
-    void OnCopy(UI_Dialog* aDialog);
-    void OnRemove(UI_Dialog* aDialog);
-    void OnFlip(UI_Dialog* aDialog);
-    void AddMeshFrame(UI_Dialog* aDialog);
-    // False when the dialog stays open.
-    bool OnOK(UI_Dialog* aDialog);
-
-    const std::vector<QR_MeshFrame>& GetDistinctFrames() const { return myFrames; }
-
     static const UI_DialogTemplate ourTemplate;
 
 private:
-    struct Line
-    {
-        std::string myText;
-        intptr_t myData;
-        bool mySelected;
-    };
-    static intptr_t DialogProc(UI_Dialog* aDialog, const UI_Message& aMessage);
+    intptr_t OnMessage(UI_Dialog* aDialog, const UI_Message& aMessage);
     void OnInitDialog(UI_Dialog* aDialog);
     // The distinct index of the frame starting at that vertex, or -1.
     int FindDistinct(uint32_t aFirstVertex) const;
-    std::vector<Line> ReadLines(UI_Dialog* aDialog) const;
-    void WriteLines(UI_Dialog* aDialog, const std::vector<Line>& aLines) const;
-    // The selected positions, ascending, at most 256.
-    std::vector<int> Selection(const std::vector<Line>& aLines) const;
+    // The level's frames become the list's lines in order.
+    void ApplyList(UI_Dialog* aDialog);
+    void AddMeshFrame(UI_Dialog* aDialog);
+    // False when the dialog stays open.
+    bool OnOK(UI_Dialog* aDialog);
 
     QR_Mesh* myMesh = nullptr;
     QR_MeshLod* myLod = nullptr;
@@ -98,16 +79,20 @@ private:
 class CMeshDlg
 {
 public:
+    void SetTemplate(QR_TemplateObject* aTemplate) { myTemplate = aTemplate; }
+    intptr_t DoModal(UI_Dialog* aParent);
+
+    static const UI_DialogTemplate ourTemplate;
+
+private:
     struct Entry
     {
         QC_String myName;
         QR_Mesh* myMesh;
         QR_MeshLod* myLod; // the first level
     };
-
-    void SetTemplate(QR_TemplateObject* aTemplate) { myTemplate = aTemplate; }
-    intptr_t DoModal(UI_Dialog* aParent);
-
+    intptr_t OnMessage(UI_Dialog* aDialog, const UI_Message& aMessage);
+    void OnInitDialog(UI_Dialog* aDialog);
     void BuildMeshList();
     void RefreshControls(UI_Dialog* aDialog);
     void ApplyMeshSettings(UI_Dialog* aDialog);
@@ -115,16 +100,6 @@ public:
     void OnEditAnimation(UI_Dialog* aDialog);
     void OnSelectMesh(UI_Dialog* aDialog);
     void OnSpecularColor(UI_Dialog* aDialog);
-
-    const std::vector<Entry>& GetEntries() const { return myEntries; }
-    const CColorButton& GetSpecularSwatch() const { return mySpecularSwatch; }
-
-    static const UI_DialogTemplate ourTemplate;
-    static const char* const ourShaderNames[6];
-
-private:
-    static intptr_t DialogProc(UI_Dialog* aDialog, const UI_Message& aMessage);
-    void OnInitDialog(UI_Dialog* aDialog);
     // Texture-coordinate source i can be chosen for the mesh.
     bool IsUVEnabled(const QR_Mesh* aMesh, int anIndex) const;
 

@@ -1,5 +1,6 @@
 // The model tree's dialogs over their control tables.
 #include "modeleditor/app/pranvel_modeldlgs.h"
+#include "modeleditor/app/pranvel_colorbutton.h"
 #include "modeleditor/app/pranvel_filedialog.h"
 #include "modeleditor/app/pranvel_resource.h"
 #include "modeleditor/app/pranvel_view.h"
@@ -42,13 +43,6 @@ bool PranvelReadFloatField(UI_Dialog* aDialog, int anId, float* aValue)
 
 namespace
 {
-void locSetFloat(UI_Dialog* aDialog, int anId, const char* aFormat, double aValue)
-{
-    char locText[64];
-    snprintf(locText, sizeof(locText), aFormat, aValue);
-    UI_SetControlText(aDialog, anId, locText);
-}
-
 bool locIsEnd(const UI_Message& aMessage)
 {
     return (aMessage.myKind == UI_MSG_COMMAND && aMessage.myControlId == UI_IDCANCEL) ||
@@ -177,13 +171,6 @@ const UI_ControlTemplate ourLwsErrorControls[] = {
      UI_STYLE_BORDER | UI_STYLE_VSCROLL | UI_STYLE_LB_NOINTEGRALHEIGHT},
     {UI_IDOK, UI_CONTROL_PUSHBUTTON, "OK", 243, 192, 50, 14, UI_STYLE_DEFAULT_BUTTON},
 };
-
-// A modal run whose procedure is a member reached through the user data.
-template <class Dialog> intptr_t locRun(const UI_DialogTemplate& aTemplate, Dialog* aThis, UI_Dialog* aParent,
-                                         intptr_t (*aProc)(UI_Dialog*, const UI_Message&))
-{
-    return UI_DoModal(aTemplate, aProc, aParent, aThis);
-}
 } // namespace
 
 const UI_DialogTemplate CEditObjectDlg::ourTemplate = {
@@ -212,13 +199,13 @@ const UI_DialogTemplate CLwsErrorDlg::ourTemplate = {
 
 intptr_t CEditObjectDlg::DoModal(UI_Dialog* aParent)
 {
-    return locRun(ourTemplate, this, aParent, [](UI_Dialog* d, const UI_Message& m) -> intptr_t {
+    return UI_DoModal(ourTemplate, [](UI_Dialog* d, const UI_Message& m) -> intptr_t {
         CEditObjectDlg* t = static_cast<CEditObjectDlg*>(UI_GetDialogUserData(d));
         if (m.myKind == UI_MSG_INITDIALOG)
         {
-            locSetFloat(d, IDC_OBJECT_RADIUS, "%.3f", t->myRadius);
+            PranvelSetFloatText(d, IDC_OBJECT_RADIUS, "%.3f", t->myRadius);
             for (int i = 0; i < 3; i++)
-                locSetFloat(d, IDC_OBJECT_CENTRE_X + i, "%.3f", t->myCentre[i]);
+                PranvelSetFloatText(d, IDC_OBJECT_CENTRE_X + i, "%.3f", t->myCentre[i]);
         }
         else if (locIsOK(m))
         {
@@ -233,7 +220,7 @@ intptr_t CEditObjectDlg::DoModal(UI_Dialog* aParent)
         else if (locIsEnd(m))
             UI_EndDialog(d, UI_IDCANCEL);
         return 0;
-    });
+    }, aParent, this);
 }
 
 namespace
@@ -243,14 +230,14 @@ const int ourNullFields[6] = {IDC_NULL_X, IDC_NULL_Y, IDC_NULL_Z, IDC_NULL_HEADI
 
 intptr_t CEditNullDlg::DoModal(UI_Dialog* aParent)
 {
-    return locRun(ourTemplate, this, aParent, [](UI_Dialog* d, const UI_Message& m) -> intptr_t {
+    return UI_DoModal(ourTemplate, [](UI_Dialog* d, const UI_Message& m) -> intptr_t {
         CEditNullDlg* t = static_cast<CEditNullDlg*>(UI_GetDialogUserData(d));
         if (m.myKind == UI_MSG_INITDIALOG)
         {
             for (int i = 0; i < 3; i++)
             {
-                locSetFloat(d, ourNullFields[i], "%.3f", t->myPosition[i]);
-                locSetFloat(d, ourNullFields[3 + i], "%.3f", t->myHeadingPitchBank[i] * 57.29578f);
+                PranvelSetFloatText(d, ourNullFields[i], "%.3f", t->myPosition[i]);
+                PranvelSetFloatText(d, ourNullFields[3 + i], "%.3f", t->myHeadingPitchBank[i] * 57.29578f);
             }
         }
         else if (locIsOK(m))
@@ -269,12 +256,12 @@ intptr_t CEditNullDlg::DoModal(UI_Dialog* aParent)
         else if (locIsEnd(m))
             UI_EndDialog(d, UI_IDCANCEL);
         return 0;
-    });
+    }, aParent, this);
 }
 
 intptr_t CEditLightPropertiesDlg::DoModal(UI_Dialog* aParent)
 {
-    return locRun(ourTemplate, this, aParent, [](UI_Dialog* d, const UI_Message& m) -> intptr_t {
+    return UI_DoModal(ourTemplate, [](UI_Dialog* d, const UI_Message& m) -> intptr_t {
         CEditLightPropertiesDlg* t = static_cast<CEditLightPropertiesDlg*>(UI_GetDialogUserData(d));
         if (m.myKind == UI_MSG_INITDIALOG)
         {
@@ -284,7 +271,7 @@ intptr_t CEditLightPropertiesDlg::DoModal(UI_Dialog* aParent)
                 locHalo->myTextures[0].myFrames[0] && locHalo->myTextures[0].myFrames[0]->myName)
                 locTexture = locHalo->myTextures[0].myFrames[0]->myName;
             UI_SetControlText(d, IDC_LIGHT_HALO, locTexture ? locTexture : "");
-            locSetFloat(d, IDC_LIGHT_DEPTH_FUDGE, "%g", t->myLight ? t->myLight->myFallOff : 0.0f);
+            PranvelSetFloatText(d, IDC_LIGHT_DEPTH_FUDGE, "%g", t->myLight ? t->myLight->myFallOff : 0.0f);
         }
         else if (m.myKind == UI_MSG_COMMAND && m.myControlId == IDC_LIGHT_BROWSE)
         {
@@ -311,7 +298,7 @@ intptr_t CEditLightPropertiesDlg::DoModal(UI_Dialog* aParent)
         else if (m.myKind == UI_MSG_COMMAND && m.myControlId == UI_IDCANCEL)
             UI_EndDialog(d, UI_IDCANCEL); // Escape
         return 0;
-    });
+    }, aParent, this);
 }
 
 float CEditBoneDlg::StoredDistance(float aDistance)
@@ -321,10 +308,10 @@ float CEditBoneDlg::StoredDistance(float aDistance)
 
 intptr_t CEditBoneDlg::DoModal(UI_Dialog* aParent)
 {
-    return locRun(ourTemplate, this, aParent, [](UI_Dialog* d, const UI_Message& m) -> intptr_t {
+    return UI_DoModal(ourTemplate, [](UI_Dialog* d, const UI_Message& m) -> intptr_t {
         CEditBoneDlg* t = static_cast<CEditBoneDlg*>(UI_GetDialogUserData(d));
         if (m.myKind == UI_MSG_INITDIALOG)
-            locSetFloat(d, IDC_BONE_REMOVE_DISTANCE, "%.1f",
+            PranvelSetFloatText(d, IDC_BONE_REMOVE_DISTANCE, "%.1f",
                         t->myStoredDistance > 1.0e9f ? -1.0 : sqrt(double(t->myStoredDistance)));
         else if (m.myKind == UI_MSG_COMMAND && (m.myControlId == UI_IDOK || m.myControlId == IDC_BONE_ALL_CHILDREN))
         {
@@ -337,12 +324,12 @@ intptr_t CEditBoneDlg::DoModal(UI_Dialog* aParent)
         else if (locIsEnd(m))
             UI_EndDialog(d, UI_IDCANCEL);
         return 0;
-    });
+    }, aParent, this);
 }
 
 intptr_t AddStatePartialDlg::DoModal(UI_Dialog* aParent)
 {
-    return locRun(ourTemplate, this, aParent, [](UI_Dialog* d, const UI_Message& m) -> intptr_t {
+    return UI_DoModal(ourTemplate, [](UI_Dialog* d, const UI_Message& m) -> intptr_t {
         AddStatePartialDlg* t = static_cast<AddStatePartialDlg*>(UI_GetDialogUserData(d));
         if (m.myKind == UI_MSG_INITDIALOG)
         {
@@ -366,12 +353,12 @@ intptr_t AddStatePartialDlg::DoModal(UI_Dialog* aParent)
         else if (locIsEnd(m))
             UI_EndDialog(d, UI_IDCANCEL);
         return 0;
-    });
+    }, aParent, this);
 }
 
 intptr_t CAddNullObjDlg::DoModal(UI_Dialog* aParent)
 {
-    return locRun(ourTemplate, this, aParent, [](UI_Dialog* d, const UI_Message& m) -> intptr_t {
+    return UI_DoModal(ourTemplate, [](UI_Dialog* d, const UI_Message& m) -> intptr_t {
         CAddNullObjDlg* t = static_cast<CAddNullObjDlg*>(UI_GetDialogUserData(d));
         if (locIsOK(m))
         {
@@ -383,7 +370,7 @@ intptr_t CAddNullObjDlg::DoModal(UI_Dialog* aParent)
         else if (locIsEnd(m))
             UI_EndDialog(d, UI_IDCANCEL);
         return 0;
-    });
+    }, aParent, this);
 }
 
 // --- [SECTION] Edit Bone State ---
@@ -440,18 +427,17 @@ std::string locComboText(UI_Dialog* aDialog, int anId)
 
 intptr_t CEditBoneStateDlg::DoModal(UI_Dialog* aParent)
 {
-    return UI_DoModal(ourTemplate, DialogProc, aParent, this);
+    return UI_DoModal(ourTemplate, PranvelDialogProc<&CEditBoneStateDlg::OnMessage>, aParent, this);
 }
 
-intptr_t CEditBoneStateDlg::DialogProc(UI_Dialog* aDialog, const UI_Message& aMessage)
+intptr_t CEditBoneStateDlg::OnMessage(UI_Dialog* aDialog, const UI_Message& aMessage)
 {
-    CEditBoneStateDlg* t = static_cast<CEditBoneStateDlg*>(UI_GetDialogUserData(aDialog));
     if (aMessage.myKind == UI_MSG_INITDIALOG)
-        t->OnInitDialog(aDialog);
+        OnInitDialog(aDialog);
     else if (locIsOK(aMessage))
-        t->OnOK(aDialog);
+        OnOK(aDialog);
     else if (aMessage.myKind == UI_MSG_COMMAND && aMessage.myControlId == IDC_BONESTATE_ALL)
-        t->OnAll(aDialog);
+        OnAll(aDialog);
     else if (locIsEnd(aMessage))
         UI_EndDialog(aDialog, UI_IDCANCEL);
     return 0;
@@ -463,8 +449,8 @@ void CEditBoneStateDlg::OnInitDialog(UI_Dialog* aDialog)
     UI_SetButtonCheck(aDialog, IDC_BONESTATE_LOOP, myLoopFlag);
     UI_SetButtonCheck(aDialog, IDC_BONESTATE_FORCE_START, myForceStartFlag);
     UI_SetButtonCheck(aDialog, IDC_BONESTATE_SOLID, mySolidFlag);
-    locSetFloat(aDialog, IDC_BONESTATE_INTERPOLATION, "%.3f", myInterpolationTime);
-    locSetFloat(aDialog, IDC_BONESTATE_TIME_TO_NEXT, "%.3f", myTimeToNext);
+    PranvelSetFloatText(aDialog, IDC_BONESTATE_INTERPOLATION, "%.3f", myInterpolationTime);
+    PranvelSetFloatText(aDialog, IDC_BONESTATE_TIME_TO_NEXT, "%.3f", myTimeToNext);
     int locCodeIndex = locFindCode(myCodes, myStateCode);
     if (myNames)
         for (int i = 0; i < myNames->Count(); i++)
@@ -576,7 +562,7 @@ float CLodStatsDlg::TextureMegabytes(uint32_t aBytes)
 
 intptr_t CLodStatsDlg::DoModal(UI_Dialog* aParent)
 {
-    return locRun(ourTemplate, this, aParent, [](UI_Dialog* d, const UI_Message& m) -> intptr_t {
+    return UI_DoModal(ourTemplate, [](UI_Dialog* d, const UI_Message& m) -> intptr_t {
         CLodStatsDlg* t = static_cast<CLodStatsDlg*>(UI_GetDialogUserData(d));
         if (m.myKind == UI_MSG_INITDIALOG)
         {
@@ -592,13 +578,13 @@ intptr_t CLodStatsDlg::DoModal(UI_Dialog* aParent)
         else if (locIsOK(m) || locIsEnd(m))
             UI_EndDialog(d, UI_IDOK);
         return 0;
-    });
+    }, aParent, this);
 }
 
 intptr_t CLwsErrorDlg::DoModal(UI_Dialog* aParent)
 {
     myLines.clear();
-    return locRun(ourTemplate, this, aParent, [](UI_Dialog* d, const UI_Message& m) -> intptr_t {
+    return UI_DoModal(ourTemplate, [](UI_Dialog* d, const UI_Message& m) -> intptr_t {
         CLwsErrorDlg* t = static_cast<CLwsErrorDlg*>(UI_GetDialogUserData(d));
         if (m.myKind == UI_MSG_INITDIALOG)
         {
@@ -613,7 +599,7 @@ intptr_t CLwsErrorDlg::DoModal(UI_Dialog* aParent)
         else if (locIsOK(m) || locIsEnd(m))
             UI_EndDialog(d, UI_IDOK);
         return 0;
-    });
+    }, aParent, this);
 }
 
 CFolderBrowser::CFolderBrowser(unsigned aFlags, UI_Dialog* anOwner, const char* aStartFolder)

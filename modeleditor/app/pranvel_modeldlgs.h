@@ -119,7 +119,7 @@ public:
     static const UI_DialogTemplate ourTemplate;
 
 private:
-    static intptr_t DialogProc(UI_Dialog* aDialog, const UI_Message& aMessage);
+    intptr_t OnMessage(UI_Dialog* aDialog, const UI_Message& aMessage);
     void OnInitDialog(UI_Dialog* aDialog);
     // Reads the fields; false (a message shown) when the next animation does not resolve.
     bool ReadFields(UI_Dialog* aDialog);

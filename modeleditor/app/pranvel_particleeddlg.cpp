@@ -9,9 +9,11 @@
 
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 #include <cstring>
 #include <new>
 
+#include "modeleditor/app/pranvel_colorbutton.h"
 #include "modeleditor/app/pranvel_emitterfile.h"
 #include "modeleditor/app/pranvel_filedialog.h"
 #include "modeleditor/app/pranvel_resource.h"
@@ -204,7 +206,7 @@ int locClamp(int aValue, int aMin, int aMax)
 } // namespace
 
 const UI_DialogTemplate CParticleEdDlg::ourTemplate = {
-    164, "Particle Editor", 421, 302, "MS Shell Dlg", 8, ourControls, int(sizeof(ourControls) / sizeof(ourControls[0]))};
+    164, "Particle Editor", 421, 302, "MS Shell Dlg", 8, ourControls, int(std::size(ourControls))};
 
 // [SECTION] Construction and data exchange ---------------------------------------------------
 
@@ -231,32 +233,29 @@ void CParticleEdDlg::SetEmitterToEdit(const char* anEmitterName)
 
 intptr_t CParticleEdDlg::DoModal(UI_Dialog* aParent)
 {
-    return UI_DoModal(ourTemplate, DialogProc, aParent, this);
+    return UI_DoModal(ourTemplate, PranvelDialogProc<&CParticleEdDlg::OnMessage>, aParent, this);
 }
 
-intptr_t CParticleEdDlg::DialogProc(UI_Dialog* aDialog, const UI_Message& aMessage)
+intptr_t CParticleEdDlg::OnMessage(UI_Dialog* aDialog, const UI_Message& aMessage)
 {
-    CParticleEdDlg* locThis = static_cast<CParticleEdDlg*>(UI_GetDialogUserData(aDialog));
-    if (!locThis)
-        return 0;
-    locThis->myDialog = aDialog;
+    myDialog = aDialog;
     switch (aMessage.myKind)
     {
     case UI_MSG_INITDIALOG:
-        locThis->OnInitDialog();
+        OnInitDialog();
         break;
     case UI_MSG_COMMAND:
-        locThis->OnCommand(aMessage.myControlId, aMessage.myNotifyCode);
+        OnCommand(aMessage.myControlId, aMessage.myNotifyCode);
         break;
     case UI_MSG_CLOSE:
         UI_EndDialog(aDialog, UI_IDCANCEL);
         break;
     case UI_MSG_MOUSEMOVE:
-        if (locThis->myOwner)
-            locThis->myOwner->EditorMouseMove(aMessage.myKeyState, aMessage.myX, aMessage.myY);
+        if (myOwner)
+            myOwner->EditorMouseMove(aMessage.myKeyState, aMessage.myX, aMessage.myY);
         break;
     case UI_MSG_DESTROY:
-        locThis->myDialog = nullptr;
+        myDialog = nullptr;
         break;
     }
     return 0;

@@ -46,15 +46,10 @@ public:
     // UI_IDOK when closed with Close.
     intptr_t DoModal(UI_Dialog* aParent);
 
-    // The definition under edit (one reference held by the dialog) and the phase shown.
-    QR_SharedGenericParticleData* GetDefinition() const { return myDefinition; }
-    int GetCurrentPhase() const { return myCurrentPhase; }
-    const std::string& GetEmitterName() const { return myEmitterName; }
-
     static const UI_DialogTemplate ourTemplate;
 
 private:
-    static intptr_t DialogProc(UI_Dialog* aDialog, const UI_Message& aMessage);
+    intptr_t OnMessage(UI_Dialog* aDialog, const UI_Message& aMessage);
     void OnInitDialog();
     void OnCommand(int anId, int aNotifyCode);
 

@@ -69,8 +69,7 @@ public:
     // The scene's current values of every setting.
     virtual void GatherSettings(PranvelSettings* aSettings) const = 0;
     virtual QC_String GetWorkDir() const = 0;
-    // The editor scene itself as publisher (QRenderEditor derives from it).
+    // The editor scene itself as publisher (QRenderEditor derives from it); after an open,
+    // subscribers of key 0 (the active-state dialog) refresh.
     virtual QC_Publisher<int, QC_String>* GetPublisher() = 0;
-    // After an open: subscribers of key 0 (the active-state dialog) refresh.
-    void PublishModelShown() { GetPublisher()->CallbackSubscribers(0, QC_String()); }
 };

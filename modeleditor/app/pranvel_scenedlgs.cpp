@@ -108,6 +108,9 @@ const UI_ControlTemplate ourOptionsControls[] = {
 
 
 CColorsDlg ourColorsDlg;
+// The dot3 light range: the scene keeps no such values, so they live here for the program's run.
+float ourMinLight = 0.0f;
+float ourMaxLight = 1.0f;
 
 // A colour component typed into a field: 0..255, so that it cannot spill
 // into the next byte of the packed colour.
@@ -116,6 +119,13 @@ int locComponent(float aValue)
     if (!(aValue > 0.0f))
         return 0;
     return aValue >= 255.0f ? 255 : int(aValue);
+}
+
+// Three typed components as a swatch holds them (0x00BBGGRR).
+uint32_t locSwatchColor(const float aComponents[3])
+{
+    return uint32_t(locComponent(aComponents[0])) | uint32_t(locComponent(aComponents[1])) << 8 |
+           uint32_t(locComponent(aComponents[2])) << 16;
 }
 } // namespace
 
@@ -126,21 +136,13 @@ const UI_DialogTemplate CPointLightDlg::ourTemplate = {
 const UI_DialogTemplate COptionsDlg::ourTemplate = {
     IDD_OPTIONS, "Options", 291, 233, "MS Shell Dlg", 8, ourOptionsControls, int(std::size(ourOptionsControls))};
 
-float CPointLightDlg::ourMinLight = 0.0f;
-float CPointLightDlg::ourMaxLight = 1.0f;
-
 // --- [SECTION] Object Colors ---
-
-CColorsDlg::~CColorsDlg()
-{
-    // The frame destroys the dialog with itself; a dialog left over goes with the application.
-}
 
 UI_Dialog* CColorsDlg::Create(UI_Dialog* aParent)
 {
     if (myDialog)
         return myDialog;
-    myDialog = UI_CreateDialog(ourTemplate, DialogProc, aParent);
+    myDialog = UI_CreateDialog(ourTemplate, PranvelDialogProc<&CColorsDlg::OnMessage>, aParent);
     if (!myDialog)
         return nullptr;
     UI_SetDialogUserData(myDialog, this);
@@ -149,20 +151,17 @@ UI_Dialog* CColorsDlg::Create(UI_Dialog* aParent)
     return myDialog;
 }
 
-intptr_t CColorsDlg::DialogProc(UI_Dialog* aDialog, const UI_Message& aMessage)
+intptr_t CColorsDlg::OnMessage(UI_Dialog* aDialog, const UI_Message& aMessage)
 {
-    CColorsDlg* locThis = static_cast<CColorsDlg*>(UI_GetDialogUserData(aDialog));
-    if (!locThis)
-        return 0;
     if (aMessage.myKind == UI_MSG_DRAWITEM)
     {
         int k = aMessage.myControlId - IDC_OBJECT_COLOR_FIRST;
         if (k >= 0 && k < 8)
-            locThis->mySwatches[k].DrawItem(aMessage.myDrawItem);
+            mySwatches[k].DrawItem(aMessage.myDrawItem);
     }
     else if (aMessage.myKind == UI_MSG_COMMAND && aMessage.myNotifyCode == UI_BN_CLICKED &&
              aMessage.myControlId >= IDC_OBJECT_COLOR_FIRST && aMessage.myControlId < IDC_OBJECT_COLOR_FIRST + 8)
-        locThis->OnSwatchClicked(aMessage.myControlId - IDC_OBJECT_COLOR_FIRST);
+        OnSwatchClicked(aMessage.myControlId - IDC_OBJECT_COLOR_FIRST);
     else if (aMessage.myKind == UI_MSG_CLOSE ||
              (aMessage.myKind == UI_MSG_COMMAND && aMessage.myControlId == UI_IDCANCEL))
     {
@@ -172,7 +171,7 @@ intptr_t CColorsDlg::DialogProc(UI_Dialog* aDialog, const UI_Message& aMessage)
             UI_ShowDialog(aDialog, false);
     }
     else if (aMessage.myKind == UI_MSG_DESTROY)
-        locThis->myDialog = nullptr;
+        myDialog = nullptr;
     return 0;
 }
 
@@ -209,53 +208,50 @@ void CColorsDlg::OnSwatchDoubleClicked(int anIndex)
 
 intptr_t CPointLightDlg::DoModal(UI_Dialog* aParent)
 {
-    return UI_DoModal(ourTemplate, DialogProc, aParent, this);
+    return UI_DoModal(ourTemplate, PranvelDialogProc<&CPointLightDlg::OnMessage>, aParent, this);
 }
 
-intptr_t CPointLightDlg::DialogProc(UI_Dialog* aDialog, const UI_Message& aMessage)
+intptr_t CPointLightDlg::OnMessage(UI_Dialog* aDialog, const UI_Message& aMessage)
 {
-    CPointLightDlg* locThis = static_cast<CPointLightDlg*>(UI_GetDialogUserData(aDialog));
-    if (!locThis)
-        return 0;
     switch (aMessage.myKind)
     {
     case UI_MSG_INITDIALOG:
-        locThis->myAmbientSwatch.Attach(aDialog, IDC_LIGHT_AMBIENT_SWATCH);
-        locThis->myDirSwatch.Attach(aDialog, IDC_LIGHT_DIR_SWATCH);
-        locThis->Fill(aDialog);
+        myAmbientSwatch.Attach(aDialog, IDC_LIGHT_AMBIENT_SWATCH);
+        myDirSwatch.Attach(aDialog, IDC_LIGHT_DIR_SWATCH);
+        Fill(aDialog);
         // The scene takes the light again from the fields, as whole components.
-        locThis->ApplyDirectional(aDialog);
-        locThis->ApplyAmbient(aDialog);
+        ApplyDirectional(aDialog);
+        ApplyAmbient(aDialog);
         PranvelForwardMouseMoves(aDialog);
         break;
     case UI_MSG_SHOWWINDOW:
         if (aMessage.myNotifyCode == 1)
-            locThis->Fill(aDialog);
+            Fill(aDialog);
         break;
     case UI_MSG_DRAWITEM:
         if (aMessage.myControlId == IDC_LIGHT_AMBIENT_SWATCH)
-            locThis->myAmbientSwatch.DrawItem(aMessage.myDrawItem);
+            myAmbientSwatch.DrawItem(aMessage.myDrawItem);
         else if (aMessage.myControlId == IDC_LIGHT_DIR_SWATCH)
-            locThis->myDirSwatch.DrawItem(aMessage.myDrawItem);
+            myDirSwatch.DrawItem(aMessage.myDrawItem);
         break;
     case UI_MSG_COMMAND:
         switch (aMessage.myControlId)
         {
-        case IDC_LIGHT_AMBIENT_SWATCH: locThis->PickColor(aDialog, true); break;
-        case IDC_LIGHT_DIR_SWATCH: locThis->PickColor(aDialog, false); break;
+        case IDC_LIGHT_AMBIENT_SWATCH: PickColor(aDialog, true); break;
+        case IDC_LIGHT_DIR_SWATCH: PickColor(aDialog, false); break;
         case IDC_LIGHT_AMBIENT_RED:
         case IDC_LIGHT_AMBIENT_GREEN:
         case IDC_LIGHT_AMBIENT_BLUE:
             if (aMessage.myNotifyCode == UI_EN_KILLFOCUS)
-                locThis->ApplyAmbient(aDialog);
+                ApplyAmbient(aDialog);
             break;
         case IDC_LIGHT_DIR_RED:
         case IDC_LIGHT_DIR_GREEN:
         case IDC_LIGHT_DIR_BLUE:
             if (aMessage.myNotifyCode == UI_EN_KILLFOCUS)
-                locThis->ApplyDirectional(aDialog);
+                ApplyDirectional(aDialog);
             break;
-        case UI_IDOK: locThis->OnOK(aDialog); break;
+        case UI_IDOK: OnOK(aDialog); break;
         case UI_IDCANCEL: UI_EndDialog(aDialog, UI_IDCANCEL); break;
         default: break;
         }
@@ -286,8 +282,7 @@ void CPointLightDlg::Fill(UI_Dialog* aDialog)
             myRange = 0.0f;
         }
     }
-    myDirSwatch.SetColor(uint32_t(locComponent(myDirColor[0])) | uint32_t(locComponent(myDirColor[1])) << 8 |
-                         uint32_t(locComponent(myDirColor[2])) << 16);
+    myDirSwatch.SetColor(locSwatchColor(myDirColor));
     uint32_t locAmbient = locScene->GetAmbientColor();
     myAmbient[0] = float((locAmbient >> 16) & 0xFF);
     myAmbient[1] = float((locAmbient >> 8) & 0xFF);
@@ -334,24 +329,20 @@ void CPointLightDlg::ReadFields(UI_Dialog* aDialog)
 void CPointLightDlg::ApplyAmbient(UI_Dialog* aDialog)
 {
     ReadFields(aDialog);
-    uint32_t r = uint32_t(locComponent(myAmbient[0]));
-    uint32_t g = uint32_t(locComponent(myAmbient[1]));
-    uint32_t b = uint32_t(locComponent(myAmbient[2]));
-    myAmbientSwatch.SetColor(r | g << 8 | b << 16);
+    myAmbientSwatch.SetColor(locSwatchColor(myAmbient));
     if (QRenderEditor* locScene = QRenderEditor::ourInstance)
-        locScene->SetAmbientColor(r << 16 | g << 8 | b);
+        locScene->SetAmbientColor(PranvelSwapRedBlue(myAmbientSwatch.myColor));
 }
 
 void CPointLightDlg::ApplyDirectional(UI_Dialog* aDialog)
 {
     ReadFields(aDialog);
-    uint32_t r = uint32_t(locComponent(myDirColor[0]));
-    uint32_t g = uint32_t(locComponent(myDirColor[1]));
-    uint32_t b = uint32_t(locComponent(myDirColor[2]));
-    myDirSwatch.SetColor(r | g << 8 | b << 16);
+    myDirSwatch.SetColor(locSwatchColor(myDirColor));
+    const uint32_t c = myDirSwatch.myColor;
     if (QRenderEditor* locScene = QRenderEditor::ourInstance)
-        locScene->SetDirectionalLight(myDirection * 0.017453289f, myElevation * 0.017453289f, float(r) * 0.003921569f,
-                                      float(g) * 0.003921569f, float(b) * 0.003921569f);
+        locScene->SetDirectionalLight(myDirection * 0.017453289f, myElevation * 0.017453289f,
+                                      float(c & 0xFF) * 0.003921569f, float((c >> 8) & 0xFF) * 0.003921569f,
+                                      float(c >> 16) * 0.003921569f);
 }
 
 void CPointLightDlg::PickColor(UI_Dialog* aDialog, bool anAmbientFlag)
@@ -380,8 +371,7 @@ void CPointLightDlg::OnOK(UI_Dialog* aDialog)
         myAmbient[i] = float(locComponent(myAmbient[i]));
         myDirColor[i] = float(locComponent(myDirColor[i]));
     }
-    myAmbientSwatch.myColor =
-        uint32_t(myAmbient[0]) | uint32_t(myAmbient[1]) << 8 | uint32_t(myAmbient[2]) << 16;
+    myAmbientSwatch.myColor = locSwatchColor(myAmbient);
     ourMinLight = myMinLight;
     ourMaxLight = myMaxLight;
     if (QRenderEditor* locScene = QRenderEditor::ourInstance)
@@ -393,38 +383,35 @@ void CPointLightDlg::OnOK(UI_Dialog* aDialog)
 
 intptr_t COptionsDlg::DoModal(UI_Dialog* aParent)
 {
-    return UI_DoModal(ourTemplate, DialogProc, aParent, this);
+    return UI_DoModal(ourTemplate, PranvelDialogProc<&COptionsDlg::OnMessage>, aParent, this);
 }
 
-intptr_t COptionsDlg::DialogProc(UI_Dialog* aDialog, const UI_Message& aMessage)
+intptr_t COptionsDlg::OnMessage(UI_Dialog* aDialog, const UI_Message& aMessage)
 {
-    COptionsDlg* locThis = static_cast<COptionsDlg*>(UI_GetDialogUserData(aDialog));
-    if (!locThis)
-        return 0;
     switch (aMessage.myKind)
     {
-    case UI_MSG_INITDIALOG: locThis->OnInitDialog(aDialog); break;
+    case UI_MSG_INITDIALOG: OnInitDialog(aDialog); break;
     case UI_MSG_DRAWITEM:
         if (aMessage.myControlId == IDC_OPT_BG_SWATCH)
-            locThis->myBgSwatch.DrawItem(aMessage.myDrawItem);
+            myBgSwatch.DrawItem(aMessage.myDrawItem);
         else if (aMessage.myControlId == IDC_OPT_AMBIENT_SWATCH)
-            locThis->myAmbientSwatch.DrawItem(aMessage.myDrawItem);
+            myAmbientSwatch.DrawItem(aMessage.myDrawItem);
         else if (aMessage.myControlId == IDC_OPT_FOG_SWATCH)
-            locThis->myFogSwatch.DrawItem(aMessage.myDrawItem);
+            myFogSwatch.DrawItem(aMessage.myDrawItem);
         break;
     case UI_MSG_COMMAND:
         if (aMessage.myNotifyCode != UI_BN_CLICKED)
             break;
         switch (aMessage.myControlId)
         {
-        case IDC_OPT_WORKDIR_BROWSE: locThis->OnBrowseFolder(aDialog); break;
-        case IDC_OPT_HALO_BROWSE: locThis->OnBrowseHalo(aDialog); break;
-        case IDC_OPT_SURFACE_BROWSE: locThis->OnBrowseSurface(aDialog); break;
-        case IDC_OPT_BG_SWATCH: locThis->PickColor(&locThis->myBgSwatch); break;
-        case IDC_OPT_AMBIENT_SWATCH: locThis->PickColor(&locThis->myAmbientSwatch); break;
-        case IDC_OPT_FOG_SWATCH: locThis->PickColor(&locThis->myFogSwatch); break;
+        case IDC_OPT_WORKDIR_BROWSE: OnBrowseFolder(aDialog); break;
+        case IDC_OPT_HALO_BROWSE: OnBrowseHalo(aDialog); break;
+        case IDC_OPT_SURFACE_BROWSE: OnBrowseSurface(aDialog); break;
+        case IDC_OPT_BG_SWATCH: PickColor(&myBgSwatch); break;
+        case IDC_OPT_AMBIENT_SWATCH: PickColor(&myAmbientSwatch); break;
+        case IDC_OPT_FOG_SWATCH: PickColor(&myFogSwatch); break;
         case UI_IDOK:
-            if (locThis->OnOK(aDialog))
+            if (OnOK(aDialog))
                 UI_EndDialog(aDialog, UI_IDOK);
             break;
         case UI_IDCANCEL: UI_EndDialog(aDialog, UI_IDCANCEL); break;

@@ -66,21 +66,19 @@ enum PranvelSceneDialogId
 class CColorsDlg
 {
 public:
-    ~CColorsDlg();
     // Made hidden; null when it cannot be made.
     UI_Dialog* Create(UI_Dialog* aParent);
     UI_Dialog* GetDialog() const { return myDialog; }
-    void OnSwatchClicked(int anIndex);
-    void OnSwatchDoubleClicked(int anIndex);
-    const CColorButton& GetSwatch(int anIndex) const { return mySwatches[anIndex]; }
 
     static const UI_DialogTemplate ourTemplate;
 
 private:
-    static intptr_t DialogProc(UI_Dialog* aDialog, const UI_Message& aMessage);
+    intptr_t OnMessage(UI_Dialog* aDialog, const UI_Message& aMessage);
     void OnInitDialog(UI_Dialog* aDialog);
+    void OnSwatchClicked(int anIndex);
+    void OnSwatchDoubleClicked(int anIndex);
 
-    UI_Dialog* myDialog = nullptr;
+    UI_Dialog* myDialog = nullptr; // the frame destroys it with itself
     CColorButton mySwatches[8];
 };
 
@@ -91,29 +89,17 @@ class CPointLightDlg
 public:
     intptr_t DoModal(UI_Dialog* aParent);
 
-    float myAmbient[3] = {0.0f, 0.0f, 0.0f}; // 0..255
-    float myDirection = 0.0f;                // degrees
+    float myDirection = 0.0f; // degrees
     float myElevation = 0.0f;
-    float myZPos = 0.0f;
-    float myRange = 0.0f;
     float myDirColor[3] = {0.0f, 0.0f, 0.0f}; // 0..255
-    int myDot3Flag = 0;
-    float myMinLight = 0.0f;
-    float myMaxLight = 1.0f;
-    CColorButton myAmbientSwatch;
-    CColorButton myDirSwatch;
 
     // The ambient colour as the swatch holds it (0x00BBGGRR).
     uint32_t GetAmbientBGR() const { return myAmbientSwatch.myColor; }
 
     static const UI_DialogTemplate ourTemplate;
-    // The dot3 light range: the scene keeps no such values, so they live here
-    // for the program's run.
-    static float ourMinLight;
-    static float ourMaxLight;
 
 private:
-    static intptr_t DialogProc(UI_Dialog* aDialog, const UI_Message& aMessage);
+    intptr_t OnMessage(UI_Dialog* aDialog, const UI_Message& aMessage);
     void Fill(UI_Dialog* aDialog);
     void ReadFields(UI_Dialog* aDialog);
     void ShowFields(UI_Dialog* aDialog);
@@ -121,6 +107,15 @@ private:
     void ApplyDirectional(UI_Dialog* aDialog);
     void PickColor(UI_Dialog* aDialog, bool anAmbientFlag);
     void OnOK(UI_Dialog* aDialog);
+
+    float myAmbient[3] = {0.0f, 0.0f, 0.0f}; // 0..255
+    float myZPos = 0.0f;
+    float myRange = 0.0f;
+    int myDot3Flag = 0;
+    float myMinLight = 0.0f;
+    float myMaxLight = 1.0f;
+    CColorButton myAmbientSwatch;
+    CColorButton myDirSwatch;
 };
 
 // "Options": every setting of the editor scene that pranvel.cfg keeps.
@@ -129,14 +124,10 @@ class COptionsDlg
 public:
     intptr_t DoModal(UI_Dialog* aParent);
 
-    CColorButton myBgSwatch;
-    CColorButton myAmbientSwatch;
-    CColorButton myFogSwatch;
-
     static const UI_DialogTemplate ourTemplate;
 
 private:
-    static intptr_t DialogProc(UI_Dialog* aDialog, const UI_Message& aMessage);
+    intptr_t OnMessage(UI_Dialog* aDialog, const UI_Message& aMessage);
     void OnInitDialog(UI_Dialog* aDialog);
     void OnBrowseFolder(UI_Dialog* aDialog);
     void OnBrowseHalo(UI_Dialog* aDialog);
@@ -144,6 +135,10 @@ private:
     void PickColor(CColorButton* aSwatch);
     // False (the dialog stays open) when a value is refused.
     bool OnOK(UI_Dialog* aDialog);
+
+    CColorButton myBgSwatch;
+    CColorButton myAmbientSwatch;
+    CColorButton myFogSwatch;
 };
 
 // The frame's Tools dialogs (Options, Setup Light, Colors, Mesh editor) put

@@ -1,5 +1,6 @@
 // The state-name dialog and the set-active-state dialog.
 #include "modeleditor/app/pranvel_statedlg.h"
+#include "modeleditor/app/pranvel_colorbutton.h"
 #include "modeleditor/app/pranvel_resource.h"
 
 #include "platform/ui/ui_prompt.h"
@@ -43,18 +44,15 @@ void CStateNameDlg::SetLists(QC_GrowingArray<QC_String>* aCodes, QC_GrowingArray
 
 intptr_t CStateNameDlg::DoModal(UI_Dialog* aParent)
 {
-    return UI_DoModal(ourTemplate, DialogProc, aParent, this);
+    return UI_DoModal(ourTemplate, PranvelDialogProc<&CStateNameDlg::OnMessage>, aParent, this);
 }
 
-intptr_t CStateNameDlg::DialogProc(UI_Dialog* aDialog, const UI_Message& aMessage)
+intptr_t CStateNameDlg::OnMessage(UI_Dialog* aDialog, const UI_Message& aMessage)
 {
-    CStateNameDlg* locThis = static_cast<CStateNameDlg*>(UI_GetDialogUserData(aDialog));
-    if (!locThis)
-        return 0;
     if (aMessage.myKind == UI_MSG_INITDIALOG)
-        locThis->OnInitDialog(aDialog);
+        OnInitDialog(aDialog);
     else if (aMessage.myKind == UI_MSG_COMMAND && aMessage.myControlId == UI_IDOK)
-        locThis->OnOK(aDialog);
+        OnOK(aDialog);
     else if ((aMessage.myKind == UI_MSG_COMMAND && aMessage.myControlId == UI_IDCANCEL) ||
              aMessage.myKind == UI_MSG_CLOSE)
         UI_EndDialog(aDialog, UI_IDCANCEL);
@@ -79,7 +77,7 @@ void CStateNameDlg::OnOK(UI_Dialog* aDialog)
         return;
     }
     const QC_String& locCode = (*myCodes)[locSelected];
-    if (myCheckInUseFlag && myScene)
+    if (myScene)
     {
         bool locInUse = false;
         for (int i = 0; i < myScene->GetNumUsedStates() && !locInUse; i++)
@@ -105,7 +103,7 @@ CSetActiveStateDlg::~CSetActiveStateDlg()
 bool CSetActiveStateDlg::Create(PranvelScene* aScene, UI_Dialog* aParent)
 {
     myScene = aScene;
-    myDialog = UI_CreateDialog(ourTemplate, DialogProc, aParent);
+    myDialog = UI_CreateDialog(ourTemplate, PranvelDialogProc<&CSetActiveStateDlg::OnMessage>, aParent);
     if (!myDialog)
         return false;
     UI_SetDialogUserData(myDialog, this);
@@ -150,11 +148,8 @@ bool CSetActiveStateDlg::IsVisible() const
     return UI_IsDialogVisible(myDialog);
 }
 
-intptr_t CSetActiveStateDlg::DialogProc(UI_Dialog* aDialog, const UI_Message& aMessage)
+intptr_t CSetActiveStateDlg::OnMessage(UI_Dialog* aDialog, const UI_Message& aMessage)
 {
-    CSetActiveStateDlg* locThis = static_cast<CSetActiveStateDlg*>(UI_GetDialogUserData(aDialog));
-    if (!locThis)
-        return 0;
     if (aMessage.myKind == UI_MSG_SIZE && UI_HasControl(aDialog, IDC_ACTIVE_STATE_LIST))
     {
         int x, y, w, h;
@@ -166,7 +161,7 @@ intptr_t CSetActiveStateDlg::DialogProc(UI_Dialog* aDialog, const UI_Message& aM
     }
     else if (aMessage.myKind == UI_MSG_COMMAND && aMessage.myControlId == IDC_ACTIVE_STATE_LIST &&
              aMessage.myNotifyCode == UI_LBN_SELCHANGE)
-        locThis->OnSelChange();
+        OnSelChange();
     else if (aMessage.myKind == UI_MSG_CLOSE)
         UI_ShowDialog(aDialog, false);
     return 0;

@@ -12,7 +12,7 @@ class CStateNameDlg
 {
 public:
     void SetLists(QC_GrowingArray<QC_String>* aCodes, QC_GrowingArray<QC_String>* aNames);
-    void SetCheckInUse(bool aCheckFlag) { myCheckInUseFlag = aCheckFlag; }
+    // Without a scene, no question about a state the model may use.
     void SetScene(PranvelScene* aScene) { myScene = aScene; }
     // UI_IDOK when a state was chosen.
     intptr_t DoModal(UI_Dialog* aParent);
@@ -21,14 +21,13 @@ public:
     static const UI_DialogTemplate ourTemplate;
 
 private:
-    static intptr_t DialogProc(UI_Dialog* aDialog, const UI_Message& aMessage);
+    intptr_t OnMessage(UI_Dialog* aDialog, const UI_Message& aMessage);
     void OnInitDialog(UI_Dialog* aDialog);
     void OnOK(UI_Dialog* aDialog);
 
     char myCode[5] = {0, 0, 0, 0, 0};
     QC_GrowingArray<QC_String>* myCodes = nullptr;
     QC_GrowingArray<QC_String>* myNames = nullptr;
-    bool myCheckInUseFlag = true;
     PranvelScene* myScene = nullptr;
 };
 
@@ -49,7 +48,7 @@ public:
     static const UI_DialogTemplate ourTemplate;
 
 private:
-    static intptr_t DialogProc(UI_Dialog* aDialog, const UI_Message& aMessage);
+    intptr_t OnMessage(UI_Dialog* aDialog, const UI_Message& aMessage);
     void OnSelChange();
 
     UI_Dialog* myDialog = nullptr;

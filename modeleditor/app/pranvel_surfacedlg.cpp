@@ -98,17 +98,14 @@ intptr_t CSelectSurfDlg::DoModal(UI_Dialog* aParent)
 {
     if (!locPart(myTemplate, mySlot))
         return UI_IDCANCEL;
-    return UI_DoModal(ourTemplate, DialogProc, aParent, this);
+    return UI_DoModal(ourTemplate, PranvelDialogProc<&CSelectSurfDlg::OnMessage>, aParent, this);
 }
 
-intptr_t CSelectSurfDlg::DialogProc(UI_Dialog* aDialog, const UI_Message& aMessage)
+intptr_t CSelectSurfDlg::OnMessage(UI_Dialog* aDialog, const UI_Message& aMessage)
 {
-    CSelectSurfDlg* locThis = static_cast<CSelectSurfDlg*>(UI_GetDialogUserData(aDialog));
-    if (!locThis)
-        return 0;
     if (aMessage.myKind == UI_MSG_INITDIALOG)
     {
-        locThis->FillSurfaceControls(aDialog);
+        FillSurfaceControls(aDialog);
         UI_MoveDialogToLeftEdge(aDialog);
         PranvelForwardMouseMoves(aDialog);
     }
@@ -118,14 +115,14 @@ intptr_t CSelectSurfDlg::DialogProc(UI_Dialog* aDialog, const UI_Message& aMessa
     {
         int locId = aMessage.myControlId;
         if (locId == IDC_SURF_FILE && aMessage.myNotifyCode == UI_CBN_SELCHANGE)
-            locThis->OnSurfaceChosen(aDialog);
+            OnSurfaceChosen(aDialog);
         else if (locId == IDC_SURF_CHANGE_TEXTURE && aMessage.myNotifyCode == UI_BN_CLICKED)
-            locThis->OnChangeTexture(aDialog);
+            OnChangeTexture(aDialog);
         else if (locId == IDC_SURF_ALPHA_REF && aMessage.myNotifyCode == UI_EN_CHANGE)
-            locThis->OnAlphaRefChanged(aDialog);
+            OnAlphaRefChanged(aDialog);
         else if (locId == UI_IDOK && aMessage.myNotifyCode == UI_BN_CLICKED)
         {
-            locThis->OnApplySurface(aDialog);
+            OnApplySurface(aDialog);
             UI_EndDialog(aDialog, UI_IDOK);
         }
         else if (locId == UI_IDCANCEL && aMessage.myNotifyCode == UI_BN_CLICKED)

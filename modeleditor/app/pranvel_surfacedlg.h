@@ -33,18 +33,14 @@ public:
     bool SetSlot(QR_TemplateObject* aTemplate, uint32_t aSlot);
     intptr_t DoModal(UI_Dialog* aParent);
 
+    static const UI_DialogTemplate ourTemplate;
+
+private:
+    intptr_t OnMessage(UI_Dialog* aDialog, const UI_Message& aMessage);
     void FillSurfaceControls(UI_Dialog* aDialog);
     void OnSurfaceChosen(UI_Dialog* aDialog);
     void OnChangeTexture(UI_Dialog* aDialog);
     void OnApplySurface(UI_Dialog* aDialog);
-
-    const QC_String& GetSurfaceName() const { return mySurfaceName; }
-    int GetAlphaRef() const { return myAlphaRef; }
-
-    static const UI_DialogTemplate ourTemplate;
-
-private:
-    static intptr_t DialogProc(UI_Dialog* aDialog, const UI_Message& aMessage);
     void OnAlphaRefChanged(UI_Dialog* aDialog);
     // The chosen surface, held while the dialog shows it; false, keeping the
     // one held, when it cannot be loaded.

@@ -36,10 +36,6 @@ public:
     // true when aMessage was that notification of this control.
     bool OnMessage(const UI_Message& aMessage, QRenderEditor* aScene);
 
-    // The parts of an item's datum.
-    static int GetKind(intptr_t aData) { return int(aData & 0xFFFF); }
-    static int GetIndex(intptr_t aData) { return int(aData >> 16); }
-
 private:
     UI_Dialog* myDialog;
     int myId;

@@ -36,15 +36,11 @@ public:
     void OnMouseMove(unsigned aKeyState, int anX, int aY);
     void OnSize(int aWidth, int aHeight);
 
-    void LoadSettings();
     void SaveSettings();
-    void LoadStateFile();
 
     PranvelScene* GetScene() const { return myScene; }
     QC_GrowingArray<QC_String>* GetStateCodes() { return myStateCodes; }
     QC_GrowingArray<QC_String>* GetStateNames() { return myStateNames; }
-    const std::string& GetStartUpDirectory() const { return myStartUpDirectory; }
-    bool IsTracking() const { return myTrackingFlag; }
 
     // The render area for a view of aWidth x aHeight pixels: the largest 4:3
     // rectangle at its top left, by the integer rule of the original.
@@ -57,6 +53,8 @@ public:
 
 private:
     static void Present(void* aUserData, const struct GFX_Image& anImage);
+    void LoadSettings();
+    void LoadStateFile();
 
     UI_Frame* myFrame = nullptr;
     PranvelScene* myScene = nullptr;

@@ -140,19 +140,17 @@ bool SND_Decoder::Open(const SND_Reader& aReader, uint64_t anOffset, uint64_t aS
     myWindow = SND_Window();
     myWindow.myReader = aReader;
     myReaderOwnedFlag = true;
-    if (!aReader.myRead || !aReader.mySeek || !aReader.mySize)
-    {
-        SND_ErrorCode = SND_ERROR_BAD_ARGUMENT;
+    // The reader is closed on every failure.
+    auto fail = [this](int anError) {
+        SND_ErrorCode = anError;
         Close();
         return false;
-    }
+    };
+    if (!aReader.myRead || !aReader.mySeek || !aReader.mySize)
+        return fail(SND_ERROR_BAD_ARGUMENT);
     uint64_t fileSize = aReader.mySize(aReader.myUser);
     if (anOffset > fileSize || aSize > fileSize - anOffset)
-    {
-        SND_ErrorCode = SND_ERROR_BAD_ARGUMENT;
-        Close();
-        return false;
-    }
+        return fail(SND_ERROR_BAD_ARGUMENT);
     myWindow.myOffset = anOffset;
     myWindow.mySize = aSize ? aSize : fileSize - anOffset;
 
@@ -161,22 +159,16 @@ bool SND_Decoder::Open(const SND_Reader& aReader, uint64_t anOffset, uint64_t aS
     memset(&info, 0, sizeof(info));
     myFile = sf_open_virtual(&io, SFM_READ, &info, &myWindow);
     if (!myFile)
-    {
-        SND_ErrorCode = SND_ERROR_DECODE;
-        Close();
-        return false;
-    }
+        return fail(SND_ERROR_DECODE);
     if (info.channels < 1 || info.channels > 2 || info.samplerate <= 0)
     {
-        SND_ErrorCode = SND_ERROR_FORMAT;
         if (info.channels > 2)
             snprintf(SND_ErrorDetail, sizeof(SND_ErrorDetail), "%d channels: only mono and stereo sounds play",
                      info.channels);
         else
             snprintf(SND_ErrorDetail, sizeof(SND_ErrorDetail), "%d channels at %d Hz", info.channels,
                      info.samplerate);
-        Close();
-        return false;
+        return fail(SND_ERROR_FORMAT);
     }
     myChannels = static_cast<uint32_t>(info.channels);
     myRate = static_cast<uint32_t>(info.samplerate);

@@ -382,11 +382,6 @@ void SND_Shutdown()
     locCloseDevice(device);
 }
 
-bool SND_IsStarted()
-{
-    return ourDevice != nullptr;
-}
-
 uint32_t SND_GetChannelCount()
 {
     return ourDevice ? static_cast<uint32_t>(ourDevice->mySlots.size()) : 0;
@@ -598,28 +593,27 @@ bool SND_Start(SND_Handle aHandle)
     });
 }
 
-bool SND_Pause(SND_Handle aHandle)
+// Pauses or resumes a started sound; a paused one was started.
+static bool locSetPaused(SND_Handle aHandle, bool aPauseFlag)
 {
-    return locWithSlot(aHandle, [](SND_Slot* slot) {
-        if (slot->myStartedFlag && !slot->myPausedFlag)
+    return locWithSlot(aHandle, [aPauseFlag](SND_Slot* slot) {
+        if (slot->myStartedFlag && slot->myPausedFlag != aPauseFlag)
         {
-            slot->myPausedFlag = true;
-            alSourcePause(slot->mySource);
+            slot->myPausedFlag = aPauseFlag;
+            aPauseFlag ? alSourcePause(slot->mySource) : alSourcePlay(slot->mySource);
         }
         return true;
     });
 }
 
+bool SND_Pause(SND_Handle aHandle)
+{
+    return locSetPaused(aHandle, true);
+}
+
 bool SND_Resume(SND_Handle aHandle)
 {
-    return locWithSlot(aHandle, [](SND_Slot* slot) {
-        if (slot->myPausedFlag)
-        {
-            slot->myPausedFlag = false;
-            alSourcePlay(slot->mySource);
-        }
-        return true;
-    });
+    return locSetPaused(aHandle, false);
 }
 
 bool SND_IsFinished(SND_Handle aHandle)

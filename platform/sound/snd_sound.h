@@ -41,7 +41,6 @@ struct SND_StartDesc
 bool SND_Startup(const SND_StartDesc& aDesc);
 // Closes every channel, stops the service thread, closes the device. Safe when not started.
 void SND_Shutdown();
-bool SND_IsStarted();
 uint32_t SND_GetChannelCount();
 uint32_t SND_GetOpenCount();
 

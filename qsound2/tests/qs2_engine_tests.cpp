@@ -59,11 +59,11 @@ protected:
             made->Release();
         if (myEngine)
         {
-            EXPECT_EQ(myEngine->myNumOpenHandles, 0);
+            EXPECT_EQ(SND_GetOpenCount(), 0u);
             QS2_Engine::ReleaseGlobal();
         }
-        EXPECT_EQ(QS2_SoundData::GetFirst(), nullptr);
-        EXPECT_EQ(QS2_SoundTemplate::GetFirst(), nullptr);
+        EXPECT_EQ(QS2_SoundData::ourFirst, nullptr);
+        EXPECT_EQ(QS2_SoundTemplate::ourFirst, nullptr);
     }
 
     QS2_SoundTemplate* Template(const std::vector<std::string>& aFiles, int aMaxChannels = 1,
@@ -126,13 +126,13 @@ std::vector<int16_t> RenderFrames(uint32_t aFrames)
 
 TEST_F(EngineTest, SpeakerTypesGiveTheChannelCounts)
 {
-    EXPECT_EQ(QS2_LayerEngine::GetChannelCountForSpeakerType(0), 8);
-    EXPECT_EQ(QS2_LayerEngine::GetChannelCountForSpeakerType(1), 12);
-    EXPECT_EQ(QS2_LayerEngine::GetChannelCountForSpeakerType(2), 16);
-    EXPECT_EQ(QS2_LayerEngine::GetChannelCountForSpeakerType(3), 24);
-    EXPECT_EQ(QS2_LayerEngine::GetChannelCountForSpeakerType(4), 8);
-    StartEngine(false, 2);
-    EXPECT_EQ(SND_GetChannelCount(), 16u);
+    const uint32_t counts[] = {8, 12, 16, 24, 8};
+    for (int type = 0; type < 5; ++type)
+    {
+        QS2_Engine::ReleaseGlobal();
+        StartEngine(false, type);
+        EXPECT_EQ(SND_GetChannelCount(), counts[type]) << "speaker type " << type;
+    }
     EXPECT_EQ(QS2_SoundData::ourPreloadLimit, 307200u);
 }
 
@@ -160,7 +160,7 @@ TEST_F(EngineTest, WavMp3AndContainerSoundsPlayEndAndAreReaped)
         EXPECT_TRUE(UpdateUntilStopped(sound, 5.0)) << file;
         EXPECT_EQ(made->myCurrentNumActiveChannels, 0);
         EXPECT_EQ(myEngine->myGlobalActiveSounds.Count(), 0);
-        EXPECT_EQ(myEngine->myNumOpenHandles, 0);
+        EXPECT_EQ(SND_GetOpenCount(), 0u);
     }
     EXPECT_TRUE(ourDebugLines.empty());
 }
@@ -197,7 +197,7 @@ TEST_F(EngineTest, NinthChannelOfSpeakerTypeZeroFailsWithTheDebugText)
     for (QS2_Sound* sound : mySounds)
         sound->Stop();
     EXPECT_EQ(made->myCurrentNumActiveChannels, 0);
-    EXPECT_EQ(myEngine->myNumOpenHandles, 0);
+    EXPECT_EQ(SND_GetOpenCount(), 0u);
 }
 
 // A surround file is refused as a file, not blamed on the channel pool.
@@ -219,7 +219,7 @@ TEST_F(EngineTest, SurroundFileFailsNamingItsChannelCount)
                                  "QS2_MilesEngine::PlaySample: cannot play " + stream +
                                      ": 6 channels: only mono and stereo sounds play",
                              }));
-    EXPECT_EQ(myEngine->myNumOpenHandles, 0);
+    EXPECT_EQ(SND_GetOpenCount(), 0u);
 }
 
 TEST_F(EngineTest, PlayAtTheChannelMaximumNeitherPlaysNorCounts)
@@ -234,7 +234,7 @@ TEST_F(EngineTest, PlayAtTheChannelMaximumNeitherPlaysNorCounts)
     EXPECT_FALSE(second->Play(false, 0.0f));
     EXPECT_FALSE(second->IsPlaying());
     EXPECT_EQ(made->myCurrentNumActiveChannels, 1);
-    EXPECT_EQ(myEngine->myNumOpenHandles, 1);
+    EXPECT_EQ(SND_GetOpenCount(), 1u);
     EXPECT_TRUE(ourDebugLines.empty());
 }
 
@@ -353,7 +353,7 @@ TEST_F(EngineTest, LoopingPositionalSoundsCompeteByDistance)
     // Looping positional sounds take channels in Update.
     ASSERT_TRUE(near->Play(true, 0.0f));
     ASSERT_TRUE(far->Play(true, 0.0f));
-    EXPECT_EQ(myEngine->myNumOpenHandles, 0);
+    EXPECT_EQ(SND_GetOpenCount(), 0u);
     myEngine->Update(QS2_GetTime());
     EXPECT_TRUE(near->myActiveFlag);
     EXPECT_FALSE(far->myActiveFlag);
@@ -363,7 +363,7 @@ TEST_F(EngineTest, LoopingPositionalSoundsCompeteByDistance)
     EXPECT_FALSE(near->myActiveFlag);
     EXPECT_TRUE(far->myActiveFlag);
     EXPECT_EQ(made->myCurrentNumActiveChannels, 1);
-    EXPECT_EQ(myEngine->myNumOpenHandles, 1);
+    EXPECT_EQ(SND_GetOpenCount(), 1u);
     EXPECT_EQ(myEngine->myActive3DSounds.Count(), 1);
     far->Stop();
     near->Stop();

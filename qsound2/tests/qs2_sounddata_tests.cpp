@@ -1,5 +1,6 @@
 // Sound data, containers and templates over real files written by the tests.
 #include "qsound2/qs2_sounddata.h"
+#include "qsound2/tests/qs2_sounddata_probe.h"
 #include "qsound2/tests/qs2_test_qsf.h"
 #include "platform/sound/tests/snd_test_files.h"
 
@@ -28,7 +29,7 @@ std::string WriteFile(const std::string& aName, const std::vector<uint8_t>& aByt
 int CountSoundData()
 {
     int count = 0;
-    for (QS2_SoundData* data = QS2_SoundData::GetFirst(); data; data = data->myNext)
+    for (QS2_SoundData* data = QS2_SoundData::ourFirst; data; data = data->myNext)
         ++count;
     return count;
 }
@@ -39,9 +40,9 @@ protected:
     void SetUp() override { QS2_SoundData::ourPreloadLimit = 307200; }
     void TearDown() override
     {
-        EXPECT_EQ(QS2_SoundData::GetFirst(), nullptr) << "sound data left behind";
-        EXPECT_EQ(QS2_SoundTemplate::GetFirst(), nullptr) << "template left behind";
-        EXPECT_EQ(QS2_SoundData::GetTotalBytes(), 0u);
+        EXPECT_EQ(QS2_SoundData::ourFirst, nullptr) << "sound data left behind";
+        EXPECT_EQ(QS2_SoundTemplate::ourFirst, nullptr) << "template left behind";
+        EXPECT_EQ(QS2_SoundDataProbe::GetTotalBytes(), 0u);
     }
     QS2_GroupArray myGroups;
     void InitGroups() { myGroups.Init(4, 4, false); }
@@ -69,7 +70,7 @@ TEST_F(SoundDataTest, LengthsComeFromTheFileSizes)
     EXPECT_FLOAT_EQ(mp3Data->myLength, 1.0f);
     EXPECT_EQ(mp3Data->myKind, QS2_KIND_MP3);
     // Newest first.
-    EXPECT_EQ(QS2_SoundData::GetFirst(), mp3Data);
+    EXPECT_EQ(QS2_SoundData::ourFirst, mp3Data);
     EXPECT_EQ(mp3Data->myNext, data);
     data->Release();
     mp3Data->Release();
@@ -82,15 +83,15 @@ TEST_F(SoundDataTest, PreloadLimitSplitsMemoryFromStreaming)
     ASSERT_TRUE(streamed);
     EXPECT_EQ(streamed->myFileData, nullptr);
     EXPECT_EQ(streamed->mySoundSize, 307200u);
-    EXPECT_EQ(QS2_SoundData::GetTotalBytes(), 0u);
+    EXPECT_EQ(QS2_SoundDataProbe::GetTotalBytes(), 0u);
 
     bytes.pop_back();
     QS2_SoundData* held = QS2_SoundData::Get(WriteFile("small.wav", bytes).c_str());
     ASSERT_TRUE(held);
     EXPECT_NE(held->myFileData, nullptr);
-    EXPECT_EQ(QS2_SoundData::GetTotalBytes(), 307199u);
+    EXPECT_EQ(QS2_SoundDataProbe::GetTotalBytes(), 307199u);
     held->Release();
-    EXPECT_EQ(QS2_SoundData::GetTotalBytes(), 0u);
+    EXPECT_EQ(QS2_SoundDataProbe::GetTotalBytes(), 0u);
     streamed->Release();
 }
 
@@ -127,7 +128,7 @@ TEST_F(SoundDataTest, ContainerChunksAreRead)
     EXPECT_EQ(data->myFileDataOffset, qsf.size() - wav.size());
     ASSERT_EQ(data->myFileDataSize, wav.size());
     EXPECT_EQ(memcmp(data->myFileData, wav.data(), wav.size()), 0);
-    EXPECT_EQ(QS2_SoundData::GetTotalBytes(), wav.size() + 5);
+    EXPECT_EQ(QS2_SoundDataProbe::GetTotalBytes(), wav.size() + 5);
     data->Release();
 
     // Streamed: reading stops at the sound bytes, whatever follows them.
@@ -221,7 +222,7 @@ TEST_F(SoundDataTest, LaterAmplitudeChunkReplacesTheEarlier)
     EXPECT_EQ(data->myAmplitudeWord, 2u);
     ASSERT_EQ(data->myAmplitudeSize, 1u);
     EXPECT_EQ(data->myAmplitudeData[0], 9);
-    EXPECT_EQ(QS2_SoundData::GetTotalBytes(), 1u + 2u);
+    EXPECT_EQ(QS2_SoundDataProbe::GetTotalBytes(), 1u + 2u);
     data->Release();
 }
 
@@ -291,7 +292,7 @@ TEST_F(SoundDataTest, TemplatesShareOnlyTheSameFilesInOrderWithTheSamePoints)
     data.myFiles = missing;
     EXPECT_EQ(QS2_SoundTemplate::Create(data, myGroups), nullptr);
     EXPECT_EQ(CountSoundData(), 2);
-    EXPECT_EQ(QS2_SoundData::GetFirst()->myRefCount + QS2_SoundData::GetFirst()->myNext->myRefCount, 8);
+    EXPECT_EQ(QS2_SoundData::ourFirst->myRefCount + QS2_SoundData::ourFirst->myNext->myRefCount, 8);
 
     for (QS2_SoundTemplate* made : {first, same, reordered, otherCurve, otherGroup})
         made->Release();

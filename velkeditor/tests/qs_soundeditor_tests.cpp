@@ -146,8 +146,8 @@ protected:
         myEditors.clear();
         EXPECT_EQ(QS_SoundEditorProbe::GetEditorCount(), 0);
         EXPECT_EQ(QS2_Engine::GetGlobal(), nullptr);
-        EXPECT_EQ(QS2_SoundTemplate::GetFirst(), nullptr);
-        EXPECT_EQ(QS2_SoundData::GetFirst(), nullptr);
+        EXPECT_EQ(QS2_SoundTemplate::ourFirst, nullptr);
+        EXPECT_EQ(QS2_SoundData::ourFirst, nullptr);
         QS2_LayerEngine::ourLoopbackFlag = false;
         myView.reset();
         if (myFrame)
@@ -500,7 +500,7 @@ TEST_F(SoundEditorTest, SpaceAndEnterPlayAndReloadOnTheNullDevice)
     EXPECT_FLOAT_EQ(QS_SoundEditorProbe(locEditor).GetSound()->myZ, 30.0f);
     // Idle turns run the engine: the sound ends and is reaped.
     EXPECT_TRUE(IdleUntilStopped(locEditor, 5.0));
-    EXPECT_EQ(QS2_Engine::GetGlobal()->myNumOpenHandles, 0);
+    EXPECT_EQ(SND_GetOpenCount(), 0u);
     EXPECT_EQ(locEditor->GetTemplate()->myCurrentNumActiveChannels, 0);
 
     // Left of the distance axis plays at 0. The log had 9 lines: kept.

@@ -267,6 +267,13 @@ uint32_t locGrabPixel(const QImage& anImage, int x, int y)
 {
     return anImage.pixel(x, y) & 0xFFFFFF;
 }
+
+// The colour the swatch anId shows, as the chooser holds it (0x00BBGGRR).
+uint32_t locSwatchColor(UI_Dialog* d, int anId)
+{
+    QImage i = UI_GetControlWidget(d, anId)->grab().toImage();
+    return PranvelSwapRedBlue(locGrabPixel(i, i.width() / 2, i.height() / 2));
+}
 } // namespace
 
 // --- colour swatch ---
@@ -322,7 +329,7 @@ TEST_F(DialogTest, ColorSwatchClickTintsTheModelAndDoubleClickEdits)
     e->SetObjectColor(2, 0xFF0000); // red in the scene's order
     UI_Dialog* d = locColors.Create(nullptr);
     ASSERT_NE(d, nullptr);
-    EXPECT_EQ(locColors.GetSwatch(2).myColor, 0x0000FFu); // shown as the chooser holds it
+    EXPECT_EQ(locSwatchColor(d, IDC_OBJECT_COLOR_FIRST + 2), 0x0000FFu); // shown as the chooser holds it
     // Without a model only the index moves.
     UI_ClickButton(d, IDC_OBJECT_COLOR_FIRST + 2);
     EXPECT_EQ(QRenderEditorProbe(e).GetObjectColorIndex(), 2u);
@@ -346,7 +353,7 @@ TEST_F(DialogTest, ColorSwatchClickTintsTheModelAndDoubleClickEdits)
     ASSERT_EQ(myPrompts.myQuestions.size(), 1u);
     EXPECT_EQ(myPrompts.myQuestions[0].myKind, UI_ScriptedPrompts::COLOR_DIALOG);
     EXPECT_EQ(e->GetObjectColor(5), 0x20FF00u);
-    EXPECT_EQ(locColors.GetSwatch(5).myColor, 0x00FF20u);
+    EXPECT_EQ(locSwatchColor(d, IDC_OBJECT_COLOR_FIRST + 5), 0x00FF20u);
     UI_DestroyDialog(d);
 }
 
@@ -376,7 +383,7 @@ TEST_F(DialogTest, MeshDialogListsSharedMeshOnceAndRecordsEditMesh)
         EXPECT_TRUE(PranvelIsControlShown(d, IDC_MESH_SPECULAR));
         myPrompts.AnswerColor(0x00336699);
         UI_ClickButton(d, IDC_MESH_SPECULAR);
-        EXPECT_EQ(locDialog.GetSpecularSwatch().myColor, 0x336699u);
+        EXPECT_EQ(locSwatchColor(d, IDC_MESH_SPECULAR), 0x336699u);
         UI_ComboPick(d, IDC_MESH_COLOR, 2);
         EXPECT_FALSE(PranvelIsControlShown(d, IDC_MESH_SPECULAR));
         UI_ComboPick(d, IDC_MESH_TRANSFORM, 2);
@@ -658,14 +665,13 @@ TEST_F(DialogTest, AnimationWithGapsKeepsEveryFrame)
     CEditAnimationDlg locDialog;
     locDialog.SetMesh(0, locMesh);
     UI_SetModalHook([&](UI_Dialog* d) {
-        EXPECT_EQ(UI_ListGetCount(d, IDC_ANIM_LIST), 4);
+        EXPECT_EQ(locListTexts(d), (std::vector<std::string>{"1", "2", "3", "4"})); // four distinct frames
         UI_ClickButton(d, UI_IDOK);
     });
     EXPECT_EQ(locDialog.DoModal(nullptr), UI_IDOK);
     EXPECT_EQ(locPlayed(l), locBefore);
     ASSERT_EQ(l.myNumFrames, 4u);
     EXPECT_EQ(l.myFrames[3].myNumVertices, 0u);
-    EXPECT_EQ(locDialog.GetDistinctFrames().size(), 4u);
 }
 
 namespace
@@ -1162,7 +1168,7 @@ TEST_F(DialogTest, ProgramKeepsDialogSettingsAndAppliesTheLight)
     EXPECT_FLOAT_EQ(e->myGridSize, 2.5f);
     EXPECT_FLOAT_EQ(e->GetFarPlane(), 123.0f);
     EXPECT_EQ(e->GetObjectColor(6), 0x123456u);
-    EXPECT_EQ(PranvelGetColorsDialog()->GetSwatch(6).myColor, 0x563412u);
+    EXPECT_EQ(locSwatchColor(PranvelGetColorsDialog()->GetDialog(), IDC_OBJECT_COLOR_FIRST + 6), 0x563412u);
 }
 
 TEST_F(DialogTest, SurfaceFolderFoundWhateverItsCase)

@@ -154,8 +154,12 @@ protected:
         UI_SetModalHook(nullptr);
         return r;
     }
-    // The definition under edit; a new emitter replaces it.
-    static const QR_SharedGenericParticleData& Def(CParticleEdDlg& anEditor) { return *anEditor.GetDefinition(); }
+    // The definition under edit, as the renderer lists it; a new emitter replaces it.
+    static const QR_SharedGenericParticleData& Def()
+    {
+        auto* locListed = QR_SharedParticleData::Find(CParticleEdDlg::DEFINITION_NAME);
+        return *static_cast<QR_SharedGenericParticleData*>(locListed);
+    }
 
     ParticleFolder myFolder;
     UI_ScriptedPrompts myPrompts;
@@ -213,7 +217,7 @@ TEST_F(ParticleEditorTest, NewEmitterIsAddedOnceThenApplied)
         EXPECT_EQ(Text(d, P_PHASE_TIME), "0");
         EXPECT_EQ(Text(d, P_ALPHA_MIN), "255");
         EXPECT_EQ(UI_ComboGetCurSel(d, P_SPACE), 1); // world
-        const QR_SharedGenericParticleData& def = Def(locEditor);
+        const QR_SharedGenericParticleData& def = Def();
         EXPECT_STREQ(def.myName, CParticleEdDlg::DEFINITION_NAME);
         ASSERT_EQ(def.myNumPhases, 1u);
         EXPECT_EQ(def.myPhases[0].myVelocityMax[1], 1.0f);
@@ -256,7 +260,7 @@ TEST_F(ParticleEditorTest, PhaseLimitsInsertAndDelete)
 {
     CParticleEdDlg locEditor(&myOwner);
     Run(locEditor, [&](UI_Dialog* d) {
-        const QR_SharedGenericParticleData& def = Def(locEditor);
+        const QR_SharedGenericParticleData& def = Def();
         // One phase: Delete refuses.
         UI_ClickButton(d, P_DELETE);
         EXPECT_EQ(def.myNumPhases, 1u);
@@ -265,7 +269,7 @@ TEST_F(ParticleEditorTest, PhaseLimitsInsertAndDelete)
         Type(d, P_ALPHA_MIN, "-100");
         UI_ClickButton(d, P_INSERT);
         ASSERT_EQ(def.myNumPhases, 2u);
-        EXPECT_EQ(locEditor.GetCurrentPhase(), 0);
+        EXPECT_EQ(UI_SliderGetPos(d, P_SLIDER), 0);
         EXPECT_EQ(def.myPhases[0].myVelocityMin[0], 2.0f);
         EXPECT_EQ(def.myPhases[0].myAlphaMin, -100.0f);
         EXPECT_EQ(def.myPhases[0].myVelocityBlend[0], 0u);
@@ -286,11 +290,11 @@ TEST_F(ParticleEditorTest, PhaseLimitsInsertAndDelete)
         Type(d, P_PHASE, "400", false);
         UI_ClickButton(d, P_DELETE);
         EXPECT_EQ(def.myNumPhases, 249u);
-        EXPECT_EQ(locEditor.GetCurrentPhase(), 249);
+        EXPECT_EQ(UI_SliderGetPos(d, P_SLIDER), 249);
         Type(d, P_PHASE, "-3", false);
         UI_ClickButton(d, P_INSERT);
         EXPECT_EQ(def.myNumPhases, 250u);
-        EXPECT_EQ(locEditor.GetCurrentPhase(), 0);
+        EXPECT_EQ(UI_SliderGetPos(d, P_SLIDER), 0);
     });
     EXPECT_EQ(myPrompts.GetBoxes(), (std::vector<std::string>{"Pranvel|Cannot delete, must have at least two phases.",
                                                                "Pranvel|Cannot add, max is 250 phases."}));
@@ -302,7 +306,7 @@ TEST_F(ParticleEditorTest, PhaseFieldSliderAndPhaseTime)
     CParticleEdDlg locEditor(&myOwner);
     locEditor.SetEmitterToEdit("fx/three");
     Run(locEditor, [&](UI_Dialog* d) {
-        const QR_SharedGenericParticleData& def = Def(locEditor);
+        const QR_SharedGenericParticleData& def = Def();
         ASSERT_EQ(def.myNumPhases, 3u);
         // Existing emitter: name fixed, Add off, Apply on; base values shown first.
         EXPECT_FALSE(UI_IsControlEnabled(d, P_FILE_FIELD));
@@ -331,7 +335,7 @@ TEST_F(ParticleEditorTest, PhaseFieldSliderAndPhaseTime)
 
         // The slider to phase 2; a phase time typed with a comma.
         UI_SliderDrag(d, P_SLIDER, 2);
-        EXPECT_EQ(locEditor.GetCurrentPhase(), 2);
+        EXPECT_EQ(UI_SliderGetPos(d, P_SLIDER), 2);
         EXPECT_TRUE(UI_IsControlEnabled(d, P_PHASE_TIME));
         EXPECT_EQ(Text(d, P_PHASE_TIME), "2");
         EXPECT_EQ(Text(d, P_VELX_MIN), "20");
@@ -342,14 +346,14 @@ TEST_F(ParticleEditorTest, PhaseFieldSliderAndPhaseTime)
         Type(d, P_PHASE, "3");
         EXPECT_EQ(def.myPhases[1].myLength, 1.5f);
         EXPECT_EQ(def.myPhases[1].myVelocityMin[0], -7.0f);
-        EXPECT_EQ(locEditor.GetCurrentPhase(), 3);
+        EXPECT_EQ(UI_SliderGetPos(d, P_SLIDER), 3);
         EXPECT_EQ(Text(d, P_VELX_MIN), "30");
         EXPECT_EQ(Text(d, P_PHASE_TIME), "3");
         // A phase past N shows phase N.
         UI_ClickButton(d, P_INSERT); // 4 phases
         UI_SliderDrag(d, P_SLIDER, 2);
         Type(d, P_PHASE, "7");
-        EXPECT_EQ(locEditor.GetCurrentPhase(), 4);
+        EXPECT_EQ(UI_SliderGetPos(d, P_SLIDER), 4);
         EXPECT_EQ(Text(d, P_VELX_MIN), "30");
         UI_ClickButton(d, P_APPLY);
     });
@@ -417,7 +421,7 @@ TEST_F(ParticleEditorTest, BrowsingAndUnreadableFilesStartNewEmitters)
         Type(d, P_LIFETIME, "12");
         myPrompts.AnswerFile((myFolder.myDir / "fx/three.pe").string());
         UI_ClickButton(d, P_FILE_BROWSE);
-        EXPECT_EQ(Def(locEditor).myNumPhases, 3u);
+        EXPECT_EQ(Def().myNumPhases, 3u);
         EXPECT_EQ(Text(d, P_LIFETIME), "30");
         EXPECT_EQ(Text(d, P_PHASE_COUNT), "3");
         EXPECT_TRUE(UI_IsButtonChecked(d, P_ANIMATED));
@@ -426,8 +430,8 @@ TEST_F(ParticleEditorTest, BrowsingAndUnreadableFilesStartNewEmitters)
         Type(d, P_LIFETIME, "44");
         myPrompts.AnswerFile((myFolder.myDir / "fx/damaged.pe").string());
         UI_ClickButton(d, P_FILE_BROWSE);
-        EXPECT_EQ(Def(locEditor).myNumPhases, 1u);
-        EXPECT_EQ(locEditor.GetCurrentPhase(), 0);
+        EXPECT_EQ(Def().myNumPhases, 1u);
+        EXPECT_EQ(UI_SliderGetPos(d, P_SLIDER), 0);
         EXPECT_EQ(Text(d, P_LIFETIME), "44");
         EXPECT_FALSE(UI_IsButtonChecked(d, P_ANIMATED));
         EXPECT_FALSE(UI_IsControlEnabled(d, P_PHASE_TIME));
@@ -445,7 +449,7 @@ TEST_F(ParticleEditorTest, BrowsingAndUnreadableFilesStartNewEmitters)
     locEdit.SetEmitterToEdit("fx/gone");
     Run(locEdit, [&](UI_Dialog* d) {
         EXPECT_EQ(Text(d, P_FILE_FIELD), "fx/gone");
-        EXPECT_EQ(Def(locEdit).myNumPhases, 1u);
+        EXPECT_EQ(Def().myNumPhases, 1u);
         Type(d, P_TEXTURE, "fx/dummy");
         UI_ClickButton(d, P_APPLY);
     });
@@ -747,34 +751,33 @@ TEST_F(ParticleEditorTest, SpinStepsPhasesAndABadValueHoldsTheSlider)
     Run(locEditor, [&](UI_Dialog* d) {
         // The spin runs over 0..N and steps the phase shown.
         EXPECT_TRUE(UI_SpinPress(d, 1157, true));
-        EXPECT_EQ(locEditor.GetCurrentPhase(), 1);
+        EXPECT_EQ(UI_SliderGetPos(d, P_SLIDER), 1);
         EXPECT_EQ(Text(d, P_PHASE), "1");
         EXPECT_EQ(Text(d, P_VELX_MIN), "10");
         EXPECT_TRUE(UI_IsControlEnabled(d, P_PHASE_TIME));
         UI_SpinPress(d, 1157, false);
-        EXPECT_EQ(locEditor.GetCurrentPhase(), 0);
+        EXPECT_EQ(UI_SliderGetPos(d, P_SLIDER), 0);
         EXPECT_FALSE(UI_IsControlEnabled(d, P_PHASE_TIME));
         // The phase field acts when left, not while typed into.
         Type(d, P_PHASE, "2", false);
-        EXPECT_EQ(locEditor.GetCurrentPhase(), 0);
+        EXPECT_EQ(UI_SliderGetPos(d, P_SLIDER), 0);
         EXPECT_EQ(Text(d, P_VELX_MIN), "0");
         Type(d, P_PHASE, "0", false);
         // A value out of range is refused when its field is left; the slider then stays.
         Type(d, P_ALPHA_MIN, "999");
         EXPECT_EQ(myPrompts.GetBoxes().size(), 1u);
         UI_SliderDrag(d, P_SLIDER, 2);
-        EXPECT_EQ(locEditor.GetCurrentPhase(), 0);
         EXPECT_EQ(UI_SliderGetPos(d, P_SLIDER), 0);
         // Mended, left again: the slider moves.
         Type(d, P_ALPHA_MIN, "9");
         UI_SliderDrag(d, P_SLIDER, 2);
-        EXPECT_EQ(locEditor.GetCurrentPhase(), 2);
-        EXPECT_EQ(Def(locEditor).myAlphaMin, 9.0f);
+        EXPECT_EQ(UI_SliderGetPos(d, P_SLIDER), 2);
+        EXPECT_EQ(Def().myAlphaMin, 9.0f);
         // Phase 1 can go.
         UI_SliderDrag(d, P_SLIDER, 1);
         UI_ClickButton(d, P_DELETE);
-        EXPECT_EQ(Def(locEditor).myNumPhases, 2u);
-        EXPECT_EQ(Def(locEditor).myPhases[0].myVelocityMin[0], 20.0f);
+        EXPECT_EQ(Def().myNumPhases, 2u);
+        EXPECT_EQ(Def().myPhases[0].myVelocityMin[0], 20.0f);
         // The rotation combo's pick reads the fields as leaving a value field does.
         UI_ComboPick(d, P_ROTATION, 3);
         Type(d, 1172, "-2.5");
@@ -817,7 +820,7 @@ TEST_F(ParticleProgramTest, TheTreeCommandsAddAndEditThroughTheEditor)
     UI_Frame* locFrame = myApp->GetMainFrame()->GetFrame();
     QRenderEditor* e = QRenderEditor::ourInstance;
     locLeft->RebuildTree();
-    UI_Dialog* p = locLeft->GetPane();
+    UI_Dialog* p = myApp->GetMainFrame()->GetTreePane();
     UI_TreeItem locArm = FindItem(p, UI_TREE_ROOT, "arm");
     ASSERT_NE(locArm, 0);
     UI_TreeItem locWalk = FindItem(p, locArm, "State 1 (Walking)");

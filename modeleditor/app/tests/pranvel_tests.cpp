@@ -421,7 +421,7 @@ TEST_F(PranvelTest, TheStateDialogToggles)
 
     // The scene's notification refills the list.
     ourRecording->myUsed.push_back("RUN ");
-    ourRecording->PublishModelShown();
+    ourRecording->GetPublisher()->CallbackSubscribers(0, QC_String());
     EXPECT_EQ(UI_ListGetCount(locUI, IDC_ACTIVE_STATE_LIST), 4);
 
     // Resizing keeps the list 20 pixels inside the dialog.
@@ -632,11 +632,10 @@ TEST_F(PranvelTest, MouseMovesTurnPanAndZoom)
     // No model: nothing tracks.
     locMove(10, 10, UI_MK_LBUTTON);
     locMove(20, 20, UI_MK_LBUTTON);
-    EXPECT_FALSE(View()->IsTracking());
+    EXPECT_TRUE(TakeCalls().empty());
     ourRecording->myLoaded = true;
     // The first move after an open only records the point.
     locMove(100, 100, UI_MK_LBUTTON);
-    EXPECT_TRUE(View()->IsTracking());
     EXPECT_TRUE(TakeCalls().empty());
     locMove(110, 95, UI_MK_LBUTTON);
     EXPECT_EQ(TakeCalls(), (std::vector<std::string>{"heading 0.200", "pitch -0.100"}));
@@ -826,9 +825,9 @@ TEST_F(PranvelTest, TheStateNameDialogAsksBeforeReusingAState)
     EXPECT_EQ(myPrompts.GetBoxes(), (std::vector<std::string>{"Pranvel|State name not defined. Choose an existing name!",
                                                                "Pranvel|State name may be in use. Are you sure?",
                                                                "Pranvel|State name may be in use. Are you sure?"}));
-    // Without the check no question.
+    // Without a scene no question.
     myPrompts.Clear();
-    locDialog.SetCheckInUse(false);
+    locDialog.SetScene(nullptr);
     UI_SetModalHook([&](UI_Dialog* aDialog) {
         UI_ListClick(aDialog, IDC_STATE_NAME_LIST, 1);
         UI_ClickButton(aDialog, UI_IDOK);
@@ -974,7 +973,7 @@ TEST_F(PranvelTest, TheEditorSceneDrawsTheGridAndTheModelIntoTheView)
     UI_Dialog* locStates = myApp->GetMainFrame()->GetStateDialog()->GetDialog();
     ASSERT_EQ(UI_ListGetCount(locStates, IDC_ACTIVE_STATE_LIST), 1);
     e->AddUsedName("STND");
-    locScene->PublishModelShown();
+    locScene->GetPublisher()->CallbackSubscribers(0, QC_String());
     ASSERT_EQ(UI_ListGetCount(locStates, IDC_ACTIVE_STATE_LIST), 2);
     std::string locText;
     UI_ListGetText(locStates, IDC_ACTIVE_STATE_LIST, 1, &locText);
@@ -1106,13 +1105,13 @@ TEST_F(PranvelTest, TheModelTreeFilledByTheSceneKeepsTheUsersExpansions)
     UI_TreeItem locArm = locChild(locRoot, 1);
     EXPECT_EQ(locText(locArm), "arm");
     intptr_t locData = UI_TreeGetData(locPane, c, locArm);
-    EXPECT_EQ(PranvelTreeControl::GetKind(locData), int(QRE_TREE_PART));
-    EXPECT_EQ(PranvelTreeControl::GetIndex(locData), 1);
+    EXPECT_EQ(CLeftView::ItemKind(locData), int(QRE_TREE_PART));
+    EXPECT_EQ(CLeftView::ItemIndex(locData), 1);
     UI_TreeItem locWalk = locChild(locArm, 1);
     EXPECT_EQ(locText(locWalk), "State 1 (Walking)");
     locData = UI_TreeGetData(locPane, c, locWalk);
-    EXPECT_EQ(PranvelTreeControl::GetKind(locData), int(QRE_TREE_STATE));
-    EXPECT_EQ(PranvelTreeControl::GetIndex(locData), 1);
+    EXPECT_EQ(CLeftView::ItemKind(locData), int(QRE_TREE_STATE));
+    EXPECT_EQ(CLeftView::ItemIndex(locData), 1);
 
     // The user opens the root and the arm in the view; the scene remembers both texts.
     QTreeView* locView = static_cast<QTreeView*>(UI_GetControlWidget(locPane, c));
@@ -1158,7 +1157,7 @@ TEST_F(PranvelTest, AModelLoadedThroughLoadQREIsShownInTheWindow)
     ASSERT_NE(CommandHandler::Get(), nullptr);
     ASSERT_TRUE(LoadQRE(*CommandHandler::Get(), "ship.qre", false)) << EditorError::GetDetail();
     ASSERT_TRUE(e->IsModelLoaded());
-    View()->GetScene()->PublishModelShown();
+    View()->GetScene()->GetPublisher()->CallbackSubscribers(0, QC_String());
     for (int locId : {int(UI_ID_FILE_SAVE), int(ID_FILE_QRB_EXPORT), int(ID_MODEL_REFRESH),
                       int(ID_MODEL_SET_ACTIVE_STATE)})
         EXPECT_TRUE(State(locId).myEnabled) << locId;

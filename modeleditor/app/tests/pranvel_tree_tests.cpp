@@ -380,7 +380,7 @@ TEST_F(PranvelTree, RightClicksSelectOnLabelsOnlyAndShowTheKindsMenu)
 TEST_F(PranvelTree, OpenedLightWaveModelSavesItsCommandsAndLoadsAgain)
 {
     OpenShip();
-    EXPECT_EQ(myLeft->GetDocumentPath(), (myDir / "ship.qre").string());
+    EXPECT_EQ(UI_FrameGetPath(myFrame), (myDir / "ship.qre").string());
     EXPECT_EQ(History().size(), 4u);
     EXPECT_EQ(History()[3].rfind("OPENMODEL ", 0), 0u);
     // Nothing changed since: Save writes nothing.
@@ -428,7 +428,7 @@ TEST_F(PranvelTree, TheTitleNamesTheFileSaved)
     ASSERT_TRUE(myLeft->OnFileSave());
     EXPECT_TRUE(fs::exists(myDir / "ship.qre"));
     EXPECT_EQ(locTitle(), "ship.qre - Pranvel");
-    EXPECT_EQ(myLeft->GetDocumentPath(), (myDir / "ship.qre").string());
+    EXPECT_EQ(UI_FrameGetPath(myFrame), (myDir / "ship.qre").string());
     myLeft->OnFileNew();
     EXPECT_EQ(locTitle(), "Untitled - Pranvel");
     myLeft->OpenQRE((myDir / "ship.qre").c_str(), "ship");
@@ -456,7 +456,7 @@ TEST_F(PranvelTree, TheTitleNamesTheFileSaved)
     EXPECT_FALSE(myLeft->OnFileSaveAs());
     ASSERT_EQ(myPrompts.GetBoxes().size(), 1u);
     EXPECT_EQ(myPrompts.GetBoxes()[0].rfind("Pranvel|Failed to save file.", 0), 0u) << myPrompts.GetBoxes()[0];
-    EXPECT_EQ(myLeft->GetDocumentPath(), (myDir / "afile" / "blocked.qre").string());
+    EXPECT_EQ(UI_FrameGetPath(myFrame), (myDir / "afile" / "blocked.qre").string());
     EXPECT_EQ(locTitle(), "blocked.qre - Pranvel");
 }
 
@@ -523,7 +523,7 @@ TEST_F(PranvelTree, AQREThatHoldsNoModelIsSaidAndTheOpenModelStays)
     EXPECT_NE(Find("finger"), 0);
     EXPECT_EQ(History(), locHistory);
     EXPECT_TRUE(CommandHandler::Get()->IsModified());
-    EXPECT_EQ(myLeft->GetDocumentPath(), (myDir / "ship.qre").string());
+    EXPECT_EQ(UI_FrameGetPath(myFrame), (myDir / "ship.qre").string());
     EXPECT_EQ(UI_FrameGetRecentFiles(myFrame), std::vector<std::string>{(myDir / "ship.lwo").string()});
     EXPECT_EQ(UI_GetCursor(), UI_CURSOR_ARROW);
     // A .qre with a model replaces it and leaves no file of the one put aside.
@@ -543,7 +543,7 @@ TEST_F(PranvelTree, SaveAsNamesAndExportAnswers)
     myPrompts.AnswerFile((myDir / "out.d" / "model").string());
     ASSERT_TRUE(myLeft->OnFileSaveAs());
     EXPECT_TRUE(fs::exists(myDir / "out.d" / "model.qre"));
-    EXPECT_EQ(myLeft->GetDocumentPath(), (myDir / "out.d" / "model.qre").string());
+    EXPECT_EQ(UI_FrameGetPath(myFrame), (myDir / "out.d" / "model.qre").string());
 
     // Export over an existing .qre: No writes only the .qrb.
     std::ofstream(myDir / "exp.qre") << "keep";
@@ -612,7 +612,7 @@ TEST_F(PranvelTree, ExportSavesTheHistorySoNothingAsksAgain)
               locSaved.end());
     EXPECT_FALSE(CommandHandler::Get()->IsModified());
     // The document keeps its name.
-    EXPECT_EQ(myLeft->GetDocumentPath(), (myDir / "ship.qre").string());
+    EXPECT_EQ(UI_FrameGetPath(myFrame), (myDir / "ship.qre").string());
 
     // Open asks nothing before its file dialog (cancelled here).
     myPrompts.Clear();
@@ -757,7 +757,8 @@ TEST_F(PranvelTree, OpensAskFirstAndKeepTheModelWhenCancelled)
     ASSERT_EQ(locHistory.size(), 4u);
     EXPECT_EQ(locKeyword(locHistory[3]), "OPENMODEL");
     EXPECT_NE(locHistory[3].find("\"WALK\""), std::string::npos);
-    EXPECT_EQ(myLeft->GetDocumentPath(), (myDir / "boat.qre").string());
+    ASSERT_TRUE(myLeft->OnFileSave()); // Save writes the .qre beside it
+    EXPECT_TRUE(fs::exists(myDir / "boat.qre"));
 
     // Exit asks as well.
     CommandHandler::Get()->SetModified(true);
@@ -1195,8 +1196,8 @@ TEST_F(PranvelTree, BatchConvertsAFolderTreeOnTheWorker)
         EXPECT_NE(b.find("ERROR: unknown command in QRE file"), std::string::npos) << b;
     EXPECT_EQ(myPrompts.myNumUnscripted, 0);
     // The document names the last file the run loaded; the scene draws again.
-    EXPECT_FALSE(myLeft->GetDocumentPath().empty());
-    EXPECT_NE(myLeft->GetDocumentPath().find((r).string()), std::string::npos);
+    EXPECT_FALSE(UI_FrameGetPath(myFrame).empty());
+    EXPECT_NE(UI_FrameGetPath(myFrame).find((r).string()), std::string::npos);
     EXPECT_FALSE(CPranvelView::ourBatchBusyFlag);
     EXPECT_TRUE(e->Render());
 }

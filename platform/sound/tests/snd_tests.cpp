@@ -367,7 +367,6 @@ TEST(SoundNullDevice, Mp3AndWavPlayToTheirEndInRealTime)
     EXPECT_FALSE(embedded.mySeekedOutside);
     SND_Shutdown();
     EXPECT_EQ(embedded.myCloseCount, 1);
-    EXPECT_FALSE(SND_IsStarted());
     EXPECT_EQ(SND_OpenSample(wav.data(), 100), 0u);
     EXPECT_EQ(SND_ErrorCode, SND_ERROR_NOT_STARTED);
 }
