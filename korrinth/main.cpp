@@ -13,17 +13,15 @@ static const OS_CommandLine ourLine = {
     "the .fruit types; it opens FILE.velk, or a new file without it.\n"
     "  --select NAME  select the root instance NAME in the tree, opening its editor\n"
     "  -h, --help     this text\n",
-    ourOptions, 2, true};
+    ourOptions, 2, true, "one file at most", 0, 1};
+
+static int locMain(char**, const OS_Arguments& anArguments)
+{
+    return KorrinthMain(anArguments.myOperands.empty() ? nullptr : anArguments.myOperands[0],
+                        anArguments.Get("--select"));
+}
 
 int main(int argc, char** argv)
 {
-    OS_Arguments locArguments;
-    const int locStart = UI_StartProgram(ourLine, "one file at most", QC_Mem::HandleCrashReportRun, &argc,
-                                         argv, &locArguments);
-    if (locStart != UI_START_GO_ON)
-        return locStart;
-    int locResult = KorrinthMain(locArguments.myOperands.empty() ? nullptr : locArguments.myOperands[0],
-                                 locArguments.Get("--select"));
-    UI_Shutdown();
-    return locResult;
+    return UI_RunProgram(ourLine, QC_Mem::HandleCrashReportRun, locMain, &argc, argv);
 }

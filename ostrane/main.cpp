@@ -665,7 +665,7 @@ static void locAddFiles()
     UI_FileDialogRequest locRequest;
     locRequest.myKind = UI_FILEDIALOG_OPEN_MULTI;
     locRequest.myFilters.push_back({"All", "*.*"});
-    locRequest.myFlags = UI_FD_EXPLORER | UI_FD_PATH_MUST_EXIST | UI_FD_FILE_MUST_EXIST;
+    locRequest.myFlags = UI_FD_PATH_MUST_EXIST | UI_FD_FILE_MUST_EXIST;
     UI_FileDialogResult locResult;
     if (UI_FileDialog(locRequest, &locResult) && !locResult.myNames.empty())
     {

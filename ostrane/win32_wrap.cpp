@@ -193,7 +193,7 @@ static bool locFileDialog(int aKind, char* aBuffer, const char* aPattern, bool a
     locRequest.myFilters.push_back(locFilter);
     locRequest.myInitialDirectory = locCurrent;
     locRequest.myInitialName = aBuffer;
-    locRequest.myFlags = UI_FD_PATH_MUST_EXIST | UI_FD_HIDE_READONLY | UI_FD_LONG_NAMES;
+    locRequest.myFlags = UI_FD_PATH_MUST_EXIST | UI_FD_HIDE_READONLY;
     if (aKind == UI_FILEDIALOG_OPEN)
         locRequest.myFlags |= UI_FD_FILE_MUST_EXIST;
     else

@@ -13,17 +13,16 @@ static const OS_CommandLine ourLine = {
     "The SDF archive tool: lists ARCHIVE.sdf; without it starts empty\n"
     "(New SDF, Add files, Save SDF, Extract).\n"
     "  -h, --help  this text\n",
-    ourOptions, 1, true};
+    ourOptions, 1, true, "one archive at most (quote a name with blanks)", 0, 1};
+
+static int locMain(char**, const OS_Arguments& anArguments)
+{
+    const int locResult = OstraneMain(anArguments.myOperands.empty() ? "" : anArguments.myOperands[0]);
+    OstraneShutdown();
+    return locResult;
+}
 
 int main(int argc, char** argv)
 {
-    OS_Arguments locArguments;
-    const int locStart = UI_StartProgram(ourLine, "one archive at most (quote a name with blanks)",
-                                         QC_Mem::HandleCrashReportRun, &argc, argv, &locArguments);
-    if (locStart != UI_START_GO_ON)
-        return locStart;
-    int locResult = OstraneMain(locArguments.myOperands.empty() ? "" : locArguments.myOperands[0]);
-    OstraneShutdown();
-    UI_Shutdown();
-    return locResult;
+    return UI_RunProgram(ourLine, QC_Mem::HandleCrashReportRun, locMain, &argc, argv);
 }

@@ -13,19 +13,16 @@ static const OS_CommandLine ourLine = {
     "FOLDER (else of the current folder), or of the one file. Start it in the\n"
     "data folder the models' texture paths are relative to.\n"
     "  -h, --help  this text\n",
-    ourOptions, 1, true};
+    ourOptions, 1, true, "one folder or file at most", 0, 1};
+
+static int locMain(char** argv, const OS_Arguments& anArguments)
+{
+    const bool locFile = !anArguments.myOperands.empty();
+    char* locArgv[] = {argv[0], const_cast<char*>(locFile ? anArguments.myOperands[0] : ""), nullptr};
+    return ViewerMain(locFile ? 2 : 1, locArgv);
+}
 
 int main(int argc, char** argv)
 {
-    OS_Arguments locArguments;
-    const int locStart = UI_StartProgram(ourLine, "one folder or file at most", QC_Mem::HandleCrashReportRun,
-                                         &argc, argv, &locArguments);
-    if (locStart != UI_START_GO_ON)
-        return locStart;
-    char* locArgv[] = {argv[0],
-                       const_cast<char*>(locArguments.myOperands.empty() ? "" : locArguments.myOperands[0]),
-                       nullptr};
-    int locResult = ViewerMain(locArguments.myOperands.empty() ? 1 : 2, locArgv);
-    UI_Shutdown();
-    return locResult;
+    return UI_RunProgram(ourLine, QC_Mem::HandleCrashReportRun, locMain, &argc, argv);
 }

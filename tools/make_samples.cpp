@@ -441,7 +441,7 @@ const OS_CommandLine ourLine = {
     "an existing tree back and opens its editors.\n"
     "  --check     read DIR back instead of writing it\n"
     "  -h, --help  this text\n",
-    ourOptions, 1, false};
+    ourOptions, 1, false, "one folder", 1, 1};
 
 int main(int argc, char** argv)
 {
@@ -449,8 +449,6 @@ int main(int argc, char** argv)
     const int locCheck = OS_ReadCommandLine(ourLine, argc, argv, &locArguments);
     if (locCheck != OS_COMMAND_LINE_GO_ON)
         return locCheck;
-    if (locArguments.myOperands.size() != 1)
-        return OS_RefuseCommandLine(ourLine, "one folder");
     const char* locDir = locArguments.myOperands[0];
     if (locArguments.Has("--check"))
     {

@@ -17,13 +17,11 @@ int main(int argc, char** argv)
         "to PROGRAM, for its crash reports.\n"
         "  -v          print the table's size\n"
         "  -h, --help  this text\n",
-        ourOptions, 1, false};
+        ourOptions, 1, false, "one program", 1, 1};
     OS_Arguments locArguments;
     const int locCheck = OS_ReadCommandLine(ourLine, argc, argv, &locArguments);
     if (locCheck != OS_COMMAND_LINE_GO_ON)
         return locCheck;
-    if (locArguments.myOperands.size() != 1)
-        return OS_RefuseCommandLine(ourLine, "one program");
     const bool locVerbose = locArguments.Has("-v");
     const char* locPath = locArguments.myOperands[0];
 

@@ -29,7 +29,7 @@ static const OS_CommandLine ourLine = {
     "Writes the renderer's sample models, textures, surfaces and particles into\n"
     "DIR, and COPIES further copies of each model into DIR/many/.\n"
     "  -h, --help  this text\n",
-    nullptr, 0, false};
+    nullptr, 0, false, "a folder and at most a count", 1, 2};
 
 int main(int argc, char** argv)
 {
@@ -37,8 +37,6 @@ int main(int argc, char** argv)
     const int locCheck = OS_ReadCommandLine(ourLine, argc, argv, &locArguments);
     if (locCheck != OS_COMMAND_LINE_GO_ON)
         return locCheck;
-    if (locArguments.myOperands.empty() || locArguments.myOperands.size() > 2)
-        return OS_RefuseCommandLine(ourLine, "a folder and at most a count");
     const char* locDir = locArguments.myOperands[0];
     int locCopies = locArguments.myOperands.size() == 2 ? atoi(locArguments.myOperands[1]) : 0;
     QR_RenderSettings s;

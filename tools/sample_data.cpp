@@ -395,7 +395,7 @@ const OS_CommandLine ourLine = {
     "make_samples); with --check reads DIR back.\n"
     "  --check     read DIR back instead of writing it\n"
     "  -h, --help  this text\n",
-    ourOptions, 1, false};
+    ourOptions, 1, false, "one folder", 1, 1};
 }
 
 int main(int argc, char** argv)
@@ -404,7 +404,5 @@ int main(int argc, char** argv)
     const int locCheck = OS_ReadCommandLine(ourLine, argc, argv, &locArguments);
     if (locCheck != OS_COMMAND_LINE_GO_ON)
         return locCheck;
-    if (locArguments.myOperands.size() != 1)
-        return OS_RefuseCommandLine(ourLine, "one folder");
     return locArguments.Has("--check") ? Check(locArguments.myOperands[0]) : Write(locArguments.myOperands[0]);
 }

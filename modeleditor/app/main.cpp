@@ -15,24 +15,22 @@ static const OS_CommandLine ourLine = {
     "The model editor: opens the command file FILE.qre, or starts empty.\n"
     "It reads pranvel.cfg from the folder it starts in.\n"
     "  -h, --help  this text\n",
-    ourOptions, 1, true};
+    ourOptions, 1, true, "one file at most", 0, 1};
 
-int main(int argc, char** argv)
+static int locMain(char** argv, const OS_Arguments& anArguments)
 {
-    OS_Arguments locArguments;
-    const int locStart = UI_StartProgram(ourLine, "one file at most", QC_Mem::HandleCrashReportRun, &argc,
-                                         argv, &locArguments);
-    if (locStart != UI_START_GO_ON)
-        return locStart;
     PranvelInstallDialogs();
     CPranvelApp locApp;
     int locResult = 1;
-    char* locArgv[] = {argv[0],
-                       const_cast<char*>(locArguments.myOperands.empty() ? "" : locArguments.myOperands[0]),
-                       nullptr};
-    if (locApp.InitInstance(locArguments.myOperands.empty() ? 1 : 2, locArgv))
+    const bool locFile = !anArguments.myOperands.empty();
+    char* locArgv[] = {argv[0], const_cast<char*>(locFile ? anArguments.myOperands[0] : ""), nullptr};
+    if (locApp.InitInstance(locFile ? 2 : 1, locArgv))
         locResult = UI_GalleryFolder() ? PranvelGallery(locApp.GetMainFrame()) : locApp.Run();
     locApp.ExitInstance();
-    UI_Shutdown();
     return locResult;
+}
+
+int main(int argc, char** argv)
+{
+    return UI_RunProgram(ourLine, QC_Mem::HandleCrashReportRun, locMain, &argc, argv);
 }

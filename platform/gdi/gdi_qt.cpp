@@ -25,6 +25,13 @@ bool locFail(int anError)
     return false;
 }
 
+// locFail for the functions that return an object.
+std::nullptr_t locFailNull(int anError)
+{
+    GDI_ErrorCode = anError;
+    return nullptr;
+}
+
 QColor locColour(GDI_Colour aColour)
 {
     return QColor(aColour & 0xFF, (aColour >> 8) & 0xFF, (aColour >> 16) & 0xFF);
@@ -75,16 +82,10 @@ GDI_Bitmap* GDI_Bitmap::CreateFromRows(int aWidth, int aHeight, int aBitsPerPixe
     const int locBytes = aBitsPerPixel / 8;
     if (aWidth <= 0 || aHeight <= 0 || !aRows || (aBitsPerPixel != 24 && aBitsPerPixel != 32) ||
         aStride < aWidth * locBytes)
-    {
-        locFail(GDI_ERROR_BAD_ARGUMENT);
-        return nullptr;
-    }
+        return locFailNull(GDI_ERROR_BAD_ARGUMENT);
     QImage locImage(aWidth, aHeight, QImage::Format_RGB32);
     if (locImage.isNull())
-    {
-        locFail(GDI_ERROR_OUT_OF_MEMORY);
-        return nullptr;
-    }
+        return locFailNull(GDI_ERROR_OUT_OF_MEMORY);
     for (int y = 0; y < aHeight; y++)
     {
         const uint8_t* locSource = aRows + (size_t)(aBottomUpFlag ? aHeight - 1 - y : y) * aStride;
@@ -251,16 +252,10 @@ GDI_Picture::~GDI_Picture()
 GDI_Picture* GDI_Picture::Create(int aWidth, int aHeight)
 {
     if (aWidth <= 0 || aHeight <= 0)
-    {
-        locFail(GDI_ERROR_BAD_ARGUMENT);
-        return nullptr;
-    }
+        return locFailNull(GDI_ERROR_BAD_ARGUMENT);
     QImage locImage(aWidth, aHeight, QImage::Format_RGB32);
     if (locImage.isNull())
-    {
-        locFail(GDI_ERROR_OUT_OF_MEMORY);
-        return nullptr;
-    }
+        return locFailNull(GDI_ERROR_OUT_OF_MEMORY);
     locImage.fill(0xFF000000u);
     GDI_PictureData* locData = new GDI_PictureData;
     locData->myImage = locImage;

@@ -93,13 +93,9 @@ int locScanCodeOfQtKey(int aKey, bool aKeypadFlag)
     static const char locRows[][14] = {"1234567890", "QWERTYUIOP", "ASDFGHJKL", "ZXCVBNM"};
     static const int locRowStarts[] = {2, 16, 30, 44};
     for (int locRow = 0; locRow < 4; locRow++)
-    {
         for (int i = 0; locRows[locRow][i]; i++)
-        {
             if (aKey == locRows[locRow][i])
                 return locRowStarts[locRow] + i;
-        }
-    }
     switch (aKey)
     {
         case Qt::Key_Escape: return 1;

@@ -1,9 +1,9 @@
 // Reading the command line: help, unknown options, operands as given.
 #include "platform/os/os_cmdline.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <iterator>
 
 namespace
 {
@@ -34,10 +34,8 @@ void locPrintUsage(const OS_CommandLine& aLine, FILE* aStream)
 
 bool OS_Arguments::Has(const char* aName) const
 {
-    for (const auto& locOption : myOptions)
-        if (locOption.first == aName)
-            return true;
-    return false;
+    return std::any_of(myOptions.begin(), myOptions.end(),
+                       [&](const auto& anOption) { return anOption.first == aName; });
 }
 
 const char* OS_Arguments::Get(const char* aName) const
@@ -68,11 +66,8 @@ int OS_ReadCommandLine(const OS_CommandLine& aLine, int argc, char** argv, OS_Ar
             locArguments.myOperands.push_back(locArgument);
             continue;
         }
-        if (strcmp(locArgument, "--") == 0)
-        {
-            locOptionsEnded = true;
+        if ((locOptionsEnded = strcmp(locArgument, "--") == 0))
             continue;
-        }
         if (strcmp(locArgument, "--help") == 0 || strcmp(locArgument, "-h") == 0)
         {
             locPrintUsage(aLine, stdout);
@@ -96,6 +91,9 @@ int OS_ReadCommandLine(const OS_CommandLine& aLine, int argc, char** argv, OS_Ar
         if (!locToolkit)
             locArguments.myOptions.emplace_back(locOption->myName, locValue);
     }
+    const size_t locCount = locArguments.myOperands.size();
+    if (aLine.myOperandsText && (locCount < aLine.myMinOperands || locCount > aLine.myMaxOperands))
+        return OS_RefuseCommandLine(aLine, aLine.myOperandsText);
     if (anArguments)
         *anArguments = std::move(locArguments);
     return OS_COMMAND_LINE_GO_ON;

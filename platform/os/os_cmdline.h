@@ -20,6 +20,10 @@ struct OS_CommandLine
     const OS_Option* myOptions = nullptr; // the program's own
     int myNumOptions = 0;
     bool myToolkitOptionsFlag = false;    // also Qt's ("-platform NAME", "-style NAME", "-reverse", ...)
+    // With it, a count of operands out of [min, max] is refused naming what is wanted ("one folder").
+    const char* myOperandsText = nullptr;
+    size_t myMinOperands = 0;
+    size_t myMaxOperands = 0;
 };
 
 // What a line holds once read: options in their order, operands as given.
@@ -41,11 +45,11 @@ enum
 
 // OS_COMMAND_LINE_GO_ON when the program may start, with anArguments filled;
 // otherwise the exit code to return at once: 0 after the usage was asked for
-// (on standard output), OS_EXIT_USAGE after an unknown option or a missing
-// value (the usage on standard error). After "--" nothing is an option, nor
+// (on standard output), OS_EXIT_USAGE after an unknown option, a missing
+// value or a count of operands refused (the usage on standard error). After "--" nothing is an option, nor
 // is a lone "-". Toolkit options are accepted and left out of anArguments.
 int OS_ReadCommandLine(const OS_CommandLine& aLine, int argc, char** argv, OS_Arguments* anArguments);
 
-// For a line that reads but does not fit (a wrong number of operands): the
-// reason and the usage on standard error; returns OS_EXIT_USAGE.
+// For a line that reads but does not fit: the reason and the usage on
+// standard error; returns OS_EXIT_USAGE.
 int OS_RefuseCommandLine(const OS_CommandLine& aLine, const char* aReason);

@@ -17,23 +17,19 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdlib>
 #include <climits>
-#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <mutex>
-#include <string>
 #include <unordered_map>
-#include <vector>
 
 // [SECTION] Paths and folder listings
 
-namespace
-{
 // '\\' as '/', and a run of separators as one: "a//b" names "a/b" on both systems.
-std::string locSlashes(const std::string& aPath)
+static std::string locSlashes(const std::string& aPath)
 {
     std::string locResult;
     for (char c : aPath)
@@ -42,16 +38,14 @@ std::string locSlashes(const std::string& aPath)
     return locResult;
 }
 
-std::string locNormalize(const char* aPath)
+std::string OS_NormalizePath(const char* aPath)
 {
     std::string locPath = locSlashes(aPath ? aPath : "");
     if (locPath.size() >= 2 && locPath[1] == ':' &&
         ((locPath[0] >= 'a' && locPath[0] <= 'z') || (locPath[0] >= 'A' && locPath[0] <= 'Z')))
     {
         // A drive maps to the folder Q_DRIVE_<LETTER> names; without one it is dropped.
-        char locVariable[] = "Q_DRIVE_X";
-        locVariable[8] = char(locPath[0] & ~0x20);
-        const char* locFolder = getenv(locVariable);
+        const char* locFolder = getenv(("Q_DRIVE_" + std::string(1, char(locPath[0] & ~0x20))).c_str());
         locPath.erase(0, 2);
         if (locFolder && locFolder[0])
             locPath = std::string(locFolder) + (locPath.empty() || locPath[0] != '/' ? "/" : "") + locPath;
@@ -59,6 +53,8 @@ std::string locNormalize(const char* aPath)
     return locSlashes(locPath);
 }
 
+namespace
+{
 bool locExists(const std::string& aPath)
 {
     struct stat locStat;
@@ -70,8 +66,7 @@ bool locExists(const std::string& aPath)
 // read again when the folder's times show a change this process did not note.
 struct locDirListing
 {
-    struct timespec myModified;
-    struct timespec myChanged;
+    std::array<int64_t, 4> myTimes;   // modified and changed, seconds and nanoseconds
     // Upper-cased name -> the names on disk with that spelling in any case.
     std::unordered_map<std::string, std::vector<std::string>> myNames;
     // Read so soon after the folder's last change that another change within the
@@ -86,9 +81,8 @@ constexpr size_t locMaxListings = 16;
 std::string locUpperKey(const char* aName)
 {
     std::string locKey = aName;
-    for (char& locChar : locKey)
-        if (locChar >= 'a' && locChar <= 'z')
-            locChar = char(locChar - 'a' + 'A');
+    for (char& c : locKey)
+        c = c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
     return locKey;
 }
 
@@ -97,9 +91,9 @@ std::string locListingKey(const struct stat& aStat)
     return std::to_string(aStat.st_dev) + ":" + std::to_string(aStat.st_ino);
 }
 
-bool locSameTime(const struct timespec& aFirst, const struct timespec& aSecond)
+std::array<int64_t, 4> locTimes(const struct stat& aStat)
 {
-    return aFirst.tv_sec == aSecond.tv_sec && aFirst.tv_nsec == aSecond.tv_nsec;
+    return {aStat.st_mtim.tv_sec, aStat.st_mtim.tv_nsec, aStat.st_ctim.tv_sec, aStat.st_ctim.tv_nsec};
 }
 
 void locAddName(locDirListing* aListing, const char* aName)
@@ -128,8 +122,7 @@ locDirListing* locListingOf(int aDirHandle)
         return nullptr;
     const std::string locKey = locListingKey(locStat);
     auto locIt = ourListings.find(locKey);
-    if (locIt != ourListings.end() && !locIt->second.myRacyFlag &&
-        locSameTime(locIt->second.myModified, locStat.st_mtim) && locSameTime(locIt->second.myChanged, locStat.st_ctim))
+    if (locIt != ourListings.end() && !locIt->second.myRacyFlag && locIt->second.myTimes == locTimes(locStat))
         return &locIt->second;
 
     int locCopy = openat(aDirHandle, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -142,8 +135,7 @@ locDirListing* locListingOf(int aDirHandle)
         ourListings.erase(ourListings.begin());
     locDirListing& locListing = ourListings[locKey];
     locListing.myNames.clear();
-    locListing.myModified = locStat.st_mtim;
-    locListing.myChanged = locStat.st_ctim;
+    locListing.myTimes = locTimes(locStat);
     struct timespec locNow;
     clock_gettime(CLOCK_REALTIME, &locNow);
     const int64_t locSinceChange = (int64_t(locNow.tv_sec) - locStat.st_ctim.tv_sec) * 1000000000 +
@@ -154,17 +146,6 @@ locDirListing* locListingOf(int aDirHandle)
             locAddName(&locListing, locEntry->d_name);
     closedir(locDir);
     return &locListing;
-}
-
-// OS_FindNoCaseAt in the folder aDir names ("" for the current one).
-bool locFindNoCase(const std::string& aDir, const std::string& aName, std::string* aFound)
-{
-    int locDirHandle = open(aDir.empty() ? "." : aDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (locDirHandle < 0)
-        return false;
-    bool locFoundFlag = OS_FindNoCaseAt(locDirHandle, aName.c_str(), aFound);
-    close(locDirHandle);
-    return locFoundFlag;
 }
 }
 
@@ -191,8 +172,7 @@ void OS_NoteNameAt(int aDirHandle, const char* aName, bool anAdded)
     if (locIt == ourListings.end())
         return;
     (anAdded ? locAddName : locRemoveName)(&locIt->second, aName);
-    locIt->second.myModified = locStat.st_mtim;
-    locIt->second.myChanged = locStat.st_ctim;
+    locIt->second.myTimes = locTimes(locStat);
     // The listing holds this process's own change: trusted until the times move.
     locIt->second.myRacyFlag = false;
 }
@@ -213,7 +193,7 @@ namespace
 {
 std::string locResolve(const char* aPath)
 {
-    std::string locPath = locNormalize(aPath);
+    std::string locPath = OS_NormalizePath(aPath);
     if (locPath.empty() || locExists(locPath))
         return locPath;
 
@@ -222,15 +202,19 @@ std::string locResolve(const char* aPath)
     while (locStart < locPath.size())
     {
         size_t locEnd = locPath.find('/', locStart);
-        std::string locPart = locPath.substr(locStart, locEnd == std::string::npos ? std::string::npos : locEnd - locStart);
+        std::string locPart = locPath.substr(locStart, locEnd - locStart);   // to the end at npos
         std::string locCandidate = locResult + locPart;
         if (locPart == "." || locPart == ".." || locExists(locCandidate))
             locResult = locCandidate;
         else
         {
+            const int locDir = open((locResult + ".").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
             std::string locFound;
+            const bool locFoundFlag = locDir >= 0 && OS_FindNoCaseAt(locDir, locPart.c_str(), &locFound);
+            if (locDir >= 0)
+                close(locDir);
             // The rest does not exist in any case: keep it as written.
-            if (!locFindNoCase(locResult, locPart, &locFound))
+            if (!locFoundFlag)
                 return locResult + locPath.substr(locStart);
             locResult += locFound;
         }
@@ -254,16 +238,10 @@ void locFillInfo(const struct stat& aStat, OS_FileInfo* anInfo)
 
 bool locCopyOut(const std::string& aText, char* aResult, size_t aResultSize)
 {
-    if (!aResult || aText.size() + 1 > aResultSize)
-        return false;
-    memcpy(aResult, aText.c_str(), aText.size() + 1);
-    return true;
+    if (aResult && aText.size() < aResultSize)
+        memcpy(aResult, aText.c_str(), aText.size() + 1);
+    return aResult && aText.size() < aResultSize;
 }
-}
-
-std::string OS_NormalizePath(const char* aPath)
-{
-    return locNormalize(aPath);
 }
 
 bool OS_ResolvePath(const char* aPath, char* aResult, size_t aResultSize)
@@ -283,6 +261,15 @@ int OS_OpenFolderAt(int aAt, const char* aName)
 
 namespace
 {
+// A user's name as messages show it ("uid N" when unknown).
+std::string locOwnerName(unsigned aUser)
+{
+    struct passwd locEntry, *locUser = nullptr;
+    char locBuffer[1024];
+    getpwuid_r(uid_t(aUser), &locEntry, locBuffer, sizeof(locBuffer), &locUser);
+    return locUser ? OS_ShowText(locUser->pw_name) : "uid " + std::to_string(aUser);
+}
+
 // Whether the link aLink (its status aLinkStat) in the folder open as aFolder
 // may be followed; else a console line names it and its owner (unless aQuietFlag).
 bool locLinkAllowed(const std::string& aLink, const struct stat& aLinkStat, int aFolder, bool aQuietFlag)
@@ -294,18 +281,10 @@ bool locLinkAllowed(const std::string& aLink, const struct stat& aLinkStat, int 
         return true;
     if (!aQuietFlag)
         fprintf(stderr, "open: '%s' is a link of %s in a folder others may write; it is not followed\n",
-                OS_ShowText(aLink).c_str(), OS_OwnerName(aLinkStat.st_uid).c_str());
+                OS_ShowText(aLink).c_str(), locOwnerName(aLinkStat.st_uid).c_str());
     errno = EACCES;
     return false;
 }
-}
-
-std::string OS_OwnerName(unsigned aUser)
-{
-    struct passwd locEntry, *locUser = nullptr;
-    char locBuffer[1024];
-    getpwuid_r(uid_t(aUser), &locEntry, locBuffer, sizeof(locBuffer), &locUser);
-    return locUser ? OS_ShowText(locUser->pw_name) : "uid " + std::to_string(aUser);
 }
 
 void OS_WalkedPath::Close()
@@ -328,9 +307,7 @@ bool OS_WalkPath(const std::string& aPath, OS_WalkedPath* aWalked, bool aWriteFl
     bool locLastReached = false;
     for (int locLinks = 0; locDir >= 0;)
     {
-        while (locAt < locRest.size() && locRest[locAt] == '/')
-            ++locAt;
-        if (locAt >= locRest.size())
+        if ((locAt = locRest.find_first_not_of('/', locAt)) == std::string::npos)
             break;
         const size_t locEnd = std::min(locRest.find('/', locAt), locRest.size());
         std::string locPart = locRest.substr(locAt, locEnd - locAt);
@@ -338,13 +315,13 @@ bool OS_WalkPath(const std::string& aPath, OS_WalkedPath* aWalked, bool aWriteFl
         const bool locLast = locRest.find_first_not_of('/', locAt) == std::string::npos;
         if (locPart == "." || locPart == "..")
         {
-            const size_t locCut = locDone.size() < 2 ? std::string::npos : locDone.rfind('/', locDone.size() - 2);
+            const size_t locCut = locDone.size() < 2 ? 0 : locDone.rfind('/', locDone.size() - 2) + 1;
             if (locPart == "." || locDone == "/")
                 continue;
-            if (locDone.empty() || locDone.compare(locCut == std::string::npos ? 0 : locCut + 1, 3, "../") == 0)
+            if (locDone.empty() || locDone.compare(locCut, 3, "../") == 0)
                 locDone += "../";
             else
-                locDone.resize(locCut == std::string::npos ? 0 : locCut + 1);
+                locDone.resize(locCut);
             const int locUp = OS_OpenFolderAt(locDir, "..");
             close(locDir);
             locDir = locUp;
@@ -479,20 +456,17 @@ bool OS_DriveFormPath(const char* aPath, char* aResult, size_t aResultSize)
     // A path in a drive's form stays so, whether the drive is mapped here or not.
     if (locWritten.size() >= 2 && locWritten[1] == ':' && isalpha((unsigned char)locWritten[0]))
         return locCopyOut(locWritten, aResult, aResultSize);
-    const std::string locPath = locNormalize(locWritten.c_str());
+    const std::string locPath = OS_NormalizePath(locWritten.c_str());
     std::string locBest = locPath;
     size_t locBestLength = 0;
     // Relative paths stay relative; of the folders holding the path, the longest names it.
     for (char locLetter = 'A'; locLetter <= 'Z' && !locPath.empty() && locPath[0] == '/'; ++locLetter)
     {
-        const char locVariable[] = {'Q', '_', 'D', 'R', 'I', 'V', 'E', '_', locLetter, 0};
-        const char* locFolder = getenv(locVariable);
-        if (!locFolder || !locFolder[0])
+        const char* locFolder = getenv(("Q_DRIVE_" + std::string(1, locLetter)).c_str());
+        if (!locFolder || (locFolder[0] != '/' && locFolder[0] != '\\'))
             continue;
         // The folder as the mapping reads it, so that the drive form names the same file.
         const std::string locMapped = locResolve((std::string(1, locLetter) + ":/").c_str());
-        if (locMapped[0] != '/')
-            continue;
         for (const std::string& locBase : locSpellings(locMapped))
             for (const std::string& locForm : locSpellings(locPath))
             {
@@ -537,7 +511,7 @@ int OS_RefuseNotRegular(const std::string& aPath, unsigned aMode)
 
 OS_FileHandle OS_OpenFile(const char* aPath, OS_OpenMode aMode, const OS_FileInfo* anExpected)
 {
-    const std::string locPath = locNormalize(aPath);
+    const std::string locPath = OS_NormalizePath(aPath);
     // By OS_OpenMode; OS_OPEN_CREATE_ALWAYS empties the file once it is known to be this user's.
     static const int ourFlags[] = {O_RDONLY, O_RDWR | O_CREAT, O_RDWR | O_CREAT, O_RDWR | O_CREAT | O_EXCL,
                                    O_RDWR};
@@ -569,7 +543,7 @@ OS_FileHandle OS_OpenFile(const char* aPath, OS_OpenMode aMode, const OS_FileInf
     if (!locError && aMode != OS_OPEN_READ && locStat.st_uid != geteuid())
     {
         fprintf(stderr, "open: '%s' is a file of %s; it is not written\n", OS_ShowText(locWalked.myPath).c_str(),
-                OS_OwnerName(locStat.st_uid).c_str());
+                locOwnerName(locStat.st_uid).c_str());
         locError = EACCES;
     }
     // Nor one with other names: a hard link another user planted would take the writes.
@@ -672,11 +646,10 @@ bool OS_SeekFile(OS_FileHandle aHandle, int64_t anOffset, int aWhence, uint64_t*
 
 bool OS_TruncateFile(OS_FileHandle aHandle, uint64_t aSize)
 {
-    int locResult;
-    do
-        locResult = ftruncate(aHandle, static_cast<off_t>(aSize));
-    while (locResult != 0 && errno == EINTR);
-    return locResult == 0;
+    while (ftruncate(aHandle, static_cast<off_t>(aSize)) != 0)
+        if (errno != EINTR)
+            return false;
+    return true;
 }
 
 bool OS_SyncFileSystem(const char* aPath)
@@ -704,14 +677,11 @@ bool OS_MapFile(OS_FileHandle aHandle, const void** anAddress, uint64_t* aSize, 
     if (fstat(aHandle, &locStat) != 0 || !S_ISREG(locStat.st_mode))
         return false;
     *aSize = static_cast<uint64_t>(locStat.st_size);
-    *anAddress = nullptr;
-    void* locView = *aSize == 0 ? MAP_FAILED
+    void* locView = *aSize == 0 ? nullptr
                                 : mmap(nullptr, static_cast<size_t>(*aSize), PROT_READ,
                                        MAP_PRIVATE | (aPopulateFlag ? MAP_POPULATE : 0), aHandle, 0);
-    if (locView == MAP_FAILED)
-        return *aSize == 0;
-    *anAddress = locView;
-    return true;
+    *anAddress = locView == MAP_FAILED ? nullptr : locView;
+    return locView != MAP_FAILED;
 }
 
 void OS_UnmapFile(const void* anAddress, uint64_t aSize)
@@ -744,17 +714,15 @@ bool OS_IsDirectory(const char* aPath)
     return OS_GetFileInfo(aPath, &locInfo) && locInfo.myIsDirectory;
 }
 
+// An empty path fails in the system (ENOENT), as a missing one does.
 bool OS_DeleteFile(const char* aPath)
 {
-    std::string locPath = locResolve(aPath);
-    return !locPath.empty() && unlink(locPath.c_str()) == 0;
+    return unlink(locResolve(aPath).c_str()) == 0;
 }
 
 bool OS_RenameFile(const char* anOldPath, const char* aNewPath)
 {
-    std::string locOld = locResolve(anOldPath);
-    std::string locNew = locResolve(aNewPath);
-    return !locOld.empty() && !locNew.empty() && rename(locOld.c_str(), locNew.c_str()) == 0;
+    return rename(locResolve(anOldPath).c_str(), locResolve(aNewPath).c_str()) == 0;
 }
 
 bool OS_CreateDirectory(const char* aPath)
@@ -768,14 +736,12 @@ bool OS_CreateDirectory(const char* aPath)
 
 bool OS_RemoveDirectory(const char* aPath)
 {
-    std::string locPath = locResolve(aPath);
-    return !locPath.empty() && rmdir(locPath.c_str()) == 0;
+    return rmdir(locResolve(aPath).c_str()) == 0;
 }
 
 bool OS_ListDirectory(const char* aPath, OS_DirCallback aCallback, void* aUserData)
 {
-    std::string locPath = (aPath && aPath[0]) ? locResolve(aPath) : std::string(".");
-    DIR* locDir = opendir(locPath.c_str());
+    DIR* locDir = opendir(aPath && aPath[0] ? locResolve(aPath).c_str() : ".");
     if (!locDir)
         return false;
     while (struct dirent* locEntry = readdir(locDir))
@@ -801,8 +767,7 @@ bool OS_GetCurrentDirectory(char* aResult, size_t aResultSize)
 
 bool OS_SetCurrentDirectory(const char* aPath)
 {
-    std::string locPath = locResolve(aPath);
-    return !locPath.empty() && chdir(locPath.c_str()) == 0;
+    return chdir(locResolve(aPath).c_str()) == 0;
 }
 
 bool OS_GetProgramPath(char* aResult, size_t aResultSize)
@@ -831,9 +796,8 @@ bool OS_GetUserDataFolder(const char* aProgram, char* aResult, size_t aResultSiz
         else if (locSlash == std::string::npos)
             break;
     struct stat locStat;
-    if (stat(locFolder.c_str(), &locStat) != 0 || !S_ISDIR(locStat.st_mode))
-        return false;
-    return locCopyOut(locFolder, aResult, aResultSize);
+    return stat(locFolder.c_str(), &locStat) == 0 && S_ISDIR(locStat.st_mode) &&
+           locCopyOut(locFolder, aResult, aResultSize);
 }
 
 bool OS_TimeToDateTime(int64_t aTime, OS_DateTime* aDateTime)

@@ -19,5 +19,3 @@ void OS_TempNamesAt(int aDirHandle, const std::string& aStem, std::vector<std::s
 int OS_RefuseNotRegular(const std::string& aPath, unsigned aMode);
 // A path with '/' for '\\' and its drive letter mapped (see OS_ResolvePath), not looked up.
 std::string OS_NormalizePath(const char* aPath);
-// A user's name as messages show it ("uid N" when unknown).
-std::string OS_OwnerName(unsigned aUser);

@@ -50,13 +50,8 @@ void OS_DiscardLarge(void* aBlock, size_t aSize, size_t aFrom, size_t aTo) noexc
 
 bool OS_FaultIn(void* aBlock, size_t aSize) noexcept
 {
-#ifdef MADV_POPULATE_WRITE
-    constexpr int locPopulateWrite = MADV_POPULATE_WRITE;
-#else
-    constexpr int locPopulateWrite = 23; // Linux 5.14 on; older ones refuse it
-#endif
     const uintptr_t locBlock = reinterpret_cast<uintptr_t>(aBlock);
-    return aBlock && locAdvise(locBlock, locBlock + aSize, locPopulateWrite);
+    return aBlock && locAdvise(locBlock, locBlock + aSize, MADV_POPULATE_WRITE);
 }
 
 void OS_FreeLarge(void* aBlock, size_t aSize) noexcept

@@ -16,17 +16,13 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <climits>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <functional>
 #include <mutex>
-#include <string>
 #include <utility>
-#include <vector>
 
 // [SECTION] Helpers
 
@@ -291,10 +287,8 @@ bool OS_SaveFile::WriteAt(const void* aData, size_t aCount, uint64_t anOffset)  
 bool OS_SaveFile::Flush()
 {
     // Flushed already: the new file is closed while the save is under way.
-    if (myHandle == OS_INVALID_HANDLE && !myTempPath.empty())
-        return true;
     if (myHandle == OS_INVALID_HANDLE)
-        return Fail(EBADF);
+        return !myTempPath.empty() || Fail(EBADF);
     if (!myError && myFlushFlag && fsync(myHandle) != 0)
         Fail(errno);
     if (close(myHandle) != 0)

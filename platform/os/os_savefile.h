@@ -13,9 +13,6 @@
 #pragma once
 
 #include <cerrno>
-#include <cstddef>
-#include <cstdint>
-#include <string>
 
 #include "platform/os/os_file.h"
 

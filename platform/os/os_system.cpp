@@ -5,19 +5,18 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cfenv>
 #include <cstdio>
-#include <cstring>
 
 void OS_GetComputerName(char* aResult, size_t aResultSize)
 {
     if (!aResult || !aResultSize)
         return;
     char locName[256] = {};
-    if (gethostname(locName, sizeof(locName) - 1) != 0 || !locName[0])
-        strcpy(locName, "UNKNOWN");
-    snprintf(aResult, aResultSize, "%s", locName);
+    const bool locNamed = gethostname(locName, sizeof(locName) - 1) == 0 && locName[0];
+    snprintf(aResult, aResultSize, "%s", locNamed ? locName : "UNKNOWN");
 }
 
 namespace
@@ -33,11 +32,8 @@ bool OS_SetRoundingMode(OS_RoundingMode aMode)
 
 OS_RoundingMode OS_GetRoundingMode()
 {
-    const int locMode = fegetround();
-    for (int i = 1; i < 4; i++)
-        if (ourModes[i] == locMode)
-            return OS_RoundingMode(i);
-    return OS_ROUND_NEAREST;
+    const int* locMode = std::find(ourModes, ourModes + 4, fegetround());
+    return locMode == ourModes + 4 ? OS_ROUND_NEAREST : OS_RoundingMode(locMode - ourModes);
 }
 
 // Written from a signal handler, read by the loops of whatever thread loads.
@@ -60,10 +56,9 @@ void OS_ClearStopRequest()
 
 bool OS_WaitForLock(int aHandle, int aKind)
 {
-    constexpr int locWaitMs = 5000;
-    for (int locWaited = 0; flock(aHandle, aKind | LOCK_NB) != 0; locWaited += 10)
+    for (int locWaited = 0; flock(aHandle, aKind | LOCK_NB) != 0; locWaited += 10)   // ms
     {
-        if (errno != EWOULDBLOCK || locWaited >= locWaitMs)
+        if (errno != EWOULDBLOCK || locWaited >= 5000)
         {
             errno = errno == EWOULDBLOCK ? EBUSY : errno;
             return false;

@@ -18,7 +18,6 @@ int OS_MessageBox(const char* aText, const char* aCaption, int aFlags)
     if (ourMessageBoxHook)
         return ourMessageBoxHook(aText ? aText : "", aCaption ? aCaption : "", aFlags);
     std::fprintf(stderr, "[%s] %s\n", aCaption ? aCaption : "", aText ? aText : "");
-    std::fflush(stderr);
     return OS_DefaultMessageBoxResult(aFlags);
 }
 

@@ -14,18 +14,14 @@ void UI_Shutdown();
 
 struct OS_CommandLine;
 struct OS_Arguments;
-enum
-{
-    UI_START_GO_ON = -1,
-};
-// What a program's main does first: reads its command line (one operand at
-// most, more are refused with aTooMany), starts the user interface and, in the
-// second run after a crash (aReportRun says so), shows only the report.
-// Returns UI_START_GO_ON with anArguments filled, else the exit code main
-// returns at once (the layer already shut down where it was started).
+// What a program's main does: reads its command line, starts the user
+// interface, runs aMain with the arguments and shuts the layer down again; in
+// the second run after a crash (aReportRun says so) it shows only the report.
+// Returns the exit code.
 typedef bool (*UI_ReportRun)(int argc, char** argv);
-int UI_StartProgram(const OS_CommandLine& aLine, const char* aTooMany, UI_ReportRun aReportRun, int* argc,
-                    char** argv, OS_Arguments* anArguments);
+typedef int (*UI_ProgramMain)(char** argv, const OS_Arguments& anArguments);
+int UI_RunProgram(const OS_CommandLine& aLine, UI_ReportRun aReportRun, UI_ProgramMain aMain, int* argc,
+                  char** argv);
 
 // True while the platform shows nothing to a user (Qt's offscreen platform):
 // the default prompt service then answers from standard error.

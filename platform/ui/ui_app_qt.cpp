@@ -421,25 +421,21 @@ void UI_Shutdown()
     UI_SetCursor(UI_CURSOR_ARROW);
 }
 
-int UI_StartProgram(const OS_CommandLine& aLine, const char* aTooMany, UI_ReportRun aReportRun, int* argc,
-                    char** argv, OS_Arguments* anArguments)
+int UI_RunProgram(const OS_CommandLine& aLine, UI_ReportRun aReportRun, UI_ProgramMain aMain, int* argc,
+                  char** argv)
 {
-    const int locCheck = OS_ReadCommandLine(aLine, *argc, argv, anArguments);
+    OS_Arguments locArguments;
+    const int locCheck = OS_ReadCommandLine(aLine, *argc, argv, &locArguments);
     if (locCheck != OS_COMMAND_LINE_GO_ON)
         return locCheck;
-    if (anArguments->myOperands.size() > 1)
-        return OS_RefuseCommandLine(aLine, aTooMany);
     if (!UI_Init(argc, argv))
     {
         std::fprintf(stderr, "%s: no user interface\n", aLine.myProgram);
         return 1;
     }
-    if (aReportRun(*argc, argv))
-    {
-        UI_Shutdown();
-        return 0;
-    }
-    return UI_START_GO_ON;
+    const int locResult = aReportRun(*argc, argv) ? 0 : aMain(argv, locArguments);
+    UI_Shutdown();
+    return locResult;
 }
 
 void UI_NoteWindowDrawn(QWidget* aWindow)

@@ -62,6 +62,8 @@ void UI_SendDialogCommand(UI_Dialog* aDialog, int anId, int aNotifyCode);
 // handed to the shooter once drawn; it then answers its default button.
 void UI_SetMessageBoxShooter(std::function<void(QWidget* aBox)> aShooter);
 UI_Control* UI_FindControl(UI_Dialog* aDialog, int anId);
+// The key-state bits (UI_MK_*) of a mouse message from Qt's buttons and modifiers.
+unsigned UI_KeyStateOf(Qt::MouseButtons aButtons, Qt::KeyboardModifiers aModifiers);
 // The image as a QImage; a null one when its pixels do not fill its size.
 QImage UI_ToQImage(const UI_Image& anImage);
 // Copies 0xAARRGGBB pixels (rows aStride bytes apart) into the picture, resized

@@ -232,21 +232,15 @@ void UI_DialogWidget::mouseMoveEvent(QMouseEvent* anEvent)
     QPoint locPos = anEvent->position().toPoint();
     locMessage.myX = locPos.x();
     locMessage.myY = locPos.y();
-    Qt::MouseButtons b = anEvent->buttons();
-    Qt::KeyboardModifiers m = anEvent->modifiers();
-    unsigned k = 0;
-    if (b & Qt::LeftButton)
-        k |= UI_MK_LBUTTON;
-    if (b & Qt::RightButton)
-        k |= UI_MK_RBUTTON;
-    if (b & Qt::MiddleButton)
-        k |= UI_MK_MBUTTON;
-    if (m & Qt::ShiftModifier)
-        k |= UI_MK_SHIFT;
-    if (m & Qt::ControlModifier)
-        k |= UI_MK_CONTROL;
-    locMessage.myKeyState = k;
+    locMessage.myKeyState = UI_KeyStateOf(anEvent->buttons(), anEvent->modifiers());
     UI_SendDialogMessage(myOwner, locMessage);
+}
+
+unsigned UI_KeyStateOf(Qt::MouseButtons aButtons, Qt::KeyboardModifiers aModifiers)
+{
+    return (aButtons & Qt::LeftButton ? UI_MK_LBUTTON : 0) | (aButtons & Qt::RightButton ? UI_MK_RBUTTON : 0) |
+           (aButtons & Qt::MiddleButton ? UI_MK_MBUTTON : 0) | (aModifiers & Qt::ShiftModifier ? UI_MK_SHIFT : 0) |
+           (aModifiers & Qt::ControlModifier ? UI_MK_CONTROL : 0);
 }
 
 bool UI_DialogMouseMove(UI_Dialog* aDialog, int anX, int aY, unsigned aKeyState)
@@ -254,17 +248,10 @@ bool UI_DialogMouseMove(UI_Dialog* aDialog, int anX, int aY, unsigned aKeyState)
     if (!aDialog || !aDialog->myWidget)
         return false;
     Qt::MouseButtons b;
-    if (aKeyState & UI_MK_LBUTTON)
-        b |= Qt::LeftButton;
-    if (aKeyState & UI_MK_RBUTTON)
-        b |= Qt::RightButton;
-    if (aKeyState & UI_MK_MBUTTON)
-        b |= Qt::MiddleButton;
+    b.setFlag(Qt::LeftButton, aKeyState & UI_MK_LBUTTON).setFlag(Qt::RightButton, aKeyState & UI_MK_RBUTTON);
+    b.setFlag(Qt::MiddleButton, aKeyState & UI_MK_MBUTTON);
     Qt::KeyboardModifiers m;
-    if (aKeyState & UI_MK_SHIFT)
-        m |= Qt::ShiftModifier;
-    if (aKeyState & UI_MK_CONTROL)
-        m |= Qt::ControlModifier;
+    m.setFlag(Qt::ShiftModifier, aKeyState & UI_MK_SHIFT).setFlag(Qt::ControlModifier, aKeyState & UI_MK_CONTROL);
     QPointF locLocal(anX, aY);
     QMouseEvent locEvent(QEvent::MouseMove, locLocal, aDialog->myWidget->mapToGlobal(locLocal), Qt::NoButton, b, m);
     QCoreApplication::sendEvent(aDialog->myWidget, &locEvent);
@@ -937,9 +924,7 @@ int UI_ListGetCount(UI_Dialog* aDialog, int anId)
 int UI_ListFindExact(UI_Dialog* aDialog, int anId, const char* aText)
 {
     UI_ListBoxWidget* locList = locFindList(aDialog, anId);
-    if (!locList)
-        return -1;
-    return locList->FindExact(QByteArray(aText ? aText : ""));
+    return locList ? locList->FindExact(QByteArray(aText ? aText : "")) : -1;
 }
 
 bool UI_ListGetText(UI_Dialog* aDialog, int anId, int anIndex, std::string* aText)

@@ -121,18 +121,7 @@ Qt::KeyboardModifiers ourViewModifiers;
 unsigned locKeyState(Qt::MouseButtons aButtons, Qt::KeyboardModifiers aModifiers)
 {
     ourViewModifiers = aModifiers;
-    unsigned locState = 0;
-    if (aButtons & Qt::LeftButton)
-        locState |= UI_MK_LBUTTON;
-    if (aButtons & Qt::RightButton)
-        locState |= UI_MK_RBUTTON;
-    if (aButtons & Qt::MiddleButton)
-        locState |= UI_MK_MBUTTON;
-    if (aModifiers & Qt::ShiftModifier)
-        locState |= UI_MK_SHIFT;
-    if (aModifiers & Qt::ControlModifier)
-        locState |= UI_MK_CONTROL;
-    return locState;
+    return UI_KeyStateOf(aButtons, aModifiers);
 }
 
 bool locSendViewMessage(UI_Frame* aFrame, const UI_ViewMessage& aMessage)

@@ -4,8 +4,18 @@
 #include "platform/ui/ui_app.h"
 
 #include <cctype>
+#include <utility>
 
 static UI_PromptService* ourPromptService = nullptr;
+
+// aCall's result, from the user-interface thread: a worker's question waits
+// for its answer there.
+template <class Call> static auto locOnUIThread(Call aCall)
+{
+    decltype(aCall()) locResult{};
+    UI_CallOnUIThread([&]() { locResult = aCall(); });
+    return locResult;
+}
 
 std::string UI_FileDialogResult::GetPath(size_t anIndex) const
 {
@@ -20,9 +30,7 @@ std::string UI_FileDialogResult::GetPath(size_t anIndex) const
 
 UI_PromptService* UI_SetPromptService(UI_PromptService* aService)
 {
-    UI_PromptService* locOld = ourPromptService;
-    ourPromptService = aService;
-    return locOld;
+    return std::exchange(ourPromptService, aService);
 }
 
 UI_PromptService* UI_GetPromptService()
@@ -32,26 +40,14 @@ UI_PromptService* UI_GetPromptService()
 
 int UI_MessageBox(const char* aCaption, const char* aText, int aFlags)
 {
-    // A worker's question waits for its answer on the user-interface thread.
-    if (!UI_IsUIThread())
-    {
-        int locResult = 0;
-        std::string locCaption = aCaption ? aCaption : "";
-        std::string locText = aText ? aText : "";
-        UI_CallOnUIThread([&]() { locResult = UI_MessageBox(locCaption.c_str(), locText.c_str(), aFlags); });
-        return locResult;
-    }
-    return UI_GetPromptService()->MessageBox(aCaption ? aCaption : "", aText ? aText : "", aFlags);
+    return locOnUIThread(
+        [&]() { return UI_GetPromptService()->MessageBox(aCaption ? aCaption : "", aText ? aText : "", aFlags); });
 }
 
 bool UI_FileDialog(const UI_FileDialogRequest& aRequest, UI_FileDialogResult* aResult)
 {
     if (!UI_IsUIThread())
-    {
-        bool locChosen = false;
-        UI_CallOnUIThread([&]() { locChosen = UI_FileDialog(aRequest, aResult); });
-        return locChosen;
-    }
+        return locOnUIThread([&]() { return UI_FileDialog(aRequest, aResult); });
     aResult->myDirectory.clear();
     aResult->myNames.clear();
     aResult->myFilterIndex = 0;
@@ -92,26 +88,16 @@ bool UI_PromptService::ChooseFolder(const char*, const char*, std::string*, cons
 
 bool UI_ChooseColor(const char* aTitle, uint32_t* aColor)
 {
-    if (!UI_IsUIThread())
-    {
-        bool locChosen = false;
-        UI_CallOnUIThread([&]() { locChosen = UI_ChooseColor(aTitle, aColor); });
-        return locChosen;
-    }
-    return UI_GetPromptService()->ChooseColor(aTitle ? aTitle : "", aColor);
+    return locOnUIThread([&]() { return UI_GetPromptService()->ChooseColor(aTitle ? aTitle : "", aColor); });
 }
 
 bool UI_ChooseFolder(const char* aTitle, const char* aStatus, std::string* aFolder,
                      const UI_FolderStatusFn& aStatusFn)
 {
     // A worker's status function runs on the user-interface thread while the worker waits.
-    if (!UI_IsUIThread())
-    {
-        bool locChosen = false;
-        UI_CallOnUIThread([&]() { locChosen = UI_ChooseFolder(aTitle, aStatus, aFolder, aStatusFn); });
-        return locChosen;
-    }
-    return UI_GetPromptService()->ChooseFolder(aTitle ? aTitle : "", aStatus ? aStatus : "", aFolder, aStatusFn);
+    return locOnUIThread([&]() {
+        return UI_GetPromptService()->ChooseFolder(aTitle ? aTitle : "", aStatus ? aStatus : "", aFolder, aStatusFn);
+    });
 }
 
 std::vector<UI_FileFilter> UI_ParseFilterString(const char* aFilterString)
@@ -194,63 +180,48 @@ bool UI_MatchFilePattern(const char* aPatternList, const char* aName)
 
 void UI_ScriptedPrompts::AnswerBox(int aResult)
 {
-    Answer locAnswer;
-    locAnswer.myKind = MESSAGE_BOX;
-    locAnswer.myResult = aResult;
-    myAnswers.push_back(locAnswer);
+    myAnswers.push_back({.myKind = MESSAGE_BOX, .myResult = aResult});
 }
 
 void UI_ScriptedPrompts::AnswerFile(const std::string& aPath)
 {
-    Answer locAnswer;
-    locAnswer.myKind = FILE_DIALOG;
-    size_t locSlash = aPath.rfind('/');
+    const size_t locSlash = aPath.rfind('/');
     if (locSlash == std::string::npos)
-        locAnswer.myFiles.myNames.push_back(aPath);
+        AnswerFiles("", {aPath});
     else
-    {
-        locAnswer.myFiles.myDirectory = locSlash == 0 ? std::string("/") : aPath.substr(0, locSlash);
-        locAnswer.myFiles.myNames.push_back(aPath.substr(locSlash + 1));
-    }
-    myAnswers.push_back(locAnswer);
+        AnswerFiles(locSlash == 0 ? std::string("/") : aPath.substr(0, locSlash),
+                    {aPath.substr(locSlash + 1)});
 }
 
 void UI_ScriptedPrompts::AnswerFiles(const std::string& aDirectory, const std::vector<std::string>& aNames)
 {
-    Answer locAnswer;
-    locAnswer.myKind = FILE_DIALOG;
-    locAnswer.myFiles.myDirectory = aDirectory;
-    locAnswer.myFiles.myNames = aNames;
-    myAnswers.push_back(locAnswer);
+    myAnswers.push_back({.myKind = FILE_DIALOG, .myFiles = {aDirectory, aNames}});
+}
+
+void UI_ScriptedPrompts::AnswerCancel()
+{
+    AnswerChooserCancel(FILE_DIALOG);
 }
 
 void UI_ScriptedPrompts::AnswerColor(uint32_t aColor)
 {
-    Answer locAnswer;
-    locAnswer.myKind = COLOR_DIALOG;
-    locAnswer.myColor = aColor;
-    myAnswers.push_back(locAnswer);
+    myAnswers.push_back({.myKind = COLOR_DIALOG, .myColor = aColor});
 }
 
 void UI_ScriptedPrompts::AnswerFolder(const std::string& aFolder)
 {
-    Answer locAnswer;
-    locAnswer.myKind = FOLDER_DIALOG;
-    locAnswer.myFolder = aFolder;
-    myAnswers.push_back(locAnswer);
+    myAnswers.push_back({.myKind = FOLDER_DIALOG, .myFolder = aFolder});
 }
 
 void UI_ScriptedPrompts::AnswerChooserCancel(Kind aKind)
 {
-    Answer locAnswer;
-    locAnswer.myKind = aKind;
-    locAnswer.myCancel = true;
-    myAnswers.push_back(locAnswer);
+    myAnswers.push_back({.myKind = aKind, .myCancel = true});
 }
 
-bool UI_ScriptedPrompts::TakeAnswer(Kind aKind, Answer* anAnswer)
+bool UI_ScriptedPrompts::TakeAnswer(const Question& aQuestion, Answer* anAnswer)
 {
-    if (myAnswers.empty() || myAnswers.front().myKind != aKind)
+    myQuestions.push_back(aQuestion);
+    if (myAnswers.empty() || myAnswers.front().myKind != aQuestion.myKind)
     {
         myNumUnscripted++;
         return false;
@@ -262,13 +233,9 @@ bool UI_ScriptedPrompts::TakeAnswer(Kind aKind, Answer* anAnswer)
 
 bool UI_ScriptedPrompts::ChooseColor(const char* aTitle, uint32_t* aColor)
 {
-    Question locQuestion;
-    locQuestion.myKind = COLOR_DIALOG;
-    locQuestion.myCaption = aTitle;
-    locQuestion.myColor = *aColor;
-    myQuestions.push_back(locQuestion);
     Answer locAnswer;
-    if (!TakeAnswer(COLOR_DIALOG, &locAnswer) || locAnswer.myCancel)
+    if (!TakeAnswer({.myKind = COLOR_DIALOG, .myCaption = aTitle, .myColor = *aColor}, &locAnswer) ||
+        locAnswer.myCancel)
         return false;
     *aColor = locAnswer.myColor;
     return true;
@@ -277,60 +244,30 @@ bool UI_ScriptedPrompts::ChooseColor(const char* aTitle, uint32_t* aColor)
 bool UI_ScriptedPrompts::ChooseFolder(const char* aTitle, const char* aStatus, std::string* aFolder,
                                       const UI_FolderStatusFn&)
 {
-    Question locQuestion;
-    locQuestion.myKind = FOLDER_DIALOG;
-    locQuestion.myCaption = aTitle;
-    locQuestion.myText = aStatus;
-    locQuestion.myFolder = *aFolder;
-    myQuestions.push_back(locQuestion);
     Answer locAnswer;
-    if (!TakeAnswer(FOLDER_DIALOG, &locAnswer) || locAnswer.myCancel)
+    if (!TakeAnswer({.myKind = FOLDER_DIALOG, .myCaption = aTitle, .myText = aStatus, .myFolder = *aFolder},
+                    &locAnswer) ||
+        locAnswer.myCancel)
         return false;
     *aFolder = locAnswer.myFolder;
     return true;
 }
 
-void UI_ScriptedPrompts::AnswerCancel()
-{
-    Answer locAnswer;
-    locAnswer.myKind = FILE_DIALOG;
-    locAnswer.myCancel = true;
-    myAnswers.push_back(locAnswer);
-}
-
 int UI_ScriptedPrompts::MessageBox(const char* aCaption, const char* aText, int aFlags)
 {
-    Question locQuestion;
-    locQuestion.myKind = MESSAGE_BOX;
-    locQuestion.myCaption = aCaption;
-    locQuestion.myText = aText;
-    locQuestion.myFlags = aFlags;
-    myQuestions.push_back(locQuestion);
-    if (myAnswers.empty() || myAnswers.front().myKind != MESSAGE_BOX)
-    {
-        myNumUnscripted++;
+    Answer locAnswer;
+    if (!TakeAnswer({.myKind = MESSAGE_BOX, .myCaption = aCaption, .myText = aText, .myFlags = aFlags},
+                    &locAnswer))
         return OS_DefaultMessageBoxResult(aFlags);
-    }
-    int locResult = myAnswers.front().myResult;
-    myAnswers.pop_front();
-    return locResult;
+    return locAnswer.myResult;
 }
 
 bool UI_ScriptedPrompts::FileDialog(const UI_FileDialogRequest& aRequest, UI_FileDialogResult* aResult)
 {
-    Question locQuestion;
-    locQuestion.myKind = FILE_DIALOG;
-    locQuestion.myFlags = aRequest.myFlags;
-    locQuestion.myRequest = aRequest;
-    myQuestions.push_back(locQuestion);
-    if (myAnswers.empty() || myAnswers.front().myKind != FILE_DIALOG)
-    {
-        myNumUnscripted++;
-        return false;
-    }
-    Answer locAnswer = myAnswers.front();
-    myAnswers.pop_front();
-    if (locAnswer.myCancel)
+    Answer locAnswer;
+    if (!TakeAnswer({.myKind = FILE_DIALOG, .myFlags = aRequest.myFlags, .myRequest = aRequest},
+                    &locAnswer) ||
+        locAnswer.myCancel)
         return false;
     *aResult = locAnswer.myFiles;
     return true;

@@ -24,8 +24,6 @@ enum UI_FileDialogFlags
     UI_FD_FILE_MUST_EXIST = 1 << 1,
     UI_FD_OVERWRITE_PROMPT = 1 << 2,
     UI_FD_HIDE_READONLY = 1 << 3,
-    UI_FD_LONG_NAMES = 1 << 4,
-    UI_FD_EXPLORER = 1 << 5,
 };
 
 // One entry of a file dialog's type list: the text shown and the patterns

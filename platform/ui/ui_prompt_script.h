@@ -68,7 +68,7 @@ private:
         uint32_t myColor = 0;
         std::string myFolder;
     };
-    // The next answer when it is of aKind (taken off), else null.
-    bool TakeAnswer(Kind aKind, Answer* anAnswer);
+    // Records aQuestion; takes the next answer when it is of the question's kind.
+    bool TakeAnswer(const Question& aQuestion, Answer* anAnswer);
     std::deque<Answer> myAnswers;
 };

@@ -629,6 +629,17 @@ UI_TreeNode* locNode(UI_TreeWidget* aTree, UI_TreeItem anItem)
     UI_TreeNode* locNode = reinterpret_cast<UI_TreeNode*>(anItem);
     return aTree && aTree->GetModel()->Has(locNode) ? locNode : nullptr;
 }
+
+// Changes the item through aChange (false: refused, nothing changed) and shows it changed.
+template <class Change> bool locChangeItem(UI_Dialog* aDialog, int anId, UI_TreeItem anItem, Change aChange)
+{
+    UI_TreeWidget* locTree = locFindTree(aDialog, anId, false);
+    UI_TreeNode* locItem = locNode(locTree, anItem);
+    if (!locItem || !aChange(locItem))
+        return false;
+    locTree->GetModel()->Changed(locItem);
+    return true;
+}
 } // namespace
 
 UI_TreeItem UI_TreeInsert(UI_Dialog* aDialog, int anId, UI_TreeItem aParent, const char* aText, int anImage,
@@ -715,13 +726,10 @@ bool UI_TreeGetText(UI_Dialog* aDialog, int anId, UI_TreeItem anItem, std::strin
 
 bool UI_TreeSetText(UI_Dialog* aDialog, int anId, UI_TreeItem anItem, const char* aText)
 {
-    UI_TreeWidget* locTree = locFindTree(aDialog, anId, false);
-    UI_TreeNode* locItem = locNode(locTree, anItem);
-    if (!locItem)
-        return false;
-    locItem->myText = std::string_view(aText ? aText : "");
-    locTree->GetModel()->Changed(locItem);
-    return true;
+    return locChangeItem(aDialog, anId, anItem, [&](UI_TreeNode* aNode) {
+        aNode->myText = std::string_view(aText ? aText : "");
+        return true;
+    });
 }
 
 bool UI_TreeSetData(UI_Dialog* aDialog, int anId, UI_TreeItem anItem, intptr_t aData)
@@ -741,13 +749,10 @@ intptr_t UI_TreeGetData(UI_Dialog* aDialog, int anId, UI_TreeItem anItem)
 
 bool UI_TreeSetCheck(UI_Dialog* aDialog, int anId, UI_TreeItem anItem, bool aCheckFlag)
 {
-    UI_TreeWidget* locTree = locFindTree(aDialog, anId, false);
-    UI_TreeNode* locItem = locNode(locTree, anItem);
-    if (!locItem)
-        return false;
-    locItem->myChecked = aCheckFlag;
-    locTree->GetModel()->Changed(locItem);
-    return true;
+    return locChangeItem(aDialog, anId, anItem, [&](UI_TreeNode* aNode) {
+        aNode->myChecked = aCheckFlag;
+        return true;
+    });
 }
 
 bool UI_TreeGetCheck(UI_Dialog* aDialog, int anId, UI_TreeItem anItem)
@@ -825,13 +830,12 @@ bool UI_TreeSetFillProc(UI_Dialog* aDialog, int anId, UI_TreeFillProc aProc, voi
 
 bool UI_TreeSetChildrenLater(UI_Dialog* aDialog, int anId, UI_TreeItem anItem)
 {
-    UI_TreeWidget* locTree = locFindTree(aDialog, anId, false);
-    UI_TreeNode* locItem = locNode(locTree, anItem);
-    if (!locItem || !locItem->myChildren.empty())
-        return false;
-    locItem->myChildrenLater = true;
-    locTree->GetModel()->Changed(locItem);
-    return true;
+    return locChangeItem(aDialog, anId, anItem, [](UI_TreeNode* aNode) {
+        if (!aNode->myChildren.empty())
+            return false;
+        aNode->myChildrenLater = true;
+        return true;
+    });
 }
 
 // [SECTION] Operations: images, clicks and hit tests ------------------------------------------
@@ -859,13 +863,10 @@ bool UI_TreeSetImageList(UI_Dialog* aDialog, int anId, const std::vector<UI_Imag
 
 bool UI_TreeSetImage(UI_Dialog* aDialog, int anId, UI_TreeItem anItem, int anImage)
 {
-    UI_TreeWidget* locTree = locFindTree(aDialog, anId, false);
-    UI_TreeNode* locItem = locNode(locTree, anItem);
-    if (!locItem)
-        return false;
-    locItem->myImage = anImage;
-    locTree->GetModel()->Changed(locItem);
-    return true;
+    return locChangeItem(aDialog, anId, anItem, [&](UI_TreeNode* aNode) {
+        aNode->myImage = anImage;
+        return true;
+    });
 }
 
 int UI_TreeGetImage(UI_Dialog* aDialog, int anId, UI_TreeItem anItem)
