@@ -9,6 +9,7 @@
 #include "platform/gfx/gfx_recording.h"
 #include "qfile/render/qf_file.h"
 #include "qrender/qr_d3dnormalvshader.h"
+#include "qrender/tests/qr_probe.h"
 #include "qrender/qr_mesh.h"
 #include "qrender/qr_renderd3d.h"
 #include "qrender/qr_vertex.h"
@@ -44,11 +45,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* aData, size_t aSize)
         }
         locMesh->BuildFaceNormals();
         // The fixed-function kind's buffer filling over the same mesh.
-        uint32_t locFormat = QR_D3DNormalVShader::BufferFormat(locMesh);
+        uint32_t locFormat = QR_NormalBufferFormat(locMesh);
         std::vector<uint8_t> locBuffer((size_t)QR_GetVertexSize(locFormat) * locMesh->myNumVertices + 1);
         uint32_t locKept = locMesh->myVertexBufferVertexFormat;
         locMesh->myVertexBufferVertexFormat = locFormat;
-        QR_D3DNormalVShader::FillVertices(locMesh, locBuffer.data());
+        QR_NormalFillVertices(locMesh, locBuffer.data());
         locMesh->myVertexBufferVertexFormat = locKept;
     }
     locFile.Close();

@@ -6,6 +6,7 @@
 #include "qrender/qr_render.h"
 #include "qrender/qr_surface.h"
 #include "qrender/qr_texture.h"
+#include "qrender/qr_vertex.h"
 #include "qrender/qr_view.h"
 
 QR_Bitmap::QR_Bitmap()
@@ -69,17 +70,6 @@ QR_Bitmap* QR_Bitmap::CreateFromInstance(QR_SurfaceInstance* anInstance)
     return locBitmap;
 }
 
-namespace
-{
-struct locVertex
-{
-    float myX, myY, myZ, myRhw;
-    uint32_t myColor;
-    float myU, myV;
-};
-static_assert(sizeof(locVertex) == 28, "pre-transformed vertex with colour and one uv set");
-} // namespace
-
 void QR_Bitmap::Draw(QR_Bitmap* aBitmap, int32_t anX, int32_t aY, int32_t aWidth, int32_t aHeight, int32_t aSourceX,
                      int32_t aSourceY, int32_t aSourceWidth, int32_t aSourceHeight)
 {
@@ -112,12 +102,12 @@ void QR_Bitmap::Draw(QR_Bitmap* aBitmap, int32_t anX, int32_t aY, int32_t aWidth
     else
         locRender->BeginAlpha2D();
     QR_VertexBuffer* locBuffer = locRender->myDynamicVertexBuffer;
-    locBuffer->myVertexSize = sizeof(locVertex);
+    locBuffer->myVertexSize = sizeof(QR_ScreenVertex);
     void* locOut = nullptr;
     if (!locRender->AppendVertices(locBuffer, &locOut, 4))
         return;
     const uint32_t c = aBitmap->myColor;
-    locVertex* v = (locVertex*)locOut;
+    QR_ScreenVertex* v = (QR_ScreenVertex*)locOut;
     v[0] = {l, tp, 0.5f, 0.5f, c, u0, v0};
     v[1] = {r, tp, 0.5f, 0.5f, c, u1, v0};
     v[2] = {l, b, 0.5f, 0.5f, c, u0, v1};

@@ -37,7 +37,7 @@ static const GFX_VertexElement locElements[] = {
     locElement(52, GFX_DECLTYPE_FLOAT3, GFX_DECLUSAGE_BINORMAL, 2),
     locElement(64, GFX_DECLTYPE_FLOAT3, GFX_DECLUSAGE_NORMAL)};
 
-const char* QR_D3DNormalMapVShader::Program()
+const char* QR_NormalMapProgramText()
 {
     static const std::string ourText = []
     {
@@ -50,25 +50,9 @@ const char* QR_D3DNormalMapVShader::Program()
                         "dcl_binormal v5\r\n"
                         "dcl_texcoord0 v7\r\n";
         // Four bones carry the position and the tangent frame.
-        const char* locComponents = "xyzw";
-        for (int k = 0; k < 4; k++)
-        {
-            char c = locComponents[k];
-            t += std::string("mov a0.x, v2.") + c + "\r\n";
-            if (k == 0)
-                t += "m4x3 r0.xyz, v0, c[a0.x + 4]\r\nmul r0.xyz, r0.xyz, v1.x\r\n"
-                     "m3x3 r1.xyz, v3, c[a0.x + 4]\r\nmul r1.xyz, r1.xyz, v1.x\r\n"
-                     "m3x3 r6.xyz, v4, c[a0.x + 4]\r\nmul r6.xyz, r6.xyz, v1.x\r\n"
-                     "m3x3 r7.xyz, v5, c[a0.x + 4]\r\nmul r7.xyz, r7.xyz, v1.x\r\n";
-            else
-            {
-                std::string w = std::string("v1.") + c;
-                t += "m4x3 r2.xyz, v0, c[a0.x + 4]\r\nmad r0.xyz, r2.xyz, " + w + ", r0.xyz\r\n";
-                t += "m3x3 r2.xyz, v3, c[a0.x + 4]\r\nmad r1.xyz, r2.xyz, " + w + ", r1.xyz\r\n";
-                t += "m3x3 r2.xyz, v4, c[a0.x + 4]\r\nmad r6.xyz, r2.xyz, " + w + ", r6.xyz\r\n";
-                t += "m3x3 r2.xyz, v5, c[a0.x + 4]\r\nmad r7.xyz, r2.xyz, " + w + ", r7.xyz\r\n";
-            }
-        }
+        static const QR_D3DAssembledVShader::BlendTerm locTerms[] = {
+            {"m4x3", "v0", "r0", "r2"}, {"m3x3", "v3", "r1", "r2"}, {"m3x3", "v4", "r6", "r2"}, {"m3x3", "v5", "r7", "r2"}};
+        t += QR_D3DNormalMapVShader::BlendBones(4, locTerms, 4, true);
         t += "mov r0.w, c93.w\r\n"
              "m4x4 r2, r0, c0\r\n"
              "mov oPos, r2\r\n"
@@ -95,7 +79,7 @@ const char* QR_D3DNormalMapVShader::Program()
 bool QR_D3DNormalMapVShader::Create()
 {
     return QR_MakeKind<QR_D3DNormalMapVShader>([](QR_D3DNormalMapVShader* aKind)
-                                               { return BuildProgram(Program(), locElements, 7, &aKind->myShader,
+                                               { return BuildProgram(QR_NormalMapProgramText(), locElements, 7, &aKind->myShader,
                                                                      &aKind->myDeclaration); });
 }
 
@@ -108,20 +92,12 @@ QR_D3DNormalMapVShader::QR_D3DNormalMapVShader()
     : QR_D3DAssembledVShader("NORMAL_MAP")
     , myDeclaration(nullptr)
     , myShader(nullptr)
-    , myCurrentRecord(nullptr)
-    , myCachedFogEnable(0xFFFFFFFF)
-    , mySkipDrawFlag(false)
 {
-    myCompiledShaderList.Init(16, 16, false);
 }
 
 QR_D3DNormalMapVShader::~QR_D3DNormalMapVShader()
 {
-    for (int i = 0; i < myCompiledShaderList.Count(); i++)
-    {
-        delete (QR_D3DVsCompiled*)myCompiledShaderList[i]->myRecord;
-        delete myCompiledShaderList[i];
-    }
+    DeleteCompiled();
     ReleaseDeviceObjects();
     if (ourInstance == this)
         ourInstance = nullptr;
@@ -149,7 +125,7 @@ bool QR_D3DNormalMapVShader::RestoreDeviceObjects()
 {
     myCurrentRecord = nullptr;
     myCachedFogEnable = 0xFFFFFFFF;
-    if (!myShader && !BuildProgram(Program(), locElements, 7, &myShader, &myDeclaration))
+    if (!myShader && !BuildProgram(QR_NormalMapProgramText(), locElements, 7, &myShader, &myDeclaration))
         return false;
     for (int i = 0; i < myCompiledShaderList.Count(); i++)
     {
@@ -190,16 +166,6 @@ QR_CompiledVertexShader* QR_D3DNormalMapVShader::Compile(const QR_VertexShaderSe
     return h;
 }
 
-void QR_D3DNormalMapVShader::ReleaseCompiled(QR_CompiledVertexShader* aCompiled)
-{
-    if (!DropCompiled(myCompiledShaderList, aCompiled))
-        return;
-    if (myCurrentRecord == aCompiled->myRecord)
-        myCurrentRecord = nullptr;
-    delete (QR_D3DVsCompiled*)aCompiled->myRecord;
-    delete aCompiled;
-}
-
 void QR_D3DNormalMapVShader::Begin(QR_CompiledVertexShader* aCompiled)
 {
     GFX_Device* d = QR_RenderD3D::ourDevice;
@@ -226,11 +192,7 @@ void QR_D3DNormalMapVShader::Begin(QR_CompiledVertexShader* aCompiled)
         d->SetVertexShader(myShader);
     }
     ourNumStreams = 1;
-    if (myCachedFogEnable != r->myFogFlag)
-    {
-        myCachedFogEnable = r->myFogFlag;
-        d->SetRenderState(GFX_RS_FOGENABLE, r->myFogFlag);
-    }
+    QR_D3DNormalVShader::SetCachedState(GFX_RS_FOGENABLE, r->myFogFlag, &myCachedFogEnable);
     myCurrentRecord = r;
 }
 
@@ -249,16 +211,14 @@ void QR_D3DNormalMapVShader::SetDataBlock(QR_VertexShaderDataBlock* aDataBlock)
     }
     const Matrix44* locWorld = ourWorldMatrix;
     ourWorldMatrix = nullptr;
-    mySkipDrawFlag = !SetConstants(&locRecord, aDataBlock, QR_VSREG_LIGHTS, true);
+    SetDrawConstants(&locRecord, aDataBlock, QR_VSREG_LIGHTS, true);
     ourWorldMatrix = locWorld;
     ourNumBoneMatrices = locBones;
-    if (mySkipDrawFlag)
-        QR_View::ourSkippedDraws++;
-    if (aDataBlock && aDataBlock->myLightData)
-        aDataBlock->myLightData->myFlags &= ~2u;
 }
 
-bool QR_D3DNormalMapVShader::PackVertices(const QR_Mesh* aMesh, uint8_t* aDest)
+// The 76-byte vertices: position, four weights, bones, coordinates, and a tangent frame made
+// from the triangles' coordinates.
+static bool locPackVertices(const QR_Mesh* aMesh, uint8_t* aDest)
 {
     const uint32_t f = aMesh->myVertexFormat;
     const uint32_t n = aMesh->myNumVertices;
@@ -368,17 +328,6 @@ bool QR_D3DNormalMapVShader::PackVertices(const QR_Mesh* aMesh, uint8_t* aDest)
     return true;
 }
 
-static bool locRefillVertices(void* anArgument)
-{
-    QR_Mesh* m = (QR_Mesh*)anArgument;
-    void* locData = nullptr;
-    if (!QR_Render::ourInstance->LockVertexBuffer(m->myVertexBuffer, &locData, 0, -1))
-        return false;
-    bool locOk = QR_D3DNormalMapVShader::PackVertices(m, (uint8_t*)locData);
-    QR_Render::ourInstance->UnlockVertexBuffer(m->myVertexBuffer);
-    return locOk;
-}
-
 bool QR_D3DNormalMapVShader::PrepareMesh(QR_Mesh* aMesh)
 {
     if (aMesh->myVertexSize != QR_GetVertexSize(aMesh->myVertexFormat) ||
@@ -394,26 +343,5 @@ bool QR_D3DNormalMapVShader::PrepareMesh(QR_Mesh* aMesh)
             QR_Error::SetCode(QR_ERROR_MODEL_DATA);
             return false;
         }
-    if (aMesh->myIndexBuffer || aMesh->myVertexBuffer)
-        return false;
-    QR_Render* r = QR_Render::ourInstance;
-    aMesh->myVertexBufferVertexFormat = aMesh->myVertexFormat;
-    aMesh->myIndexBuffer = r->CreateIndexBuffer(aMesh->myNumIndices, true, RefillIndices, aMesh);
-    aMesh->myVertexBuffer = r->CreateVertexBuffer(locVertexSize, aMesh->myNumVertices, true, locRefillVertices, aMesh);
-    if (aMesh->myIndexBuffer && aMesh->myVertexBuffer && RefillIndices(aMesh) && locRefillVertices(aMesh))
-        return true;
-    if (aMesh->myVertexBuffer)
-        QR_Error::SetCode(QR_ERROR_MODEL_DATA);
-    r->ReleaseIndexBuffer(aMesh->myIndexBuffer);
-    r->ReleaseVertexBuffer(aMesh->myVertexBuffer);
-    aMesh->myIndexBuffer = nullptr;
-    aMesh->myVertexBuffer = nullptr;
-    return false;
-}
-
-void QR_D3DNormalMapVShader::Draw(QR_Mesh* aMesh, float aLodDistance, float aTime)
-{
-    if (mySkipDrawFlag)
-        return;
-    QR_D3DNormalVShader::DrawLevel(aMesh, aLodDistance, aTime, false);
+    return CreateBuffers(aMesh, locVertexSize, RefillVertices<locPackVertices>, "");
 }

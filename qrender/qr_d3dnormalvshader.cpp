@@ -200,6 +200,14 @@ bool QR_D3DNormalVShader::RestoreDeviceObjects()
 
 // [SECTION] Begin and per-draw data ---------------------------------------------------------
 
+void QR_D3DNormalVShader::SetCachedState(GFX_RenderState aState, uint32_t aValue, uint32_t* aCached)
+{
+    if (*aCached == aValue)
+        return;
+    *aCached = aValue;
+    QR_RenderD3D::ourDevice->SetRenderState(aState, aValue);
+}
+
 void QR_D3DNormalVShader::Begin(QR_CompiledVertexShader* aCompiled)
 {
     GFX_Device* locDevice = QR_RenderD3D::ourDevice;
@@ -223,17 +231,9 @@ void QR_D3DNormalVShader::Begin(QR_CompiledVertexShader* aCompiled)
         myCurrentDeclaration = locRecord->myVertexDeclaration;
         locDevice->SetVertexDecl(locRecord->myVertexDeclaration);
     }
-    uint32_t locLighting = (locRecord->myLighting == 1 || locRecord->myLighting == 2) ? 1 : 0;
-    if (myCachedLighting != locLighting)
-    {
-        myCachedLighting = locLighting;
-        locDevice->SetRenderState(GFX_RS_LIGHTING, locLighting);
-    }
-    if (myCachedFogEnable != locRecord->myFogFlag)
-    {
-        myCachedFogEnable = locRecord->myFogFlag;
-        locDevice->SetRenderState(GFX_RS_FOGENABLE, locRecord->myFogFlag);
-    }
+    SetCachedState(GFX_RS_LIGHTING, (locRecord->myLighting == 1 || locRecord->myLighting == 2) ? 1 : 0,
+                   &myCachedLighting);
+    SetCachedState(GFX_RS_FOGENABLE, locRecord->myFogFlag, &myCachedFogEnable);
     for (uint32_t i = 0; i < locRecord->myNumUVs; i++)
     {
         uint32_t locUV = locRecord->myUVs[i];
@@ -374,11 +374,7 @@ void QR_D3DNormalVShader::SetLights(const QR_D3DNormalCompiled* aRecord, QR_Vert
     GFX_Device* locDevice = QR_RenderD3D::ourDevice;
     myCachedLightSet = locSet;
     locSet->myFlags &= ~1u;
-    if (myCachedAmbient != locSet->myAmbientColor)
-    {
-        myCachedAmbient = locSet->myAmbientColor;
-        locDevice->SetRenderState(GFX_RS_AMBIENT, locSet->myAmbientColor);
-    }
+    SetCachedState(GFX_RS_AMBIENT, locSet->myAmbientColor, &myCachedAmbient);
     QC_ASSERT(aDataBlock->myLightData->myNumLights <= VU_MAXACTIVELIGHTS);
     uint32_t locCount = locSet->myNumLights > QR_MAXACTIVELIGHTS ? QR_MAXACTIVELIGHTS : locSet->myNumLights;
     if (aRecord->mySpecular == 2)
@@ -473,7 +469,8 @@ void QR_D3DNormalVShader::SetDataBlock(QR_VertexShaderDataBlock* aDataBlock)
 
 // [SECTION] Mesh preparation ----------------------------------------------------------------
 
-uint32_t QR_D3DNormalVShader::BufferFormat(const QR_Mesh* aMesh)
+// The device buffer's format for the mesh: what its surface and set-up read.
+uint32_t QR_NormalBufferFormat(const QR_Mesh* aMesh)
 {
     const QR_VertexShaderSetupData& s = aMesh->mySetupData;
     uint32_t locFormat = QR_VERTEXFLAG_XYZ;
@@ -484,7 +481,7 @@ uint32_t QR_D3DNormalVShader::BufferFormat(const QR_Mesh* aMesh)
         return locFormat;
     }
     QR_SurfaceShading locShading;
-    GetSurfaceShading(aMesh, &locShading);
+    QR_VertexShader::GetSurfaceShading(aMesh, &locShading);
     uint32_t locStages = locShading.myNumStages < s.myNumUVs ? locShading.myNumStages : s.myNumUVs;
     // Sets up to the highest one a stage reads, so a mesh reading only set 1 keeps set 1.
     uint32_t locSets = 0;
@@ -509,7 +506,8 @@ uint32_t QR_D3DNormalVShader::BufferFormat(const QR_Mesh* aMesh)
     return locFormat;
 }
 
-void QR_D3DNormalVShader::FillVertices(const QR_Mesh* aMesh, uint8_t* aDest)
+// Writes the mesh's vertices into the buffer format, aDest sized for them.
+void QR_NormalFillVertices(const QR_Mesh* aMesh, uint8_t* aDest)
 {
     const QR_Mesh* mes = aMesh;
     uint32_t locSrcFormat = aMesh->myVertexFormat;
@@ -564,7 +562,7 @@ static bool locRefillVertices(void* anArgument)
     void* locData = nullptr;
     if (!QR_Render::ourInstance->LockVertexBuffer(locMesh->myVertexBuffer, &locData, 0, -1))
         return false;
-    QR_D3DNormalVShader::FillVertices(locMesh, (uint8_t*)locData);
+    QR_NormalFillVertices(locMesh, (uint8_t*)locData);
     QR_Render::ourInstance->UnlockVertexBuffer(locMesh->myVertexBuffer);
     return true;
 }
@@ -587,22 +585,27 @@ static bool locBoneIndicesValid(const QR_Mesh* aMesh, uint32_t aFirstVertex, uin
     return true;
 }
 
+// Buffers and copies are sized from the format: a mesh whose vertex size says otherwise
+// would be read and written past them.
+bool QR_D3DNormalVShader::CheckVertexSize(const QR_Mesh* aMesh)
+{
+    if (aMesh->myVertexSize == QR_GetVertexSize(aMesh->myVertexFormat))
+        return true;
+    QR_Error::SetCode(QR_ERROR_VERTEX_BUFFER);
+    QR_Error::Printf("mesh vertex size %u differs from its format 0x%X (%u bytes)", aMesh->myVertexSize,
+                     aMesh->myVertexFormat, QR_GetVertexSize(aMesh->myVertexFormat));
+    return false;
+}
+
 bool QR_D3DNormalVShader::PrepareMesh(QR_Mesh* aMesh)
 {
-    // Buffers and copies are sized from the format: a mesh whose vertex size says otherwise
-    // would be read and written past them.
-    if (aMesh->myVertexSize != QR_GetVertexSize(aMesh->myVertexFormat))
-    {
-        QR_Error::SetCode(QR_ERROR_VERTEX_BUFFER);
-        QR_Error::Printf("mesh vertex size %u differs from its format 0x%X (%u bytes)", aMesh->myVertexSize,
-                         aMesh->myVertexFormat, QR_GetVertexSize(aMesh->myVertexFormat));
+    if (!CheckVertexSize(aMesh))
         return false;
-    }
     if (aMesh->mySetupData.mySkinning != 0)
         return locBoneIndicesValid(aMesh, 0, aMesh->myNumVertices);
 
     QR_Render* locRender = QR_Render::ourInstance;
-    uint32_t locFormat = BufferFormat(aMesh);
+    uint32_t locFormat = QR_NormalBufferFormat(aMesh);
     QC_ASSERT(!aMesh->myIndexBuffer && !aMesh->myVertexBuffer);
     aMesh->myIndexBuffer = locRender->CreateIndexBuffer(aMesh->myNumIndices, true, RefillIndices, aMesh);
     aMesh->myVertexBuffer =

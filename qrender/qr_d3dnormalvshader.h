@@ -6,6 +6,7 @@
 #include "qrender/qr_vertexshader.h"
 
 struct GFX_VertexDecl;
+enum GFX_RenderState : uint32_t;
 
 // The frame an animated level shows at a time: (unsigned)(time x rate) modulo the count;
 // times before 0 or counts past 32 bits stay inside the frames.
@@ -48,14 +49,14 @@ public:
     // Draws the level of detail aLodDistance selects; skinned meshes are skinned only when
     // aSkinningFlag is set.
     static void DrawLevel(QR_Mesh* aMesh, float aLodDistance, float aTime, bool aSkinningFlag);
-    // The device buffer's format for the mesh (what PrepareMesh would store).
-    static uint32_t BufferFormat(const QR_Mesh* aMesh);
+    // Sends a render state when it differs from the kind's cached value, and caches it.
+    static void SetCachedState(GFX_RenderState aState, uint32_t aValue, uint32_t* aCached);
+    // False, with the vertex-buffer code and text, when the mesh's vertex size is not its format's.
+    static bool CheckVertexSize(const QR_Mesh* aMesh);
     // Set-ups that share a record: equal words, stages and masked formats.
     static bool SameSetup(const QR_D3DNormalCompiled& aRecord, const QR_VertexShaderSetupData& aSetup);
     // The record's set-up words from aSetup (formats masked, stages capped at 4).
     static void CopySetup(QR_D3DNormalCompiled& aRecord, const QR_VertexShaderSetupData& aSetup);
-    // Writes the mesh's vertices into the buffer format, aDest sized for them.
-    static void FillVertices(const QR_Mesh* aMesh, uint8_t* aDest);
 
     QR_D3DNormalCompiled* myCurrentRecord;
     GFX_VertexDecl* myCurrentDeclaration;

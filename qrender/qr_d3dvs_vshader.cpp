@@ -36,57 +36,36 @@ static const uint32_t locUnknown = 0xFFFFFFFF;
 
 // [SECTION] Creation and shared programs ----------------------------------------------------
 
-static const char* const locTwoBoneText =
-    "vs_1_1\r\n"
-    "dcl_position v0\r\n"
-    "dcl_blendweight v1\r\n"
-    "dcl_blendindices v2\r\n"
-    "dcl_normal v3\r\n"
-    "dcl_texcoord0 v7\r\n"
-    "dcl_texcoord1 v8\r\n"
-    "mad r10, v3, c94.y, c94.x\r\n"
-    "mul r11, v0, c95.x\r\n"
-    "mov a0.x, v2.x\r\n"
-    "m4x3 r0.xyz, r11, c[a0.x + 4]\r\n"
-    "m3x3 r1.xyz, r10, c[a0.x + 4]\r\n"
-    "mul r0.xyz, r0.xyz, v1.x\r\n"
-    "mul r1.xyz, r1.xyz, v1.x\r\n"
-    "mov a0.x, v2.y\r\n"
-    "m4x3 r2.xyz, r11, c[a0.x + 4]\r\n"
-    "m3x3 r3.xyz, r10, c[a0.x + 4]\r\n"
-    "mad r0.xyz, r2.xyz, v1.y, r0.xyz\r\n"
-    "mad r1.xyz, r3.xyz, v1.y, r1.xyz\r\n";
-
-static const char* const locFourBoneText =
-    "vs_1_1\r\n"
-    "dcl_position v0\r\n"
-    "dcl_blendweight v1\r\n"
-    "dcl_blendindices v2\r\n"
-    "dcl_normal v3\r\n"
-    "dcl_texcoord0 v7\r\n"
-    "dcl_texcoord1 v8\r\n"
-    "mad r10, v3, c94.y, c94.x\r\n"
-    "mov r11, v0\r\n"
-    "mov a0.x, v2.x\r\n"
-    "m4x3 r0.xyz, r11, c[a0.x + 4]\r\n"
-    "m3x3 r1.xyz, r10, c[a0.x + 4]\r\n"
-    "mul r0.xyz, r0.xyz, v1.x\r\n"
-    "mul r1.xyz, r1.xyz, v1.x\r\n"
-    "mov a0.x, v2.y\r\n"
-    "m4x3 r2.xyz, r11, c[a0.x + 4]\r\n"
-    "m3x3 r3.xyz, r10, c[a0.x + 4]\r\n"
-    "mad r0.xyz, r2.xyz, v1.y, r0.xyz\r\n"
-    "mad r1.xyz, r3.xyz, v1.y, r1.xyz\r\n"
-    "mov a0.x, v2.z\r\n"
-    "m4x3 r2.xyz, r11, c[a0.x + 4]\r\n"
-    "m3x3 r3.xyz, r10, c[a0.x + 4]\r\n"
-    "mad r0.xyz, r2.xyz, v1.z, r0.xyz\r\n"
-    "mad r1.xyz, r3.xyz, v1.z, r1.xyz\r\n"
-    "mov a0.x, v2.w\r\n"
-    "m4x3 r2.xyz, r11, c[a0.x + 4]\r\n"
-    "m3x3 r3.xyz, r10, c[a0.x + 4]\r\n"
-    "mad r0.xyz, r2.xyz, v1.w, r0.xyz\r\n"
-    "mad r1.xyz, r3.xyz, v1.w, r1.xyz\r\n";
+// The lines that blend aNumBones bones into the terms' sums: the first bone's product scaled by
+// its weight, every later one added through the term's temporary.
+std::string QR_D3DAssembledVShader::BlendBones(uint32_t aNumBones, const BlendTerm* aTerms, uint32_t aNumTerms,
+                                               bool anInterleavedFlag)
+{
+    std::string t;
+    char locLine[96];
+    for (uint32_t k = 0; k < aNumBones; k++)
+    {
+        const char c = "xyzw"[k];
+        snprintf(locLine, sizeof(locLine), "mov a0.x, v2.%c\r\n", c);
+        t += locLine;
+        std::string locProducts, locSums;
+        for (uint32_t i = 0; i < aNumTerms; i++)
+        {
+            const BlendTerm& e = aTerms[i];
+            const char* locProduct = k == 0 ? e.mySum : e.myTemp;
+            snprintf(locLine, sizeof(locLine), "%s %s.xyz, %s, c[a0.x + 4]\r\n", e.myOp, locProduct, e.mySource);
+            locProducts += locLine;
+            if (k == 0)
+                snprintf(locLine, sizeof(locLine), "mul %s.xyz, %s.xyz, v1.x\r\n", e.mySum, e.mySum);
+            else
+                snprintf(locLine, sizeof(locLine), "mad %s.xyz, %s.xyz, v1.%c, %s.xyz\r\n", e.mySum, e.myTemp, c,
+                         e.mySum);
+            (anInterleavedFlag ? locProducts : locSums) += locLine;
+        }
+        t += locProducts + locSums;
+    }
+    return t;
+}
 
 // The three-light block on the normal in aNormal: diffuse sum in r0 (before the ambient),
 // specular in oD1.
@@ -111,18 +90,30 @@ static std::string locLightBlock(const char* aNormal)
     return t;
 }
 
-// What follows the skinning: w, position, range fog from the world position, lights on the
-// skinned normal, both coordinate sets.
-static std::string locSkinnedTail()
+// A skinning program over the packed vertices: two bones (1) with positions in millimetres or
+// four (2); then w, position, range fog from the world position, lights on the skinned normal,
+// both coordinate sets.
+static std::string locSkinningProgram(uint32_t aSkinning)
 {
-    std::string t = "mov r0.w, c93.w\r\n"
-                    "m4x4 r2, r0, c0\r\n"
-                    "mov oPos, r2\r\n"
-                    "sub r4.xyz, r0.xyz, c80.xyz\r\n"
-                    "dp3 r4.x, r4.xyz, r4.xyz\r\n"
-                    "rsq r4.x, r4.x\r\n"
-                    "rcp r4.x, r4.x\r\n"
-                    "mad oFog, r4.x, c94.z, c94.w\r\n";
+    std::string t = "vs_1_1\r\n"
+                    "dcl_position v0\r\n"
+                    "dcl_blendweight v1\r\n"
+                    "dcl_blendindices v2\r\n"
+                    "dcl_normal v3\r\n"
+                    "dcl_texcoord0 v7\r\n"
+                    "dcl_texcoord1 v8\r\n"
+                    "mad r10, v3, c94.y, c94.x\r\n";
+    t += aSkinning == 1 ? "mul r11, v0, c95.x\r\n" : "mov r11, v0\r\n";
+    static const QR_D3DAssembledVShader::BlendTerm locTerms[] = {{"m4x3", "r11", "r0", "r2"}, {"m3x3", "r10", "r1", "r3"}};
+    t += QR_D3DAssembledVShader::BlendBones(aSkinning == 1 ? 2 : 4, locTerms, 2, false);
+    t += "mov r0.w, c93.w\r\n"
+         "m4x4 r2, r0, c0\r\n"
+         "mov oPos, r2\r\n"
+         "sub r4.xyz, r0.xyz, c80.xyz\r\n"
+         "dp3 r4.x, r4.xyz, r4.xyz\r\n"
+         "rsq r4.x, r4.x\r\n"
+         "rcp r4.x, r4.x\r\n"
+         "mad oFog, r4.x, c94.z, c94.w\r\n";
     // The block sums into r1 and r2: the normal moves out of their way.
     t += "mov r5.xyz, r1.xyz\r\n";
     t += locLightBlock("r5");
@@ -132,16 +123,10 @@ static std::string locSkinnedTail()
     return t;
 }
 
-const char* QR_D3DVsVShader::TwoBoneProgram()
+const char* QR_VsSkinningProgramText(uint32_t aSkinning)
 {
-    static const std::string ourText = std::string(locTwoBoneText) + locSkinnedTail();
-    return ourText.c_str();
-}
-
-const char* QR_D3DVsVShader::FourBoneProgram()
-{
-    static const std::string ourText = std::string(locFourBoneText) + locSkinnedTail();
-    return ourText.c_str();
+    static const std::string ourTexts[2] = {locSkinningProgram(1), locSkinningProgram(2)};
+    return ourTexts[aSkinning == 1 ? 0 : 1].c_str();
 }
 
 static GFX_VertexElement locElement(uint16_t anOffset, GFX_DeclType aType, GFX_DeclUsage aUsage, uint8_t anIndex = 0)
@@ -197,6 +182,15 @@ bool QR_D3DAssembledVShader::BuildProgram(const char* aText, const GFX_VertexEle
     return true;
 }
 
+QR_D3DAssembledVShader::QR_D3DAssembledVShader(const char* aName)
+    : QR_VertexShader(aName, 0)
+    , myCurrentRecord(nullptr)
+    , myCachedFogEnable(locUnknown)
+    , mySkipDrawFlag(false)
+{
+    myCompiledShaderList.Init(16, 16, false);
+}
+
 bool QR_D3DVsVShader::Create()
 {
     return QR_MakeKind<QR_D3DVsVShader>([](QR_D3DVsVShader* aKind) { return aKind->BuildSharedPrograms(); });
@@ -214,11 +208,10 @@ QR_D3DVsVShader::QR_D3DVsVShader()
     , myFourBoneDeclaration(nullptr)
     , myFourBoneShader(nullptr)
 {
-    myCompiledShaderList.Init(16, 16, false);
     ResetCaches();
 }
 
-QR_D3DVsVShader::~QR_D3DVsVShader()
+void QR_D3DAssembledVShader::DeleteCompiled()
 {
     for (int i = 0; i < myCompiledShaderList.Count(); i++)
     {
@@ -227,6 +220,13 @@ QR_D3DVsVShader::~QR_D3DVsVShader()
         delete locRecord;
         delete myCompiledShaderList[i];
     }
+    myCompiledShaderList.RemoveAll();
+    myCurrentRecord = nullptr;
+}
+
+QR_D3DVsVShader::~QR_D3DVsVShader()
+{
+    DeleteCompiled();
     ReleaseSharedPrograms();
     if (ourInstance == this)
         ourInstance = nullptr;
@@ -243,8 +243,9 @@ void QR_D3DVsVShader::ResetCaches()
 
 bool QR_D3DVsVShader::BuildSharedPrograms()
 {
-    return BuildProgram(TwoBoneProgram(), locTwoBoneElements, 6, &myTwoBoneShader, &myTwoBoneDeclaration) &&
-           BuildProgram(FourBoneProgram(), locFourBoneElements, 6, &myFourBoneShader, &myFourBoneDeclaration);
+    return BuildProgram(QR_VsSkinningProgramText(1), locTwoBoneElements, 6, &myTwoBoneShader, &myTwoBoneDeclaration) &&
+           BuildProgram(QR_VsSkinningProgramText(2), locFourBoneElements, 6, &myFourBoneShader,
+                        &myFourBoneDeclaration);
 }
 
 void QR_D3DVsVShader::ReleaseSharedPrograms()
@@ -267,7 +268,7 @@ void QR_D3DVsVShader::ReleaseSharedPrograms()
 
 // [SECTION] Program text --------------------------------------------------------------------
 
-std::string QR_D3DVsVShader::WriteProgram(const QR_D3DVsCompiled& r)
+std::string QR_VsProgramText(const QR_D3DVsCompiled& r)
 {
     const uint32_t f = r.myVertexFormatList[0];
     const bool locXYZ = (f & QR_VERTEXFLAG_XYZ) != 0;
@@ -367,7 +368,7 @@ bool QR_D3DVsVShader::BuildRecord(QR_D3DVsCompiled* aRecord)
         return false;
     // Pre-transformed vertices pass the vertex stage, as the device does for them.
     bool locTransformed = (aRecord->myVertexFormatList[0] & QR_VERTEXFLAG_XYZ) != 0;
-    std::string locText = locTransformed ? WriteProgram(*aRecord) : std::string();
+    std::string locText = locTransformed ? QR_VsProgramText(*aRecord) : std::string();
     return BuildProgram(locTransformed ? locText.c_str() : nullptr, locElements, locCount, &aRecord->myVertexShader,
                         &aRecord->myVertexDeclaration);
 }
@@ -416,7 +417,7 @@ QR_CompiledVertexShader* QR_D3DVsVShader::Compile(const QR_VertexShaderSetupData
     return locHandle;
 }
 
-void QR_D3DVsVShader::ReleaseCompiled(QR_CompiledVertexShader* aCompiled)
+void QR_D3DAssembledVShader::ReleaseCompiled(QR_CompiledVertexShader* aCompiled)
 {
     if (!DropCompiled(myCompiledShaderList, aCompiled))
         return;
@@ -488,11 +489,7 @@ void QR_D3DVsVShader::Begin(QR_CompiledVertexShader* aCompiled)
     uint32_t locPrevious = myCurrentRecord ? myCurrentRecord->myNumUVs : 8;
     for (uint32_t i = locRecord->myNumUVs; i < locPrevious; i++)
         locDevice->SetTextureStageState(i, GFX_TSS_TEXTURETRANSFORMFLAGS, GFX_TTF_DISABLE);
-    if (myCachedFogEnable != locRecord->myFogFlag)
-    {
-        myCachedFogEnable = locRecord->myFogFlag;
-        locDevice->SetRenderState(GFX_RS_FOGENABLE, locRecord->myFogFlag);
-    }
+    QR_D3DNormalVShader::SetCachedState(GFX_RS_FOGENABLE, locRecord->myFogFlag, &myCachedFogEnable);
     myCurrentRecord = locRecord;
 }
 
@@ -680,9 +677,14 @@ bool QR_D3DAssembledVShader::SetConstants(const QR_D3DVsCompiled* aRecord, const
 
 void QR_D3DVsVShader::SetDataBlock(QR_VertexShaderDataBlock* aDataBlock)
 {
-    if (!QR_RenderD3D::ourDevice || !myCurrentRecord)
-        return;
-    mySkipDrawFlag = !SetConstants(myCurrentRecord, aDataBlock, QR_VSREG_WORLD, myCurrentRecord->mySkinning != 0);
+    if (QR_RenderD3D::ourDevice && myCurrentRecord)
+        SetDrawConstants(myCurrentRecord, aDataBlock, QR_VSREG_WORLD, myCurrentRecord->mySkinning != 0);
+}
+
+void QR_D3DAssembledVShader::SetDrawConstants(const QR_D3DVsCompiled* aRecord, QR_VertexShaderDataBlock* aDataBlock,
+                                              uint32_t aFirstBlockRegister, bool aSkinnedFrameFlag)
+{
+    mySkipDrawFlag = !SetConstants(aRecord, aDataBlock, aFirstBlockRegister, aSkinnedFrameFlag);
     if (mySkipDrawFlag)
         QR_View::ourSkippedDraws++;
     if (aDataBlock && aDataBlock->myLightData)
@@ -721,8 +723,14 @@ static bool locFitsShort(float aValue)
     return fabsf(aValue) <= 32767.0f;
 }
 
-bool QR_D3DVsVShader::PackSkinned(const QR_Mesh* aMesh, uint8_t* aDest)
+// The packed vertices of a skinned mesh (32 or 48 bytes each), or its own unskinned ones.
+static bool locPackVertices(const QR_Mesh* aMesh, uint8_t* aDest)
 {
+    if (!aMesh->mySetupData.mySkinning)
+    {
+        memcpy(aDest, aMesh->myVertexData, (size_t)aMesh->myNumVertices * aMesh->myVertexSize);
+        return true;
+    }
     const uint32_t f = aMesh->myVertexFormat;
     const bool locTwo = aMesh->mySetupData.mySkinning == 1;
     const uint32_t locSize = locTwo ? 32 : 48;
@@ -803,54 +811,32 @@ bool QR_D3DVsVShader::PackSkinned(const QR_Mesh* aMesh, uint8_t* aDest)
     return true;
 }
 
-static bool locRefillVertices(void* anArgument)
+bool QR_D3DAssembledVShader::LockAndPack(QR_Mesh* aMesh, bool (*aPack)(const QR_Mesh*, uint8_t*))
 {
-    QR_Mesh* m = (QR_Mesh*)anArgument;
     void* locData = nullptr;
-    if (!QR_Render::ourInstance->LockVertexBuffer(m->myVertexBuffer, &locData, 0, -1))
+    if (!QR_Render::ourInstance->LockVertexBuffer(aMesh->myVertexBuffer, &locData, 0, -1))
         return false;
-    bool locOk = true;
-    if (m->mySetupData.mySkinning)
-        locOk = QR_D3DVsVShader::PackSkinned(m, (uint8_t*)locData);
-    else
-        memcpy(locData, m->myVertexData, (size_t)m->myNumVertices * m->myVertexSize);
-    QR_Render::ourInstance->UnlockVertexBuffer(m->myVertexBuffer);
+    bool locOk = aPack(aMesh, (uint8_t*)locData);
+    QR_Render::ourInstance->UnlockVertexBuffer(aMesh->myVertexBuffer);
     return locOk;
 }
 
-bool QR_D3DVsVShader::PrepareMesh(QR_Mesh* aMesh)
+bool QR_D3DAssembledVShader::CreateBuffers(QR_Mesh* aMesh, uint32_t aVertexSize, bool (*aRefill)(void*),
+                                           const char* aPackFailure)
 {
-    if (aMesh->myVertexSize != QR_GetVertexSize(aMesh->myVertexFormat))
-    {
-        QR_Error::SetCode(QR_ERROR_VERTEX_BUFFER);
-        QR_Error::Printf("mesh vertex size %u differs from its format 0x%X (%u bytes)", aMesh->myVertexSize,
-                         aMesh->myVertexFormat, QR_GetVertexSize(aMesh->myVertexFormat));
-        return false;
-    }
-    uint32_t locSkinning = aMesh->mySetupData.mySkinning;
-    if (locSkinning > 2 || !CheckStages(aMesh, locSkinning == 0))
-    {
-        QR_Error::SetCode(QR_ERROR_MODEL_DATA);
-        return false;
-    }
-    if (locSkinning && (!(aMesh->myVertexFormat & QR_VERTEXFLAG_XYZ) || !aMesh->myVertexData))
-    {
-        QR_Error::SetCode(QR_ERROR_MODEL_DATA);
-        return false;
-    }
     if (aMesh->myIndexBuffer || aMesh->myVertexBuffer)
         return false;
     QR_Render* r = QR_Render::ourInstance;
-    uint32_t locVertexSize = locSkinning == 0 ? aMesh->myVertexSize : (locSkinning == 1 ? 32 : 48);
     aMesh->myVertexBufferVertexFormat = aMesh->myVertexFormat;
     aMesh->myIndexBuffer = r->CreateIndexBuffer(aMesh->myNumIndices, true, RefillIndices, aMesh);
-    aMesh->myVertexBuffer = r->CreateVertexBuffer(locVertexSize, aMesh->myNumVertices, true, locRefillVertices, aMesh);
-    if (aMesh->myIndexBuffer && aMesh->myVertexBuffer && RefillIndices(aMesh) && locRefillVertices(aMesh))
+    aMesh->myVertexBuffer = r->CreateVertexBuffer(aVertexSize, aMesh->myNumVertices, true, aRefill, aMesh);
+    if (aMesh->myIndexBuffer && aMesh->myVertexBuffer && RefillIndices(aMesh) && aRefill(aMesh))
         return true;
-    if (locSkinning && aMesh->myVertexBuffer)
+    if (aPackFailure && aMesh->myVertexBuffer)
     {
         QR_Error::SetCode(QR_ERROR_MODEL_DATA);
-        QR_Error::Printf("%s: a skinned vertex does not fit the packed fields", aMesh->myName ? aMesh->myName : "mesh");
+        if (*aPackFailure)
+            QR_Error::Printf("%s: %s", aMesh->myName ? aMesh->myName : "mesh", aPackFailure);
     }
     r->ReleaseIndexBuffer(aMesh->myIndexBuffer);
     r->ReleaseVertexBuffer(aMesh->myVertexBuffer);
@@ -859,9 +845,24 @@ bool QR_D3DVsVShader::PrepareMesh(QR_Mesh* aMesh)
     return false;
 }
 
-void QR_D3DVsVShader::Draw(QR_Mesh* aMesh, float aLodDistance, float aTime)
+void QR_D3DAssembledVShader::Draw(QR_Mesh* aMesh, float aLodDistance, float aTime)
 {
-    if (mySkipDrawFlag)
-        return;
-    QR_D3DNormalVShader::DrawLevel(aMesh, aLodDistance, aTime, false);
+    if (!mySkipDrawFlag)
+        QR_D3DNormalVShader::DrawLevel(aMesh, aLodDistance, aTime, false);
+}
+
+bool QR_D3DVsVShader::PrepareMesh(QR_Mesh* aMesh)
+{
+    if (!QR_D3DNormalVShader::CheckVertexSize(aMesh))
+        return false;
+    uint32_t locSkinning = aMesh->mySetupData.mySkinning;
+    if (locSkinning > 2 || !CheckStages(aMesh, locSkinning == 0) ||
+        (locSkinning && (!(aMesh->myVertexFormat & QR_VERTEXFLAG_XYZ) || !aMesh->myVertexData)))
+    {
+        QR_Error::SetCode(QR_ERROR_MODEL_DATA);
+        return false;
+    }
+    uint32_t locVertexSize = locSkinning == 0 ? aMesh->myVertexSize : (locSkinning == 1 ? 32 : 48);
+    return CreateBuffers(aMesh, locVertexSize, RefillVertices<locPackVertices>,
+                         locSkinning ? "a skinned vertex does not fit the packed fields" : nullptr);
 }

@@ -32,14 +32,15 @@ struct QR_D3DVsCompiled : QR_D3DNormalCompiled
     GFX_Shader* myVertexShader; // null for pre-transformed vertices (fixed pipeline)
 };
 
-// What the assembled kinds share: the register block of a draw.
+// What the assembled kinds share: the register block of a draw, the current record, the
+// skipping of draws whose bones do not fit, and static buffers of packed vertices.
 class QR_D3DAssembledVShader : public QR_VertexShader
 {
 public:
-    QR_D3DAssembledVShader(const char* aName)
-        : QR_VertexShader(aName, 0)
-    {
-    }
+    QR_D3DAssembledVShader(const char* aName);
+
+    void ReleaseCompiled(QR_CompiledVertexShader* aCompiled) override;
+    void Draw(QR_Mesh* aMesh, float aLodDistance, float aTime) override;
 
     // Writes c0 .. c(3 + 3 x bones) and, from aFirstBlockRegister, the block up to c95 for
     // one draw. False (nothing written) when the bones do not fit below aBoneLimit registers.
@@ -51,6 +52,45 @@ public:
     // Texture-stage words this kind can make coordinates for; false names the offending stage
     // in the error text.
     static bool CheckStages(const QR_Mesh* aMesh, bool aMatrixAllowedFlag);
+    // One product of the blend: aOp ("m4x3" or "m3x3") of aSource by a bone into aSum,
+    // through aTemp for every bone after the first.
+    struct BlendTerm
+    {
+        const char* myOp;
+        const char* mySource;
+        const char* mySum;
+        const char* myTemp;
+    };
+    // The lines that blend aNumBones bones (weights v1, indices v2) into the terms' sums;
+    // interleaved writes each term's product and sum together, otherwise products first.
+    static std::string BlendBones(uint32_t aNumBones, const BlendTerm* aTerms, uint32_t aNumTerms,
+                                  bool anInterleavedFlag);
+
+    QR_D3DVsCompiled* myCurrentRecord;
+    uint32_t myCachedFogEnable;
+    bool mySkipDrawFlag; // the last data block had more bones than the registers hold
+    QC_GrowingArray<QR_CompiledVertexShader*> myCompiledShaderList;
+
+protected:
+    // Lets go of what a record made on the device, before the record is deleted.
+    virtual void ReleaseRecord(QR_D3DVsCompiled* aRecord) {}
+    // Deletes every record and handle; for the kinds' destructors.
+    void DeleteCompiled();
+    // Sets the draw's constants; a draw whose bones do not fit is counted and skipped.
+    void SetDrawConstants(const QR_D3DVsCompiled* aRecord, QR_VertexShaderDataBlock* aDataBlock,
+                          uint32_t aFirstBlockRegister, bool aSkinnedFrameFlag);
+    // The mesh's static buffers of aVertexSize-byte vertices written by aRefill. False
+    // releases both; when the vertices could not be written, a non-null aPackFailure sets the
+    // model-data code and, when not empty, the error text.
+    static bool CreateBuffers(QR_Mesh* aMesh, uint32_t aVertexSize, bool (*aRefill)(void*), const char* aPackFailure);
+    // A refill callback: the mesh's vertex buffer locked and written by Pack.
+    template <bool (*Pack)(const QR_Mesh*, uint8_t*)> static bool RefillVertices(void* aMesh)
+    {
+        return LockAndPack((QR_Mesh*)aMesh, Pack);
+    }
+
+private:
+    static bool LockAndPack(QR_Mesh* aMesh, bool (*aPack)(const QR_Mesh*, uint8_t*));
 };
 
 class QR_D3DVsVShader : public QR_D3DAssembledVShader
@@ -67,34 +107,21 @@ public:
     void ReleaseDeviceObjects() override;
     bool RestoreDeviceObjects() override;
     QR_CompiledVertexShader* Compile(const QR_VertexShaderSetupData& aSetup) override;
-    void ReleaseCompiled(QR_CompiledVertexShader* aCompiled) override;
     void Begin(QR_CompiledVertexShader* aCompiled) override;
     void SetDataBlock(QR_VertexShaderDataBlock* aDataBlock) override;
     bool PrepareMesh(QR_Mesh* aMesh) override;
-    void Draw(QR_Mesh* aMesh, float aLodDistance, float aTime) override;
 
-    // The program text of an unskinned record (lines end in CR LF).
-    static std::string WriteProgram(const QR_D3DVsCompiled& aRecord);
-    static const char* TwoBoneProgram();
-    static const char* FourBoneProgram();
-    // Packs a skinned mesh's vertices into the layout of its program (32 or 48 bytes each).
-    static bool PackSkinned(const QR_Mesh* aMesh, uint8_t* aDest);
-
-    QR_D3DVsCompiled* myCurrentRecord;
     GFX_VertexDecl* myCurrentDeclaration;
     GFX_Shader* myCurrentShader;
-    uint32_t myCachedFogEnable;
-    bool mySkipDrawFlag; // the last data block had more bones than the registers hold
     GFX_VertexDecl* myTwoBoneDeclaration;
     GFX_Shader* myTwoBoneShader;
     GFX_VertexDecl* myFourBoneDeclaration;
     GFX_Shader* myFourBoneShader;
-    QC_GrowingArray<QR_CompiledVertexShader*> myCompiledShaderList;
 
 private:
     bool BuildSharedPrograms();
     void ReleaseSharedPrograms();
     bool BuildRecord(QR_D3DVsCompiled* aRecord);
-    void ReleaseRecord(QR_D3DVsCompiled* aRecord);
+    void ReleaseRecord(QR_D3DVsCompiled* aRecord) override;
     void ResetCaches();
 };

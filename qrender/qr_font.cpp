@@ -21,6 +21,7 @@
 #include "qrender/qr_render.h"
 #include "qrender/qr_surface.h"
 #include "qrender/qr_texture.h"
+#include "qrender/qr_vertex.h"
 #include "qrender/qr_view.h"
 
 
@@ -207,14 +208,6 @@ bool QR_Font::PackGlyphs(const char* aCharacters, const uint32_t* aPixels, int32
 
 namespace
 {
-struct locVertex
-{
-    float myX, myY, myZ, myRhw;
-    uint32_t myColor;
-    float myU, myV;
-};
-static_assert(sizeof(locVertex) == 28, "pre-transformed vertex with colour and one uv set");
-
 // Most characters of one reservation of the dynamic buffers.
 const uint32_t BATCH_CHARACTERS = 1024;
 
@@ -244,7 +237,7 @@ public:
         (void)g;
         if (myUsed == myRoom && !(Flush(), Reserve(aCharactersLeft)))
             return false;
-        locVertex* v = myVertices + 4 * myUsed;
+        QR_ScreenVertex* v = myVertices + 4 * myUsed;
         v[0] = {x0, y0, 0.5f, 0.5f, aColor, lu, tv};
         v[1] = {x1, y0, 0.5f, 0.5f, aColor, ru, tv};
         v[2] = {x1, y1, 0.5f, 0.5f, aColor, ru, bv};
@@ -275,19 +268,19 @@ private:
         if (!locBuffer || !myRender->myDynamicIndexBuffer)
             return false;
         uint32_t n = aCharacters < BATCH_CHARACTERS ? aCharacters : BATCH_CHARACTERS;
-        locBuffer->myVertexSize = sizeof(locVertex);
+        locBuffer->myVertexSize = sizeof(QR_ScreenVertex);
         void* locOut = nullptr;
         if (!myRender->AppendIndexedVertices(locBuffer, myRender->myDynamicIndexBuffer, &locOut, 4 * n, &myIndices,
                                              6 * n, &myBase))
             return false;
-        myVertices = (locVertex*)locOut;
+        myVertices = (QR_ScreenVertex*)locOut;
         myRoom = n;
         return true;
     }
     QR_Render* myRender;
     QR_SurfaceInstance* myPage = nullptr;
     uint32_t myColor = 0;
-    locVertex* myVertices = nullptr;
+    QR_ScreenVertex* myVertices = nullptr;
     uint16_t* myIndices = nullptr;
     uint32_t myBase = 0;
     uint32_t myUsed = 0;

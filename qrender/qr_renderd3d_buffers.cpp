@@ -245,6 +245,21 @@ void QR_RenderD3D::ReleaseIndexBuffer(QR_IndexBuffer* anIndexBuffer)
     delete anIndexBuffer;
 }
 
+// Locks aSize bytes from anOffset of a device buffer, discarding a dynamic one; marks it locked.
+static bool locLock(GFX_Buffer* aBuffer, uint8_t* aLockedFlag, bool aStaticFlag, uint32_t anOffset, uint32_t aSize,
+                    void** anOut)
+{
+    QC_ASSERT(!*aLockedFlag);
+    uint32_t locFlags = aStaticFlag ? 0u : (uint32_t)GFX_LOCK_DISCARD;
+    if (aSize == 0 || !QR_RenderD3D::ourDevice->LockBuffer(aBuffer, anOffset, aSize, locFlags, anOut))
+    {
+        QR_Error::SetCode(QR_ERROR_VERTEX_BUFFER);
+        return false;
+    }
+    *aLockedFlag = 1;
+    return true;
+}
+
 bool QR_RenderD3D::LockVertexBuffer(QR_VertexBuffer* aVertexBuffer, void** anOut, int32_t aStartVertex,
                                     int32_t aNumVertices)
 {
@@ -254,17 +269,9 @@ bool QR_RenderD3D::LockVertexBuffer(QR_VertexBuffer* aVertexBuffer, void** anOut
     QC_ASSERT(aStartVertex + aNumVertices <= (int) aVertexBuffer->myNumVertices);
     if (!ourDevice)
         return locNoDevice();
-    QC_ASSERT(!curVB->myVBLockedFlag);
-    uint32_t locFlags = aVertexBuffer->myIsStaticBufferFlag ? 0u : (uint32_t)GFX_LOCK_DISCARD;
-    uint32_t locSize = (uint32_t)aNumVertices * aVertexBuffer->myVertexSize;
-    if (locSize == 0 || !ourDevice->LockBuffer(curVB->myBuffer, (uint32_t)aStartVertex * aVertexBuffer->myVertexSize,
-                                               locSize, locFlags, anOut))
-    {
-        QR_Error::SetCode(QR_ERROR_VERTEX_BUFFER);
-        return false;
-    }
-    curVB->myVBLockedFlag = 1;
-    return true;
+    return locLock(curVB->myBuffer, &curVB->myVBLockedFlag, aVertexBuffer->myIsStaticBufferFlag,
+                   (uint32_t)aStartVertex * aVertexBuffer->myVertexSize,
+                   (uint32_t)aNumVertices * aVertexBuffer->myVertexSize, anOut);
 }
 
 void QR_RenderD3D::UnlockVertexBuffer(QR_VertexBuffer* aVertexBuffer)
@@ -273,8 +280,7 @@ void QR_RenderD3D::UnlockVertexBuffer(QR_VertexBuffer* aVertexBuffer)
     if (!ourDevice)
         return;
     QC_ASSERT(curVB->myVBLockedFlag);
-    ourDevice->UnlockBuffer(curVB->myBuffer);
-    curVB->myVBLockedFlag = 0;
+    locUnlock(curVB->myBuffer, &curVB->myVBLockedFlag);
 }
 
 bool QR_RenderD3D::LockIndexBuffer(QR_IndexBuffer* anIndexBuffer, uint16_t** anOut, int32_t aStartIndex,
@@ -286,18 +292,11 @@ bool QR_RenderD3D::LockIndexBuffer(QR_IndexBuffer* anIndexBuffer, uint16_t** anO
     QC_ASSERT(aStartIndex + aNumIndices <= (int) anIndexBuffer->myLength);
     if (!ourDevice)
         return locNoDevice();
-    QC_ASSERT(!curIB->myIBLockedFlag);
-    uint32_t locFlags = anIndexBuffer->myIsStaticBufferFlag ? 0u : (uint32_t)GFX_LOCK_DISCARD;
     void* locData = nullptr;
-    if (aNumIndices == 0 ||
-        !ourDevice->LockBuffer(curIB->myBuffer, 2 * (uint32_t)aStartIndex, 2 * (uint32_t)aNumIndices, locFlags,
-                               &locData))
-    {
-        QR_Error::SetCode(QR_ERROR_VERTEX_BUFFER);
+    if (!locLock(curIB->myBuffer, &curIB->myIBLockedFlag, anIndexBuffer->myIsStaticBufferFlag,
+                 2 * (uint32_t)aStartIndex, 2 * (uint32_t)aNumIndices, &locData))
         return false;
-    }
     *anOut = (uint16_t*)locData;
-    curIB->myIBLockedFlag = 1;
     return true;
 }
 
@@ -308,8 +307,7 @@ void QR_RenderD3D::UnlockIndexBuffer(QR_IndexBuffer* anIndexBuffer)
         return;
     QC_ASSERT(curIB->myIBLockedFlag);
     QC_ASSERT(anIndexBuffer->myIsStaticBufferFlag);
-    ourDevice->UnlockBuffer(curIB->myBuffer);
-    curIB->myIBLockedFlag = 0;
+    locUnlock(curIB->myBuffer, &curIB->myIBLockedFlag);
 }
 
 // [SECTION] Appends -------------------------------------------------------------------------

@@ -122,7 +122,7 @@ struct QR_ShaderText
 
 static char ourLastShaderText[locShaderLimit + 1];
 
-const char* QR_RenderD3D::LastPixelShaderText()
+const char* QR_LastPixelShaderText()
 {
     return ourLastShaderText;
 }

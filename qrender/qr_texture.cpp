@@ -3,8 +3,8 @@
 // the mip-map chain).
 //
 // [SECTION] The list
-// [SECTION] Loading
 // [SECTION] Sizing, resampling and mip-maps
+// [SECTION] Loading
 #include "qrender/qr_texture.h"
 
 #include <new>
@@ -164,14 +164,14 @@ void QR_Texture::FreePixels(void* aPixels)
     delete[] (uint32_t*)aPixels;
 }
 
-// [SECTION] Loading ---------------------------------------------------------------------------
-
 bool QR_Texture::Fail(uint32_t aCode)
 {
     QR_Error::SetCode(aCode);
     QR_Error::Printf("File: '%s'", myName);
     return false;
 }
+
+// [SECTION] Sizing, resampling and mip-maps ---------------------------------------------------
 
 static int32_t locRoundUpToPow2(int32_t aSide)
 {
@@ -285,6 +285,8 @@ struct locPixels
     }
 };
 } // namespace
+
+// [SECTION] Loading ---------------------------------------------------------------------------
 
 // A render target's size comes from the record at its first load.
 static bool locSizeRenderTarget(QR_Texture* t, const QR_TexturePixels* aPixels)

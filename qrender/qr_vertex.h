@@ -33,6 +33,15 @@ const uint32_t QR_VERTEXFLAG_WEIGHTMASK = 0x6;
 const uint32_t QR_VERTEXFLAG_UVMASK = 0x3C0;
 const uint32_t QR_MAX_DECLARATION_ELEMENTS = 64;
 
+// A pre-transformed vertex with a colour and one coordinate set: what bitmaps and text draw.
+struct QR_ScreenVertex
+{
+    float myX, myY, myZ, myRhw;
+    uint32_t myColor;
+    float myU, myV;
+};
+static_assert(sizeof(QR_ScreenVertex) == 28, "pre-transformed vertex with colour and one uv set");
+
 inline uint32_t QR_GetVertexWeightCount(uint32_t aFormat) { return (aFormat & QR_VERTEXFLAG_WEIGHTMASK) >> 1; }
 inline uint32_t QR_GetVertexUVCount(uint32_t aFormat) { return (aFormat & QR_VERTEXFLAG_UVMASK) >> 6; }
 

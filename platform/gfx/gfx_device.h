@@ -697,7 +697,6 @@ public:
     // thread may use the device; that thread's first call takes it.
     virtual void ReleaseContext() {}
 
-    virtual const GFX_DeviceDesc& GetDesc() const = 0;
     virtual const GFX_Caps& GetCaps() const = 0;
     virtual void EvictManagedResources() = 0;
 
@@ -720,9 +719,6 @@ public:
     virtual GFX_Surface* GetTextureSurface(GFX_Texture* aTexture, GFX_CubeFace aFace, uint32_t aLevel) = 0;
     virtual GFX_Surface* CreateDepthStencilSurface(uint32_t aWidth, uint32_t aHeight, GFX_Format aFormat) = 0;
     virtual void ReleaseSurface(GFX_Surface* aSurface) = 0;
-    // The device's own back buffer and depth-stencil surface (null without one): no release.
-    virtual GFX_Surface* GetBackBuffer() = 0;
-    virtual GFX_Surface* GetAutoDepthStencil() = 0;
     virtual bool SetRenderTarget(GFX_Surface* aSurface) = 0; // null: the back buffer
     virtual bool SetDepthStencilSurface(GFX_Surface* aSurface) = 0;
     virtual GFX_Surface* GetRenderTarget() = 0;
@@ -763,7 +759,6 @@ public:
     virtual bool LightEnable(uint32_t anIndex, bool anEnableFlag) = 0;
     virtual void SetMaterial(const GFX_Material& aMaterial) = 0;
     virtual void SetViewport(const GFX_Viewport& aViewport) = 0;
-    virtual const GFX_Viewport& GetViewport() const = 0;
     virtual void SetScissorRect(const GFX_Rect& aRect) = 0;
 
     // State blocks: everything set between Begin and End is recorded; Apply replays it.

@@ -146,10 +146,7 @@ public:
     GFX_ErrorCode TestCooperativeLevel() override;
     bool Reset(const GFX_DeviceDesc& aDesc) override;
     bool ResizeBackBuffer(uint32_t aWidth, uint32_t aHeight) override;
-    // See GFX_LoseDevice.
-    void MakeLost(uint32_t aLostCallsBeforeResettable);
     uint32_t GetLiveObjectCount() const override;
-    const GFX_DeviceDesc& GetDesc() const override { return myDesc; }
     const GFX_Caps& GetCaps() const override { return myCaps; }
     void EvictManagedResources() override;
 
@@ -168,8 +165,6 @@ public:
     GFX_Surface* GetTextureSurface(GFX_Texture* aTexture, GFX_CubeFace aFace, uint32_t aLevel) override;
     GFX_Surface* CreateDepthStencilSurface(uint32_t aWidth, uint32_t aHeight, GFX_Format aFormat) override;
     void ReleaseSurface(GFX_Surface* aSurface) override;
-    GFX_Surface* GetBackBuffer() override { return &myBackBuffer; }
-    GFX_Surface* GetAutoDepthStencil() override { return myDesc.myAutoDepthStencilFlag ? &myAutoDepth : nullptr; }
     bool SetRenderTarget(GFX_Surface* aSurface) override;
     bool SetDepthStencilSurface(GFX_Surface* aSurface) override;
     GFX_Surface* GetRenderTarget() override { return myRenderTarget; }
@@ -206,7 +201,6 @@ public:
     bool LightEnable(uint32_t anIndex, bool anEnableFlag) override;
     void SetMaterial(const GFX_Material& aMaterial) override;
     void SetViewport(const GFX_Viewport& aViewport) override;
-    const GFX_Viewport& GetViewport() const override { return myState.myViewport; }
     void SetScissorRect(const GFX_Rect& aRect) override;
 
     bool BeginStateBlock() override;
@@ -232,6 +226,8 @@ public:
     bool Init();
 
 protected:
+    friend struct GFX_TestProbe; // what tests reach (tests/gfx_testsupport.cpp)
+
     struct DrawCall
     {
         GFX_PrimitiveType myType;

@@ -15,6 +15,7 @@
 #include "qrender/qr_vertex.h"
 #include "qrender/qr_vertexshader.h"
 #include "qrender/qr_view.h"
+#include "qrender/tests/qr_probe.h"
 
 class BufferTest : public RecordingRender
 {
@@ -446,13 +447,13 @@ TEST_F(BufferTest, BufferFormatReadsOnlyWhatTheSurfaceUses)
     m.mySetupData.myUVs[0] = UV_VERTEX_UVSET_1;
     m.mySetupData.myLighting = 0;
     // A mesh that reads only set 1 keeps sets 0 and 1, so set 1 stays set 1.
-    EXPECT_EQ(QR_D3DNormalVShader::BufferFormat(&m),
+    EXPECT_EQ(QR_NormalBufferFormat(&m),
               (uint32_t)(QR_VERTEXFLAG_XYZ | QR_VERTEXFLAG_DIFFUSE | QR_VERTEXFLAG_UV2));
     m.mySetupData.myLighting = 1;
-    EXPECT_TRUE(QR_D3DNormalVShader::BufferFormat(&m) & QR_VERTEXFLAG_NORMAL);
+    EXPECT_TRUE(QR_NormalBufferFormat(&m) & QR_VERTEXFLAG_NORMAL);
     m.mySetupData.myLighting = 0;
     m.mySetupData.myUVs[0] = UV_CAMERASPACE_NORMAL;
-    EXPECT_EQ(QR_D3DNormalVShader::BufferFormat(&m),
+    EXPECT_EQ(QR_NormalBufferFormat(&m),
               (uint32_t)(QR_VERTEXFLAG_XYZ | QR_VERTEXFLAG_DIFFUSE | QR_VERTEXFLAG_NORMAL));
     m.mySurface = nullptr;
     QR_Surface::Release(locSurface);
@@ -466,7 +467,7 @@ TEST_F(BufferTest, FillingDefaultsMissingComponents)
     m.myVertexFormat = 0x49;
     m.myVertexBufferVertexFormat = QR_VERTEXFLAG_XYZ | QR_VERTEXFLAG_DIFFUSE | QR_VERTEXFLAG_UV2;
     uint8_t locOut[36];
-    QR_D3DNormalVShader::FillVertices(&m, locOut);
+    QR_NormalFillVertices(&m, locOut);
     float p[3];
     uint32_t locColor;
     float uv[4];

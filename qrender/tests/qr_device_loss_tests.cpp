@@ -4,7 +4,7 @@
 
 #include <string.h>
 
-#include "platform/gfx/gfx_testsupport.h"
+#include "platform/gfx/tests/gfx_testsupport.h"
 #include "qrender/qr_error.h"
 #include "qrender/qr_mesh.h"
 #include "qrender/qr_vertex.h"
@@ -258,7 +258,7 @@ TEST_F(DeviceLossTest, FailedReCreationSkipsFramesUntilARestoreSucceeds)
     for (const char* s : {"refill", "textures reload", "surfaces recompile", "meshes compile", "callback restore"})
         locExpected.push_back(s);
     EXPECT_EQ(ourOrder, locExpected);
-    EXPECT_EQ(QR_RenderD3D::ourDevice->GetDesc().myWidth, 64u);
+    EXPECT_EQ(GFX_DeviceDescOf(QR_RenderD3D::ourDevice).myWidth, 64u);
     EXPECT_EQ(R()->myRenderSettings.myWidth, 64);
     EXPECT_NE(locOwnVB->myDeviceBuffer, nullptr);
     EXPECT_NE(myMesh->myVertexBuffer->myDeviceBuffer, nullptr);
@@ -307,14 +307,14 @@ TEST_F(DeviceLossTest, RefusedSettingsLeaveThePreviousOnesForTheNextFrame)
     int locBefore = locFrames;
     R()->BeginFrame();
     ASSERT_NE(QR_RenderD3D::ourDevice, nullptr);
-    EXPECT_EQ(QR_RenderD3D::ourDevice->GetDesc().myWidth, 64u);
+    EXPECT_EQ(GFX_DeviceDescOf(QR_RenderD3D::ourDevice).myWidth, 64u);
     R()->EndFrame();
     EXPECT_EQ(locFrames, locBefore + 1);
 
     // Accepted settings after that are taken as usual.
     EXPECT_TRUE(R()->ChangeSettings(&locSettings));
     EXPECT_EQ(locSettings.myBitsPerPixel, 32);
-    EXPECT_EQ(QR_RenderD3D::ourDevice->GetDesc().myWidth, 32u);
+    EXPECT_EQ(GFX_DeviceDescOf(QR_RenderD3D::ourDevice).myWidth, 32u);
 }
 
 TEST_F(DeviceLossTest, FailedRestoreDropsTheNewDeviceAndTheNextFrameTriesAgain)
@@ -345,8 +345,8 @@ TEST_F(DeviceLossTest, FailedRestoreDropsTheNewDeviceAndTheNextFrameTriesAgain)
 
     R()->BeginFrame();
     ASSERT_NE(QR_RenderD3D::ourDevice, nullptr);
-    EXPECT_EQ(QR_RenderD3D::ourDevice->GetDesc().myWidth, 32u);
-    EXPECT_EQ(QR_RenderD3D::ourDevice->GetDesc().myHeight, 24u);
+    EXPECT_EQ(GFX_DeviceDescOf(QR_RenderD3D::ourDevice).myWidth, 32u);
+    EXPECT_EQ(GFX_DeviceDescOf(QR_RenderD3D::ourDevice).myHeight, 24u);
     EXPECT_EQ(R()->myRenderSettings.myPosX, 3);
     DrawFrameContents(0x0000FF);
     R()->EndFrame();
@@ -373,7 +373,7 @@ TEST_F(DeviceLossTest, AResizeKeepsTheDeviceAndEverythingMadeOnIt)
     EXPECT_TRUE(ourOrder.empty()); // nothing released, reloaded or told
     EXPECT_EQ(myMesh->myVertexBuffer->myDeviceBuffer, locBuffer);
     EXPECT_EQ(Count("ResizeBackBuffer 40x30"), 1);
-    EXPECT_EQ(locDevice->GetDesc().myWidth, 40u);
+    EXPECT_EQ(GFX_DeviceDescOf(locDevice).myWidth, 40u);
     EXPECT_EQ(R()->myRenderSettings.myPosX, 3);
 
     // The frames cover the new size.

@@ -9,7 +9,7 @@
 #include <sys/stat.h>
 #include <vector>
 
-#include "platform/gfx/gfx_testsupport.h"
+#include "platform/gfx/tests/gfx_testsupport.h"
 #include "qfile/render/qf_file.h"
 #include "qr_qrb_writer.h"
 #include "qrender/qr_error.h"

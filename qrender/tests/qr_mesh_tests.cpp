@@ -8,7 +8,7 @@
 #include <string>
 #include <sys/stat.h>
 
-#include "platform/gfx/gfx_testsupport.h"
+#include "platform/gfx/tests/gfx_testsupport.h"
 #include "qfile/render/qf_file.h"
 #include "qr_qrb_writer.h"
 #include "qr_render_test_util.h"

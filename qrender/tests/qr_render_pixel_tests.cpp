@@ -10,7 +10,7 @@
 #include <sys/stat.h>
 #include <vector>
 
-#include "platform/gfx/gfx_testsupport.h"
+#include "platform/gfx/tests/gfx_testsupport.h"
 #include "qrender/qr_mesh.h"
 #include "qrender/qr_render.h"
 #include "qrender/qr_renderd3d.h"

@@ -4,7 +4,7 @@
 
 #include <string.h>
 
-#include "platform/gfx/gfx_testsupport.h"
+#include "platform/gfx/tests/gfx_testsupport.h"
 #include "qrender/qr_error.h"
 #include "qrender/qr_expressions.h"
 #include "qrender/qr_vertexshader.h"
@@ -356,7 +356,7 @@ TEST_F(RecordingRender, ChangeSettingsRecreatesTheDeviceAndWritesBack)
     locSettings.myBitsPerPixel = 16;
     ASSERT_TRUE(R()->ChangeSettings(&locSettings));
     EXPECT_EQ(locSettings.myBitsPerPixel, 32);
-    EXPECT_EQ(QR_RenderD3D::ourDevice->GetDesc().myWidth, 32u);
+    EXPECT_EQ(GFX_DeviceDescOf(QR_RenderD3D::ourDevice).myWidth, 32u);
     EXPECT_TRUE(R()->SetWindowRect(5, 6, 32, 24)); // same size: only moved
     EXPECT_EQ(R()->myRenderSettings.myPosX, 5);
 }

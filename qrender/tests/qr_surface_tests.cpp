@@ -4,12 +4,13 @@
 
 #include <filesystem>
 
-#include "platform/gfx/gfx_testsupport.h"
+#include "platform/gfx/tests/gfx_testsupport.h"
 #include "qrender/qr_error.h"
 #include "qrender/qr_surface.h"
 #include "qrender/qr_texture.h"
 #include "qrender/qr_view.h"
 #include "qrender/tests/qr_image_writers.h"
+#include "qrender/tests/qr_probe.h"
 #include "qrender/tests/qr_render_test_util.h"
 
 namespace
@@ -363,7 +364,7 @@ TEST_F(SurfaceTest, PixelShaderTexts)
     QR_CompiledStageBlock locSolid = *QR_Surface::Find("internal_solid")->myPass->myBlock;
     locSolid.myPixelShader = nullptr;
     ASSERT_TRUE(QR_RenderD3D::WritePixelShader(&locSolid));
-    EXPECT_STREQ(QR_RenderD3D::LastPixelShaderText(), "ps_1_1\r\ntex t0\r\nmul_sat r0.rgb, t0, v0\r\n+mov_sat r0.a, v0\r\n");
+    EXPECT_STREQ(QR_LastPixelShaderText(), "ps_1_1\r\ntex t0\r\nmul_sat r0.rgb, t0, v0\r\n+mov_sat r0.a, v0\r\n");
     QR_RenderD3D::ReleaseStageBlock(&locSolid);
 
     // DOT3 reads the biased constant; "1-" is one minus; LERP has no ps_1_1 form.
@@ -372,12 +373,12 @@ TEST_F(SurfaceTest, PixelShaderTexts)
     b.myStages[0].myWords[C1] = b.myStages[0].myWords[A1] = GFX_TA_TFACTOR;
     b.myStages[0].myWords[C2] = b.myStages[0].myWords[A2] = GFX_TA_TEXTURE;
     ASSERT_TRUE(QR_RenderD3D::WritePixelShader(&b));
-    EXPECT_NE(std::string(QR_RenderD3D::LastPixelShaderText()).find("dp3_sat r0.rgba, c1, t0_bx2\r\n"), std::string::npos);
+    EXPECT_NE(std::string(QR_LastPixelShaderText()).find("dp3_sat r0.rgba, c1, t0_bx2\r\n"), std::string::npos);
     QR_RenderD3D::ReleaseStageBlock(&b);
     b.myStages[0].myWords[CO] = b.myStages[0].myWords[AO] = GFX_TOP_MODULATE;
     b.myStages[0].myWords[C1] = b.myStages[0].myWords[A1] = GFX_TA_DIFFUSE | GFX_TA_COMPLEMENT;
     ASSERT_TRUE(QR_RenderD3D::WritePixelShader(&b));
-    EXPECT_NE(std::string(QR_RenderD3D::LastPixelShaderText()).find("mul_sat r0.rgba, 1-v0, t0\r\n"), std::string::npos);
+    EXPECT_NE(std::string(QR_LastPixelShaderText()).find("mul_sat r0.rgba, 1-v0, t0\r\n"), std::string::npos);
     QR_RenderD3D::ReleaseStageBlock(&b);
     b.myStages[0].myWords[CO] = GFX_TOP_LERP;
     EXPECT_FALSE(QR_RenderD3D::WritePixelShader(&b));
@@ -385,21 +386,21 @@ TEST_F(SurfaceTest, PixelShaderTexts)
     // ps_1_2 from template text, operands with blanks or commas.
     s = Compile(Header(locStone) + Pass("0\n", "mul_clamp temp0.rgba, texture0.rgba, vertex0.rgba\n"));
     ASSERT_NE(s, nullptr) << QR_Error::ourCode << " " << GFX_GetLastErrorDetail();
-    EXPECT_STREQ(QR_RenderD3D::LastPixelShaderText(), "ps_1_2\r\ntex t0\r\nmul_sat r0.rgba, t0, v0\r\n");
+    EXPECT_STREQ(QR_LastPixelShaderText(), "ps_1_2\r\ntex t0\r\nmul_sat r0.rgba, t0, v0\r\n");
     EXPECT_TRUE(s->myUsesSpecularColor);
     QR_Surface::Release(s);
     s = Compile(Header(locStone) + Pass("0\n", "MUL_CLAMP TEMP0.RGB TEXTURE0.RGB VERTEX0.RGB\n"));
     ASSERT_NE(s, nullptr);
-    EXPECT_STREQ(QR_RenderD3D::LastPixelShaderText(), "ps_1_2\r\ntex t0\r\nmul_sat r0.rgb, t0, v0\r\n+mov r0.a, c0.a\r\n");
+    EXPECT_STREQ(QR_LastPixelShaderText(), "ps_1_2\r\ntex t0\r\nmul_sat r0.rgb, t0, v0\r\n+mov r0.a, c0.a\r\n");
     QR_Surface::Release(s);
     s = Compile(Header("BUMPMAP $bump\nTEXTURE $stone\n") + Pass("0\n1\n", "mov_clamp temp0.rgba texture1.rgba\n"));
     ASSERT_NE(s, nullptr) << GFX_GetLastErrorDetail();
-    EXPECT_STREQ(QR_RenderD3D::LastPixelShaderText(), "ps_1_2\r\ntex t0\r\ntexbem t1, t0\r\nmov_sat r0.rgba, t1\r\n");
+    EXPECT_STREQ(QR_LastPixelShaderText(), "ps_1_2\r\ntex t0\r\ntexbem t1, t0\r\nmov_sat r0.rgba, t1\r\n");
     QR_Surface::Release(s);
     s = Compile(Header("TEXTURE $bump\nTEXTURE $stone\nTEXTURE $detail\n") +
                 Pass("0\n1 DOT3CALC\n2 DOT3TEX\n", "mov_clamp temp0.rgba texture2.rgba\n"));
     ASSERT_NE(s, nullptr) << GFX_GetLastErrorDetail();
-    EXPECT_NE(std::string(QR_RenderD3D::LastPixelShaderText()).find("texdp3 t1, t0_bx2\r\ntexdp3tex t2, t0_bx2\r\n"),
+    EXPECT_NE(std::string(QR_LastPixelShaderText()).find("texdp3 t1, t0_bx2\r\ntexdp3tex t2, t0_bx2\r\n"),
               std::string::npos);
     QR_Surface::Release(s);
 

@@ -7,7 +7,7 @@
 
 #include <filesystem>
 
-#include "platform/gfx/gfx_testsupport.h"
+#include "platform/gfx/tests/gfx_testsupport.h"
 #include "qrender/qr_error.h"
 #include "qrender/qr_texture.h"
 #include "qrender/tests/qr_image_writers.h"

@@ -5,8 +5,9 @@
 #include <string>
 #include <sys/stat.h>
 
-#include "platform/gfx/gfx_testsupport.h"
+#include "platform/gfx/tests/gfx_testsupport.h"
 #include "qfile/render/qf_file.h"
+#include "qrender/tests/qr_probe.h"
 #include "qr_qrb_writer.h"
 #include "qr_render_test_util.h"
 #include "qrender/qr_d3dvs_vshader.h"
@@ -37,7 +38,7 @@ bool locHas(const std::string& aText, const char* aLine)
 
 TEST(VsProgramText, TexturedLitMeshReadsItsSetAndEndsWithTheLightBlock)
 {
-    std::string t = QR_D3DVsVShader::WriteProgram(locRecord(0x49, 1, 1, UV_VERTEX_UVSET_0, 0));
+    std::string t = QR_VsProgramText(locRecord(0x49, 1, 1, UV_VERTEX_UVSET_0, 0));
     EXPECT_EQ(t.compare(0, 8, "vs_1_1\r\n"), 0);
     EXPECT_TRUE(locHas(t, "dcl_position v0"));
     EXPECT_TRUE(locHas(t, "dcl_normal v3"));
@@ -53,13 +54,13 @@ TEST(VsProgramText, TexturedLitMeshReadsItsSetAndEndsWithTheLightBlock)
 
 TEST(VsProgramText, ColouredMeshWithoutNormalKeepsItsColour)
 {
-    std::string t = QR_D3DVsVShader::WriteProgram(locRecord(0x51, 0, 1, UV_VERTEX_UVSET_0, 1));
+    std::string t = QR_VsProgramText(locRecord(0x51, 0, 1, UV_VERTEX_UVSET_0, 1));
     EXPECT_TRUE(locHas(t, "dcl_color v10"));
     EXPECT_TRUE(locHas(t, "mov oD0, v10"));
     EXPECT_TRUE(locHas(t, "mov oD1, c93"));
     EXPECT_TRUE(locHas(t, "mad oFog, r1.x, c94.z, c94.w")); // range fog
     // Lit without a normal: the ambient light only, times the colour.
-    std::string l = QR_D3DVsVShader::WriteProgram(locRecord(0x51, 1, 0, 0, 0));
+    std::string l = QR_VsProgramText(locRecord(0x51, 1, 0, 0, 0));
     EXPECT_TRUE(locHas(l, "mul r0, c79, v10"));
     EXPECT_TRUE(locHas(l, "mov r0.w, v10.w"));
 }
@@ -68,25 +69,25 @@ TEST(VsProgramText, MatrixAndProjectiveStages)
 {
     QR_D3DVsCompiled r = locRecord(0xC9, 0, 2, UV_VERTEX_UVSET_1 | UV_TEXTUREMATRIX, 0);
     r.myUVs[1] = UV_CAMERASPACE_POSITION | UV_TEXTUREMATRIX | UV_THREECOMPONENTS | UV_PROJECTED;
-    std::string t = QR_D3DVsVShader::WriteProgram(r);
+    std::string t = QR_VsProgramText(r);
     EXPECT_TRUE(locHas(t, "m3x2 oT0, v6.xyw, c60"));
     EXPECT_TRUE(locHas(t, "m4x4 r2, v0, c64"));
     EXPECT_TRUE(locHas(t, "mov oT1, r1"));
     // Sets past the fourth are not declared (their registers belong to the colour).
-    std::string e = QR_D3DVsVShader::WriteProgram(locRecord(0x1D9, 0, 0, 0, 0));
+    std::string e = QR_VsProgramText(locRecord(0x1D9, 0, 0, 0, 0));
     EXPECT_TRUE(locHas(e, "dcl_texcoord3 v8"));
     EXPECT_FALSE(locHas(e, "dcl_texcoord5 v10"));
 }
 
 TEST(VsProgramText, SkinningProgramsUnpackAndScale)
 {
-    std::string t2 = QR_D3DVsVShader::TwoBoneProgram();
+    std::string t2 = QR_VsSkinningProgramText(1);
     EXPECT_TRUE(locHas(t2, "mad r10, v3, c94.y, c94.x"));
     EXPECT_TRUE(locHas(t2, "mul r11, v0, c95.x"));
     EXPECT_TRUE(locHas(t2, "m4x3 r0.xyz, r11, c[a0.x + 4]"));
     EXPECT_TRUE(locHas(t2, "mul oT0.xy, v7.xy, c95.y"));
     EXPECT_TRUE(locHas(t2, "mul oT1.xy, v8.xy, c95.y"));
-    std::string t4 = QR_D3DVsVShader::FourBoneProgram();
+    std::string t4 = QR_VsSkinningProgramText(2);
     EXPECT_TRUE(locHas(t4, "mov a0.x, v2.w"));
     EXPECT_FALSE(locHas(t4, "mul r11, v0, c95.x"));
 }
@@ -242,7 +243,7 @@ TEST_F(VsKindTest, SpecularColourInTheFormatIsLeftOut)
     ASSERT_TRUE(locOk) << QR_Error::ourCode;
     EXPECT_EQ(m->myVertexBuffer->myVertexSize, 36u);
     QR_D3DVsCompiled r = *(QR_D3DVsCompiled*)m->myCompiledVertexShader->myRecord;
-    std::string t = QR_D3DVsVShader::WriteProgram(r);
+    std::string t = QR_VsProgramText(r);
     EXPECT_EQ(t.find("v11"), std::string::npos);
     EXPECT_TRUE(locHas(t, "dcl_texcoord0 v5"));
 }

@@ -13,6 +13,7 @@
 #include "modeleditor/tests/me_lwfixture.h"
 #include "modeleditor/tests/me_testmodel.h"
 #include "platform/gfx/gfx_device.h"
+#include "platform/gfx/tests/gfx_testsupport.h"
 #include "qrender/qr_render.h"
 #include "qrender/qr_renderd3d.h"
 #include "qrender/qr_view.h"
@@ -1042,8 +1043,8 @@ TEST_F(PranvelTest, AResizedViewKeepsTheDeviceAndShowsTheModelAtTheNewSize)
     EXPECT_EQ(QR_RenderD3D::ourDevice, locDevice);
     EXPECT_EQ(locDevice->GetLiveObjectCount(), locLive);
     EXPECT_EQ(locDevice->GetRenderState(GFX_RS_DITHERENABLE), 1u);
-    EXPECT_EQ(locDevice->GetDesc().myWidth, 400u);
-    EXPECT_EQ(locDevice->GetDesc().myHeight, 300u);
+    EXPECT_EQ(GFX_DeviceDescOf(locDevice).myWidth, 400u);
+    EXPECT_EQ(GFX_DeviceDescOf(locDevice).myHeight, 300u);
     View()->Tick(PRANVEL_RENDER_TIMER);
     View()->Tick(PRANVEL_RENDER_TIMER);
     QImage locGrab = myView->grab().toImage();

@@ -7,6 +7,7 @@
 // [SECTION] Shader inputs and coordinates
 // [SECTION] Bump mapping
 #include "platform/gfx/gfx_device.h"
+#include "platform/gfx/tests/gfx_testsupport.h"
 
 #include <gtest/gtest.h>
 
@@ -147,7 +148,7 @@ public:
                 s.mySetUp(*this);
             Draw(s);
             uint32_t locPixels[16 * 16];
-            ASSERT_TRUE(d->ReadSurface(d->GetBackBuffer(), locPixels, 16 * 4));
+            ASSERT_TRUE(d->ReadSurface(GFX_BackBufferOf(d), locPixels, 16 * 4));
             const uint32_t locGot = locPixels[8 * 16 + 8];
             int locDistance = 0;
             for (int k = 0; k < 32; k += 8)

@@ -9,7 +9,7 @@
 // [SECTION] Specular and table fog against the published equations
 #include "platform/gfx/gfx_device.h"
 #include "platform/gfx/gfx_local.h" // the DXT decoder
-#include "platform/gfx/gfx_testsupport.h"
+#include "platform/gfx/tests/gfx_testsupport.h"
 
 #include <gtest/gtest.h>
 
@@ -110,7 +110,7 @@ protected:
     std::vector<uint32_t> Read()
     {
         std::vector<uint32_t> locPixels(64 * 64);
-        EXPECT_TRUE(myDevice->ReadSurface(myDevice->GetBackBuffer(), locPixels.data(), 64 * 4));
+        EXPECT_TRUE(myDevice->ReadSurface(GFX_BackBufferOf(myDevice), locPixels.data(), 64 * 4));
         return locPixels;
     }
     uint32_t Pixel(int x, int y) { return Read()[size_t(y) * 64 + x]; }
@@ -490,7 +490,7 @@ TEST_F(GfxPixel, RenderTargetTextureKeepsTopRowFirst)
     EXPECT_EQ(locTarget[0], 0xFFFF0000u);
     EXPECT_EQ(locTarget[15 * 16], 0xFF0000FFu);
     ASSERT_TRUE(myDevice->SetRenderTarget(nullptr));
-    ASSERT_TRUE(myDevice->SetDepthStencilSurface(myDevice->GetAutoDepthStencil()));
+    ASSERT_TRUE(myDevice->SetDepthStencilSurface(GFX_AutoDepthStencilOf(myDevice)));
     myDevice->ReleaseSurface(locDepth);
     myDevice->SetTexture(0, t);
     Stage(0, GFX_TOP_SELECTARG1, GFX_TA_TEXTURE, GFX_TA_DIFFUSE, GFX_TOP_SELECTARG1, GFX_TA_TEXTURE, GFX_TA_DIFFUSE);
@@ -563,16 +563,16 @@ TEST_F(GfxPixel, AResizedBackBufferKeepsTexturesBuffersAndStates)
 
     ASSERT_TRUE(myDevice->ResizeBackBuffer(96, 32)) << GFX_GetLastErrorDetail();
     EXPECT_EQ(myDevice->GetLiveObjectCount(), locLive);
-    EXPECT_EQ(myDevice->GetDesc().myWidth, 96u);
-    EXPECT_EQ(myDevice->GetViewport().myWidth, 96u);
-    EXPECT_EQ(myDevice->GetViewport().myHeight, 32u);
+    EXPECT_EQ(GFX_DeviceDescOf(myDevice).myWidth, 96u);
+    EXPECT_EQ(GFX_ViewportOf(myDevice).myWidth, 96u);
+    EXPECT_EQ(GFX_ViewportOf(myDevice).myHeight, 32u);
     EXPECT_EQ(myDevice->GetTexture(0), t);
     EXPECT_EQ(myDevice->GetRenderState(GFX_RS_CULLMODE), uint32_t(GFX_CULL_NONE));
     ASSERT_TRUE(myDevice->Clear(0, nullptr, GFX_CLEAR_TARGET | GFX_CLEAR_ZBUFFER, 0xFF000080, 1.0f, 0));
     // The same texture and vertex buffer draw on the new size: the right 32 columns only.
     Quad(64.0f, 0.0f, 96.0f, 32.0f, 0xFFFFFFFF);
     std::vector<uint32_t> locPixels(96 * 32);
-    ASSERT_TRUE(myDevice->ReadSurface(myDevice->GetBackBuffer(), locPixels.data(), 96 * 4));
+    ASSERT_TRUE(myDevice->ReadSurface(GFX_BackBufferOf(myDevice), locPixels.data(), 96 * 4));
     EXPECT_EQ(locPixels[0], 0xFF000080u);
     EXPECT_EQ(locPixels[31 * 96 + 63], 0xFF000080u);
     EXPECT_EQ(locPixels[64], 0xFF20A040u);
@@ -858,7 +858,7 @@ TEST(GfxDXT, ExpandedUploadDrawsLikeTheDriversDecoder)
     ASSERT_TRUE(locDevice->DrawPrimitive(GFX_PRIM_TRIANGLESTRIP, 0, 2));
     ASSERT_TRUE(locDevice->EndScene());
     uint32_t locPixels[64];
-    ASSERT_TRUE(locDevice->ReadSurface(locDevice->GetBackBuffer(), locPixels, 32));
+    ASSERT_TRUE(locDevice->ReadSurface(GFX_BackBufferOf(locDevice), locPixels, 32));
     EXPECT_EQ(locPixels[36], 0xFFFF0000u);
     locDevice->ReleaseBuffer(locBuffer);
     locDevice->ReleaseVertexDecl(locDecl);

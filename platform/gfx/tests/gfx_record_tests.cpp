@@ -1,6 +1,6 @@
 // The recording back end and the validation every back end shares.
 #include "platform/gfx/gfx_recording.h"
-#include "platform/gfx/gfx_testsupport.h"
+#include "platform/gfx/tests/gfx_testsupport.h"
 
 #include <gtest/gtest.h>
 
@@ -152,7 +152,7 @@ TEST_F(GfxRecord, ClearIsCutToTheViewportAndNeedsItsBuffers)
     EXPECT_EQ(Calls().back(), "Clear 10 20 110 70 flags 6 color 0x00000000 z 0.5 stencil 3");
     // The recording back end keeps the colour of back-buffer clears for read-backs.
     std::vector<uint32_t> p(640 * 480);
-    ASSERT_TRUE(myDevice->ReadSurface(myDevice->GetBackBuffer(), p.data(), 640 * 4));
+    ASSERT_TRUE(myDevice->ReadSurface(GFX_BackBufferOf(myDevice), p.data(), 640 * 4));
     EXPECT_EQ(p[25 * 640 + 10], 0xFF0000FFu);
     EXPECT_EQ(p[25 * 640 + 9], 0xFF000000u);
     EXPECT_EQ(p[30 * 640 + 10], 0xFF000000u);
@@ -283,10 +283,10 @@ TEST_F(GfxRecord, TexturesResolveLevelsAndRefuseBadRequests)
     EXPECT_EQ(myDevice->GetTextureLevelCount(t), 1u);
     EXPECT_FALSE(myDevice->LockTexture(t, GFX_CUBEFACE_POSITIVE_X, 0, 0, &r));
     EXPECT_TRUE(myDevice->SetRenderTarget(myDevice->GetTextureSurface(t, GFX_CUBEFACE_POSITIVE_X, 0)));
-    EXPECT_EQ(myDevice->GetViewport().myWidth, 256u); // a new target takes the whole viewport
+    EXPECT_EQ(GFX_ViewportOf(myDevice).myWidth, 256u); // a new target takes the whole viewport
     myDevice->ReleaseTexture(t);
-    EXPECT_EQ(myDevice->GetRenderTarget(), myDevice->GetBackBuffer());
-    EXPECT_FALSE(myDevice->SetRenderTarget(myDevice->GetAutoDepthStencil()));
+    EXPECT_EQ(myDevice->GetRenderTarget(), GFX_BackBufferOf(myDevice));
+    EXPECT_FALSE(myDevice->SetRenderTarget(GFX_AutoDepthStencilOf(myDevice)));
 }
 
 TEST_F(GfxRecord, DeviceLossWaitsThenNeedsDefaultPoolReleased)

@@ -4,6 +4,7 @@
 // [SECTION] Programs on llvmpipe
 // [SECTION] Dependent reads and matrix instructions, each expected value from its equation
 #include "platform/gfx/gfx_device.h"
+#include "platform/gfx/tests/gfx_testsupport.h"
 #include "platform/gfx/gfx_local.h"
 
 #include <gtest/gtest.h>
@@ -340,7 +341,7 @@ protected:
         EXPECT_TRUE(myDevice->DrawPrimitive(GFX_PRIM_TRIANGLESTRIP, 0, 2)) << GFX_GetLastErrorDetail();
         EXPECT_TRUE(myDevice->EndScene());
         uint32_t locPixels[256];
-        EXPECT_TRUE(myDevice->ReadSurface(myDevice->GetBackBuffer(), locPixels, 64));
+        EXPECT_TRUE(myDevice->ReadSurface(GFX_BackBufferOf(myDevice), locPixels, 64));
         return locPixels[8 * 16 + 8];
     }
 
@@ -446,7 +447,7 @@ TEST_F(GfxShaderPixel, VertexShaderTransformsThroughConstants)
     EXPECT_FALSE(myDevice->SetVertexShaderConstantF(95, &c[0][0], 2));
     EXPECT_EQ(DrawQuad(0xFFFFFFFF), 0xFFFF80FFu);
     uint32_t locPixels[256];
-    myDevice->ReadSurface(myDevice->GetBackBuffer(), locPixels, 64);
+    myDevice->ReadSurface(GFX_BackBufferOf(myDevice), locPixels, 64);
     EXPECT_EQ(locPixels[1 * 16 + 1], 0xFF000000u); // the quad covers the middle half only
     ASSERT_TRUE(myDevice->SetVertexShader(nullptr));
     EXPECT_EQ(DrawQuad(0xFF00FF00), 0xFF00FF00u);
@@ -554,7 +555,7 @@ TEST_F(GfxShaderPixel, SkinningProgramPicksBonesThroughTheAddressRegister)
     ASSERT_TRUE(myDevice->DrawPrimitive(GFX_PRIM_TRIANGLESTRIP, 0, 2)) << GFX_GetLastErrorDetail();
     ASSERT_TRUE(myDevice->EndScene());
     uint32_t locPixels[256];
-    ASSERT_TRUE(myDevice->ReadSurface(myDevice->GetBackBuffer(), locPixels, 64));
+    ASSERT_TRUE(myDevice->ReadSurface(GFX_BackBufferOf(myDevice), locPixels, 64));
     // x from -0.5 .. 0.5 moved to 0 .. 1: the right half of the middle rows.
     EXPECT_EQ(locPixels[8 * 16 + 4], 0xFF000000u);
     EXPECT_EQ(locPixels[8 * 16 + 12], 0xFF00FF00u);
