@@ -161,7 +161,7 @@ double BaselineFrames(Sheet& aSheet, int aFrames)
                 locPainter.setPen(ourKinds[locRow.myCells[c].myKind]);
                 locPainter.drawText(QRect(x + 4, y + 1, w - 8, h - 1),
                                     Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
-                                    QString::fromLatin1(SpreadSheetEditor2::GetCellText(locRow.myCells[c]).GetBuffer()));
+                                    QString::fromLatin1(SpreadSheetProbe::GetCellText(locRow.myCells[c]).GetBuffer()));
             }
         }
     }

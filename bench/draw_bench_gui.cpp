@@ -195,7 +195,7 @@ int DrawBenchGui(int aFrames)
             }
             locLayoutFigures.myBaseMs = DrawBenchSeconds(locStart) * 1000.0 / aFrames;
 
-            VAVE_GuiSkinEditor::SetView(4, 0, 0);
+            VAVE_GuiSkinEditorProbe::SetView(4, 0, 0);
             locSkinEditor->Draw(true);
             locStart = std::chrono::steady_clock::now();
             for (int i = 0; i < aFrames; i++)

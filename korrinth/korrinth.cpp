@@ -631,11 +631,6 @@ UI_Frame* Korrinth_GetFrame(KorrinthProgram* aProgram)
     return aProgram ? aProgram->myFrame : nullptr;
 }
 
-int Korrinth_GetViewStyle(KorrinthProgram* aProgram)
-{
-    return aProgram ? aProgram->myMainFrame.myViewStyle : -1;
-}
-
 void Korrinth_Stop(KorrinthProgram* aProgram)
 {
     if (!aProgram)

@@ -40,8 +40,6 @@ enum KorrinthCommand
 // program's own (the GUI editors' factory).
 KorrinthProgram* Korrinth_Start(const char* aFileName, VelkEditorFactory* aFactoryPrototype = nullptr);
 UI_Frame* Korrinth_GetFrame(KorrinthProgram* aProgram);
-// The list-view style (LVS_TYPEMASK value) the style commands set.
-int Korrinth_GetViewStyle(KorrinthProgram* aProgram);
 // Destroys the facade, then the frame.
 void Korrinth_Stop(KorrinthProgram* aProgram);
 

@@ -19,7 +19,6 @@
 #include "velkeditor/velk_editor.h"
 #include "velkeditor/velk_editorfactory.h"
 #include "velkeditor/velk_typeconstraint.h"
-#include "velkeditor/velk_uitext.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -369,30 +368,11 @@ bool AppFacade::AddViewer(const char* aPath)
     return true;
 }
 
-bool AppFacade::RemoveViewer(const char* aFileName)
-{
-    for (QC_List<VelkViewer*>::Link* locLink = myViewers.myFirstLink; locLink; locLink = locLink->myNext)
-        if (locLink->myItem->GetFileName() == aFileName)
-        {
-            VelkViewer::Destroy(locLink->myItem);
-            myViewers.RemoveLink(locLink);
-            return true;
-        }
-    return false;
-}
-
 void AppFacade::DeleteViewers()
 {
     for (QC_List<VelkViewer*>::Link* locLink = myViewers.myFirstLink; locLink; locLink = locLink->myNext)
         VelkViewer::Destroy(locLink->myItem);
     myViewers.RemoveAll();
-}
-
-void AppFacade::FillViewerList(UI_Dialog* aDialog, int anId) const
-{
-    UI_ListReset(aDialog, anId);
-    for (QC_List<VelkViewer*>::Link* locLink = myViewers.myFirstLink; locLink; locLink = locLink->myNext)
-        UI_ListAdd(aDialog, anId, locLink->myItem->GetFileName());
 }
 
 // --- [SECTION] instances ---
@@ -430,23 +410,6 @@ VelkType* AppFacade::NewInstance(const char* aTypeName, const char* aWantedName)
     myTree->AddInstance(locInstance);
     Priv_SetModified();
     return locInstance;
-}
-
-VelkType* AppFacade::NewMember(VelkType* aType, VelkType* aParent, const char* aName)
-{
-    if (!aType)
-        return nullptr;
-    VelkType* locMember = aType->CloneAs(aName ? aName : "");
-    if (!locMember)
-        return nullptr;
-    bool locAdded = aParent ? aParent->AddMember(locMember) : myNameSpace.AddInstance(locMember);
-    if (!locAdded)
-    {
-        delete locMember;
-        return nullptr;
-    }
-    Priv_SetModified();
-    return locMember;
 }
 
 bool AppFacade::AddRoot(VelkType* anObject)
@@ -498,16 +461,6 @@ bool AppFacade::NewType(int aMetaTypeIndex, const char* aTypeName, const QC_List
     if (aMetaTypeIndex < 0 || aMetaTypeIndex > 2)
         return false;
     return myTypeManager.AddType(aMetaTypeIndex, aTypeName ? aTypeName : locMetaTypes[aMetaTypeIndex], "");
-}
-
-void AppFacade::FillTypeList(UI_Dialog* aDialog, int anId) const
-{
-    UI_ListReset(aDialog, anId);
-    QC_List<VelkType*> locTypes;
-    myTypeManager.GetTypes(locTypes);
-    for (QC_List<VelkType*>::Link* locLink = locTypes.myFirstLink; locLink; locLink = locLink->myNext)
-        UI_ListAdd(aDialog, anId, VelkText_ToUI(locLink->myItem->GetTypeName()).c_str());
-    UI_ListSetSel(aDialog, anId, 0, true);
 }
 
 // --- [SECTION] editor ---

@@ -62,14 +62,11 @@ public:
     bool SaveFile(const char* aPath);
     void NewFile();
     bool AddViewer(const char* aPath);
-    bool RemoveViewer(const char* aFileName);
     void DeleteViewers();
-    void FillViewerList(UI_Dialog* aDialog, int anId) const;
     const QC_List<VelkViewer*>& GetViewers() const { return myViewers; }
 
     // Instances and types.
     VelkType* NewInstance(const char* aTypeName, const char* aWantedName);
-    VelkType* NewMember(VelkType* aType, VelkType* aParent, const char* aName);
     bool DeleteInstance(VelkType* anObject);
     // The text is cut at its first space, else its first '='. An empty name,
     // or one another root (or sibling member) has, is refused.
@@ -77,15 +74,12 @@ public:
     // Index 0..2 of "TYPE", "TYPE", "TYPE"; creating types is not supported:
     // always false.
     bool NewType(int aMetaTypeIndex, const char* aTypeName, const QC_List<QC_String>& aMembers);
-    void FillTypeList(UI_Dialog* aDialog, int anId) const;
 
     VelkTypeManager& GetTypeManager() { return myTypeManager; }
     VelkNameSpace& GetNameSpace() { return myNameSpace; }
-    VelkNameSpace& GetSettings() { return mySettings; }
     TypeVis& GetTypeVis() { return myTypeVis; }
     VelkTree* GetTree() { return myTree; }
     Console* GetConsole() { return myConsole; }
-    FileLocker& GetLocker() { return myLocker; }
     VelkEditor* GetEditor() { return myEditor; }
     bool HasInstances() const { return myNameSpace.GetNumInstances() > 0; }
     bool HasTypes() const { return myTypeManager.GetNumTypes() > 0; }

@@ -24,7 +24,6 @@ public:
     // Key 0: a log line, key 1: an error line; others are ignored.
     bool Receive(int aKey, QC_String aText) override;
     void Clear();
-    bool IsErrorShown() const { return myErrorShownFlag; }
     // The first error line since the last clear that names its file and line,
     // else the first one, without its "ERROR: "; empty when none came.
     std::string GetFirstError() const;
@@ -32,7 +31,6 @@ public:
     // would have been one by one: a compile logs a line per root.
     void BeginBatch();
     void EndBatch();
-    UI_Dialog* GetDialogBar() const { return myDialogBar; }
 
 private:
     void Priv_AddHeld();

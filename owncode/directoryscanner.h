@@ -37,8 +37,6 @@ public:
     bool ScanDirectory(ScanProgress* aProgress, UI_Dialog* aTree, int anId, UI_TreeItem aParent,
                        const char* aDirectory, const char* anExtension);
 
-    const std::deque<std::string>& GetPaths() const { return myPaths; }
-
 private:
     bool Scan(ScanProgress* aProgress, UI_Dialog* aTree, int anId, UI_TreeItem aParent, const std::string& aDirectory,
               const std::string& anExtension);

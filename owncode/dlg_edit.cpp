@@ -38,40 +38,20 @@ bool locAcceptValue(const QC_String& aTypeName, const QC_String& aName, const QC
 
 namespace
 {
-const UI_ControlTemplate ourEditControls[] = {
-    {IDC_TYPE_LABEL, UI_CONTROL_STATIC, "Type", 7, 9, 30, 8, 0},
-    {IDC_TYPE, UI_CONTROL_EDIT, nullptr, 40, 7, 160, 12, UI_STYLE_BORDER | UI_STYLE_READONLY},
-    {IDC_NAME_LABEL, UI_CONTROL_STATIC, "Name", 7, 26, 30, 8, 0},
-    {IDC_NAME, UI_CONTROL_EDIT, nullptr, 40, 24, 160, 12, UI_STYLE_BORDER | UI_STYLE_READONLY},
-    {IDC_VALUE_LABEL, UI_CONTROL_STATIC, "Value", 7, 43, 30, 8, 0},
-    {IDC_VALUE, UI_CONTROL_EDIT, nullptr, 40, 41, 160, 12, UI_STYLE_BORDER},
-    {UI_IDOK, UI_CONTROL_PUSHBUTTON, "OK", 210, 7, 50, 14, UI_STYLE_DEFAULT_BUTTON},
-    {UI_IDCANCEL, UI_CONTROL_PUSHBUTTON, "Cancel", 210, 24, 50, 14, 0},
-};
-const UI_DialogTemplate ourEditTemplate = {140, "Edit Free", 267, 60, DLG_FONT, ourEditControls,
-                                           int(sizeof(ourEditControls) / sizeof(ourEditControls[0]))};
+constexpr auto ourEditControls = Dlg_Join(
+    Dlg_TypeAndName(160, UI_STYLE_BORDER | UI_STYLE_READONLY),
+    std::to_array<DlgControl>({{IDC_VALUE_LABEL, UI_CONTROL_STATIC, "Value", 7, 43, 30, 8, 0},
+                               {IDC_VALUE, UI_CONTROL_EDIT, nullptr, 40, 41, 160, 12, UI_STYLE_BORDER}}),
+    Dlg_OkCancel(210));
+const UI_DialogTemplate ourEditTemplate = Dlg_Template(140, "Edit Free", 267, 60, ourEditControls);
 
-// Type and name shown above a list of values.
-#define DLG_LIST_CONTROLS(aListLabel)                                                                         \
-    {IDC_TYPE_LABEL, UI_CONTROL_STATIC, "Type", 7, 9, 30, 8, 0},                                                \
-        {IDC_TYPE, UI_CONTROL_EDIT, nullptr, 40, 7, 160, 12, UI_STYLE_BORDER | UI_STYLE_READONLY},              \
-        {IDC_NAME_LABEL, UI_CONTROL_STATIC, "Name", 7, 26, 30, 8, 0},                                           \
-        {IDC_NAME, UI_CONTROL_EDIT, nullptr, 40, 24, 160, 12, UI_STYLE_BORDER | UI_STYLE_READONLY},             \
-        {IDC_LIST_LABEL, UI_CONTROL_STATIC, aListLabel, 7, 42, 60, 8, 0},                                       \
-        {IDC_LIST, UI_CONTROL_LISTBOX, nullptr, 7, 52, 193, 110, UI_STYLE_BORDER | UI_STYLE_VSCROLL},           \
-        {UI_IDOK, UI_CONTROL_PUSHBUTTON, "OK", 210, 7, 50, 14, UI_STYLE_DEFAULT_BUTTON},                        \
-        {UI_IDCANCEL, UI_CONTROL_PUSHBUTTON, "Cancel", 210, 24, 50, 14, 0}
-
-const UI_ControlTemplate ourValueListControls[] = {DLG_LIST_CONTROLS("Value")};
-const UI_ControlTemplate ourInstanceListControls[] = {DLG_LIST_CONTROLS("Instances")};
-#undef DLG_LIST_CONTROLS
-const int ourNumListControls = int(sizeof(ourValueListControls) / sizeof(ourValueListControls[0]));
-const UI_DialogTemplate ourEditTypeTemplate = {141, "Edit Type", 267, 169, DLG_FONT, ourValueListControls,
-                                               ourNumListControls};
-const UI_DialogTemplate ourEditRefTemplate = {142, "Edit Ref", 267, 169, DLG_FONT, ourInstanceListControls,
-                                              ourNumListControls};
-const UI_DialogTemplate ourEditConstrainedTemplate = {143, "Edit Constrained", 267, 169, DLG_FONT,
-                                                      ourValueListControls, ourNumListControls};
+constexpr auto ourValueListControls = Dlg_Join(Dlg_TypeNameAndList("Value", 110, UI_STYLE_VSCROLL), Dlg_OkCancel(210));
+constexpr auto ourInstanceListControls =
+    Dlg_Join(Dlg_TypeNameAndList("Instances", 110, UI_STYLE_VSCROLL), Dlg_OkCancel(210));
+const UI_DialogTemplate ourEditTypeTemplate = Dlg_Template(141, "Edit Type", 267, 169, ourValueListControls);
+const UI_DialogTemplate ourEditRefTemplate = Dlg_Template(142, "Edit Ref", 267, 169, ourInstanceListControls);
+const UI_DialogTemplate ourEditConstrainedTemplate =
+    Dlg_Template(143, "Edit Constrained", 267, 169, ourValueListControls);
 } // namespace
 
 CDlgEdit::CDlgEdit() : CDlgBase(ourEditTemplate)
@@ -155,20 +135,15 @@ CDlgEditConstrained::CDlgEditConstrained(VelkTypeConstraint* aConstraint, const 
 
 namespace
 {
-const UI_ControlTemplate ourEditFileControls[] = {
-    {IDC_TYPE_LABEL, UI_CONTROL_STATIC, "Type", 7, 9, 30, 8, 0},
-    {IDC_TYPE, UI_CONTROL_EDIT, nullptr, 40, 7, 200, 12, UI_STYLE_BORDER | UI_STYLE_READONLY},
-    {IDC_NAME_LABEL, UI_CONTROL_STATIC, "Name", 7, 26, 30, 8, 0},
-    {IDC_NAME, UI_CONTROL_EDIT, nullptr, 40, 24, 200, 12, UI_STYLE_BORDER | UI_STYLE_READONLY},
-    {IDC_VALUE_LABEL, UI_CONTROL_STATIC, "Value", 7, 43, 30, 8, 0},
-    {IDC_VALUE, UI_CONTROL_EDIT, nullptr, 40, 41, 200, 12, UI_STYLE_BORDER},
-    {CDlgEditFile::IDC_BROWSE, UI_CONTROL_PUSHBUTTON, "Browse", 250, 40, 50, 14, 0},
-    {CDlgEditFile::IDC_STATUS, UI_CONTROL_STATIC, "", 40, 58, 200, 8, 0},
-    {UI_IDOK, UI_CONTROL_PUSHBUTTON, "OK", 250, 7, 50, 14, UI_STYLE_DEFAULT_BUTTON},
-    {UI_IDCANCEL, UI_CONTROL_PUSHBUTTON, "Cancel", 250, 24, 50, 14, 0},
-};
-const UI_DialogTemplate ourEditFileTemplate = {144, "Edit File", 307, 73, DLG_FONT, ourEditFileControls,
-                                               int(sizeof(ourEditFileControls) / sizeof(ourEditFileControls[0]))};
+constexpr auto ourEditFileControls =
+    Dlg_Join(Dlg_TypeAndName(200, UI_STYLE_BORDER | UI_STYLE_READONLY),
+             std::to_array<DlgControl>(
+                 {{IDC_VALUE_LABEL, UI_CONTROL_STATIC, "Value", 7, 43, 30, 8, 0},
+                  {IDC_VALUE, UI_CONTROL_EDIT, nullptr, 40, 41, 200, 12, UI_STYLE_BORDER},
+                  {CDlgEditFile::IDC_BROWSE, UI_CONTROL_PUSHBUTTON, "Browse", 250, 40, 50, 14, 0},
+                  {CDlgEditFile::IDC_STATUS, UI_CONTROL_STATIC, "", 40, 58, 200, 8, 0}}),
+             Dlg_OkCancel(250));
+const UI_DialogTemplate ourEditFileTemplate = Dlg_Template(144, "Edit File", 307, 73, ourEditFileControls);
 } // namespace
 
 CDlgEditFile::CDlgEditFile() : CDlgBase(ourEditFileTemplate)

@@ -11,18 +11,16 @@
 
 namespace
 {
-const UI_ControlTemplate ourFilterTypeControls[] = {
-    {IDC_NAME_LABEL, UI_CONTROL_STATIC, "Filter", 7, 9, 30, 8, 0},
-    {IDC_NAME, UI_CONTROL_EDIT, nullptr, 40, 7, 150, 12, UI_STYLE_BORDER | UI_STYLE_READONLY},
-    {CDlgFilterType::IDC_TREE, UI_CONTROL_TREE, nullptr, 7, 24, 183, 170,
-     UI_STYLE_BORDER | UI_STYLE_TV_CHECKBOXES},
-    {CDlgFilterType::IDC_RESET, UI_CONTROL_PUSHBUTTON, "Reset", 200, 48, 50, 14, 0},
-    {UI_IDOK, UI_CONTROL_PUSHBUTTON, "OK", 200, 7, 50, 14, UI_STYLE_DEFAULT_BUTTON},
-    {UI_IDCANCEL, UI_CONTROL_PUSHBUTTON, "Cancel", 200, 24, 50, 14, 0},
-};
-const UI_DialogTemplate ourFilterTypeTemplate = {
-    150, "Filter Type", 257, 201, DLG_FONT, ourFilterTypeControls,
-    int(sizeof(ourFilterTypeControls) / sizeof(ourFilterTypeControls[0]))};
+constexpr auto ourFilterTypeControls =
+    Dlg_Join(std::to_array<DlgControl>(
+                 {{IDC_NAME_LABEL, UI_CONTROL_STATIC, "Filter", 7, 9, 30, 8, 0},
+                  {IDC_NAME, UI_CONTROL_EDIT, nullptr, 40, 7, 150, 12, UI_STYLE_BORDER | UI_STYLE_READONLY},
+                  {CDlgFilterType::IDC_TREE, UI_CONTROL_TREE, nullptr, 7, 24, 183, 170,
+                   UI_STYLE_BORDER | UI_STYLE_TV_CHECKBOXES},
+                  {CDlgFilterType::IDC_RESET, UI_CONTROL_PUSHBUTTON, "Reset", 200, 48, 50, 14, 0}}),
+             Dlg_OkCancel(200));
+const UI_DialogTemplate ourFilterTypeTemplate =
+    Dlg_Template(150, "Filter Type", 257, 201, ourFilterTypeControls);
 
 QC_String locJoin(const QC_String& aPath, const char* aName)
 {
@@ -120,15 +118,11 @@ void CDlgFilterType::OnOK()
 
 namespace
 {
-const UI_ControlTemplate ourNewFilterControls[] = {
-    {IDC_NAME_LABEL, UI_CONTROL_STATIC, "Name", 7, 9, 30, 8, 0},
-    {IDC_NAME, UI_CONTROL_EDIT, nullptr, 40, 7, 130, 12, UI_STYLE_BORDER},
-    {UI_IDOK, UI_CONTROL_PUSHBUTTON, "OK", 180, 7, 50, 14, UI_STYLE_DEFAULT_BUTTON},
-    {UI_IDCANCEL, UI_CONTROL_PUSHBUTTON, "Cancel", 180, 24, 50, 14, 0},
-};
-const UI_DialogTemplate ourNewFilterTemplate = {
-    151, "New Filter", 237, 45, DLG_FONT, ourNewFilterControls,
-    int(sizeof(ourNewFilterControls) / sizeof(ourNewFilterControls[0]))};
+constexpr auto ourNewFilterControls = Dlg_Join(
+    std::to_array<DlgControl>({{IDC_NAME_LABEL, UI_CONTROL_STATIC, "Name", 7, 9, 30, 8, 0},
+                               {IDC_NAME, UI_CONTROL_EDIT, nullptr, 40, 7, 130, 12, UI_STYLE_BORDER}}),
+    Dlg_OkCancel(180));
+const UI_DialogTemplate ourNewFilterTemplate = Dlg_Template(151, "New Filter", 237, 45, ourNewFilterControls);
 } // namespace
 
 CDlgNewFilter::CDlgNewFilter() : CDlgBase(ourNewFilterTemplate)
@@ -161,18 +155,18 @@ void CDlgNewFilter::OnOK()
 
 namespace
 {
-const UI_ControlTemplate ourFilterListControls[] = {
-    {IDC_LIST, UI_CONTROL_LISTBOX, nullptr, 7, 7, 150, 100, UI_STYLE_BORDER | UI_STYLE_VSCROLL | UI_STYLE_LB_NOTIFY},
-    {CDlgFilterList::IDC_NEW, UI_CONTROL_PUSHBUTTON, "New", 167, 48, 50, 14, 0},
-    {CDlgFilterList::IDC_EDIT, UI_CONTROL_PUSHBUTTON, "Edit", 167, 65, 50, 14, 0},
-    {CDlgFilterList::IDC_ACTIVE_LABEL, UI_CONTROL_STATIC, "Currently Active Filter", 7, 113, 100, 8, 0},
-    {CDlgFilterList::IDC_ACTIVE, UI_CONTROL_EDIT, nullptr, 7, 123, 150, 12, UI_STYLE_BORDER | UI_STYLE_READONLY},
-    {UI_IDOK, UI_CONTROL_PUSHBUTTON, "OK", 167, 7, 50, 14, UI_STYLE_DEFAULT_BUTTON},
-    {UI_IDCANCEL, UI_CONTROL_PUSHBUTTON, "Cancel", 167, 24, 50, 14, 0},
-};
-const UI_DialogTemplate ourFilterListTemplate = {
-    152, "Filters for Type", 224, 142, DLG_FONT, ourFilterListControls,
-    int(sizeof(ourFilterListControls) / sizeof(ourFilterListControls[0]))};
+constexpr auto ourFilterListControls = Dlg_Join(
+    std::to_array<DlgControl>(
+        {{IDC_LIST, UI_CONTROL_LISTBOX, nullptr, 7, 7, 150, 100,
+          UI_STYLE_BORDER | UI_STYLE_VSCROLL | UI_STYLE_LB_NOTIFY},
+         {CDlgFilterList::IDC_NEW, UI_CONTROL_PUSHBUTTON, "New", 167, 48, 50, 14, 0},
+         {CDlgFilterList::IDC_EDIT, UI_CONTROL_PUSHBUTTON, "Edit", 167, 65, 50, 14, 0},
+         {CDlgFilterList::IDC_ACTIVE_LABEL, UI_CONTROL_STATIC, "Currently Active Filter", 7, 113, 100, 8, 0},
+         {CDlgFilterList::IDC_ACTIVE, UI_CONTROL_EDIT, nullptr, 7, 123, 150, 12,
+          UI_STYLE_BORDER | UI_STYLE_READONLY}}),
+    Dlg_OkCancel(167));
+const UI_DialogTemplate ourFilterListTemplate =
+    Dlg_Template(152, "Filters for Type", 224, 142, ourFilterListControls);
 } // namespace
 
 CDlgFilterList::CDlgFilterList(VelkTypeFilterManager::Type* aRecord, VelkType* aType)

@@ -19,15 +19,14 @@ public:
     // The type's prototype gives the member tree; both are not owned.
     CDlgFilterType(VelkType* aType, VelkTypeFilter* aFilter);
 
-    // The dotted path of every checked item whose parents are all checked.
-    void GetCheckedPaths(QC_List<QC_String>& anOut) const;
-
 protected:
     void OnInitDialog() override;
     void OnCommand(int anId, int aNotifyCode) override;
     void OnOK() override;
 
 private:
+    // The dotted path of every checked item whose parents are all checked.
+    void GetCheckedPaths(QC_List<QC_String>& anOut) const;
     void Priv_AddMembers(VelkType* anObject, UI_TreeItem aParent, const QC_String& aPath);
     void Priv_Collect(UI_TreeItem aFirst, const QC_String& aPath, QC_List<QC_String>& anOut) const;
 

@@ -98,17 +98,20 @@ bool locTakesName(const VelkType* anObject, const char* aParentPath, const char*
 
 namespace
 {
-const UI_ControlTemplate ourInstanceControls[] = {
-    {IDC_TYPE_LABEL, UI_CONTROL_STATIC, "Type", 7, 7, 60, 8, 0},
-    {IDC_LIST, UI_CONTROL_LISTBOX, nullptr, 7, 18, 160, 100, UI_STYLE_BORDER | UI_STYLE_VSCROLL | UI_STYLE_LB_NOTIFY},
-    {IDC_NAME_LABEL, UI_CONTROL_STATIC, "Name", 7, 124, 60, 8, 0},
-    {IDC_NAME, UI_CONTROL_EDIT, nullptr, 7, 134, 160, 12, UI_STYLE_BORDER},
-    {UI_IDOK, UI_CONTROL_PUSHBUTTON, "OK", 177, 7, 50, 14, UI_STYLE_DEFAULT_BUTTON},
-    {UI_IDCANCEL, UI_CONTROL_PUSHBUTTON, "Cancel", 177, 24, 50, 14, 0},
-};
-const UI_DialogTemplate ourInstanceTemplate = {
-    130, "Create Instance", 234, 153, DLG_FONT, ourInstanceControls,
-    int(sizeof(ourInstanceControls) / sizeof(ourInstanceControls[0]))};
+// A labelled list 160 wide from y 18, then "Name" and its edit below it.
+constexpr std::array<DlgControl, 4> locListAndName(int aLabelId, const char* aLabel, int aLabelWidth, int aListHeight)
+{
+    const int locNameY = 18 + aListHeight + 6;
+    return {{{aLabelId, UI_CONTROL_STATIC, aLabel, 7, 7, aLabelWidth, 8, 0},
+             {IDC_LIST, UI_CONTROL_LISTBOX, nullptr, 7, 18, 160, aListHeight,
+              UI_STYLE_BORDER | UI_STYLE_VSCROLL | UI_STYLE_LB_NOTIFY},
+             {IDC_NAME_LABEL, UI_CONTROL_STATIC, "Name", 7, locNameY, 60, 8, 0},
+             {IDC_NAME, UI_CONTROL_EDIT, nullptr, 7, locNameY + 10, 160, 12, UI_STYLE_BORDER}}};
+}
+
+constexpr auto ourInstanceControls = Dlg_Join(locListAndName(IDC_TYPE_LABEL, "Type", 60, 100), Dlg_OkCancel(177));
+const UI_DialogTemplate ourInstanceTemplate =
+    Dlg_Template(130, "Create Instance", 234, 153, ourInstanceControls);
 } // namespace
 
 CDlgTypeAndName::CDlgTypeAndName(const UI_DialogTemplate& aTemplate, int& aLastTypeIndex, const char* aMadeUpName)
@@ -172,18 +175,9 @@ CDlgInstance::CDlgInstance()
 
 namespace
 {
-const UI_ControlTemplate ourNameControls[] = {
-    {IDC_TYPE_LABEL, UI_CONTROL_STATIC, "Type", 7, 9, 30, 8, 0},
-    {IDC_TYPE, UI_CONTROL_EDIT, nullptr, 40, 7, 130, 12, UI_STYLE_BORDER | UI_STYLE_READONLY},
-    {IDC_NAME_LABEL, UI_CONTROL_STATIC, "Name", 7, 26, 30, 8, 0},
-    {IDC_NAME, UI_CONTROL_EDIT, nullptr, 40, 24, 130, 12, UI_STYLE_BORDER},
-    {UI_IDOK, UI_CONTROL_PUSHBUTTON, "OK", 180, 7, 50, 14, UI_STYLE_DEFAULT_BUTTON},
-    {UI_IDCANCEL, UI_CONTROL_PUSHBUTTON, "Cancel", 180, 24, 50, 14, 0},
-};
-const UI_DialogTemplate ourCopyTemplate = {131, "Copy Instance", 237, 44, DLG_FONT, ourNameControls,
-                                           int(sizeof(ourNameControls) / sizeof(ourNameControls[0]))};
-const UI_DialogTemplate ourRenameTemplate = {132, "Rename Instance", 237, 44, DLG_FONT, ourNameControls,
-                                             int(sizeof(ourNameControls) / sizeof(ourNameControls[0]))};
+constexpr auto ourNameControls = Dlg_Join(Dlg_TypeAndName(130, UI_STYLE_BORDER), Dlg_OkCancel(180));
+const UI_DialogTemplate ourCopyTemplate = Dlg_Template(131, "Copy Instance", 237, 44, ourNameControls);
+const UI_DialogTemplate ourRenameTemplate = Dlg_Template(132, "Rename Instance", 237, 44, ourNameControls);
 } // namespace
 
 CDlgNameInstance::CDlgNameInstance(const UI_DialogTemplate& aTemplate) : CDlgBase(aTemplate)
@@ -229,17 +223,10 @@ CDlgRenameInstance::CDlgRenameInstance() : CDlgNameInstance(ourRenameTemplate)
 
 namespace
 {
-const UI_ControlTemplate ourAddContentControls[] = {
-    {IDC_LIST_LABEL, UI_CONTROL_STATIC, "Valid Contents", 7, 7, 80, 8, 0},
-    {IDC_LIST, UI_CONTROL_LISTBOX, nullptr, 7, 18, 160, 90, UI_STYLE_BORDER | UI_STYLE_VSCROLL | UI_STYLE_LB_NOTIFY},
-    {IDC_NAME_LABEL, UI_CONTROL_STATIC, "Name", 7, 114, 60, 8, 0},
-    {IDC_NAME, UI_CONTROL_EDIT, nullptr, 7, 124, 160, 12, UI_STYLE_BORDER},
-    {UI_IDOK, UI_CONTROL_PUSHBUTTON, "OK", 177, 7, 50, 14, UI_STYLE_DEFAULT_BUTTON},
-    {UI_IDCANCEL, UI_CONTROL_PUSHBUTTON, "Cancel", 177, 24, 50, 14, 0},
-};
-const UI_DialogTemplate ourAddContentTemplate = {
-    133, "Add ScriptClass Content", 234, 143, DLG_FONT, ourAddContentControls,
-    int(sizeof(ourAddContentControls) / sizeof(ourAddContentControls[0]))};
+constexpr auto ourAddContentControls =
+    Dlg_Join(locListAndName(IDC_LIST_LABEL, "Valid Contents", 80, 90), Dlg_OkCancel(177));
+const UI_DialogTemplate ourAddContentTemplate =
+    Dlg_Template(133, "Add ScriptClass Content", 234, 143, ourAddContentControls);
 } // namespace
 
 int CDlgAddScriptClassContent::ourLastTypeIndex = 0;
@@ -253,22 +240,14 @@ CDlgAddScriptClassContent::CDlgAddScriptClassContent()
 
 namespace
 {
-const UI_ControlTemplate ourScriptClassControls[] = {
-    {IDC_TYPE_LABEL, UI_CONTROL_STATIC, "Type", 7, 9, 30, 8, 0},
-    {IDC_TYPE, UI_CONTROL_EDIT, nullptr, 40, 7, 160, 12, UI_STYLE_BORDER | UI_STYLE_READONLY},
-    {IDC_NAME_LABEL, UI_CONTROL_STATIC, "Name", 7, 26, 30, 8, 0},
-    {IDC_NAME, UI_CONTROL_EDIT, nullptr, 40, 24, 160, 12, UI_STYLE_BORDER | UI_STYLE_READONLY},
-    {IDC_LIST_LABEL, UI_CONTROL_STATIC, "Contents", 7, 42, 60, 8, 0},
-    {IDC_LIST, UI_CONTROL_LISTBOX, nullptr, 7, 52, 193, 120, UI_STYLE_BORDER | UI_STYLE_VSCROLL | UI_STYLE_LB_NOTIFY},
-    {CDlgEditScriptClass::IDC_MOVE_UP, UI_CONTROL_PUSHBUTTON, "Move Up", 210, 52, 50, 14, 0},
-    {CDlgEditScriptClass::IDC_MOVE_DOWN, UI_CONTROL_PUSHBUTTON, "Move Down", 210, 69, 50, 14, 0},
-    {CDlgEditScriptClass::IDC_ADD, UI_CONTROL_PUSHBUTTON, "Add", 210, 86, 50, 14, 0},
-    {UI_IDOK, UI_CONTROL_PUSHBUTTON, "OK", 210, 7, 50, 14, UI_STYLE_DEFAULT_BUTTON},
-    {UI_IDCANCEL, UI_CONTROL_PUSHBUTTON, "Cancel", 210, 24, 50, 14, 0},
-};
-const UI_DialogTemplate ourScriptClassTemplate = {
-    134, "Edit ScriptClass", 267, 179, DLG_FONT, ourScriptClassControls,
-    int(sizeof(ourScriptClassControls) / sizeof(ourScriptClassControls[0]))};
+constexpr auto ourScriptClassControls = Dlg_Join(
+    Dlg_TypeNameAndList("Contents", 120, UI_STYLE_VSCROLL | UI_STYLE_LB_NOTIFY),
+    std::to_array<DlgControl>({{CDlgEditScriptClass::IDC_MOVE_UP, UI_CONTROL_PUSHBUTTON, "Move Up", 210, 52, 50, 14, 0},
+                               {CDlgEditScriptClass::IDC_MOVE_DOWN, UI_CONTROL_PUSHBUTTON, "Move Down", 210, 69, 50, 14, 0},
+                               {CDlgEditScriptClass::IDC_ADD, UI_CONTROL_PUSHBUTTON, "Add", 210, 86, 50, 14, 0}}),
+    Dlg_OkCancel(210));
+const UI_DialogTemplate ourScriptClassTemplate =
+    Dlg_Template(134, "Edit ScriptClass", 267, 179, ourScriptClassControls);
 
 bool locHasLine(const QC_List<QC_String>& aLines, const QC_String& aLine)
 {

@@ -9,19 +9,6 @@
 class VelkType;
 class VelkTypeManager;
 
-// Control ids shared by the dialogs of the editor.
-enum
-{
-    IDC_TYPE = 1000,
-    IDC_NAME = 1001,
-    IDC_VALUE = 1002,
-    IDC_LIST = 1003,
-    IDC_TYPE_LABEL = 1004,
-    IDC_NAME_LABEL = 1005,
-    IDC_VALUE_LABEL = 1006,
-    IDC_LIST_LABEL = 1007,
-};
-
 // False with the reason (UTF-8, for a message) when the .tez conversion would
 // refuse anObject named aName under its parent's dotted path aParentPath
 // (empty at the root): every LOCTEXT text inside it gets a key of the names

@@ -2,14 +2,12 @@
 
 namespace
 {
-const UI_ControlTemplate ourControls[] = {
-    {CDlgTreeBrowser::IDC_TREE, UI_CONTROL_TREE, nullptr, 7, 7, 200, 180, UI_STYLE_BORDER | UI_STYLE_VSCROLL},
-    {UI_IDOK, UI_CONTROL_PUSHBUTTON, "Open", 215, 7, 50, 14, UI_STYLE_DEFAULT_BUTTON},
-    {UI_IDCANCEL, UI_CONTROL_PUSHBUTTON, "Cancel", 215, 24, 50, 14, 0},
-};
+constexpr auto ourControls =
+    Dlg_Join(std::to_array<DlgControl>({{CDlgTreeBrowser::IDC_TREE, UI_CONTROL_TREE, nullptr, 7, 7, 200, 180,
+                                         UI_STYLE_BORDER | UI_STYLE_VSCROLL}}),
+             Dlg_OkCancel(215, 7, "Open"));
 // The caption is set once the dialog runs.
-const UI_DialogTemplate ourTemplate = {150, "Browse", 272, 194, DLG_FONT, ourControls,
-                                       int(sizeof(ourControls) / sizeof(ourControls[0]))};
+const UI_DialogTemplate ourTemplate = Dlg_Template(150, "Browse", 272, 194, ourControls);
 
 UI_Image locPicture(uint32_t aFill, uint32_t anEdge, bool aFolderFlag)
 {

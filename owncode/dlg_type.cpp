@@ -12,24 +12,24 @@
 
 namespace
 {
-const UI_ControlTemplate ourTypeControls[] = {
-    {CDlgType::IDC_META_TYPE, UI_CONTROL_RADIOBUTTON, "Type", 7, 7, 50, 10, UI_STYLE_GROUP},
-    {CDlgType::IDC_META_CLASS, UI_CONTROL_RADIOBUTTON, "Class", 60, 7, 50, 10, 0},
-    {CDlgType::IDC_META_SCRIPTCLASS, UI_CONTROL_RADIOBUTTON, "ScriptClass", 113, 7, 60, 10, 0},
-    {CDlgType::IDC_TYPENAME_LABEL, UI_CONTROL_STATIC, "TypeName", 7, 24, 40, 8, 0},
-    {IDC_NAME, UI_CONTROL_EDIT, nullptr, 50, 22, 150, 12, UI_STYLE_BORDER},
-    {CDlgType::IDC_TYPES, UI_CONTROL_LISTBOX, nullptr, 7, 40, 110, 120, UI_STYLE_BORDER | UI_STYLE_VSCROLL},
-    {CDlgType::IDC_ADD_TYPE, UI_CONTROL_PUSHBUTTON, "Add ->", 122, 60, 45, 14, 0},
-    {CDlgType::IDC_REMOVE, UI_CONTROL_PUSHBUTTON, "Remove", 122, 80, 45, 14, 0},
-    {CDlgType::IDC_MEMBERS, UI_CONTROL_LISTBOX, nullptr, 172, 40, 110, 120, UI_STYLE_BORDER | UI_STYLE_VSCROLL},
-    {CDlgType::IDC_ADD_VALUE, UI_CONTROL_PUSHBUTTON, "<- Add", 287, 60, 45, 14, 0},
-    {CDlgType::IDC_VALUES_LABEL, UI_CONTROL_STATIC, "Values", 337, 40, 60, 8, 0},
-    {IDC_VALUE, UI_CONTROL_EDIT, nullptr, 337, 61, 90, 12, UI_STYLE_BORDER},
-    {UI_IDOK, UI_CONTROL_PUSHBUTTON, "OK", 377, 7, 50, 14, UI_STYLE_DEFAULT_BUTTON},
-    {UI_IDCANCEL, UI_CONTROL_PUSHBUTTON, "Cancel", 377, 24, 50, 14, 0},
-};
-const UI_DialogTemplate ourTypeTemplate = {160, "Create / Edit Type", 434, 167, DLG_FONT, ourTypeControls,
-                                           int(sizeof(ourTypeControls) / sizeof(ourTypeControls[0]))};
+constexpr auto ourTypeControls =
+    Dlg_Join(std::to_array<DlgControl>(
+                 {{CDlgType::IDC_META_TYPE, UI_CONTROL_RADIOBUTTON, "Type", 7, 7, 50, 10, UI_STYLE_GROUP},
+                  {CDlgType::IDC_META_CLASS, UI_CONTROL_RADIOBUTTON, "Class", 60, 7, 50, 10, 0},
+                  {CDlgType::IDC_META_SCRIPTCLASS, UI_CONTROL_RADIOBUTTON, "ScriptClass", 113, 7, 60, 10, 0},
+                  {CDlgType::IDC_TYPENAME_LABEL, UI_CONTROL_STATIC, "TypeName", 7, 24, 40, 8, 0},
+                  {IDC_NAME, UI_CONTROL_EDIT, nullptr, 50, 22, 150, 12, UI_STYLE_BORDER},
+                  {CDlgType::IDC_TYPES, UI_CONTROL_LISTBOX, nullptr, 7, 40, 110, 120,
+                   UI_STYLE_BORDER | UI_STYLE_VSCROLL},
+                  {CDlgType::IDC_ADD_TYPE, UI_CONTROL_PUSHBUTTON, "Add ->", 122, 60, 45, 14, 0},
+                  {CDlgType::IDC_REMOVE, UI_CONTROL_PUSHBUTTON, "Remove", 122, 80, 45, 14, 0},
+                  {CDlgType::IDC_MEMBERS, UI_CONTROL_LISTBOX, nullptr, 172, 40, 110, 120,
+                   UI_STYLE_BORDER | UI_STYLE_VSCROLL},
+                  {CDlgType::IDC_ADD_VALUE, UI_CONTROL_PUSHBUTTON, "<- Add", 287, 60, 45, 14, 0},
+                  {CDlgType::IDC_VALUES_LABEL, UI_CONTROL_STATIC, "Values", 337, 40, 60, 8, 0},
+                  {IDC_VALUE, UI_CONTROL_EDIT, nullptr, 337, 61, 90, 12, UI_STYLE_BORDER}}),
+             Dlg_OkCancel(377));
+const UI_DialogTemplate ourTypeTemplate = Dlg_Template(160, "Create / Edit Type", 434, 167, ourTypeControls);
 } // namespace
 
 CDlgType::CDlgType() : CDlgBase(ourTypeTemplate)
@@ -90,22 +90,21 @@ void CDlgType::OnOK()
 namespace
 {
 const unsigned LIST_STYLE = UI_STYLE_BORDER | UI_STYLE_VSCROLL | UI_STYLE_LB_NOTIFY;
-const UI_ControlTemplate ourViewTypesControls[] = {
-    {CDlgViewTypes::IDC_INVISIBLE_LABEL, UI_CONTROL_STATIC, "Invisible", 7, 7, 60, 8, 0},
-    {CDlgViewTypes::IDC_INVISIBLE, UI_CONTROL_LISTBOX, nullptr, 7, 18, 130, 160, LIST_STYLE},
-    {CDlgViewTypes::IDC_VISIBLE_LABEL, UI_CONTROL_STATIC, "Visible", 197, 7, 60, 8, 0},
-    {CDlgViewTypes::IDC_VISIBLE, UI_CONTROL_LISTBOX, nullptr, 197, 18, 130, 160, LIST_STYLE},
-    {CDlgViewTypes::IDC_VIEW_ALL, UI_CONTROL_PUSHBUTTON, "View All", 142, 60, 50, 14, 0},
-    {CDlgViewTypes::IDC_HIDE_ALL, UI_CONTROL_PUSHBUTTON, "Hide All", 142, 77, 50, 14, 0},
-    {CDlgViewTypes::IDC_UP, UI_CONTROL_PUSHBUTTON, "Up", 332, 60, 50, 14, 0},
-    {CDlgViewTypes::IDC_DOWN, UI_CONTROL_PUSHBUTTON, "Down", 332, 77, 50, 14, 0},
-    {CDlgViewTypes::IDC_FILTERS, UI_CONTROL_PUSHBUTTON, "Filters...", 332, 110, 50, 14, UI_STYLE_DISABLED},
-    {UI_IDOK, UI_CONTROL_PUSHBUTTON, "OK", 332, 18, 50, 14, UI_STYLE_DEFAULT_BUTTON},
-    {UI_IDCANCEL, UI_CONTROL_PUSHBUTTON, "Cancel", 332, 35, 50, 14, 0},
-};
-const UI_DialogTemplate ourViewTypesTemplate = {
-    161, "View Types", 389, 185, DLG_FONT, ourViewTypesControls,
-    int(sizeof(ourViewTypesControls) / sizeof(ourViewTypesControls[0]))};
+constexpr auto ourViewTypesControls =
+    Dlg_Join(std::to_array<DlgControl>(
+                 {{CDlgViewTypes::IDC_INVISIBLE_LABEL, UI_CONTROL_STATIC, "Invisible", 7, 7, 60, 8, 0},
+                  {CDlgViewTypes::IDC_INVISIBLE, UI_CONTROL_LISTBOX, nullptr, 7, 18, 130, 160, LIST_STYLE},
+                  {CDlgViewTypes::IDC_VISIBLE_LABEL, UI_CONTROL_STATIC, "Visible", 197, 7, 60, 8, 0},
+                  {CDlgViewTypes::IDC_VISIBLE, UI_CONTROL_LISTBOX, nullptr, 197, 18, 130, 160, LIST_STYLE},
+                  {CDlgViewTypes::IDC_VIEW_ALL, UI_CONTROL_PUSHBUTTON, "View All", 142, 60, 50, 14, 0},
+                  {CDlgViewTypes::IDC_HIDE_ALL, UI_CONTROL_PUSHBUTTON, "Hide All", 142, 77, 50, 14, 0},
+                  {CDlgViewTypes::IDC_UP, UI_CONTROL_PUSHBUTTON, "Up", 332, 60, 50, 14, 0},
+                  {CDlgViewTypes::IDC_DOWN, UI_CONTROL_PUSHBUTTON, "Down", 332, 77, 50, 14, 0},
+                  {CDlgViewTypes::IDC_FILTERS, UI_CONTROL_PUSHBUTTON, "Filters...", 332, 110, 50, 14,
+                   UI_STYLE_DISABLED}}),
+             Dlg_OkCancel(332, 18));
+const UI_DialogTemplate ourViewTypesTemplate =
+    Dlg_Template(161, "View Types", 389, 185, ourViewTypesControls);
 } // namespace
 
 CDlgViewTypes::CDlgViewTypes(VelkTypeManager* aTypeManager, VelkTypeFilterManager* aFilterManager)
@@ -182,26 +181,32 @@ void CDlgViewTypes::OnOK()
 
 namespace
 {
-const UI_ControlTemplate ourIgnoreInstanceControls[] = {
-    {IDC_TYPE_LABEL, UI_CONTROL_STATIC, "Invalid Type", 7, 9, 60, 8, 0},
-    {IDC_TYPE, UI_CONTROL_EDIT, nullptr, 70, 7, 150, 12, UI_STYLE_BORDER | UI_STYLE_READONLY},
-    {IDC_NAME_LABEL, UI_CONTROL_STATIC, "Instance Name", 7, 26, 60, 8, 0},
-    {IDC_NAME, UI_CONTROL_EDIT, nullptr, 70, 24, 150, 12, UI_STYLE_BORDER | UI_STYLE_READONLY},
-    {CDlgIgnoreTypeInstance::IDC_TEXT1, UI_CONTROL_STATIC, "An unknown type was encountered during compilation.", 7,
-     44, 270, 8, 0},
-    {CDlgIgnoreTypeInstance::IDC_TEXT2, UI_CONTROL_STATIC,
-     "You may either ignore this type entirely, or just this instance.", 7, 54, 270, 8, 0},
-    {CDlgIgnoreTypeInstance::IDC_TEXT3, UI_CONTROL_STATIC, "Alternatively, select Cancel to abort compilation.", 7,
-     64, 270, 8, 0},
-    {CDlgIgnoreTypeInstance::IDC_IGNORE_TYPE, UI_CONTROL_RADIOBUTTON, "Ignore This Type", 7, 80, 100, 10,
-     UI_STYLE_GROUP},
-    {CDlgIgnoreTypeInstance::IDC_IGNORE_INSTANCE, UI_CONTROL_RADIOBUTTON, "Ignore This Instance", 7, 92, 100, 10, 0},
-    {UI_IDOK, UI_CONTROL_PUSHBUTTON, "OK", 230, 7, 50, 14, UI_STYLE_DEFAULT_BUTTON},
-    {UI_IDCANCEL, UI_CONTROL_PUSHBUTTON, "Cancel", 230, 24, 50, 14, 0},
-};
-const UI_DialogTemplate ourIgnoreInstanceTemplate = {
-    162, "Ignore Type / Instance", 287, 109, DLG_FONT, ourIgnoreInstanceControls,
-    int(sizeof(ourIgnoreInstanceControls) / sizeof(ourIgnoreInstanceControls[0]))};
+// What both questions of a compile show: the type and the name read-only, then
+// three lines of text (ids aFirstTextId on).
+constexpr std::array<DlgControl, 7> locIgnoreQuestion(const char* aTypeLabel, const char* aNameLabel, int aFirstTextId,
+                                                      const char* aLine1, const char* aLine2, const char* aLine3)
+{
+    return {{{IDC_TYPE_LABEL, UI_CONTROL_STATIC, aTypeLabel, 7, 9, 60, 8, 0},
+             {IDC_TYPE, UI_CONTROL_EDIT, nullptr, 70, 7, 150, 12, UI_STYLE_BORDER | UI_STYLE_READONLY},
+             {IDC_NAME_LABEL, UI_CONTROL_STATIC, aNameLabel, 7, 26, 60, 8, 0},
+             {IDC_NAME, UI_CONTROL_EDIT, nullptr, 70, 24, 150, 12, UI_STYLE_BORDER | UI_STYLE_READONLY},
+             {aFirstTextId, UI_CONTROL_STATIC, aLine1, 7, 44, 270, 8, 0},
+             {aFirstTextId + 1, UI_CONTROL_STATIC, aLine2, 7, 54, 270, 8, 0},
+             {aFirstTextId + 2, UI_CONTROL_STATIC, aLine3, 7, 64, 270, 8, 0}}};
+}
+
+constexpr auto ourIgnoreInstanceControls = Dlg_Join(
+    locIgnoreQuestion("Invalid Type", "Instance Name", CDlgIgnoreTypeInstance::IDC_TEXT1,
+                      "An unknown type was encountered during compilation.",
+                      "You may either ignore this type entirely, or just this instance.",
+                      "Alternatively, select Cancel to abort compilation."),
+    std::to_array<DlgControl>({{CDlgIgnoreTypeInstance::IDC_IGNORE_TYPE, UI_CONTROL_RADIOBUTTON, "Ignore This Type",
+                                7, 80, 100, 10, UI_STYLE_GROUP},
+                               {CDlgIgnoreTypeInstance::IDC_IGNORE_INSTANCE, UI_CONTROL_RADIOBUTTON,
+                                "Ignore This Instance", 7, 92, 100, 10, 0}}),
+    Dlg_OkCancel(230));
+const UI_DialogTemplate ourIgnoreInstanceTemplate =
+    Dlg_Template(162, "Ignore Type / Instance", 287, 109, ourIgnoreInstanceControls);
 } // namespace
 
 bool CDlgIgnoreTypeInstance::ourIgnoreTypeFlag = true;
@@ -229,22 +234,14 @@ void CDlgIgnoreTypeInstance::OnOK()
 
 namespace
 {
-const UI_ControlTemplate ourIgnoreMemberControls[] = {
-    {IDC_TYPE_LABEL, UI_CONTROL_STATIC, "Type", 7, 9, 60, 8, 0},
-    {IDC_TYPE, UI_CONTROL_EDIT, nullptr, 70, 7, 150, 12, UI_STYLE_BORDER | UI_STYLE_READONLY},
-    {IDC_NAME_LABEL, UI_CONTROL_STATIC, "Unknown Member", 7, 26, 60, 8, 0},
-    {IDC_NAME, UI_CONTROL_EDIT, nullptr, 70, 24, 150, 12, UI_STYLE_BORDER | UI_STYLE_READONLY},
-    {CDlgIgnoreTypeMember::IDC_TEXT1, UI_CONTROL_STATIC,
-     "An invalid member was encountered while compiling an instance of the", 7, 44, 270, 8, 0},
-    {CDlgIgnoreTypeMember::IDC_TEXT2, UI_CONTROL_STATIC,
-     "specific type. Press OK to ignore all future occurrances of this", 7, 54, 270, 8, 0},
-    {CDlgIgnoreTypeMember::IDC_TEXT3, UI_CONTROL_STATIC, "member, or Cancel to abort compilation.", 7, 64, 270, 8, 0},
-    {UI_IDOK, UI_CONTROL_PUSHBUTTON, "OK", 230, 7, 50, 14, UI_STYLE_DEFAULT_BUTTON},
-    {UI_IDCANCEL, UI_CONTROL_PUSHBUTTON, "Cancel", 230, 24, 50, 14, 0},
-};
-const UI_DialogTemplate ourIgnoreMemberTemplate = {
-    163, "Ignore Member Of Type", 287, 80, DLG_FONT, ourIgnoreMemberControls,
-    int(sizeof(ourIgnoreMemberControls) / sizeof(ourIgnoreMemberControls[0]))};
+constexpr auto ourIgnoreMemberControls = Dlg_Join(
+    locIgnoreQuestion("Type", "Unknown Member", CDlgIgnoreTypeMember::IDC_TEXT1,
+                      "An invalid member was encountered while compiling an instance of the",
+                      "specific type. Press OK to ignore all future occurrances of this",
+                      "member, or Cancel to abort compilation."),
+    Dlg_OkCancel(230));
+const UI_DialogTemplate ourIgnoreMemberTemplate =
+    Dlg_Template(163, "Ignore Member Of Type", 287, 80, ourIgnoreMemberControls);
 } // namespace
 
 CDlgIgnoreTypeMember::CDlgIgnoreTypeMember() : CDlgBase(ourIgnoreMemberTemplate)

@@ -10,18 +10,15 @@
 
 namespace
 {
-const UI_ControlTemplate ourViewVelkControls[] = {
-    {IDC_LIST_LABEL, UI_CONTROL_STATIC, "Files", 7, 7, 60, 8, 0},
-    {IDC_LIST, UI_CONTROL_LISTBOX, nullptr, 7, 18, 240, 120, UI_STYLE_BORDER | UI_STYLE_VSCROLL},
-    {CDlgViewVelk::IDC_ADD, UI_CONTROL_PUSHBUTTON, "Add", 257, 52, 50, 14, 0},
-    {CDlgViewVelk::IDC_REMOVE, UI_CONTROL_PUSHBUTTON, "Remove", 257, 69, 50, 14, 0},
-    {CDlgViewVelk::IDC_CLEAR_ALL, UI_CONTROL_PUSHBUTTON, "Clear All", 257, 86, 50, 14, 0},
-    {UI_IDOK, UI_CONTROL_PUSHBUTTON, "OK", 257, 18, 50, 14, UI_STYLE_DEFAULT_BUTTON},
-    {UI_IDCANCEL, UI_CONTROL_PUSHBUTTON, "Cancel", 257, 35, 50, 14, 0},
-};
-const UI_DialogTemplate ourViewVelkTemplate = {
-    170, "View Velk", 314, 145, DLG_FONT, ourViewVelkControls,
-    int(sizeof(ourViewVelkControls) / sizeof(ourViewVelkControls[0]))};
+constexpr auto ourViewVelkControls = Dlg_Join(
+    std::to_array<DlgControl>(
+        {{IDC_LIST_LABEL, UI_CONTROL_STATIC, "Files", 7, 7, 60, 8, 0},
+         {IDC_LIST, UI_CONTROL_LISTBOX, nullptr, 7, 18, 240, 120, UI_STYLE_BORDER | UI_STYLE_VSCROLL},
+         {CDlgViewVelk::IDC_ADD, UI_CONTROL_PUSHBUTTON, "Add", 257, 52, 50, 14, 0},
+         {CDlgViewVelk::IDC_REMOVE, UI_CONTROL_PUSHBUTTON, "Remove", 257, 69, 50, 14, 0},
+         {CDlgViewVelk::IDC_CLEAR_ALL, UI_CONTROL_PUSHBUTTON, "Clear All", 257, 86, 50, 14, 0}}),
+    Dlg_OkCancel(257, 18));
+const UI_DialogTemplate ourViewVelkTemplate = Dlg_Template(170, "View Velk", 314, 145, ourViewVelkControls);
 
 // The list holds system paths (UTF-8), not Velk text: kept as they stand.
 void locFillPaths(UI_Dialog* aDialog, const QC_List<QC_String>& aPaths)

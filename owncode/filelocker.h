@@ -65,10 +65,8 @@ class FileLocker
     // only in case is the one named.
     static std::string GetLockName(const char* aPath);
 
-    // The lock file this editor holds; empty when none.
-    const std::string& GetHeldLock() const { return myHeldLock; }
-
   private:
+    friend class FileLockerProbe; // tests read which lock file is held
     // aStaleProcess: the process whose stale lock was taken over; 0 when none.
     void Priv_Hold(const std::string& aLock, uint64_t aDevice, uint64_t anInode, int64_t aStaleProcess);
     bool Priv_IsHeld(const std::string& aLock) const;

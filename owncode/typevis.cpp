@@ -3,7 +3,6 @@
 #include "velk/velk_compiler.h"
 #include "velk/velk_type.h"
 #include "velk/velk_typemanager.h"
-#include "velkeditor/velk_uitext.h"
 
 #include <cstring>
 
@@ -49,24 +48,6 @@ void TypeVis::SetLists(const QC_List<QC_String>& aShown, const QC_List<QC_String
         myShownIndex.insert(locLink->myItem.GetBuffer());
     for (QC_List<QC_String>::Link* locLink = myHidden.myFirstLink; locLink; locLink = locLink->myNext)
         myHiddenIndex.insert(locLink->myItem.GetBuffer());
-}
-
-static void locFill(const QC_List<QC_String>& aNames, UI_Dialog* aDialog, int anId)
-{
-    UI_ListReset(aDialog, anId);
-    for (QC_List<QC_String>::Link* locLink = aNames.myFirstLink; locLink; locLink = locLink->myNext)
-        UI_ListAdd(aDialog, anId, VelkText_ToUI(locLink->myItem).c_str());
-    UI_ListSetSel(aDialog, anId, 0, true);
-}
-
-void TypeVis::FillShownList(UI_Dialog* aDialog, int anId) const
-{
-    locFill(myShown, aDialog, anId);
-}
-
-void TypeVis::FillHiddenList(UI_Dialog* aDialog, int anId) const
-{
-    locFill(myHidden, aDialog, anId);
 }
 
 // --- VelkViewer ---

@@ -4,7 +4,6 @@
 // member offers (BrowseFilterSet, from the settings' "myBrowseFilters").
 #pragma once
 
-#include "platform/ui/ui_dialog.h"
 #include "qcommon/qc_list.h"
 #include "qcommon/qc_string.h"
 #include "velk/velk_namespace.h"
@@ -29,9 +28,6 @@ public:
     // Exact match in the shown list; indexed, as it runs for every root.
     bool IsShown(const char* aTypeName) const;
     void SetLists(const QC_List<QC_String>& aShown, const QC_List<QC_String>& aHidden);
-    // Resets the list box, adds the names in list order, selects the first.
-    void FillShownList(UI_Dialog* aDialog, int anId) const;
-    void FillHiddenList(UI_Dialog* aDialog, int anId) const;
 
     const QC_List<QC_String>& GetShown() const { return myShown; }
     const QC_List<QC_String>& GetHidden() const { return myHidden; }

@@ -342,11 +342,6 @@ void VelkTree::Priv_RefreshChildren(VelkType* anObject, VelkTreeItem anItem)
     Priv_AddMembers(anObject, anItem);
 }
 
-void VelkTree::RefreshChildren(VelkType* anObject)
-{
-    Priv_RefreshChildren(anObject, FindItem(anObject));
-}
-
 void VelkTree::UpdateItemText(VelkType* anObject)
 {
     VelkTreeItem locItem = FindItem(anObject);

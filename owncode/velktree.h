@@ -90,9 +90,6 @@ public:
     bool SetChildrenLater(VelkTreeItem anItem) override;
     void SetFiller(std::function<void(VelkTreeItem)> aFiller) override;
 
-    UI_Dialog* GetDialog() const { return myDialog; }
-    int GetControlId() const { return myId; }
-
 private:
     static void Priv_Fill(UI_Dialog* aDialog, int anId, UI_TreeItem anItem, void* aContext);
 
@@ -134,7 +131,6 @@ public:
     VelkTreeItem AddInstance(VelkType* anObject);
     // The item showing the object; 0 when absent.
     VelkTreeItem FindItem(VelkType* anObject);
-    void RefreshChildren(VelkType* anObject);
     void UpdateItemText(VelkType* anObject);
     void RemoveItem(VelkType* anObject);
     void SelectObject(VelkType* anObject);
@@ -145,7 +141,6 @@ public:
     bool Delete();
     // An object is about to be deleted: the copied object goes when it lies inside.
     void ForgetRemoved(VelkType* aRemoved);
-    VelkType* GetCopied() const { return myCopied; }
 
     // True when a value was edited.
     bool EditAtPoint(int anX, int aY, VelkNameSpace& aNameSpace, VelkTypeManager& aTypeManager);
@@ -169,6 +164,7 @@ public:
     VelkTreeControl* GetControl() const { return myControl; }
 
 private:
+    friend class VelkTreeProbe; // tests read the copied object
     bool Priv_EditItem(VelkTreeItem anItem, VelkNameSpace& aNameSpace, VelkTypeManager& aTypeManager);
     bool Priv_EditScriptClass(VelkTreeItem anItem, VelkType* anObject, VelkTypeManager& aTypeManager);
     bool Priv_EditRef(VelkTreeItem anItem, VelkRef* aRef, VelkNameSpace& aNameSpace);

@@ -3,8 +3,7 @@
 #pragma once
 
 #include "qcommon/qc_assert.h"
-#include "qcommon/qc_iterator.h"
-#include "qcommon/qc_stacklist.h"
+#include "qcommon/qc_treewalk.h"
 
 #include <cstddef>
 #include <new>
@@ -46,12 +45,7 @@ public:
     }
 
     // Frees every node with its item (pointed-to items stay).
-    virtual ~QC_ITree()
-    {
-        FreeNode(myRoot);
-        myRoot = NULL;
-        myCount = 0;
-    }
+    virtual ~QC_ITree() { RemoveAll(); }
 
     QC_ITree(const QC_ITree&) = delete;
     QC_ITree& operator=(const QC_ITree&) = delete;
@@ -59,44 +53,9 @@ public:
     // False when an equal item is present, or out of memory.
     virtual bool Add(const T& anItem)
     {
-        if (!myRoot)
-        {
-            myRoot = new (std::nothrow) Node(anItem);
-            if (!myRoot)
-                return false;
-            QC_ASSERT(myRoot);
-            QC_ASSERT(myCount == 0);
-            ++myCount;
-            return true;
-        }
-        Node* parent = myRoot;
-        for (;;)
-        {
-            unsigned char locOrder = Compare(anItem, parent->myData);
-            if (locOrder == EQUAL)
-                return false;
-            Node* locChild = locOrder == LESS ? parent->myLeftChild : parent->myRightChild;
-            if (locChild)
-            {
-                parent = locChild;
-                continue;
-            }
-            Node* locNode = new (std::nothrow) Node(anItem);
-            if (!locNode)
-                return false;
-            if (locOrder == LESS)
-            {
-                parent->myLeftChild = locNode;
-                QC_ASSERT(parent->myLeftChild);
-            }
-            else
-            {
-                parent->myRightChild = locNode;
-                QC_ASSERT(parent->myRightChild);
-            }
-            ++myCount;
-            return true;
-        }
+        return QC_TreeAdd(
+            myRoot, myCount, [&](Node* aNode) { return Compare(anItem, aNode->myData); },
+            [&] { return new (std::nothrow) Node(anItem); });
     }
 
     // LESS when aFirst sorts before aSecond, GREATER after, EQUAL otherwise.
@@ -129,11 +88,7 @@ public:
     // that led to aNode, and the count.
     void FreeNode(Node* aNode)
     {
-        if (!aNode)
-            return;
-        FreeNode(aNode->myLeftChild);
-        FreeNode(aNode->myRightChild);
-        delete aNode;
+        QC_TreeFree(aNode, [](Node*) {});
     }
 
     void RemoveAll()
@@ -149,51 +104,18 @@ public:
 
 // Walks a QC_ITree in ascending order.
 template <class T>
-class QC_ITreeInorderIterator : public QC_Iterator<T>
+class QC_ITreeInorderIterator : public QC_TreeInorderIterator<T, QC_ITreeNode<T>>
 {
 public:
-    typedef QC_ITreeNode<T> Node;
-
     QC_ITreeInorderIterator(QC_ITree<T>* aTree)
-        : myRoot(&aTree->myRoot)
+        : QC_TreeInorderIterator<T, QC_ITreeNode<T>>(&aTree->myRoot)
     {
     }
 
     QC_ITreeInorderIterator(const QC_ITree<T>& aTree)
-        : myRoot(const_cast<Node**>(&aTree.myRoot))
+        : QC_TreeInorderIterator<T, QC_ITreeNode<T>>(&aTree.myRoot)
     {
     }
 
-    bool First() override
-    {
-        myStack.Clear();
-        PushLeftPath(*myRoot);
-        return !myStack.IsEmpty();
-    }
-
-    bool IsDone() override { return myStack.IsEmpty(); }
-    T GetCurrent() override { return myStack.Top()->myData; }
-
-    bool Next() override
-    {
-        if (!myStack.IsEmpty())
-        {
-            Node* locNode = myStack.Pop();
-            PushLeftPath(locNode->myRightChild);
-        }
-        return !myStack.IsEmpty();
-    }
-
-    // Items are the tree's keys: changing one in place would break the order.
-    void SetCurrent(const T& anItem) override { (void)anItem; }
-
-    Node** myRoot;
-    QC_StackList<Node*> myStack;
-
-private:
-    void PushLeftPath(Node* aNode)
-    {
-        for (; aNode; aNode = aNode->myLeftChild)
-            myStack.Push(aNode);
-    }
+    T GetCurrent() override { return this->myStack.Top()->myData; }
 };

@@ -4,8 +4,7 @@
 #pragma once
 
 #include "qcommon/qc_assert.h"
-#include "qcommon/qc_iterator.h"
-#include "qcommon/qc_stacklist.h"
+#include "qcommon/qc_treewalk.h"
 
 #include <cstddef>
 #include <new>
@@ -51,50 +50,13 @@ public:
     // False on an equal key unless duplicates are allowed, or out of memory.
     bool Add(const T& aValue, const K& aKey)
     {
-        if (!myRoot)
+        auto locOrder = [&](Node* aNode)
         {
-            myRoot = new (std::nothrow) Node(aValue, aKey);
-            if (!myRoot)
-                return false;
-            QC_ASSERT(myRoot);
-            QC_ASSERT(myCount == 0);
-            ++myCount;
-            return true;
-        }
-        Node* parent = myRoot;
-        for (;;)
-        {
-            bool locGoLeft;
-            if (aKey < parent->myKey)
-                locGoLeft = true;
-            else if (parent->myKey < aKey)
-                locGoLeft = false;
-            else if (myAllowDuplicatesFlag)
-                locGoLeft = false;
-            else
-                return false;
-            Node* locChild = locGoLeft ? parent->myLeftChild : parent->myRightChild;
-            if (locChild)
-            {
-                parent = locChild;
-                continue;
-            }
-            Node* locNode = new (std::nothrow) Node(aValue, aKey);
-            if (!locNode)
-                return false;
-            if (locGoLeft)
-            {
-                parent->myLeftChild = locNode;
-                QC_ASSERT(parent->myLeftChild);
-            }
-            else
-            {
-                parent->myRightChild = locNode;
-                QC_ASSERT(parent->myRightChild);
-            }
-            ++myCount;
-            return true;
-        }
+            if (aKey < aNode->myKey)
+                return 0;
+            return aNode->myKey < aKey || myAllowDuplicatesFlag ? 1 : 2;
+        };
+        return QC_TreeAdd(myRoot, myCount, locOrder, [&] { return new (std::nothrow) Node(aValue, aKey); });
     }
 
     // The node nearest the root with an equal key; either output may be null.
@@ -148,13 +110,12 @@ public:
     // The caller resets the link that led to aNode.
     void FreeNode(Node* aNode)
     {
-        if (!aNode)
-            return;
-        FreeNode(aNode->myLeftChild);
-        FreeNode(aNode->myRightChild);
-        if constexpr (std::is_pointer_v<T>)
-            delete aNode->myValue;
-        delete aNode;
+        QC_TreeFree(aNode,
+                    [](Node* aFreed)
+                    {
+                        if constexpr (std::is_pointer_v<T>)
+                            delete aFreed->myValue;
+                    });
     }
 
     // Deletes every pointer value and frees every node.
@@ -168,7 +129,7 @@ public:
     // Frees every node and leaves the values alone.
     void RemoveAll()
     {
-        FreeNodesOnly(myRoot);
+        QC_TreeFree(myRoot, [](Node*) {});
         myRoot = NULL;
         myCount = 0;
     }
@@ -202,65 +163,25 @@ private:
         locLeftmost->myRightChild = aNode->myRightChild;
         return locLeftmost;
     }
-
-    static void FreeNodesOnly(Node* aNode)
-    {
-        if (!aNode)
-            return;
-        FreeNodesOnly(aNode->myLeftChild);
-        FreeNodesOnly(aNode->myRightChild);
-        delete aNode;
-    }
 };
 
-// Walks a key tree in ascending key order. The tree must not change during
-// the walk, except through the walk's own bookkeeping.
+// Walks a key tree in ascending key order.
 template <class T, class K>
-class QC_KeyTreeInorderIterator : public QC_Iterator<T>
+class QC_KeyTreeInorderIterator : public QC_TreeInorderIterator<T, QC_KeyTreeNode<T, K>>
 {
 public:
     typedef QC_KeyTreeNode<T, K> Node;
 
     QC_KeyTreeInorderIterator(QC_KeyTree<T, K>* aTree)
-        : myRoot(&aTree->myRoot)
+        : QC_TreeInorderIterator<T, Node>(&aTree->myRoot)
     {
     }
 
     QC_KeyTreeInorderIterator(const QC_KeyTree<T, K>& aTree)
-        : myRoot(const_cast<Node**>(&aTree.myRoot))
+        : QC_TreeInorderIterator<T, Node>(&aTree.myRoot)
     {
     }
 
-    bool First() override
-    {
-        myStack.Clear();
-        PushLeftPath(*myRoot);
-        return !myStack.IsEmpty();
-    }
-
-    bool IsDone() override { return myStack.IsEmpty(); }
-
-    T GetCurrent() override { return myStack.Top()->myValue; }
-    K GetCurrentKey() { return myStack.Top()->myKey; }
-    Node* GetCurrentNode() { return myStack.Top(); }
-
-    bool Next() override
-    {
-        if (!myStack.IsEmpty())
-        {
-            Node* locNode = myStack.Pop();
-            PushLeftPath(locNode->myRightChild);
-        }
-        return !myStack.IsEmpty();
-    }
-
-    Node** myRoot;
-    QC_StackList<Node*> myStack;
-
-private:
-    void PushLeftPath(Node* aNode)
-    {
-        for (; aNode; aNode = aNode->myLeftChild)
-            myStack.Push(aNode);
-    }
+    T GetCurrent() override { return this->myStack.Top()->myValue; }
+    K GetCurrentKey() { return this->myStack.Top()->myKey; }
 };

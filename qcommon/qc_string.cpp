@@ -19,11 +19,6 @@ static const char* locNonNull(const char* aString)
     return aString ? aString : "";
 }
 
-const char* QC_String::GetSharedEmptyText()
-{
-    return ourEmptyText;
-}
-
 void QC_String::SetLengthWord(char* aText, int aSize)
 {
     uint16_t locLength = (uint16_t)aSize;
@@ -278,23 +273,16 @@ QC_String QC_String::operator+(const char* aString) const
 
 QC_String QC_String::Left(int aCount) const
 {
-    int locLength = GetLength();
-    if (aCount > locLength)
-        aCount = locLength;
     QC_String locResult;
-    locResult.myText = AllocateBuffer(aCount);
-    memcpy(locResult.myText, myText, (size_t)aCount);
+    locResult.CopyFrom(myText, aCount < GetLength() ? aCount : GetLength());
     return locResult;
 }
 
 QC_String QC_String::Right(int aCount) const
 {
-    int locLength = GetLength();
-    if (aCount > locLength)
-        aCount = locLength;
+    const int locCount = aCount < GetLength() ? aCount : GetLength();
     QC_String locResult;
-    locResult.myText = AllocateBuffer(aCount);
-    memcpy(locResult.myText, myText + locLength - aCount, (size_t)aCount);
+    locResult.CopyFrom(myText + GetLength() - locCount, locCount);
     return locResult;
 }
 

@@ -68,9 +68,6 @@ public:
     void Borrow(char* aText);
     void Unborrow();
 
-    // The shared empty buffer, for tests and for callers that compare against it.
-    static const char* GetSharedEmptyText();
-
 #ifdef QC_RENDER_BUILD
     // The renderer build's further operations (qc_string_render.cpp).
     bool operator<(const char* aString) const;

@@ -128,11 +128,9 @@ public:
     // readable in the temporary file until the next save of that name. A file
     // the user may not write is refused.
     bool StartRecording(const char* aFileName);
-    bool IsRecording() const { return myRecordingFlag; }
     // The file the frames go to while recording; null otherwise, and for a
     // hard-linked file, which is rewritten in place when the recording ends.
     const char* GetRecordingPath() const;
-    bool IsPlayingBack() const { return myPlayingBackFlag; }
 
     QI_Input();
     virtual ~QI_Input();
@@ -146,7 +144,6 @@ public:
     bool InitCommon();
     // Appends a device; false (the caller keeps it) when all slots are taken.
     bool AddDevice(QI_Device* aDevice);
-    const char* GetTypedText() const { return myTypedText.GetBuffer(); }
 
     bool myPlayingBackFlag;
     bool myRecordingFlag;

@@ -344,6 +344,27 @@ bool QP_Unpacker::Run(const uint8_t** anInput, uint32_t* anInputSize, uint8_t** 
         return *anInputSize == 0;
     // Never more output than the size left: what would follow is damage.
     uint32_t locRoom = *anOutputSize < mySize - myProduced ? *anOutputSize : mySize - myProduced;
+    // Either coder's answer: past what it took and what it made, then whether to go on.
+    auto locAdvance = [&](uint32_t anInputLeft, uint32_t anOutputLeft, bool anEndFlag, bool aStuckFlag, bool anOkFlag)
+    {
+        const uint32_t locUsed = *anInputSize - anInputLeft;
+        const uint32_t locMade = locRoom - anOutputLeft;
+        *anInput += locUsed;
+        *anInputSize -= locUsed;
+        *anOutput += locMade;
+        *anOutputSize -= locMade;
+        myProduced += locMade;
+        if (anEndFlag)
+        {
+            myDoneFlag = myProduced == mySize;
+            return myDoneFlag;
+        }
+        // No progress: waiting for input is fine until the last of it; input
+        // left with no room means more output than announced.
+        if (aStuckFlag)
+            return *anInputSize == 0 && !aLastInput;
+        return anOkFlag;
+    };
     if (myMethod == 1 && myZlib)
     {
         z_stream* locStream = static_cast<z_stream*>(myZlib);
@@ -351,24 +372,9 @@ bool QP_Unpacker::Run(const uint8_t** anInput, uint32_t* anInputSize, uint8_t** 
         locStream->avail_in = *anInputSize;
         locStream->next_out = *anOutput;
         locStream->avail_out = locRoom;
-        int locResult = inflate(locStream, Z_NO_FLUSH);
-        uint32_t locUsed = *anInputSize - locStream->avail_in;
-        uint32_t locMade = locRoom - locStream->avail_out;
-        *anInput += locUsed;
-        *anInputSize -= locUsed;
-        *anOutput += locMade;
-        *anOutputSize -= locMade;
-        myProduced += locMade;
-        if (locResult == Z_STREAM_END)
-        {
-            myDoneFlag = myProduced == mySize;
-            return myDoneFlag;
-        }
-        // No progress: waiting for input is fine until the last of it; input
-        // left with no room means more output than announced.
-        if (locResult == Z_BUF_ERROR)
-            return *anInputSize == 0 && !aLastInput;
-        return locResult == Z_OK;
+        const int locResult = inflate(locStream, Z_NO_FLUSH);
+        return locAdvance(locStream->avail_in, locStream->avail_out, locResult == Z_STREAM_END,
+                          locResult == Z_BUF_ERROR, locResult == Z_OK);
     }
     if (myMethod != 2)
         return false;
@@ -404,20 +410,7 @@ bool QP_Unpacker::Run(const uint8_t** anInput, uint32_t* anInputSize, uint8_t** 
     locStream->avail_in = *anInputSize;
     locStream->next_out = *anOutput;
     locStream->avail_out = locRoom;
-    lzma_ret locResult = lzma_code(locStream, aLastInput ? LZMA_FINISH : LZMA_RUN);
-    uint32_t locUsed = *anInputSize - uint32_t(locStream->avail_in);
-    uint32_t locMade = locRoom - uint32_t(locStream->avail_out);
-    *anInput += locUsed;
-    *anInputSize -= locUsed;
-    *anOutput += locMade;
-    *anOutputSize -= locMade;
-    myProduced += locMade;
-    if (locResult == LZMA_STREAM_END)
-    {
-        myDoneFlag = myProduced == mySize;
-        return myDoneFlag;
-    }
-    if (locResult == LZMA_BUF_ERROR)
-        return *anInputSize == 0 && !aLastInput;
-    return locResult == LZMA_OK;
+    const lzma_ret locResult = lzma_code(locStream, aLastInput ? LZMA_FINISH : LZMA_RUN);
+    return locAdvance(uint32_t(locStream->avail_in), uint32_t(locStream->avail_out), locResult == LZMA_STREAM_END,
+                      locResult == LZMA_BUF_ERROR, locResult == LZMA_OK);
 }

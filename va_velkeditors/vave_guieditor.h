@@ -43,14 +43,12 @@ class VAVE_GuiEditor : public VelkEditor
     EditorAction OnLeftButton(int anX, int anY, bool aShiftFlag) override;
     EditorAction OnLeftButtonUp(int anX, int anY) override;
     EditorAction OnRightButton(int anX, int anY, bool aShiftFlag, bool aControlFlag) override;
-    EditorAction OnRightButtonUp(int anX, int anY) override { return EditorAction(); }
-    EditorAction OnKeyDown(int aVirtualKey) override { return EditorAction(); }
     EditorAction OnKeyUp(int aVirtualKey) override;
-    EditorAction OnChar(int aCharacter) override { return EditorAction(); }
     VelkType* GetSelectedInstance() override { return mySelected; }
-    void Resize(int aWidth, int aHeight) override {}
     bool OnInstanceRemoved(VelkType* anInstance) override;
 
+  private:
+    friend class VAVE_GuiEditorProbe; // what tests read of the grid, the skins and the mapping
     static bool IsWidgetType(const char* aTypeName);
     // Pixels to layout units and back (800 x 600 against 16,000 x 12,000, rounded).
     static int ToUnitsX(int aPixels);
@@ -62,8 +60,6 @@ class VAVE_GuiEditor : public VelkEditor
     // To the nearest multiple, halves away from zero, the same both ways.
     static int RoundToGrid(int aValue, int aGrid);
 
-  private:
-    friend class VAVE_GuiEditorProbe; // what tests read of the grid and the skins
     VAVE_GuiEditor(VelkType* anInstance);
     bool Priv_LoadSkins();
     VAVE_GuiSkin* Priv_FindSkin(VelkType* aWidget);

@@ -30,32 +30,18 @@ class VAVE_GuiSkinEditor : public VelkEditor
     void Draw(bool aClearFlag) override;
     EditorAction OnLeftButton(int anX, int anY, bool aShiftFlag) override;
     EditorAction OnLeftButtonUp(int anX, int anY) override;
-    EditorAction OnRightButton(int anX, int anY, bool aShiftFlag, bool aControlFlag) override
-    {
-        return EditorAction();
-    }
-    EditorAction OnRightButtonUp(int anX, int anY) override { return EditorAction(); }
     EditorAction OnKeyDown(int aVirtualKey) override;
-    EditorAction OnKeyUp(int aVirtualKey) override { return EditorAction(); }
-    EditorAction OnChar(int aCharacter) override { return EditorAction(); }
-    VelkType* GetSelectedInstance() override { return nullptr; }
-    void Resize(int aWidth, int aHeight) override {}
     bool OnInstanceRemoved(VelkType* anInstance) override;
 
-    int GetMode() const { return myMode; }
-
-    // Process-wide view: zoom at least 1, offsets (pixels) never above 0.
+  private:
+    friend class VAVE_GuiSkinEditorProbe; // what tests read of the selection, the mode and the view
+    // The process-wide view: zoom at least 1, offsets (pixels) never above 0.
     static void SetView(int aZoom, int anOffsetX, int anOffsetY);
     // Screen point to texture pixel, truncated.
     static void ToTexture(int anX, int anY, int* aTexX, int* aTexZ);
-
     // Starts swapped with ends, outer rectangle within the texture, inner
-    // within the outer.
-    // True when it wrote a value.
+    // within the outer. True when it wrote a value.
     static bool Normalise(VelkType* aPrefab, int aTextureWidth, int aTextureHeight);
-
-  private:
-    friend class VAVE_GuiSkinEditorProbe; // what tests read of the selection and the view
     explicit VAVE_GuiSkinEditor(VelkType* anInstance) : VelkEditor(anInstance) {}
     void Priv_NormaliseAll();
     void Priv_Normalise(VelkType* aPrefab);

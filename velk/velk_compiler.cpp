@@ -163,12 +163,7 @@ bool VelkType::Priv_AssignBlock(ParseTool& aParseTool, VelkTypeManager& aTypeMan
     int& locDepth = aParseTool.GetLimits().myBlockDepth;
     if (!VelkLimits::CheckBlockDepth(&aParseTool, locDepth + 1, Velk_Text(myName), Velk_Text(GetTypeName())))
         return false;
-    struct DepthGuard
-    {
-        explicit DepthGuard(int& aDepth) : myDepth(aDepth) { myDepth++; }
-        ~DepthGuard() { myDepth--; }
-        int& myDepth;
-    } locDepthGuard(locDepth);
+    const VelkLimits::DepthGuard locDepthGuard(locDepth);
 
     const int locStartLine = aParseTool.GetLineCounter();
     bool locClosed = false;

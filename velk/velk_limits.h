@@ -67,6 +67,14 @@ struct VelkLimits
     // A reference met aDepth references deep (said nowhere: the lookup finds nothing).
     static bool CheckReferenceDepth(int aDepth) { return aDepth <= REFERENCE_DEPTH; }
 
+    // One level more of a depth counter while it lives.
+    struct DepthGuard
+    {
+        explicit DepthGuard(int& aDepth) : myDepth(aDepth) { myDepth++; }
+        ~DepthGuard() { myDepth--; }
+        int& myDepth;
+    };
+
     // The one report of a refusal: the error line, when there is a tool; false.
     static bool Refuse(const ParseTool* aParseTool, const char* aFormat, ...) __attribute__((format(printf, 2, 3)));
 };

@@ -70,17 +70,12 @@ public:
         myKeys.clear();
         myKeyLeft = 0;
         myUsed = 0;
-        myTotal = 0;
     }
-    size_t GetNumNames() const { return myUsed; }
-    // The number of objects the index accounts for.
-    int GetTotal() const { return myTotal; }
 
     void Add(std::string_view aName, VelkType* anObject)
     {
         const uint32_t locHash = Priv_Hash(aName);
         const size_t locFound = Priv_Find(aName, locHash);
-        myTotal++;
         if (locFound != NOT_FOUND)
         {
             Priv_SetCount(mySlots[locFound], Priv_Count(mySlots[locFound]) + 1);
@@ -96,7 +91,6 @@ public:
         const uint32_t locHash = Priv_Hash(aName);
         if (Priv_Find(aName, locHash) != NOT_FOUND)
             return false;
-        myTotal++;
         Priv_Insert(aName, locHash, anObject);
         return true;
     }
@@ -106,7 +100,6 @@ public:
         const size_t locFound = Priv_Find(aName, Priv_Hash(aName));
         if (locFound == NOT_FOUND)
             return;
-        myTotal--;
         const int locCount = Priv_Count(mySlots[locFound]) - 1;
         Priv_SetCount(mySlots[locFound], locCount);
         if (locCount <= 0)
@@ -139,6 +132,7 @@ public:
     }
 
 private:
+    friend class VelkNameIndexProbe; // what tests count of the names and objects held
     static constexpr size_t NOT_FOUND = (size_t)-1;
 
     // 16 bytes: the count of objects of the name lies in the key's record.
@@ -296,7 +290,6 @@ private:
     char* myKeyFree = nullptr;
     size_t myKeyLeft = 0;
     size_t myUsed = 0;
-    int myTotal = 0;
 };
 
 // An ordered list of names with a set beside it. A declared type builds it once;

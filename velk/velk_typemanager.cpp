@@ -113,12 +113,7 @@ bool VelkTypeManager::Compile(const char* aFileName)
         return false;
     locParseTool.SetRefuseCutLines(true);
     VelkLog::Log("VelkTypeManager::Compile(): Compiling %s", aFileName);
-    struct DepthGuard
-    {
-        explicit DepthGuard(int& aDepth) : myDepth(aDepth) { myDepth++; }
-        ~DepthGuard() { myDepth--; }
-        int& myDepth;
-    } locDepthGuard(myIncludeDepth);
+    const VelkLimits::DepthGuard locDepthGuard(myIncludeDepth);
 
     QC_String locLine;
     while (locParseTool.ReadLine(locLine))

@@ -14,7 +14,6 @@
 #include <new>
 #include <string>
 
-const uint32_t QS_SoundEditor::ourGroupId = TezHash("QS_SoundEditor");
 int QS_SoundEditor::ourEditorCount = 0;
 
 namespace
@@ -97,12 +96,6 @@ void QS_SoundEditor::PixelToGraph(int anX, int aY, float* aDistance, float* aVol
 {
     *aDistance = float(anX - 64);
     *aVolume = 1.0f - float(aY - 150) * 0.005f;
-}
-
-uint32_t QS_SoundEditor::GetCurveColour(int anIndex)
-{
-    const QD_Colour& locColour = locCurveColours[(anIndex < 0 ? 0 : anIndex) % locNumCurveColours];
-    return uint32_t(locColour.myR) << 16 | uint32_t(locColour.myG) << 8 | locColour.myB;
 }
 
 // [SECTION] Life
@@ -235,7 +228,7 @@ void QS_SoundEditor::LoadSound()
     locData.myFiles = locFiles.data();
     locData.myNumFiles = int(locFiles.size());
     locData.myMaxNumActiveChannels = locNumChannels;
-    locData.myGroupId = ourGroupId;
+    locData.myGroupId = TezHash("QS_SoundEditor"); // the group every template of the editor joins
     locData.myFlags = QS2_FILENAME_VALID | QS2_GROUP_VALID | QS2_MAX_CHANNELS_VALID | QS2_3D_SOUND;
     if (!QS2_Engine::GetGlobal())
     {
@@ -337,33 +330,6 @@ EditorAction QS_SoundEditor::OnKeyUp(int aVirtualKey)
         PlaySound();
     return EditorAction();
 }
-
-EditorAction QS_SoundEditor::OnLeftButtonUp(int, int)
-{
-    return EditorAction();
-}
-
-EditorAction QS_SoundEditor::OnRightButtonUp(int, int)
-{
-    return EditorAction();
-}
-
-EditorAction QS_SoundEditor::OnKeyDown(int)
-{
-    return EditorAction();
-}
-
-EditorAction QS_SoundEditor::OnChar(int)
-{
-    return EditorAction();
-}
-
-VelkType* QS_SoundEditor::GetSelectedInstance()
-{
-    return mySelectedPoint;
-}
-
-void QS_SoundEditor::Resize(int, int) {}
 
 void QS_SoundEditor::OnIdle()
 {

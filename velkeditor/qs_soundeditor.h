@@ -8,7 +8,6 @@
 
 #include "qcommon/qc_string.h"
 
-#include <cstdint>
 #include <vector>
 
 class QD_Factory;
@@ -30,34 +29,22 @@ public:
     void SelectInstance(VelkType* anInstance) override;
     void Draw(bool aClearFlag) override;
     EditorAction OnLeftButton(int anX, int anY, bool aShiftFlag) override;
-    EditorAction OnLeftButtonUp(int anX, int anY) override;
     EditorAction OnRightButton(int anX, int anY, bool aShiftFlag, bool aControlFlag) override;
-    EditorAction OnRightButtonUp(int anX, int anY) override;
-    EditorAction OnKeyDown(int aVirtualKey) override;
     EditorAction OnKeyUp(int aVirtualKey) override;
-    EditorAction OnChar(int aCharacter) override;
-    VelkType* GetSelectedInstance() override;
-    void Resize(int aWidth, int aHeight) override;
+    VelkType* GetSelectedInstance() override { return mySelectedPoint; }
     void OnIdle() override;
     bool OnInstanceRemoved(VelkType* anInstance) override;
 
+private:
+    friend class QS_SoundEditorProbe; // what tests read of the log, the sound and the editors alive
     // Rebuilds the template and the sound from the instance, logging each step.
     void LoadSound();
     // Plays the loaded sound once at the graph distance of the pointer.
     void PlaySound();
-
-    QS2_SoundTemplate* GetTemplate() const { return myTemplate; }
-
     // The graph: distance d and volume v at pixel (64 + d, 150 + (1 - v) * 200).
     static void GraphToPixel(float aDistance, float aVolume, int* anX, int* aY);
     static void PixelToGraph(int anX, int aY, float* aDistance, float* aVolume);
-    // The colour of curve anIndex (0x00RRGGBB); the table of eight repeats.
-    static uint32_t GetCurveColour(int anIndex);
-    // The group every template of the editor joins.
-    static const uint32_t ourGroupId;
 
-private:
-    friend class QS_SoundEditorProbe; // what tests read of the log, the sound and the editors alive
     QS_SoundEditor(VelkType* anInstance, QDGDI_Window* aWindow);
     bool Init();
     void ReleaseSound();

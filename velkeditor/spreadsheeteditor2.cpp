@@ -391,18 +391,6 @@ EditorAction SpreadSheetEditor2::OnKeyUp(int aVirtualKey)
     return EditorAction();
 }
 
-EditorAction SpreadSheetEditor2::OnChar(int aCharacter)
-{
-    return EditorAction();
-}
-
-VelkType* SpreadSheetEditor2::GetSelectedInstance()
-{
-    return nullptr;
-}
-
-void SpreadSheetEditor2::Resize(int aWidth, int aHeight) {}
-
 void SpreadSheetEditor2::OnTreeRefreshed()
 {
     BuildRowsAndColumns();

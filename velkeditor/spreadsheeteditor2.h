@@ -56,21 +56,16 @@ public:
     EditorAction OnRightButtonUp(int anX, int anY) override;
     EditorAction OnKeyDown(int aVirtualKey) override;
     EditorAction OnKeyUp(int aVirtualKey) override;
-    EditorAction OnChar(int aCharacter) override;
-    VelkType* GetSelectedInstance() override;
-    void Resize(int aWidth, int aHeight) override;
     void OnTreeRefreshed() override;
     bool OnInstanceRemoved(VelkType* anInstance) override;
-
-    VelkType* GetSelection() const { return mySelection; }
-    // The instance under a point of the pane, or null.
-    VelkType* GetInstanceAt(int anX, int anY) const;
-    // The text a cell shows.
-    static QC_String GetCellText(const SpreadSheetCell& aCell);
 
 private:
     friend class SpreadSheetProbe; // what tests read of the grid the pane only draws
 
+    // The instance under a point of the pane, or null.
+    VelkType* GetInstanceAt(int anX, int anY) const;
+    // The text a cell shows.
+    static QC_String GetCellText(const SpreadSheetCell& aCell);
     void BuildRowsAndColumns();
     void AddCells(VelkType* anInstance, const char* aPrefix, std::vector<SpreadSheetCell>* aCells,
                   std::vector<QC_String>* aTitles);

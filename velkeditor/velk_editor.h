@@ -32,15 +32,16 @@ public:
     virtual void SelectInstance(VelkType* anInstance) = 0;
     virtual void Draw(bool aDrawFlag) = 0;
     virtual EditorAction OnLeftButton(int anX, int anY, bool aShiftFlag) = 0;
-    virtual EditorAction OnLeftButtonUp(int anX, int anY) = 0;
-    virtual EditorAction OnRightButton(int anX, int anY, bool aShiftFlag, bool aControlFlag) = 0;
-    virtual EditorAction OnRightButtonUp(int anX, int anY) = 0;
-    virtual EditorAction OnKeyDown(int aVirtualKey) = 0;
-    virtual EditorAction OnKeyUp(int aVirtualKey) = 0;
-    virtual EditorAction OnChar(int aCharacter) = 0;
-    virtual VelkType* GetSelectedInstance() = 0;
+    // The handlers below do nothing unless an editor has a use for them.
+    virtual EditorAction OnLeftButtonUp(int anX, int anY) { return EditorAction(); }
+    virtual EditorAction OnRightButton(int anX, int anY, bool aShiftFlag, bool aControlFlag) { return EditorAction(); }
+    virtual EditorAction OnRightButtonUp(int anX, int anY) { return EditorAction(); }
+    virtual EditorAction OnKeyDown(int aVirtualKey) { return EditorAction(); }
+    virtual EditorAction OnKeyUp(int aVirtualKey) { return EditorAction(); }
+    virtual EditorAction OnChar(int aCharacter) { return EditorAction(); }
+    virtual VelkType* GetSelectedInstance() { return nullptr; }
     // Pixels.
-    virtual void Resize(int aWidth, int aHeight) = 0;
+    virtual void Resize(int aWidth, int aHeight) {}
     virtual void OnTreeRefreshed() {}
     virtual void OnIdle() {}
     // An object is about to be deleted: forget every selection that is it or

@@ -59,7 +59,6 @@ public:
         // appended and becomes active.
         VelkTypeFilter* AddFilter(const char* aName);
         VelkTypeFilter* FindFilter(const char* aName) const;
-        VelkTypeFilter* GetDefaultFilter() { return &myDefaultFilter; }
 
     private:
         friend class VelkTypeFilterManager;

@@ -43,7 +43,7 @@ class KorrinthGuiTest : public DataFolderTest
         WriteFile(myDir / "gui.velk",
                   VAVE_TestData::Gui("widgets.fruit", "layout", VAVE_TestData::EveryWidget()));
         VAVE_GuiEditorProbe::SetGridSize(100);
-        VAVE_GuiSkinEditor::SetView(1, 0, 0);
+        VAVE_GuiSkinEditorProbe::SetView(1, 0, 0);
     }
     void TearDown() override
     {
@@ -61,30 +61,10 @@ class KorrinthGuiTest : public DataFolderTest
     AppFacade* Facade() { return AppFacade::Get(); }
     UI_Dialog* Pane()
     {
-        return static_cast<MFCVelkTreeControl*>(Facade()->GetTree()->GetControl())->GetDialog();
+        return UI_FrameGetPane(Korrinth_GetFrame(myProgram));
     }
     // The item with that text under aParent, following a path of texts.
-    UI_TreeItem Item(std::initializer_list<const char*> aPath)
-    {
-        UI_TreeItem locParent = UI_TREE_ROOT;
-        for (const char* locText : aPath)
-        {
-            UI_TreeItem locFound = 0;
-            for (UI_TreeItem locItem = UI_TreeGetRelated(Pane(), IDC_LEFT_TREE, locParent, UI_TREE_CHILD);
-                 locItem && !locFound;
-                 locItem = UI_TreeGetRelated(Pane(), IDC_LEFT_TREE, locItem, UI_TREE_NEXT))
-            {
-                std::string locItemText;
-                UI_TreeGetText(Pane(), IDC_LEFT_TREE, locItem, &locItemText);
-                if (locItemText == locText)
-                    locFound = locItem;
-            }
-            if (!locFound)
-                return 0;
-            locParent = locFound;
-        }
-        return locParent;
-    }
+    UI_TreeItem Item(std::initializer_list<const char*> aPath) { return TreePath(Pane(), aPath); }
     QWidget* View() { return UI_GetFrameView(myFrame); }
     uint32_t Shown(int x, int y) { return View()->grab().toImage().pixel(x, y) & 0xFFFFFF; }
     void Mouse(QEvent::Type aType, int x, int y, Qt::MouseButton aButton, Qt::MouseButtons aButtons)
@@ -201,7 +181,7 @@ TEST_F(KorrinthGuiTest, SkinEditorInTheProgram)
     UI_TreeSelect(Pane(), IDC_LEFT_TREE, Item({"mySkinFile", "mySkins", "red"}));
     ASSERT_TRUE(Facade()->TreeDelete());
     EXPECT_EQ(Facade()->GetEditor(), nullptr);
-    VAVE_GuiSkinEditor::SetView(1, 0, 0);
+    VAVE_GuiSkinEditorProbe::SetView(1, 0, 0);
 }
 
 // File > Open leaves no picture of the editor of the file before; nor do New
@@ -299,5 +279,5 @@ TEST_F(KorrinthGuiTest, UnderXTheServersPointerAndKeysEditLayoutAndSkin)
     EXPECT_EQ(locPanel->GetMemberValueAsInt("myEnd.x"), 20);
     EXPECT_EQ(locPanel->GetMemberValueAsInt("myEnd.z"), 16);
     ASSERT_TRUE(Xdotool("key space"));
-    EXPECT_EQ(locSkinEditor->GetMode(), VAVE_GuiSkinEditor::MODE_DRAG_INNER);
+    EXPECT_EQ(VAVE_GuiSkinEditorProbe(locSkinEditor).GetMode(), VAVE_GuiSkinEditor::MODE_DRAG_INNER);
 }

@@ -57,20 +57,9 @@ protected:
     }
     UI_Dialog* Pane()
     {
-        return static_cast<MFCVelkTreeControl*>(AppFacade::Get()->GetTree()->GetControl())->GetDialog();
+        return UI_FrameGetPane(Korrinth_GetFrame(myProgram));
     }
-    UI_TreeItem Item(const std::string& aText)
-    {
-        for (UI_TreeItem locItem = UI_TreeGetRelated(Pane(), IDC_LEFT_TREE, UI_TREE_ROOT, UI_TREE_CHILD); locItem;
-             locItem = UI_TreeGetRelated(Pane(), IDC_LEFT_TREE, locItem, UI_TREE_NEXT))
-        {
-            std::string locText;
-            UI_TreeGetText(Pane(), IDC_LEFT_TREE, locItem, &locText);
-            if (locText == aText)
-                return locItem;
-        }
-        return 0;
-    }
+    UI_TreeItem Item(const std::string& aText) { return TreeChild(Pane(), aText); }
     VelkType* Get(const char* aPath) { return AppFacade::Get()->GetNameSpace().GetInstance(aPath, false); }
 
     void Mouse(QEvent::Type aType, Qt::MouseButton aButton, int x, int y, Qt::KeyboardModifiers aModifiers)
@@ -145,7 +134,7 @@ TEST_F(KorrinthSheetTest, TheSpreadsheetWorksInTheProgram)
         EXPECT_EQ(SpreadSheetProbe(locSheet).GetRowScroll(), 0);
         const QPoint locAt = myView->mapToGlobal(QPoint(X(0), Y(1)));
         ASSERT_TRUE(Xdotool("mousemove " + std::to_string(locAt.x()) + " " + std::to_string(locAt.y()) + " click 1"));
-        EXPECT_EQ(locSheet->GetSelection(), Get("army.Unit(1).name"));
+        EXPECT_EQ(SpreadSheetProbe(locSheet).GetSelection(), Get("army.Unit(1).name"));
     }
 
     // Narrower cells, from the numpad, so that every column is in view.
@@ -161,7 +150,7 @@ TEST_F(KorrinthSheetTest, TheSpreadsheetWorksInTheProgram)
     // Left button up selects the cell's instance in the tree, which hands it
     // to the editor as the selection.
     Click(Qt::LeftButton, X(2), Y(0));
-    EXPECT_EQ(locSheet->GetSelection(), Get("army.Unit(0).pos"));
+    EXPECT_EQ(SpreadSheetProbe(locSheet).GetSelection(), Get("army.Unit(0).pos"));
     EXPECT_EQ(AppFacade::Get()->GetEditor(), locSheet);
 
     // Right button up opens the value dialog for the cell; OK writes the value.

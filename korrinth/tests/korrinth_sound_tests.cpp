@@ -72,29 +72,10 @@ protected:
 
     UI_Dialog* Pane()
     {
-        return static_cast<MFCVelkTreeControl*>(AppFacade::Get()->GetTree()->GetControl())->GetDialog();
+        return UI_FrameGetPane(Korrinth_GetFrame(myProgram));
     }
     // The tree item reached by the texts of its path from the root.
-    UI_TreeItem Item(std::initializer_list<const char*> aPath)
-    {
-        UI_TreeItem locParent = UI_TREE_ROOT;
-        for (const char* locName : aPath)
-        {
-            UI_TreeItem locFound = 0;
-            for (UI_TreeItem locItem = UI_TreeGetRelated(Pane(), IDC_LEFT_TREE, locParent, UI_TREE_CHILD);
-                 locItem && !locFound; locItem = UI_TreeGetRelated(Pane(), IDC_LEFT_TREE, locItem, UI_TREE_NEXT))
-            {
-                std::string locText;
-                UI_TreeGetText(Pane(), IDC_LEFT_TREE, locItem, &locText);
-                if (locText == locName)
-                    locFound = locItem;
-            }
-            if (!locFound)
-                return 0;
-            locParent = locFound;
-        }
-        return locParent;
-    }
+    UI_TreeItem Item(std::initializer_list<const char*> aPath) { return TreePath(Pane(), aPath); }
     QS_SoundEditor* Editor() { return dynamic_cast<QS_SoundEditor*>(AppFacade::Get()->GetEditor()); }
     QWidget* View() { return UI_GetFrameView(myFrame); }
     void Mouse(QEvent::Type aType, int anX, int aY, Qt::MouseButton aButton, Qt::MouseButtons aButtons)
@@ -130,10 +111,10 @@ TEST_F(KorrinthSoundTest, SelectingASoundOpensTheFallOffEditorWhichPlays)
     ASSERT_NE(locEditor, nullptr);
     ASSERT_NE(QS2_Engine::GetGlobal(), nullptr);
     EXPECT_EQ(LogLine(2), "Loaded sound!");
-    ASSERT_NE(locEditor->GetTemplate(), nullptr);
-    EXPECT_EQ(locEditor->GetTemplate()->myMaxNumActiveChannels, 2);
+    ASSERT_NE(QS_SoundEditorProbe(locEditor).GetTemplate(), nullptr);
+    EXPECT_EQ(QS_SoundEditorProbe(locEditor).GetTemplate()->myMaxNumActiveChannels, 2);
     QImage locShown = View()->grab().toImage();
-    EXPECT_EQ(locShown.pixel(264, 300) & 0xFFFFFF, QS_SoundEditor::GetCurveColour(0));   // (200, 0.25)
+    EXPECT_EQ(locShown.pixel(264, 300) & 0xFFFFFF, 0xFF7F7Fu);   // (200, 0.25), the first curve's colour
 
     // A control point picked in the tree is the editor's; the pane's left button moves it.
     VelkType* locMiddle =
@@ -164,7 +145,7 @@ TEST_F(KorrinthSoundTest, SelectingASoundOpensTheFallOffEditorWhichPlays)
     QKeyEvent locEnter(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier);
     QApplication::sendEvent(View(), &locEnter);
     EXPECT_EQ(LogLine(2), "Loaded sound!");
-    EXPECT_FLOAT_EQ(locEditor->GetTemplate()->GetFalloffVolume(0, 140.0f), 0.7f);
+    EXPECT_FLOAT_EQ(QS_SoundEditorProbe(locEditor).GetTemplate()->GetFalloffVolume(0, 140.0f), 0.7f);
     Mouse(QEvent::MouseMove, 64 + 50, 200, Qt::NoButton, Qt::NoButton);
     QKeyEvent locSpace(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier);
     QApplication::sendEvent(View(), &locSpace);

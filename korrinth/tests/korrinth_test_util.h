@@ -3,7 +3,10 @@
 #pragma once
 
 #include "platform/ui/ui_app.h"
+#include "platform/ui/ui_dialog.h"
 #include "platform/ui/ui_prompt_script.h"
+#include "korrinth/korrinth.h"
+#include "owncode/velktree.h"
 #include "velk/velk_type.h"
 #include "velkeditor/velk_editor.h"
 #include "velkeditor/velk_editorfactory.h"
@@ -18,6 +21,13 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+// The object the tree holds copied; null when none.
+class VelkTreeProbe
+{
+public:
+    static VelkType* GetCopied(const VelkTree* aTree) { return aTree->myCopied; }
+};
 
 namespace korrinth_test
 {
@@ -50,6 +60,30 @@ inline const char* const LEVEL_VELK =
 
 // The first error of a file whose Unit "u" has the colour Purple on its line 4.
 #define BROKEN_VELK_ERROR "(broken.velk, line 4) Invalid value 'Purple' for instance 'colour' of type 'Colour'"
+
+// The item under aParent in the program's tree pane that shows aText; 0 when none.
+inline UI_TreeItem TreeChild(UI_Dialog* aPane, const std::string& aText, UI_TreeItem aParent = UI_TREE_ROOT)
+{
+    for (UI_TreeItem locItem = UI_TreeGetRelated(aPane, IDC_LEFT_TREE, aParent, UI_TREE_CHILD); locItem;
+         locItem = UI_TreeGetRelated(aPane, IDC_LEFT_TREE, locItem, UI_TREE_NEXT))
+    {
+        std::string locText;
+        UI_TreeGetText(aPane, IDC_LEFT_TREE, locItem, &locText);
+        if (locText == aText)
+            return locItem;
+    }
+    return 0;
+}
+
+// Down the texts from the root; 0 when a step is missing.
+inline UI_TreeItem TreePath(UI_Dialog* aPane, std::initializer_list<const char*> aPath)
+{
+    UI_TreeItem locItem = UI_TREE_ROOT;
+    for (const char* locText : aPath)
+        if (!(locItem = TreeChild(aPane, locText, locItem)))
+            return 0;
+    return locItem;
+}
 
 inline void WriteFile(const fs::path& aPath, const std::string& aText)
 {

@@ -47,7 +47,7 @@ protected:
         return myProgram != nullptr;
     }
     AppFacade* Facade() { return AppFacade::Get(); }
-    UI_Dialog* Pane() { return static_cast<MFCVelkTreeControl*>(Facade()->GetTree()->GetControl())->GetDialog(); }
+    UI_Dialog* Pane() { return UI_FrameGetPane(Korrinth_GetFrame(myProgram)); }
 
     // The tree as "text" lines, children indented by two blanks.
     std::vector<std::string> Tree()
@@ -68,15 +68,7 @@ protected:
     }
     UI_TreeItem Item(const std::string& aText, UI_TreeItem aParent = UI_TREE_ROOT)
     {
-        for (UI_TreeItem locItem = UI_TreeGetRelated(Pane(), IDC_LEFT_TREE, aParent, UI_TREE_CHILD); locItem;
-             locItem = UI_TreeGetRelated(Pane(), IDC_LEFT_TREE, locItem, UI_TREE_NEXT))
-        {
-            std::string locText;
-            UI_TreeGetText(Pane(), IDC_LEFT_TREE, locItem, &locText);
-            if (locText == aText)
-                return locItem;
-        }
-        return 0;
+        return TreeChild(Pane(), aText, aParent);
     }
     std::vector<std::string> ConsoleLines()
     {
@@ -194,7 +186,7 @@ TEST_F(KorrinthTest, FailedConversionSaysWhichFileAndWhyAndKeepsTheChanges)
 {
     WriteFile(myDir / "level.velk", std::string(LEVEL_VELK) + "LOCTEXT greeting hello\r\n");
     ASSERT_TRUE(Start("level.velk"));
-    UI_Dialog* locBar = Facade()->GetConsole()->GetDialogBar();
+    UI_Dialog* locBar = UI_FrameGetDialogBar(myFrame);
     auto locLines = [locBar]() {
         std::vector<std::string> locText;
         for (int i = 0; i < UI_ComboGetCount(locBar, IDC_CONSOLE); i++)
@@ -351,8 +343,7 @@ TEST_F(KorrinthTest, WideTextFileIsRefusedAndNeverSavedOver)
     EXPECT_FALSE(UI_FrameOpenDocument(myFrame, locPath.c_str()));
     ASSERT_FALSE(myPrompts.GetBoxes().empty());
     EXPECT_EQ(myPrompts.GetBoxes().back().rfind("Korrinth|Failed to compile " + locPath.string(), 0), 0u);
-    Console* locConsole = Facade()->GetConsole();
-    UI_Dialog* locBar = locConsole->GetDialogBar();
+    UI_Dialog* locBar = UI_FrameGetDialogBar(myFrame);
     std::string locShown;
     UI_ComboGetText(locBar, IDC_CONSOLE, UI_ComboGetCurSel(locBar, IDC_CONSOLE), &locShown);
     EXPECT_NE(locShown.find("'wide.velk' is not 8-bit text (it starts with a UTF-16 byte-order mark)"), std::string::npos)
@@ -404,12 +395,12 @@ TEST_F(KorrinthTest, NewInstanceNamesAndMenuStates)
     EXPECT_FALSE(Checked(ID_VIEW_CLEAR_ON_REDRAW));
     EXPECT_FALSE(Facade()->GetDrawFlag());
 
-    // List-view styles.
+    // List-view styles: the one chosen is checked.
     ASSERT_TRUE(UI_FrameDoCommand(myFrame, ID_VIEW_DETAILS));
-    EXPECT_EQ(Korrinth_GetViewStyle(myProgram), 1);
     EXPECT_TRUE(Checked(ID_VIEW_DETAILS));
     ASSERT_TRUE(UI_FrameDoCommand(myFrame, ID_VIEW_SMALLICON));
-    EXPECT_EQ(Korrinth_GetViewStyle(myProgram), 2);
+    EXPECT_TRUE(Checked(ID_VIEW_SMALLICON));
+    EXPECT_FALSE(Checked(ID_VIEW_DETAILS));
 
     // Cancelling the include dialog returns to the base directory.
     fs::create_directories(myDir / "elsewhere");
@@ -464,7 +455,7 @@ TEST_F(KorrinthTest, ConsoleKeepsTheFirstErrorInView)
     ASSERT_TRUE(Start("level.velk"));
     Console* locConsole = Facade()->GetConsole();
     ASSERT_NE(locConsole, nullptr);
-    UI_Dialog* locBar = locConsole->GetDialogBar();
+    UI_Dialog* locBar = UI_FrameGetDialogBar(myFrame);
     auto locShown = [locBar]() {
         std::string locText;
         UI_ComboGetText(locBar, IDC_CONSOLE, UI_ComboGetCurSel(locBar, IDC_CONSOLE), &locText);
@@ -492,7 +483,6 @@ TEST_F(KorrinthTest, ConsoleKeepsTheFirstErrorInView)
                                   "AlsoMissing r\r\n{\r\n}\r\n");
     UI_SetModalHook([](UI_Dialog* aDialog) { UI_ClickButton(aDialog, UI_IDCANCEL); });
     EXPECT_FALSE(UI_FrameOpenDocument(myFrame, (myDir / "bad.velk").c_str()));
-    EXPECT_TRUE(locConsole->IsErrorShown());
     EXPECT_NE(locShown().find("NoSuchType"), std::string::npos) << locShown();
 }
 
@@ -541,7 +531,7 @@ TEST_F(KorrinthTest, CopyPasteAndDeleteKeepTheCopiedObjectSafe)
     AnswerName("jeep");
     EXPECT_FALSE(Facade()->TreePaste());
     EXPECT_EQ(Facade()->GetNameSpace().GetNumInstances(), 5);
-    UI_Dialog* locBar = Facade()->GetConsole()->GetDialogBar();
+    UI_Dialog* locBar = UI_FrameGetDialogBar(myFrame);
     std::string locLine;
     UI_ComboGetText(locBar, IDC_CONSOLE, UI_ComboGetCount(locBar, IDC_CONSOLE) - 1, &locLine);
     EXPECT_EQ(locLine, "ERROR: Paste: 'jeep' is taken by another instance");
@@ -559,16 +549,16 @@ TEST_F(KorrinthTest, CopyPasteAndDeleteKeepTheCopiedObjectSafe)
     UI_TreeSelect(Pane(), IDC_LEFT_TREE, Item("tank"));
     ASSERT_TRUE(Facade()->TreeDelete());
     EXPECT_EQ(Item("tank"), 0);
-    EXPECT_EQ(Facade()->GetTree()->GetCopied(), nullptr);
+    EXPECT_EQ(VelkTreeProbe::GetCopied(Facade()->GetTree()), nullptr);
     UI_TreeSelect(Pane(), IDC_LEFT_TREE, Item("jeep"));
     EXPECT_FALSE(Facade()->TreePaste());
     // A script-class member copied, its class deleted: forgotten too.
     UI_TreeSelect(Pane(), IDC_LEFT_TREE, Item("TEXT(1) = hello", Item("script", Item("jeep"))));
     Facade()->TreeCopy();
-    ASSERT_NE(Facade()->GetTree()->GetCopied(), nullptr);
+    ASSERT_NE(VelkTreeProbe::GetCopied(Facade()->GetTree()), nullptr);
     UI_TreeSelect(Pane(), IDC_LEFT_TREE, Item("jeep"));
     ASSERT_TRUE(Facade()->TreeDelete());
-    EXPECT_EQ(Facade()->GetTree()->GetCopied(), nullptr);
+    EXPECT_EQ(VelkTreeProbe::GetCopied(Facade()->GetTree()), nullptr);
     // A member of a plain class is not deleted.
     UI_TreeSelect(Pane(), IDC_LEFT_TREE, Item("pos", Item("tank2")));
     EXPECT_FALSE(Facade()->TreeDelete());
@@ -921,7 +911,7 @@ int locInk(const QImage& anImage, const QRect& aRect, QRect* aBounds = nullptr)
 TEST_F(KorrinthTest, ConsoleShowsItsLineInTheClosedBoxAndNoListBelowIt)
 {
     ASSERT_TRUE(Start("level.velk"));
-    UI_Dialog* locBar = Facade()->GetConsole()->GetDialogBar();
+    UI_Dialog* locBar = UI_FrameGetDialogBar(myFrame);
     QWidget* locWindow = UI_GetFrameWidget(myFrame);
     QWidget* locCombo = UI_GetControlWidget(locBar, IDC_CONSOLE);
     locWindow->show();
@@ -974,7 +964,7 @@ TEST_F(KorrinthTest, NumbersThatAreNotNumbersAreRefusedAndNotConverted)
     UI_FrameSetModified(myFrame, true);
     UI_FrameDoCommand(myFrame, UI_ID_FILE_SAVE);
     EXPECT_TRUE(UI_FrameIsModified(myFrame));
-    UI_Dialog* locBar = Facade()->GetConsole()->GetDialogBar();
+    UI_Dialog* locBar = UI_FrameGetDialogBar(myFrame);
     std::vector<std::string> locLines;
     for (int i = 0; i < UI_ComboGetCount(locBar, IDC_CONSOLE); i++)
     {
@@ -1031,7 +1021,7 @@ TEST_F(KorrinthTest, AccentedTextSurvivesTreeDialogsSaveAndConversion)
     UI_TreeSelect(Pane(), IDC_LEFT_TREE, Item("\xc3\xa9t\xc3\xa9"));
     AnswerName("\xc3\xa9" "claireur");
     EXPECT_FALSE(Facade()->TreeRename());
-    UI_Dialog* locBar = Facade()->GetConsole()->GetDialogBar();
+    UI_Dialog* locBar = UI_FrameGetDialogBar(myFrame);
     std::string locLine;
     UI_ComboGetText(locBar, IDC_CONSOLE, UI_ComboGetCount(locBar, IDC_CONSOLE) - 1, &locLine);
     EXPECT_EQ(locLine, "ERROR: Rename: '\xc3\xa9" "claireur' is taken by another instance");
@@ -1067,7 +1057,7 @@ TEST_F(KorrinthTest, NamesTheLocKeysCannotHoldAreExplainedAtSaveAndRefusedWhenTy
     UI_FrameSetModified(myFrame, true);
     UI_FrameDoCommand(myFrame, UI_ID_FILE_SAVE);
     EXPECT_TRUE(UI_FrameIsModified(myFrame));
-    UI_Dialog* locBar = Facade()->GetConsole()->GetDialogBar();
+    UI_Dialog* locBar = UI_FrameGetDialogBar(myFrame);
     auto locLines = [locBar] {
         std::vector<std::string> locTexts;
         for (int i = 0; i < UI_ComboGetCount(locBar, IDC_CONSOLE); i++)
@@ -1138,7 +1128,7 @@ TEST_F(KorrinthTest, ConsoleKeepsEveryLineOfAManyRootFileAndDrawsThem)
     WriteFile(myDir / "many.velk", locText);
     ASSERT_TRUE(Start(nullptr));
     Console* locConsole = Facade()->GetConsole();
-    UI_Dialog* locBar = locConsole->GetDialogBar();
+    UI_Dialog* locBar = UI_FrameGetDialogBar(myFrame);
     locConsole->Clear();
     ASSERT_TRUE(UI_FrameOpenDocument(myFrame, (myDir / "many.velk").c_str()));
     std::vector<std::string> locLines;

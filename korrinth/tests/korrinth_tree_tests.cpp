@@ -51,7 +51,7 @@ protected:
         DataFolderTest::TearDown();
     }
 
-    UI_Dialog* Pane() { return static_cast<MFCVelkTreeControl*>(Facade()->GetTree()->GetControl())->GetDialog(); }
+    UI_Dialog* Pane() { return UI_FrameGetPane(Korrinth_GetFrame(myProgram)); }
     AppFacade* Facade() { return AppFacade::Get(); }
 
     // The open namespace's tree made whole, in a dialog of its own.

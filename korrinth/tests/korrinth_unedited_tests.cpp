@@ -78,7 +78,7 @@ public:
         ASSERT_FALSE(myOriginal.empty());
         SpreadSheetProbe::ResetSharedState();
         VAVE_GuiEditorProbe::SetGridSize(100);
-        VAVE_GuiSkinEditor::SetView(1, 0, 0);
+        VAVE_GuiSkinEditorProbe::SetView(1, 0, 0);
         myXFlag = QGuiApplication::platformName() == "xcb" && system("xdotool version > /dev/null 2>&1") == 0;
 #endif
     }

@@ -654,8 +654,9 @@ TEST_F(DialogTest, FilterTypeVisitsChildrenOnlyUnderCheckedItemsAndResets)
     locFilter.AddMember("myPos");
     locFilter.AddMember("myPos.y");
     locFilter.AddMember("myColour");
+    QC_List<QC_String> locMembers;
     CDlgFilterType locEdit(myTypes.GetType("Unit"), &locFilter);
-    Expect("Filter Type", [&locEdit](UI_Dialog* aDialog) {
+    Expect("Filter Type", [](UI_Dialog* aDialog) {
         enum { TREE = CDlgFilterType::IDC_TREE };
         EXPECT_EQ(UI_TreeGetCount(aDialog, TREE), 5);
         UI_TreeItem locName = UI_TreeGetRelated(aDialog, TREE, UI_TREE_ROOT, UI_TREE_CHILD);
@@ -668,18 +669,25 @@ TEST_F(DialogTest, FilterTypeVisitsChildrenOnlyUnderCheckedItemsAndResets)
         EXPECT_TRUE(UI_TreeGetCheck(aDialog, TREE, locY));
         // An unchecked parent hides its checked children.
         UI_TreeClickCheck(aDialog, TREE, locPos);
-        QC_List<QC_String> locPaths;
-        locEdit.GetCheckedPaths(locPaths);
-        EXPECT_EQ(Vector(locPaths), (Texts{"myColour"}));
-        UI_ClickButton(aDialog, CDlgFilterType::IDC_RESET);
-        EXPECT_FALSE(UI_TreeGetCheck(aDialog, TREE, locY));
-        locEdit.GetCheckedPaths(locPaths);
-        EXPECT_TRUE(locPaths.IsEmpty());
-        UI_TreeClickCheck(aDialog, TREE, locName);
         UI_ClickButton(aDialog, UI_IDOK);
     });
     ASSERT_EQ(locEdit.DoModal(), UI_IDOK);
-    QC_List<QC_String> locMembers;
+    locFilter.GetMembers(locMembers);
+    EXPECT_EQ(Vector(locMembers), (Texts{"myColour"}));
+
+    CDlgFilterType locAgain(myTypes.GetType("Unit"), &locFilter);
+    Expect("Filter Type", [](UI_Dialog* aDialog) {
+        enum { TREE = CDlgFilterType::IDC_TREE };
+        UI_TreeItem locName = UI_TreeGetRelated(aDialog, TREE, UI_TREE_ROOT, UI_TREE_CHILD);
+        UI_TreeItem locPos = UI_TreeGetRelated(aDialog, TREE, locName, UI_TREE_NEXT);
+        UI_TreeItem locColour = UI_TreeGetRelated(aDialog, TREE, locPos, UI_TREE_NEXT);
+        EXPECT_TRUE(UI_TreeGetCheck(aDialog, TREE, locColour));
+        UI_ClickButton(aDialog, CDlgFilterType::IDC_RESET);
+        EXPECT_FALSE(UI_TreeGetCheck(aDialog, TREE, locColour));
+        UI_TreeClickCheck(aDialog, TREE, locName);
+        UI_ClickButton(aDialog, UI_IDOK);
+    });
+    ASSERT_EQ(locAgain.DoModal(), UI_IDOK);
     locFilter.GetMembers(locMembers);
     EXPECT_EQ(Vector(locMembers), (Texts{"myName"}));
 }

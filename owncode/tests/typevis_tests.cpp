@@ -32,18 +32,6 @@ const char* const TOOLS_VELK =
     "Mixed mixed\r\n{\r\n}\r\n"
     "Unit tank\r\n{\r\n}\r\n";
 
-enum
-{
-    ID_LIST = 10,
-};
-const UI_ControlTemplate ourControls[] = {{ID_LIST, UI_CONTROL_LISTBOX, nullptr, 0, 0, 100, 100, 0}};
-const UI_DialogTemplate ourTemplate = {1, "Types", 100, 100, "MS Sans Serif", 8, ourControls, 1};
-
-intptr_t locProc(UI_Dialog*, const UI_Message&)
-{
-    return 0;
-}
-
 class TypeVisTest : public ::testing::Test
 {
 protected:
@@ -101,15 +89,6 @@ TEST_F(TypeVisTest, NewTypesAreShownHiddenOnesStayHidden)
     EXPECT_TRUE(locVis.IsShown("Tank"));
     EXPECT_EQ(Names(locVis.GetShown()).back(), "Tank");
     EXPECT_EQ(Names(locVis.GetHidden()), std::vector<std::string>{"Unit"});
-
-    UI_Dialog* locDialog = UI_CreateDialog(ourTemplate, locProc, nullptr);
-    ASSERT_NE(locDialog, nullptr);
-    locVis.FillHiddenList(locDialog, ID_LIST);
-    EXPECT_EQ(UI_ListGetCount(locDialog, ID_LIST), 1);
-    EXPECT_EQ(UI_ListGetCurSel(locDialog, ID_LIST), 0);
-    locVis.FillShownList(locDialog, ID_LIST);
-    EXPECT_EQ(UI_ListGetCount(locDialog, ID_LIST), locVis.GetShown().Count());
-    UI_DestroyDialog(locDialog);
 
     // Opening a file empties both: every type is shown again.
     locVis.Clear();

@@ -20,25 +20,25 @@ TEST(QC_StringTest, EmptyStringsShareOneBufferUntilGivenTheirOwn)
 {
     QC_String locDefault;
     QC_String locFromNull((const char*)nullptr);
-    EXPECT_EQ(locDefault.GetBuffer(), QC_String::GetSharedEmptyText());
-    EXPECT_EQ(locFromNull.GetBuffer(), QC_String::GetSharedEmptyText());
+    const char* const locShared = locDefault.GetBuffer();
+    EXPECT_EQ(locFromNull.GetBuffer(), locShared);
     EXPECT_EQ(locDefault.GetLength(), 0);
 
     QC_String locAssignedEmpty;
     locAssignedEmpty = "";
-    EXPECT_NE(locAssignedEmpty.GetBuffer(), QC_String::GetSharedEmptyText());
+    EXPECT_NE(locAssignedEmpty.GetBuffer(), locShared);
     EXPECT_EQ(locAssignedEmpty.GetLength(), 0);
     QC_String locCopyOfEmpty(locDefault);
-    EXPECT_NE(locCopyOfEmpty.GetBuffer(), QC_String::GetSharedEmptyText());
+    EXPECT_NE(locCopyOfEmpty.GetBuffer(), locShared);
 
     QC_String locText("abc");
     locText = (const char*)nullptr;
-    EXPECT_EQ(locText.GetBuffer(), QC_String::GetSharedEmptyText());
+    EXPECT_EQ(locText.GetBuffer(), locShared);
     locText.~QC_String();
-    EXPECT_EQ(locText.GetBuffer(), QC_String::GetSharedEmptyText());
+    EXPECT_EQ(locText.GetBuffer(), locShared);
     new (&locText) QC_String;
     // The shared buffer stays an empty text whatever happened above.
-    EXPECT_STREQ(QC_String::GetSharedEmptyText(), "");
+    EXPECT_STREQ(locShared, "");
     EXPECT_EQ(locLengthWord(locDefault), 0);
 }
 
@@ -128,7 +128,7 @@ TEST(QC_StringTest, ReplaceAndCaseChangeWorkInPlace)
     EXPECT_EQ(locMixed.GetLength(), 8);
     QC_String locEmpty;
     locEmpty.MakeUpper();
-    EXPECT_EQ(locEmpty.GetBuffer(), QC_String::GetSharedEmptyText());
+    EXPECT_EQ(locEmpty.GetBuffer(), QC_String().GetBuffer());
 }
 
 TEST(QC_StringTest, NewStringsLeaveTheReceiverAlone)
@@ -175,7 +175,7 @@ TEST(QC_StringTest, AssignmentsHandleThemselvesAndTheirOwnText)
     locString.Set("set");
     EXPECT_TRUE(locString == "set");
     locString.Set(nullptr);
-    EXPECT_EQ(locString.GetBuffer(), QC_String::GetSharedEmptyText());
+    EXPECT_EQ(locString.GetBuffer(), QC_String().GetBuffer());
 }
 
 TEST(QC_StringTest, FormatIsSizedFromTheResult)

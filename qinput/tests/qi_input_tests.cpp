@@ -416,12 +416,12 @@ TEST_F(QI_InputTest, TypedTextIsTheFramesAndLongTypingIsCut)
     IN_FeedTypedChar('i');
     IN_FeedTypedChar(0xE9);
     Frame();
-    EXPECT_STREQ("hi\xE9", QI_Input::GetInstance()->GetTypedText());
+    EXPECT_STREQ("hi\xE9", QI_Input::GetInstance()->myTypedText.GetBuffer());
     Frame();
-    EXPECT_STREQ("", QI_Input::GetInstance()->GetTypedText());
+    EXPECT_STREQ("", QI_Input::GetInstance()->myTypedText.GetBuffer());
     for (int i = 0; i < 200; i++)
         IN_FeedTypedChar('x');
     Frame();
-    EXPECT_EQ(127u, strlen(QI_Input::GetInstance()->GetTypedText()));
+    EXPECT_EQ(127u, strlen(QI_Input::GetInstance()->myTypedText.GetBuffer()));
 }
 } // namespace

@@ -336,7 +336,7 @@ TEST_F(QI_RecordTest, ReplayGivesTheSameTablesTimesAndRandomNumbers)
     myScript.reset();
 
     ASSERT_TRUE(QI_Input::StartPlayback(locPath.c_str()));
-    EXPECT_TRUE(QI_Input::GetInstance()->IsPlayingBack());
+    EXPECT_TRUE(QI_Input::GetInstance()->myPlayingBackFlag);
     EXPECT_NE(nullptr, QI_Time::GetInstance());
     EXPECT_EQ(3u, QI_Input::GetInstance()->myNumDevices);
     EXPECT_STREQ("Stick", QI_Input::GetDevice(QI_JOYSTICK, 0)->myName);
@@ -344,7 +344,7 @@ TEST_F(QI_RecordTest, ReplayGivesTheSameTablesTimesAndRandomNumbers)
     {
         Frame();
         EXPECT_TRUE(locLive[i] == Snapshot::Take()) << "frame " << i;
-        EXPECT_STREQ("", QI_Input::GetInstance()->GetTypedText());
+        EXPECT_STREQ("", QI_Input::GetInstance()->myTypedText.GetBuffer());
     }
     // Past the end: the frame's start only.
     Frame();
@@ -560,13 +560,13 @@ TEST_F(QI_RecordTest, AFrameWithTooManyEventsEndsTheRecording)
         for (int i = 0; i < 1023; i++)
             locInput.myDevices[i / 256]->myButtons[i % 256].myTransientPress = 1;
         locInput.Update();
-        EXPECT_TRUE(locInput.IsRecording());
+        EXPECT_TRUE(locInput.myRecordingFlag);
         if (locAxesFlag)
             locInput.myDevices[3]->myAxes[15].myValue = -1.0f;
         else
             locInput.myDevices[3]->myButtons[255].myTransientRelease = 1;
         locInput.Update();
-        EXPECT_FALSE(locInput.IsRecording());
+        EXPECT_FALSE(locInput.myRecordingFlag);
         EXPECT_EQ(nullptr, locInput.GetRecordingPath());
         EXPECT_EQ(QI_ERROR_TOO_MANY_EVENTS, QI_GetErrorCode());
         EXPECT_EQ(locHeader + locFrameSize + 63 * 6 + 1023 * 2, locReadFile(locPath).size());
@@ -583,7 +583,7 @@ TEST_F(QI_RecordTest, AFailedWriteEndsTheRecordingAndIsReported)
     // A device is not replaced by a file.
     EXPECT_FALSE(locMade.myInput.StartRecording("/dev/full"));
     EXPECT_EQ(QI_ERROR_OPEN_FILE, QI_GetErrorCode());
-    EXPECT_FALSE(locMade.myInput.IsRecording());
+    EXPECT_FALSE(locMade.myInput.myRecordingFlag);
     EXPECT_FALSE(locMade.myInput.StartRecording("/nonexistent/folder/x.rec"));
     EXPECT_EQ(QI_ERROR_OPEN_FILE, QI_GetErrorCode());
     // One recording at a time.
@@ -592,7 +592,7 @@ TEST_F(QI_RecordTest, AFailedWriteEndsTheRecordingAndIsReported)
     EXPECT_FALSE(QI_Input::Init(true));  // no window here: leaves another code behind
     EXPECT_FALSE(locMade.myInput.StartRecording(locTempPath("second.rec").c_str()));
     EXPECT_EQ(QI_ERROR_OPEN_FILE, QI_GetErrorCode());
-    EXPECT_TRUE(locMade.myInput.IsRecording());
+    EXPECT_TRUE(locMade.myInput.myRecordingFlag);
     delete locMade.myInput.myRecording;
     locMade.myInput.myRecording = nullptr;
     locMade.myInput.myRecordingFlag = false;
@@ -608,13 +608,13 @@ TEST_F(QI_RecordTest, AFailedWriteEndsTheRecordingAndIsReported)
     ASSERT_EQ(0, setrlimit(RLIMIT_FSIZE, &locLimit));
     const bool locStartedFlag = locMade.myInput.StartRecording(locPath.c_str());
     locMade.myInput.Update();
-    const bool locAfterOneFlag = locMade.myInput.IsRecording();
+    const bool locAfterOneFlag = locMade.myInput.myRecordingFlag;
     locMade.myInput.Update();
     setrlimit(RLIMIT_FSIZE, &locOld);
     signal(SIGXFSZ, locOldHandler);
     EXPECT_TRUE(locStartedFlag);
     EXPECT_TRUE(locAfterOneFlag);
-    EXPECT_FALSE(locMade.myInput.IsRecording());
+    EXPECT_FALSE(locMade.myInput.myRecordingFlag);
     EXPECT_EQ(QI_ERROR_WRITE, QI_GetErrorCode());
     EXPECT_FALSE(fs::exists(locPath));   // nothing was there, nothing half is
 }

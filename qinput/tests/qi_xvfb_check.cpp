@@ -88,7 +88,7 @@ int main(int argc, char** argv)
 
     locXdotool("type hi");
     locInput->Update();
-    locCheck(strcmp(locInput->GetTypedText(), "hi") == 0, "typed text");
+    locCheck(strcmp(locInput->myTypedText.GetBuffer(), "hi") == 0, "typed text");
     locCheck(locKey(35).WentDown() && locKey(23).WentDown(), "H and I are keys 35 and 23");
 
     const QI_Device* locMouse = QI_Input::GetDevice(QI_MOUSE, 0);

@@ -196,6 +196,17 @@ class GuiEditorsTest : public VelkScratchTest
     QWidget* View() { return UI_GetFrameView(myFrame); }
     QImage Shown() { return View()->grab().toImage(); }
     static uint32_t At(const QImage& anImage, int x, int y) { return anImage.pixel(x, y) & 0xFFFFFF; }
+    struct Pixel
+    {
+        int x, y;
+        uint32_t myColour;
+    };
+    // Each listed pixel of the image in its colour.
+    static void ExpectPixels(const QImage& anImage, std::initializer_list<Pixel> aPixels)
+    {
+        for (const Pixel& p : aPixels)
+            EXPECT_EQ(At(anImage, p.x, p.y), p.myColour) << "at " << p.x << ", " << p.y;
+    }
     static int Count(const QImage& anImage, int x0, int y0, int x1, int y1, uint32_t aColour)
     {
         int locCount = 0;
@@ -287,21 +298,10 @@ TEST_F(GuiEditorsTest, LayoutDrawsEveryWidgetTypeFromItsSkin)
     ASSERT_GE(locShown.width(), 801);
     ASSERT_GE(locShown.height(), 601);
     // The plate at (20, 20), 100 x 50 pixels: corners at their own 4 x 4 size, edges and centre stretched.
-    EXPECT_EQ(At(locShown, 20, 20), TL);
-    EXPECT_EQ(At(locShown, 23, 23), TL);
-    EXPECT_EQ(At(locShown, 24, 20), TOP);
-    EXPECT_EQ(At(locShown, 115, 23), TOP);
-    EXPECT_EQ(At(locShown, 116, 20), TR);
-    EXPECT_EQ(At(locShown, 119, 23), TR);
-    EXPECT_EQ(At(locShown, 20, 24), LEFT);
-    EXPECT_EQ(At(locShown, 23, 65), LEFT);
-    EXPECT_EQ(At(locShown, 70, 45), CENTRE);
+    ExpectPixels(locShown, {{20, 20, TL}, {23, 23, TL}, {24, 20, TOP}, {115, 23, TOP}, {116, 20, TR}, {119, 23, TR},
+                            {20, 24, LEFT}, {23, 65, LEFT}, {70, 45, CENTRE}});
     EXPECT_EQ(Count(locShown, 24, 24, 116, 66, CENTRE), 92 * 42);
-    EXPECT_EQ(At(locShown, 119, 40), RIGHT);
-    EXPECT_EQ(At(locShown, 20, 66), BL);
-    EXPECT_EQ(At(locShown, 70, 69), BOTTOM);
-    EXPECT_EQ(At(locShown, 119, 69), BR);
-    EXPECT_EQ(At(locShown, 121, 71), BLACK);
+    ExpectPixels(locShown, {{119, 40, RIGHT}, {20, 66, BL}, {70, 69, BOTTOM}, {119, 69, BR}, {121, 71, BLACK}});
     // The progress bar (bar prefab) and the blue skin's text input, whose texture came by "myFileName".
     EXPECT_EQ(Count(locShown, 350, 20, 500, 40, BAR), 150 * 20);
     EXPECT_EQ(Count(locShown, 600, 350, 750, 370, BAR), 150 * 20);
@@ -320,18 +320,12 @@ TEST_F(GuiEditorsTest, LayoutDrawsEveryWidgetTypeFromItsSkin)
     EXPECT_EQ(Count(locShown, 100, 101, 170, 150, WHITE), 0);
 
     // Outlines in red: the label, the special widget, the mini-map and the widget without its skin.
-    EXPECT_EQ(At(locShown, 80, 100), RED);
-    EXPECT_EQ(At(locShown, 20, 130), RED);
-    EXPECT_EQ(At(locShown, 400, 350), RED);
-    EXPECT_EQ(At(locShown, 450, 450), RED);
-    EXPECT_EQ(At(locShown, 700, 520), RED);
-    EXPECT_EQ(At(locShown, 400, 500), RED);
+    ExpectPixels(locShown, {{80, 100, RED}, {20, 130, RED}, {400, 350, RED}, {450, 450, RED}, {700, 520, RED},
+                            {400, 500, RED}});
     EXPECT_EQ(Count(locShown, 351, 501, 449, 549, CENTRE), 0);
     // The text list's scroll bar: squares of 20 pixels inside its right edge, at its top, below that and at
     // its end.
-    EXPECT_EQ(At(locShown, 380, 110), RED);
-    EXPECT_EQ(At(locShown, 380, 130), RED);
-    EXPECT_EQ(At(locShown, 390, 280), RED);
+    ExpectPixels(locShown, {{380, 110, RED}, {380, 130, RED}, {390, 280, RED}});
     // The multi-column list's title bar: the bar prefab across the top, 30 pixels high.
     EXPECT_EQ(Count(locShown, 20, 350, 320, 380, BAR), 300 * 30);
     EXPECT_EQ(At(locShown, 100, 385), CENTRE);
@@ -348,25 +342,25 @@ TEST_F(GuiEditorsTest, LayoutDrawsEveryWidgetTypeFromItsSkin)
 TEST_F(GuiEditorsTest, HitTestGridRoundingAndConversions)
 {
     // A point on an edge is inside.
-    EXPECT_EQ(VAVE_GuiEditor::HitTest(100, 100, 100, 100, 50, 50), VAVE_GuiEditor::DRAG_MOVE);
-    EXPECT_EQ(VAVE_GuiEditor::HitTest(150, 150, 100, 100, 50, 50), VAVE_GuiEditor::DRAG_MOVE);
-    EXPECT_EQ(VAVE_GuiEditor::HitTest(99, 120, 100, 100, 50, 50), VAVE_GuiEditor::DRAG_LEFT);
-    EXPECT_EQ(VAVE_GuiEditor::HitTest(151, 150, 100, 100, 50, 50), VAVE_GuiEditor::DRAG_RIGHT);
-    EXPECT_EQ(VAVE_GuiEditor::HitTest(100, 99, 100, 100, 50, 50), VAVE_GuiEditor::DRAG_TOP);
-    EXPECT_EQ(VAVE_GuiEditor::HitTest(150, 151, 100, 100, 50, 50), VAVE_GuiEditor::DRAG_BOTTOM);
-    EXPECT_EQ(VAVE_GuiEditor::HitTest(99, 99, 100, 100, 50, 50), VAVE_GuiEditor::DRAG_NONE);
+    EXPECT_EQ(VAVE_GuiEditorProbe::HitTest(100, 100, 100, 100, 50, 50), VAVE_GuiEditor::DRAG_MOVE);
+    EXPECT_EQ(VAVE_GuiEditorProbe::HitTest(150, 150, 100, 100, 50, 50), VAVE_GuiEditor::DRAG_MOVE);
+    EXPECT_EQ(VAVE_GuiEditorProbe::HitTest(99, 120, 100, 100, 50, 50), VAVE_GuiEditor::DRAG_LEFT);
+    EXPECT_EQ(VAVE_GuiEditorProbe::HitTest(151, 150, 100, 100, 50, 50), VAVE_GuiEditor::DRAG_RIGHT);
+    EXPECT_EQ(VAVE_GuiEditorProbe::HitTest(100, 99, 100, 100, 50, 50), VAVE_GuiEditor::DRAG_TOP);
+    EXPECT_EQ(VAVE_GuiEditorProbe::HitTest(150, 151, 100, 100, 50, 50), VAVE_GuiEditor::DRAG_BOTTOM);
+    EXPECT_EQ(VAVE_GuiEditorProbe::HitTest(99, 99, 100, 100, 50, 50), VAVE_GuiEditor::DRAG_NONE);
     // Halves away from zero both ways: -50 needs as much as 50.
-    EXPECT_EQ(VAVE_GuiEditor::RoundToGrid(49, 100), 0);
-    EXPECT_EQ(VAVE_GuiEditor::RoundToGrid(50, 100), 100);
-    EXPECT_EQ(VAVE_GuiEditor::RoundToGrid(-49, 100), 0);
-    EXPECT_EQ(VAVE_GuiEditor::RoundToGrid(-50, 100), -100);
-    EXPECT_EQ(VAVE_GuiEditor::RoundToGrid(-149, 100), -100);
-    EXPECT_EQ(VAVE_GuiEditor::RoundToGrid(300, 200), 400);
-    EXPECT_EQ(VAVE_GuiEditor::ToUnitsX(37), 740);
-    EXPECT_EQ(VAVE_GuiEditor::ToUnitsY(37), 740);
-    EXPECT_EQ(VAVE_GuiEditor::ToPixelsX(29), 1);
-    EXPECT_EQ(VAVE_GuiEditor::ToPixelsX(30), 2);
-    EXPECT_EQ(VAVE_GuiEditor::ToPixelsY(-30), -2);
+    EXPECT_EQ(VAVE_GuiEditorProbe::RoundToGrid(49, 100), 0);
+    EXPECT_EQ(VAVE_GuiEditorProbe::RoundToGrid(50, 100), 100);
+    EXPECT_EQ(VAVE_GuiEditorProbe::RoundToGrid(-49, 100), 0);
+    EXPECT_EQ(VAVE_GuiEditorProbe::RoundToGrid(-50, 100), -100);
+    EXPECT_EQ(VAVE_GuiEditorProbe::RoundToGrid(-149, 100), -100);
+    EXPECT_EQ(VAVE_GuiEditorProbe::RoundToGrid(300, 200), 400);
+    EXPECT_EQ(VAVE_GuiEditorProbe::ToUnitsX(37), 740);
+    EXPECT_EQ(VAVE_GuiEditorProbe::ToUnitsY(37), 740);
+    EXPECT_EQ(VAVE_GuiEditorProbe::ToPixelsX(29), 1);
+    EXPECT_EQ(VAVE_GuiEditorProbe::ToPixelsX(30), 2);
+    EXPECT_EQ(VAVE_GuiEditorProbe::ToPixelsY(-30), -2);
 }
 
 TEST_F(GuiEditorsTest, RightClickSelectsTheLastWidgetUnderThePoint)
@@ -578,9 +572,7 @@ TEST_F(GuiEditorsTest, ASkinThatFailsIsNotedOnceAndLeftOut)
                    "VAVE_GuiEditor: skin 'red' of 'skins/none.tez' not loaded; its widgets draw as outlines"),
         1);
     const QImage locShown = Shown();
-    EXPECT_EQ(At(locShown, 70, 20), RED);
-    EXPECT_EQ(At(locShown, 250, 20), RED);
-    EXPECT_EQ(At(locShown, 400, 20), TL);
+    ExpectPixels(locShown, {{70, 20, RED}, {250, 20, RED}, {400, 20, TL}});
 }
 
 TEST_F(GuiEditorsTest, SkinsFindPrefabsAndFontsByTheHashOfTheirNames)
@@ -803,7 +795,7 @@ class SkinEditorTest : public GuiEditorsTest
     void SetUp() override
     {
         GuiEditorsTest::SetUp();
-        VAVE_GuiSkinEditor::SetView(1, 0, 0);
+        VAVE_GuiSkinEditorProbe::SetView(1, 0, 0);
         ASSERT_TRUE(VelkCompiler::Compile(mySkins, "skins/main.velk", &myTypes, nullptr));
         mySkin = mySkins.GetInstance("mySkinFile.mySkins.red", true);
         ASSERT_NE(mySkin, nullptr);
@@ -816,7 +808,7 @@ class SkinEditorTest : public GuiEditorsTest
     void TearDown() override
     {
         GuiEditorsTest::TearDown();
-        VAVE_GuiSkinEditor::SetView(1, 0, 0);
+        VAVE_GuiSkinEditorProbe::SetView(1, 0, 0);
     }
     VelkType* Prefab(const char* aName) { return myPrefabs->FindMember(aName); }
 
@@ -833,7 +825,7 @@ TEST_F(SkinEditorTest, PrefabsAreNormalisedAtCreation)
     EXPECT_EQ(PrefabValues(Prefab("panel")), (Values{{0, 0, 12, 12, 4, 4, 8, 8}}));
     // Values at the ends of the int range: held, then put within the 64 x 64 texture.
     EXPECT_EQ(PrefabValues(Prefab("huge")), (Values{{0, 0, 64, 5, 0, 0, 64, 5}}));
-    EXPECT_EQ(mySkinEditor->GetMode(), VAVE_GuiSkinEditor::MODE_DRAG_OUTER);
+    EXPECT_EQ(VAVE_GuiSkinEditorProbe(mySkinEditor).GetMode(), VAVE_GuiSkinEditor::MODE_DRAG_OUTER);
     // Mending them changed the data, told once; a skin already in order opens with no change.
     EXPECT_TRUE(myEditor->TakeChanged());
     EXPECT_FALSE(myEditor->TakeChanged());
@@ -863,9 +855,9 @@ TEST_F(SkinEditorTest, SelectionAndItsDebugTexts)
 
 TEST_F(SkinEditorTest, ZoomOffsetsAndTheirKeys)
 {
-    VAVE_GuiSkinEditor::SetView(2, 0, 0);
+    VAVE_GuiSkinEditorProbe::SetView(2, 0, 0);
     int x, z;
-    VAVE_GuiSkinEditor::ToTexture(10, 7, &x, &z);
+    VAVE_GuiSkinEditorProbe::ToTexture(10, 7, &x, &z);
     EXPECT_EQ(x, 5);
     EXPECT_EQ(z, 3);
     Key(Qt::Key_Left);
@@ -877,7 +869,7 @@ TEST_F(SkinEditorTest, ZoomOffsetsAndTheirKeys)
     Key(Qt::Key_Down);
     EXPECT_EQ(VAVE_GuiSkinEditorProbe::GetOffsetX(), -32);
     EXPECT_EQ(VAVE_GuiSkinEditorProbe::GetOffsetY(), -64);
-    VAVE_GuiSkinEditor::ToTexture(10, 7, &x, &z);
+    VAVE_GuiSkinEditorProbe::ToTexture(10, 7, &x, &z);
     EXPECT_EQ(x, 21);
     EXPECT_EQ(z, 35);
     Key(Qt::Key_Left);
@@ -902,8 +894,8 @@ TEST_F(SkinEditorTest, DefineAndDragTheSelectedPrefab)
     // Define: press, moves, release; going up and left is put in order.
     Key(Qt::Key_Space);
     Key(Qt::Key_Space);
-    ASSERT_EQ(mySkinEditor->GetMode(), VAVE_GuiSkinEditor::MODE_DEFINE);
-    VAVE_GuiSkinEditor::SetView(2, 0, 0);
+    ASSERT_EQ(VAVE_GuiSkinEditorProbe(mySkinEditor).GetMode(), VAVE_GuiSkinEditor::MODE_DEFINE);
+    VAVE_GuiSkinEditorProbe::SetView(2, 0, 0);
     Drag({{40, 40}, {30, 36}, {20, 24}});
     EXPECT_EQ(PrefabValues(locZero), (Values{{10, 12, 15, 18, 10, 12, 15, 18}}));
     // A new press starts a new definition; the inner rectangle is kept inside.
@@ -915,7 +907,7 @@ TEST_F(SkinEditorTest, DefineAndDragTheSelectedPrefab)
     // Drag Outer: the nearer edge takes the point, the start on a tie; a
     // start dragged past its end swaps with it.
     Key(Qt::Key_Space);
-    ASSERT_EQ(mySkinEditor->GetMode(), VAVE_GuiSkinEditor::MODE_DRAG_OUTER);
+    ASSERT_EQ(VAVE_GuiSkinEditorProbe(mySkinEditor).GetMode(), VAVE_GuiSkinEditor::MODE_DRAG_OUTER);
     Drag({{70, 60}});
     EXPECT_EQ(PrefabValues(locZero), (Values{{30, 30, 35, 30, 30, 30, 30, 30}}));
     myEditor->TakeChanged();
@@ -928,11 +920,11 @@ TEST_F(SkinEditorTest, DefineAndDragTheSelectedPrefab)
 
     // Drag Inner moves the inner edges, kept within the outer ones.
     Key(Qt::Key_Space);
-    ASSERT_EQ(mySkinEditor->GetMode(), VAVE_GuiSkinEditor::MODE_DRAG_INNER);
+    ASSERT_EQ(VAVE_GuiSkinEditorProbe(mySkinEditor).GetMode(), VAVE_GuiSkinEditor::MODE_DRAG_INNER);
     Drag({{66, 200}});
     EXPECT_EQ(PrefabValues(locZero), (Values{{29, 30, 35, 31, 30, 30, 33, 31}}));
     Key(Qt::Key_Space);
-    EXPECT_EQ(mySkinEditor->GetMode(), VAVE_GuiSkinEditor::MODE_DEFINE);
+    EXPECT_EQ(VAVE_GuiSkinEditorProbe(mySkinEditor).GetMode(), VAVE_GuiSkinEditor::MODE_DEFINE);
 }
 
 TEST_F(SkinEditorTest, NormalisingKeepsValuesOnTheLimits)
@@ -959,11 +951,11 @@ TEST_F(SkinEditorTest, NormalisingKeepsValuesOnTheLimits)
     {
         for (int i = 0; i < 8; i++)
             ASSERT_TRUE(locZero->FindMember(locNames[i])->AssignInt(locCase.myIn.v[i]));
-        VAVE_GuiSkinEditor::Normalise(locZero, 64, 64);
+        VAVE_GuiSkinEditorProbe::Normalise(locZero, 64, 64);
         EXPECT_EQ(PrefabValues(locZero), locCase.myOut) << locCase.myIn;
     }
     // The view: zoom at least 1, offsets never above 0.
-    VAVE_GuiSkinEditor::SetView(0, 5, 1);
+    VAVE_GuiSkinEditorProbe::SetView(0, 5, 1);
     EXPECT_EQ(VAVE_GuiSkinEditorProbe::GetZoom(), 1);
     EXPECT_EQ(VAVE_GuiSkinEditorProbe::GetOffsetX(), 0);
     EXPECT_EQ(VAVE_GuiSkinEditorProbe::GetOffsetY(), 0);
@@ -1007,13 +999,11 @@ TEST_F(SkinEditorTest, WidenAndNarrowTheInnerRectangleWithinTheOuter)
 TEST_F(SkinEditorTest, DrawsTheTextureRectanglesAndCorners)
 {
     myEditor->SelectInstance(Prefab("panel"));
-    VAVE_GuiSkinEditor::SetView(2, 0, 0);
+    VAVE_GuiSkinEditorProbe::SetView(2, 0, 0);
     myEditor->Draw(true);
     QImage locShown = Shown();
     // Texture pixel (40, 40) at (80..81, 80..81); outside the 128 x 128 texture the background.
-    EXPECT_EQ(At(locShown, 80, 80), REST);
-    EXPECT_EQ(At(locShown, 81, 81), REST);
-    EXPECT_EQ(At(locShown, 200, 200), 0x404040);
+    ExpectPixels(locShown, {{80, 80, REST}, {81, 81, REST}, {200, 200, 0x404040}});
     // The selected prefab's outer right edge in green, another prefab's outer left edge in white.
     EXPECT_EQ(At(locShown, 24, 18), GREEN);
     EXPECT_EQ(At(locShown, 32, 14), WHITE);
@@ -1023,7 +1013,7 @@ TEST_F(SkinEditorTest, DrawsTheTextureRectanglesAndCorners)
     EXPECT_EQ(At(locShown, 12, 24), GREEN);
     EXPECT_EQ(At(locShown, 36, 60), GREEN);
     // Zoom 1: a plain copy.
-    VAVE_GuiSkinEditor::SetView(1, 0, 0);
+    VAVE_GuiSkinEditorProbe::SetView(1, 0, 0);
     myEditor->Draw(true);
     locShown = Shown();
     EXPECT_EQ(At(locShown, 40, 40), REST);

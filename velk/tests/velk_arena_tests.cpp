@@ -12,6 +12,7 @@
 #include <dlfcn.h>
 
 #include "qcommon/qc_cellpool.h"
+#include "velk/tests/velk_names_probe.h"
 #include "velk/tests/velk_test_util.h"
 #include "velk/velk_arena.h"
 #include "velk/velk_compiler.h"
@@ -265,7 +266,7 @@ TEST(VelkNameIndexKeys, EmptyAndRepeatedNamesAreFound)
     locIndex.Remove(locNames[7], locFirst);
     locIndex.Remove(locNames[8], locFirst);
     EXPECT_EQ(locIndex.Lookup(locNames[8], locFound), VelkNameIndex::LOOKUP_ABSENT);
-    EXPECT_EQ(locIndex.GetTotal(), 5000);
+    EXPECT_EQ(VelkNameIndexProbe(locIndex).GetTotal(), 5000);
     // A key longer than a block of keys, and keys stored after it.
     const std::string locLong(40000, 'k');
     locIndex.Add(locLong, locFirst);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "qcommon/qc_debug.h"
+#include "velk/tests/velk_names_probe.h"
 #include "velk/tests/velk_test_util.h"
 #include "velk/velk_compiler.h"
 #include "velk/velk_local.h"
@@ -497,8 +498,8 @@ TEST(VelkNameIndexTest, AgreesWithACountingModelThroughAddsAndRemovals)
             locTotal += locCount;
         }
     }
-    EXPECT_EQ(locIndex.GetNumNames(), locNames);
-    EXPECT_EQ(locIndex.GetTotal(), locTotal);
+    EXPECT_EQ(VelkNameIndexProbe(locIndex).GetNumNames(), locNames);
+    EXPECT_EQ(VelkNameIndexProbe(locIndex).GetTotal(), locTotal);
 }
 
 TEST_F(VelkModelTest, WideClassInstancesFindMembersByNameThroughEdits)

@@ -253,32 +253,26 @@ protected:
 };
 } // namespace
 
-TEST_F(SoundEditorTest, GraphMappingColoursAndGroup)
+TEST_F(SoundEditorTest, GraphMapping)
 {
     int locX, locY;
-    QS_SoundEditor::GraphToPixel(0.0f, 0.0f, &locX, &locY);
+    QS_SoundEditorProbe::GraphToPixel(0.0f, 0.0f, &locX, &locY);
     EXPECT_EQ(locX, 64);
     EXPECT_EQ(locY, 350);
-    QS_SoundEditor::GraphToPixel(100.0f, 1.0f, &locX, &locY);
+    QS_SoundEditorProbe::GraphToPixel(100.0f, 1.0f, &locX, &locY);
     EXPECT_EQ(locX, 164);
     EXPECT_EQ(locY, 150);
     float locDistance, locVolume;
-    QS_SoundEditor::PixelToGraph(264, 250, &locDistance, &locVolume);
+    QS_SoundEditorProbe::PixelToGraph(264, 250, &locDistance, &locVolume);
     EXPECT_FLOAT_EQ(locDistance, 200.0f);
     EXPECT_FLOAT_EQ(locVolume, 0.5f);
     // Whatever the data holds, the pixel stays within reach.
-    QS_SoundEditor::GraphToPixel(INFINITY, NAN, &locX, &locY);
+    QS_SoundEditorProbe::GraphToPixel(INFINITY, NAN, &locX, &locY);
     EXPECT_EQ(locX, 1000000);
     EXPECT_EQ(locY, -1000000);
-    QS_SoundEditor::GraphToPixel(-1e30f, -1e30f, &locX, &locY);
+    QS_SoundEditorProbe::GraphToPixel(-1e30f, -1e30f, &locX, &locY);
     EXPECT_EQ(locX, -1000000);
     EXPECT_EQ(locY, 1000000);
-    EXPECT_EQ(QS_SoundEditor::GetCurveColour(0), 0xFF7F7Fu);
-    EXPECT_EQ(QS_SoundEditor::GetCurveColour(7), 0x000000u);
-    // A ninth curve repeats the table.
-    EXPECT_EQ(QS_SoundEditor::GetCurveColour(8), QS_SoundEditor::GetCurveColour(0));
-    EXPECT_EQ(QS_SoundEditor::GetCurveColour(10), 0x7F7FFFu);
-    EXPECT_EQ(QS_SoundEditor::ourGroupId, TezHash("QS_SoundEditor"));
 }
 
 TEST_F(SoundEditorTest, FactoryOpensTheEditorWhichLoadsTheSound)
@@ -299,7 +293,7 @@ TEST_F(SoundEditorTest, FactoryOpensTheEditorWhichLoadsTheSound)
     EXPECT_EQ(Log(locEditor), (std::vector<std::string>{"Destroying old sound...", "Setting up sound specifications...",
                                                         locTone, "(0.0, 1.00) (100.0, 0.50) (300.0, 0.00) ",
                                                         "Loaded sound!", "--------"}));
-    QS2_SoundTemplate* locTemplate = locEditor->GetTemplate();
+    QS2_SoundTemplate* locTemplate = QS_SoundEditorProbe(locEditor).GetTemplate();
     ASSERT_NE(locTemplate, nullptr);
     EXPECT_TRUE(locTemplate->my3DFlag);
     EXPECT_EQ(locTemplate->myMaxNumActiveChannels, 2);
@@ -369,7 +363,7 @@ TEST_F(SoundEditorTest, OddNumbersInTheDataDrawAndPlay)
     EXPECT_EQ(Log(locEditor)[Log(locEditor).size() - 2], "Loaded sound!");
     locEditor->SelectInstance(mySpace.GetInstance("odd.mySpecs.QS_SoundSpec(0).myEnvelope.QS_DistanceVolume(2)", false));
     locEditor->Draw(true);
-    locEditor->PlaySound();
+    QS_SoundEditorProbe(locEditor).PlaySound();
     EXPECT_EQ(Log(locEditor)[Log(locEditor).size() - 2], "Played!");
     EXPECT_TRUE(IdleUntilStopped(locEditor, 5.0));
     Close(locEditor);
@@ -501,7 +495,7 @@ TEST_F(SoundEditorTest, SpaceAndEnterPlayAndReloadOnTheNullDevice)
     // Idle turns run the engine: the sound ends and is reaped.
     EXPECT_TRUE(IdleUntilStopped(locEditor, 5.0));
     EXPECT_EQ(SND_GetOpenCount(), 0u);
-    EXPECT_EQ(locEditor->GetTemplate()->myCurrentNumActiveChannels, 0);
+    EXPECT_EQ(QS_SoundEditorProbe(locEditor).GetTemplate()->myCurrentNumActiveChannels, 0);
 
     // Left of the distance axis plays at 0. The log had 9 lines: kept.
     Mouse(QEvent::MouseMove, 20, 200);
@@ -560,20 +554,20 @@ TEST_F(SoundEditorTest, PlayFailsAtTheChannelMaximum)
     QS_SoundEditor* locA = Open(locFirst);
     QS_SoundEditor* locB = Open(locSecond);
     ASSERT_TRUE(locA && locB);
-    ASSERT_EQ(locA->GetTemplate(), locB->GetTemplate());
-    locA->PlaySound();
+    ASSERT_EQ(QS_SoundEditorProbe(locA).GetTemplate(), QS_SoundEditorProbe(locB).GetTemplate());
+    QS_SoundEditorProbe(locA).PlaySound();
     EXPECT_EQ(Log(locA)[Log(locA).size() - 2], "Played!");
-    locB->PlaySound();
+    QS_SoundEditorProbe(locB).PlaySound();
     EXPECT_EQ(Log(locB)[Log(locB).size() - 2], "Failed to play!");
     EXPECT_FALSE(QS_SoundEditorProbe(locB).GetSound()->IsPlaying());
     // Playing again restarts the editor's own sound.
-    locA->PlaySound();
+    QS_SoundEditorProbe(locA).PlaySound();
     EXPECT_EQ(Log(locA)[Log(locA).size() - 2], "Played!");
-    EXPECT_EQ(locA->GetTemplate()->myCurrentNumActiveChannels, 1);
+    EXPECT_EQ(QS_SoundEditorProbe(locA).GetTemplate()->myCurrentNumActiveChannels, 1);
     // Closing the editor that plays releases its sound while it plays.
     Close(locA);
-    EXPECT_EQ(locB->GetTemplate()->myCurrentNumActiveChannels, 0);
-    locB->PlaySound();
+    EXPECT_EQ(QS_SoundEditorProbe(locB).GetTemplate()->myCurrentNumActiveChannels, 0);
+    QS_SoundEditorProbe(locB).PlaySound();
     EXPECT_EQ(Log(locB)[Log(locB).size() - 2], "Played!");
 }
 
@@ -588,7 +582,7 @@ TEST_F(SoundEditorTest, TheEditedCurveIsWhatIsHeard)
     // The energy of 4096 frames after the first 1024, played at pixel x.
     auto locEnergyAt = [&](int anX) {
         Mouse(QEvent::MouseMove, anX, 200);
-        locEditor->PlaySound();
+        QS_SoundEditorProbe(locEditor).PlaySound();
         EXPECT_EQ(Log(locEditor)[Log(locEditor).size() - 2], "Played!");
         UI_FrameIdle(myFrame);
         std::vector<int16_t> locMix(2 * 5120);
@@ -723,7 +717,7 @@ TEST_F(SoundEditorTest, UnderXTheServersPointerAndKeysPlay)
     ASSERT_TRUE(UI_TestXdotool("key Return"));
     EXPECT_EQ(Log(locEditor).back(), "--------");
     EXPECT_EQ(Log(locEditor)[Log(locEditor).size() - 2], "Loaded sound!");
-    EXPECT_FLOAT_EQ(locEditor->GetTemplate()->GetFalloffVolume(0, 120.0f), 0.7f);
+    EXPECT_FLOAT_EQ(QS_SoundEditorProbe(locEditor).GetTemplate()->GetFalloffVolume(0, 120.0f), 0.7f);
 }
 
 // Without a sound device there is no engine, but the editor opens all the

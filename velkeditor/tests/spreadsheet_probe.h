@@ -21,6 +21,9 @@ public:
         SpreadSheetEditor2::ourExpandNestedFlag = false;
     }
 
+    static QC_String GetCellText(const SpreadSheetCell& aCell) { return SpreadSheetEditor2::GetCellText(aCell); }
+
+    VelkType* GetSelection() const { return mySheet.mySelection; }
     int GetNumRows() const { return (int)mySheet.myRows.size(); }
     const SpreadSheetRow& GetRow(int anIndex) const { return mySheet.myRows[anIndex]; }
     int GetNumColumns() const { return (int)mySheet.myColumnTitles.size(); }

@@ -219,17 +219,17 @@ TEST_F(SpreadSheetTest, RowsAndColumnsFollowTheFilterAndTheNestingFlag)
     EXPECT_EQ(Titles(locSheet), (std::vector<std::string>{"name", "hp", "pos", "tags"}));
     const SpreadSheetRow& locFirst = SpreadSheetProbe(locSheet).GetRow(0);
     ASSERT_EQ(locFirst.myCells.size(), 4u);
-    EXPECT_STREQ(SpreadSheetEditor2::GetCellText(locFirst.myCells[0]), "alpha");
-    EXPECT_STREQ(SpreadSheetEditor2::GetCellText(locFirst.myCells[1]), "5");
-    EXPECT_STREQ(SpreadSheetEditor2::GetCellText(locFirst.myCells[2]), "STRUCTURE");
-    EXPECT_STREQ(SpreadSheetEditor2::GetCellText(locFirst.myCells[3]), "LIST");
+    EXPECT_STREQ(SpreadSheetProbe::GetCellText(locFirst.myCells[0]), "alpha");
+    EXPECT_STREQ(SpreadSheetProbe::GetCellText(locFirst.myCells[1]), "5");
+    EXPECT_STREQ(SpreadSheetProbe::GetCellText(locFirst.myCells[2]), "STRUCTURE");
+    EXPECT_STREQ(SpreadSheetProbe::GetCellText(locFirst.myCells[3]), "LIST");
     EXPECT_EQ(locFirst.myCells[2].myInstance, Get("army.Unit(0).pos"));
 
     // Space (on key up) expands nested members; the flag outlives the editor.
     Key(Qt::Key_Space);
     EXPECT_TRUE(SpreadSheetProbe::GetExpandNestedMembers());
     EXPECT_EQ(Titles(locSheet), (std::vector<std::string>{"name", "hp", "pos.x", "pos.y", "tags"}));
-    EXPECT_STREQ(SpreadSheetEditor2::GetCellText(SpreadSheetProbe(locSheet).GetRow(1).myCells[2]), "3");
+    EXPECT_STREQ(SpreadSheetProbe::GetCellText(SpreadSheetProbe(locSheet).GetRow(1).myCells[2]), "3");
     locSheet = Open("army");
     EXPECT_EQ(SpreadSheetProbe(locSheet).GetNumColumns(), 5);
 
@@ -249,7 +249,7 @@ TEST_F(SpreadSheetTest, RowsAndColumnsFollowTheFilterAndTheNestingFlag)
     locSheet = Open("numbers");
     EXPECT_EQ(Titles(locSheet), (std::vector<std::string>{"VALUE"}));
     EXPECT_EQ(SpreadSheetProbe(locSheet).GetRow(1).myCells[0].myInstance, Get("numbers.NUMBER(1)"));
-    EXPECT_STREQ(SpreadSheetEditor2::GetCellText(SpreadSheetProbe(locSheet).GetRow(1).myCells[0]), "2");
+    EXPECT_STREQ(SpreadSheetProbe::GetCellText(SpreadSheetProbe(locSheet).GetRow(1).myCells[0]), "2");
 }
 
 TEST_F(SpreadSheetTest, ButtonsPickInstancesForTheTree)
@@ -274,20 +274,20 @@ TEST_F(SpreadSheetTest, ButtonsPickInstancesForTheTree)
     Click(Qt::RightButton, X(0), Y(40));
     Click(Qt::RightButton, X(7), Y(0));
     EXPECT_TRUE(myFacade.myActions.empty());
-    EXPECT_EQ(locSheet->GetInstanceAt(-3, Y(0)), nullptr);
+    EXPECT_EQ(locSheet->OnLeftButtonUp(-3, Y(0)).myInstance, nullptr);
     // The edges: the row titles start at 0, the first column at the cell width.
     const int w = SpreadSheetProbe::GetCellWidth(), h = SpreadSheetProbe::GetCellHeight();
-    EXPECT_EQ(locSheet->GetInstanceAt(0, h), Get("army.Unit(0)"));
-    EXPECT_EQ(locSheet->GetInstanceAt(w - 1, h - 1), nullptr);
-    EXPECT_EQ(locSheet->GetInstanceAt(w, h), Get("army.Unit(0).name"));
-    EXPECT_EQ(locSheet->GetInstanceAt(2 * w - 1, 2 * h - 1), Get("army.Unit(0).name"));
-    EXPECT_EQ(locSheet->GetInstanceAt(2 * w, 2 * h), Get("army.Unit(1).hp"));
+    EXPECT_EQ(locSheet->OnLeftButtonUp(0, h).myInstance, Get("army.Unit(0)"));
+    EXPECT_EQ(locSheet->OnLeftButtonUp(w - 1, h - 1).myInstance, nullptr);
+    EXPECT_EQ(locSheet->OnLeftButtonUp(w, h).myInstance, Get("army.Unit(0).name"));
+    EXPECT_EQ(locSheet->OnLeftButtonUp(2 * w - 1, 2 * h - 1).myInstance, Get("army.Unit(0).name"));
+    EXPECT_EQ(locSheet->OnLeftButtonUp(2 * w, 2 * h).myInstance, Get("army.Unit(1).hp"));
     Key(Qt::Key_Down);
     Key(Qt::Key_Right);
-    EXPECT_EQ(locSheet->GetInstanceAt(X(0), Y(0)), Get("army.Unit(1).hp"));
-    EXPECT_EQ(locSheet->GetInstanceAt(X(-1), Y(1)), Get("army.Unit(2)"));
-    EXPECT_EQ(locSheet->GetInstanceAt(X(0), 4), nullptr);
-    EXPECT_EQ(locSheet->GetInstanceAt(X(0), Y(2)), nullptr);
+    EXPECT_EQ(locSheet->OnLeftButtonUp(X(0), Y(0)).myInstance, Get("army.Unit(1).hp"));
+    EXPECT_EQ(locSheet->OnLeftButtonUp(X(-1), Y(1)).myInstance, Get("army.Unit(2)"));
+    EXPECT_EQ(locSheet->OnLeftButtonUp(X(0), 4).myInstance, nullptr);
+    EXPECT_EQ(locSheet->OnLeftButtonUp(X(0), Y(2)).myInstance, nullptr);
 }
 
 TEST_F(SpreadSheetTest, ColumnsAreCopiedAndReset)
@@ -349,7 +349,7 @@ TEST_F(SpreadSheetTest, DeletingAHeldInstanceEmptiesItsRow)
     // As the facade deletes: the editor is asked first.
     ASSERT_TRUE(myEditor->ReleaseInstance(locGone));
     ASSERT_TRUE(mySpace.DeleteInstance(locGone));
-    EXPECT_EQ(locSheet->GetSelection(), nullptr);
+    EXPECT_EQ(SpreadSheetProbe(locSheet).GetSelection(), nullptr);
     EXPECT_EQ(SpreadSheetProbe(locSheet).GetRow(1).myInstance, nullptr);
     EXPECT_TRUE(SpreadSheetProbe(locSheet).GetRow(1).myCells.empty());
 

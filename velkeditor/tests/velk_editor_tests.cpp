@@ -15,14 +15,7 @@ public:
     void SelectInstance(VelkType* anInstance) override { mySelection = anInstance; }
     void Draw(bool) override {}
     EditorAction OnLeftButton(int, int, bool) override { return EditorAction(mySelection, EditorAction::EDIT_IN_TREE); }
-    EditorAction OnLeftButtonUp(int, int) override { return EditorAction(); }
-    EditorAction OnRightButton(int, int, bool, bool) override { return EditorAction(); }
-    EditorAction OnRightButtonUp(int, int) override { return EditorAction(); }
-    EditorAction OnKeyDown(int) override { return EditorAction(); }
-    EditorAction OnKeyUp(int) override { return EditorAction(); }
-    EditorAction OnChar(int) override { return EditorAction(); }
     VelkType* GetSelectedInstance() override { return mySelection; }
-    void Resize(int, int) override {}
     bool OnInstanceRemoved(VelkType* anInstance) override
     {
         myRemovedCalls++;

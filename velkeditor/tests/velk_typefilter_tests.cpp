@@ -108,7 +108,7 @@ TEST(TypeFilter, RecordsFindAddAndActivateFilters)
     VelkTypeFilterManager::Type* locType = locManager.GetType("Unit");
     EXPECT_EQ(locManager.GetType("Unit"), locType);
     EXPECT_EQ(locManager.GetTypes().myCount, 1);
-    EXPECT_EQ(locType->GetActiveFilter(), locType->GetDefaultFilter());
+    EXPECT_TRUE(locType->GetActiveFilter()->GetName().IsEmpty()); // the default filter
 
     VelkTypeFilter* locFirst = locType->AddFilter("first");
     EXPECT_EQ(locType->GetActiveFilter(), locFirst);
@@ -122,7 +122,7 @@ TEST(TypeFilter, RecordsFindAddAndActivateFilters)
     EXPECT_TRUE(locType->SetActiveFilter("first"));
     EXPECT_EQ(locType->GetActiveFilter(), locFirst);
     EXPECT_FALSE(locType->SetActiveFilter("missing"));
-    EXPECT_EQ(locType->GetActiveFilter(), locType->GetDefaultFilter());
+    EXPECT_TRUE(locType->GetActiveFilter()->GetName().IsEmpty()); // the default filter
 }
 
 TEST(TypeFilter, WrittenFileHoldsSortedUniqueMembersAndTheActiveName)
@@ -150,7 +150,7 @@ TEST(TypeFilter, WrittenFileHoldsSortedUniqueMembersAndTheActiveName)
               (std::vector<std::string>{"myArmour", "myDamage", "myRange"}));
     VelkTypeFilterManager::Type* locEmpty = locAgain.FindType("Empty");
     ASSERT_NE(locEmpty, nullptr);
-    EXPECT_EQ(locEmpty->GetActiveFilter(), locEmpty->GetDefaultFilter());
+    EXPECT_TRUE(locEmpty->GetActiveFilter()->GetName().IsEmpty()); // the default filter
     EXPECT_EQ(Save(locAgain), locFile);
     // Saving into a used buffer replaces its contents.
     Bytes locReused = locFile;
