@@ -77,7 +77,7 @@ void CStateNameDlg::OnOK(UI_Dialog* aDialog)
         return;
     }
     const QC_String& locCode = (*myCodes)[locSelected];
-    if (myScene)
+    if (myCheckInUseFlag && myScene)
     {
         bool locInUse = false;
         for (int i = 0; i < myScene->GetNumUsedStates() && !locInUse; i++)

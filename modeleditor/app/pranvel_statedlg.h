@@ -12,7 +12,8 @@ class CStateNameDlg
 {
 public:
     void SetLists(QC_GrowingArray<QC_String>* aCodes, QC_GrowingArray<QC_String>* aNames);
-    // Without a scene, no question about a state the model may use.
+    // Off, or without a scene: no question about a state the model may use.
+    void SetCheckInUse(bool aCheckFlag) { myCheckInUseFlag = aCheckFlag; }
     void SetScene(PranvelScene* aScene) { myScene = aScene; }
     // UI_IDOK when a state was chosen.
     intptr_t DoModal(UI_Dialog* aParent);
@@ -28,6 +29,7 @@ private:
     char myCode[5] = {0, 0, 0, 0, 0};
     QC_GrowingArray<QC_String>* myCodes = nullptr;
     QC_GrowingArray<QC_String>* myNames = nullptr;
+    bool myCheckInUseFlag = true;
     PranvelScene* myScene = nullptr;
 };
 

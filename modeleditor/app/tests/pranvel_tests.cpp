@@ -826,9 +826,9 @@ TEST_F(PranvelTest, TheStateNameDialogAsksBeforeReusingAState)
     EXPECT_EQ(myPrompts.GetBoxes(), (std::vector<std::string>{"Pranvel|State name not defined. Choose an existing name!",
                                                                "Pranvel|State name may be in use. Are you sure?",
                                                                "Pranvel|State name may be in use. Are you sure?"}));
-    // Without a scene no question.
+    // Without the check no question.
     myPrompts.Clear();
-    locDialog.SetScene(nullptr);
+    locDialog.SetCheckInUse(false);
     UI_SetModalHook([&](UI_Dialog* aDialog) {
         UI_ListClick(aDialog, IDC_STATE_NAME_LIST, 1);
         UI_ClickButton(aDialog, UI_IDOK);
