@@ -13,6 +13,7 @@
 
 #include "modeleditor/qrendereditor.h"
 #include "modeleditor/tests/me_testmodel.h"
+#include "modeleditor/tests/qrendereditor_probe.h"
 #include "platform/input/in_script.h"
 #include "qrender/qr_mainobject.h"
 #include "qrender/qr_render.h"
@@ -85,7 +86,7 @@ int main(int argc, char** argv)
     }
     e->SetObjectColor(0, 0x808080);
     QRenderEditorBoneLine l[2] = {{1.0f, 0xFFFF0000}, {1.0f, 0xFF00FF00}};
-    e->SetBoneLines(l, 2);
+    QRenderEditorProbe(e).SetBoneLines(l, 2);
     e->myBoneOverlay = true;
     e->Render();
 

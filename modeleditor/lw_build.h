@@ -98,6 +98,3 @@ QR_TemplateObject* LoadLWSTemplate(const char* aFileName, const char* aModelName
 // when aPartNames holds names.
 bool AddLWSState(QR_TemplateObject* aTemplate, const char* aFileName, uint32_t aState,
                  const std::vector<QC_String>* aPartNames, const LWBuildSettings& aSettings);
-// A scene merged into aTemplate, its roots hung below the part anAttachName.
-bool AttachLWS(QR_TemplateObject* aTemplate, const char* aFileName, uint32_t aState, const char* anAttachName,
-               const LWBuildSettings& aSettings);

@@ -20,6 +20,7 @@
 #include <algorithm>
 
 #include "modeleditor/editorerror.h"
+#include "platform/os/os_file.h"
 
 namespace
 {
@@ -769,21 +770,13 @@ void locMergeBatches(std::vector<std::unique_ptr<WorkBatch>>& aBatches)
 
 QC_String LWTextureBaseName(const char* aName)
 {
-    std::string locName = aName ? aName : "";
-    if (locName.size() >= 2 && locName[1] == ':')
-        locName = locName.substr(0, 2) + "/" + locName.substr(2);
-    std::replace(locName.begin(), locName.end(), '\\', '/');
-    for (size_t i = locName.size(); i-- > 1;)
-    {
-        if (locName[i] == '/')
-            break;
-        if (locName[i] == '.')
-        {
-            locName.resize(i);
-            break;
-        }
-    }
-    return QC_String(locName.c_str());
+    const std::string locName = OS_DriveRooted(aName, true);
+    std::vector<char> locBase(locName.size() + 1);
+    OS_NormaliseName(locName.c_str(), locBase.data(), locBase.size(), OS_NAME_NO_EXTENSION);
+    // A '.' that starts the name starts no extension: ".TGA" stays so.
+    if (!locBase[0])
+        OS_NormaliseName(locName.c_str(), locBase.data(), locBase.size(), 0);
+    return QC_String(locBase.data());
 }
 
 bool ConvertLWLayer(int aLayerNumber, LWObject* anObject, LWLayerMesh* aMesh)
@@ -841,24 +834,18 @@ bool ConvertLWLayer(int aLayerNumber, LWObject* anObject, LWLayerMesh* aMesh)
 
 std::vector<std::unique_ptr<LWObject>> LWCache::ourObjects;
 std::vector<std::unique_ptr<LWLayerMesh>> LWCache::ourMeshes;
-std::vector<LWCache::Failure> LWCache::ourFailures;
 LWLayerMesh* LWCache::ourLastMesh = nullptr;
 
-LWObject* LWCache::FindObject(const char* aFileName)
+namespace
 {
-    for (const std::unique_ptr<LWObject>& locObject : ourObjects)
-        if (locObject->myName.CompareNoCase(aFileName) == 0)
-            return locObject.get();
-    return nullptr;
-}
-
-LWLayerMesh* LWCache::FindMesh(const LWObject* anObject, int aLayerNumber)
+// Files that did not load, with the code and detail they gave; cleared with the caches.
+struct LoadFailure
 {
-    for (const std::unique_ptr<LWLayerMesh>& locMesh : ourMeshes)
-        if (locMesh->myObject == anObject && locMesh->myLayerNumber == aLayerNumber)
-            return locMesh.get();
-    return nullptr;
-}
+    QC_String myName, myDetail;
+    uint32_t myCode;
+};
+std::vector<LoadFailure> ourFailures;
+} // namespace
 
 void LWCache::Clear()
 {
@@ -870,11 +857,14 @@ void LWCache::Clear()
 
 bool FindOrLoadLWObject(const char* aFileName, int aLayer, bool aByNumber)
 {
-    LWObject* locObject = LWCache::FindObject(aFileName);
+    LWObject* locObject = nullptr;
+    for (const std::unique_ptr<LWObject>& locCached : LWCache::ourObjects)
+        if (!locObject && locCached->myName.CompareNoCase(aFileName) == 0)
+            locObject = locCached.get();
     if (!locObject)
     {
         // A file that did not load fails again the same way without another look.
-        for (const LWCache::Failure& locFailure : LWCache::ourFailures)
+        for (const LoadFailure& locFailure : ourFailures)
             if (locFailure.myName.CompareNoCase(aFileName) == 0)
             {
                 EditorError::Set(locFailure.myCode);
@@ -884,7 +874,7 @@ bool FindOrLoadLWObject(const char* aFileName, int aLayer, bool aByNumber)
         locObject = LoadLWO2(aFileName);
         if (!locObject)
         {
-            LWCache::ourFailures.push_back({QC_String(aFileName), QC_String(EditorError::GetDetail()), EditorError::Get()});
+            ourFailures.push_back({QC_String(aFileName), QC_String(EditorError::GetDetail()), EditorError::Get()});
             return false;
         }
         LWCache::ourObjects.emplace_back(locObject);
@@ -902,11 +892,12 @@ bool FindOrLoadLWObject(const char* aFileName, int aLayer, bool aByNumber)
     }
     // A layer is converted once per import: every item that names it shares
     // the batches, which nothing changes after the conversion.
-    if (LWLayerMesh* locFound = LWCache::FindMesh(locObject, locNumber))
-    {
-        LWCache::ourLastMesh = locFound;
-        return true;
-    }
+    for (const std::unique_ptr<LWLayerMesh>& locMesh : LWCache::ourMeshes)
+        if (locMesh->myObject == locObject && locMesh->myLayerNumber == locNumber)
+        {
+            LWCache::ourLastMesh = locMesh.get();
+            return true;
+        }
     auto locMesh = std::make_unique<LWLayerMesh>();
     locMesh->myObject = locObject;
     locMesh->myLayerNumber = locNumber;

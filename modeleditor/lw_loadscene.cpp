@@ -150,27 +150,6 @@ void locBoneLines(const QR_TemplateObject* aTemplate, const LWScene& aScene, std
     }
 }
 
-// The scene loaded into a template of its own, then merged into aTemplate.
-bool locMergeScene(QR_TemplateObject* aTemplate, const char* aFileName, uint32_t aState,
-                   const std::vector<QC_String>* aPartNames, const char* anAttachName, const LWBuildSettings& aSettings)
-{
-    if (!aTemplate)
-        return false;
-    QR_TemplateObject* locNew = QR_TemplateObject::Create("_internal_pranvel_scene_state_");
-    if (!locNew)
-    {
-        EditorError::Set(EDITOR_ERROR_LOAD_MODEL);
-        return false;
-    }
-    bool locResult = LoadLWS(locNew, aFileName, aState, nullptr, aSettings);
-    if (locResult)
-    {
-        MergeTemplate(aTemplate, locNew, aPartNames, anAttachName);
-        ComputeTemplateBounds(aTemplate);
-    }
-    locNew->Release();
-    return locResult;
-}
 } // namespace
 
 bool LoadLWS(QR_TemplateObject* aTemplate, const char* aFileName, uint32_t aState,
@@ -240,11 +219,21 @@ QR_TemplateObject* LoadLWSTemplate(const char* aFileName, const char* aModelName
 bool AddLWSState(QR_TemplateObject* aTemplate, const char* aFileName, uint32_t aState,
                  const std::vector<QC_String>* aPartNames, const LWBuildSettings& aSettings)
 {
-    return locMergeScene(aTemplate, aFileName, aState, aPartNames, nullptr, aSettings);
-}
-
-bool AttachLWS(QR_TemplateObject* aTemplate, const char* aFileName, uint32_t aState, const char* anAttachName,
-               const LWBuildSettings& aSettings)
-{
-    return locMergeScene(aTemplate, aFileName, aState, nullptr, anAttachName, aSettings);
+    if (!aTemplate)
+        return false;
+    // The scene is loaded into a template of its own, then merged.
+    QR_TemplateObject* locNew = QR_TemplateObject::Create("_internal_pranvel_scene_state_");
+    if (!locNew)
+    {
+        EditorError::Set(EDITOR_ERROR_LOAD_MODEL);
+        return false;
+    }
+    bool locResult = LoadLWS(locNew, aFileName, aState, nullptr, aSettings);
+    if (locResult)
+    {
+        MergeTemplate(aTemplate, locNew, aPartNames, nullptr);
+        ComputeTemplateBounds(aTemplate);
+    }
+    locNew->Release();
+    return locResult;
 }

@@ -5,6 +5,8 @@
 #include <string.h>
 
 #include <string>
+#include <type_traits>
+#include <vector>
 
 #include "modeleditor/editorerror.h"
 #include "modeleditor/lw_lwo2_local.h"
@@ -61,21 +63,26 @@ WalkResult locReadPoints(LWReader& aReader, LWLayer* aLayer)
     return WALK_OK;
 }
 
-WalkResult locReadVertexMap(LWReader& aReader, LWLayer* aLayer)
+// A VMAP, or a VMAD (LWPolyVertexMap): per record a point, a VMAD's polygon, and the map's
+// values. The map is kept only when read whole.
+template <class Map> WalkResult locReadVertexMap(LWReader& aReader, std::vector<Map>* aMaps)
 {
-    LWVertexMap locMap;
+    constexpr bool locCorners = std::is_same_v<Map, LWPolyVertexMap>;
+    Map locMap;
     if (!aReader.ID4(&locMap.myType) || !aReader.U2(&locMap.myDimension) || !aReader.S0(&locMap.myName))
         return WALK_DAMAGED;
     const uint32_t locDimension = locMap.myDimension;
-    const uint32_t locRecord = 2 + 4 * locDimension;
+    const uint32_t locRecord = (locCorners ? 4 : 2) + 4 * locDimension;
     locMap.myPoints.reserve(aReader.Left() / locRecord);
     locMap.myValues.reserve(aReader.Left() / locRecord * locDimension);
     while (aReader.Left() >= locRecord)
     {
-        uint32_t locPoint;
-        if (!aReader.VX(&locPoint))
+        uint32_t locPoint, locPolygon = 0;
+        if (!aReader.VX(&locPoint) || (locCorners && !aReader.VX(&locPolygon)))
             return WALK_DAMAGED;
         locMap.myPoints.push_back(locPoint);
+        if constexpr (locCorners)
+            locMap.myPolygons.push_back(locPolygon);
         for (uint32_t d = 0; d < locDimension; d++)
         {
             float locValue;
@@ -84,33 +91,7 @@ WalkResult locReadVertexMap(LWReader& aReader, LWLayer* aLayer)
             locMap.myValues.push_back(locValue);
         }
     }
-    aLayer->myVertexMaps.push_back(std::move(locMap));
-    return WALK_OK;
-}
-
-WalkResult locReadPolyVertexMap(LWReader& aReader, LWLayer* aLayer)
-{
-    LWPolyVertexMap locMap;
-    if (!aReader.ID4(&locMap.myType) || !aReader.U2(&locMap.myDimension) || !aReader.S0(&locMap.myName))
-        return WALK_DAMAGED;
-    const uint32_t locDimension = locMap.myDimension;
-    const uint32_t locRecord = 4 + 4 * locDimension;
-    while (aReader.Left() >= locRecord)
-    {
-        uint32_t locPoint, locPolygon;
-        if (!aReader.VX(&locPoint) || !aReader.VX(&locPolygon))
-            return WALK_DAMAGED;
-        locMap.myPoints.push_back(locPoint);
-        locMap.myPolygons.push_back(locPolygon);
-        for (uint32_t d = 0; d < locDimension; d++)
-        {
-            float locValue;
-            if (!aReader.F4(&locValue))
-                return WALK_DAMAGED;
-            locMap.myValues.push_back(locValue);
-        }
-    }
-    aLayer->myPolyVertexMaps.push_back(std::move(locMap));
+    aMaps->push_back(std::move(locMap));
     return WALK_OK;
 }
 
@@ -210,9 +191,9 @@ WalkResult locReadChunk(LWReader& aReader, LWObject* anObject, uint32_t anId, co
                        ? WALK_OK
                        : WALK_DAMAGED;
         case LWID("VMAP"):
-            return locReadVertexMap(aReader, locLayer);
+            return locReadVertexMap(aReader, &locLayer->myVertexMaps);
         case LWID("VMAD"):
-            return locReadPolyVertexMap(aReader, locLayer);
+            return locReadVertexMap(aReader, &locLayer->myPolyVertexMaps);
         case LWID("POLS"):
             return locReadPolygons(aReader, locLayer, aFileName);
         case LWID("PTAG"):

@@ -77,16 +77,7 @@ public:
     static std::vector<std::unique_ptr<LWObject>> ourObjects;    // in load order
     static std::vector<std::unique_ptr<LWLayerMesh>> ourMeshes;  // in conversion order, one per object layer
     static LWLayerMesh* ourLastMesh;                             // owned by ourMeshes
-    // Files that did not load, with the code and detail they gave.
-    struct Failure
-    {
-        QC_String myName, myDetail;
-        uint32_t myCode;
-    };
-    static std::vector<Failure> ourFailures;
 
-    static LWObject* FindObject(const char* aFileName);
-    static LWLayerMesh* FindMesh(const LWObject* anObject, int aLayerNumber);
     // The mesh made or found by the latest successful FindOrLoadLWObject, or null.
     static LWLayerMesh* GetLastMesh() { return ourLastMesh; }
     static void Clear();

@@ -43,16 +43,9 @@ struct LWVertexMap
 };
 
 // One VMAD chunk: values per polygon corner.
-struct LWPolyVertexMap
+struct LWPolyVertexMap : LWVertexMap
 {
-    uint32_t myType = 0;
-    uint16_t myDimension = 0;
-    QC_String myName;
-    std::vector<uint32_t> myPoints;
-    std::vector<uint32_t> myPolygons;
-    std::vector<float> myValues; // entries x myDimension
-
-    const float* GetValues(size_t anEntry) const { return myValues.data() + anEntry * myDimension; }
+    std::vector<uint32_t> myPolygons; // one per entry
 };
 
 struct LWPolygon

@@ -16,6 +16,7 @@
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 #include "modeleditor/editorerror.h"
 #include "modeleditor/lw_envelope.h"
@@ -374,15 +375,9 @@ private:
         i.myLayerIndex = locLayerNumber - 1;
         i.myFileName = locPath.c_str();
 
-        for (char& c : locPath)
-            if (c == '\\')
-                c = '/';
-        for (size_t p = locPath.size(); p-- > 0 && locPath[p] != '/';)
-            if (locPath[p] == '.')
-            {
-                locPath.resize(p);
-                break;
-            }
+        std::vector<char> locCut(locPath.size() + 1);
+        OS_NormaliseName(locPath.c_str(), locCut.data(), locCut.size(), OS_NAME_NO_EXTENSION);
+        locPath = locCut.data();
         size_t locSlash = locPath.rfind('/');
         std::string locBase = locSlash == std::string::npos ? locPath : locPath.substr(locSlash + 1);
         const char* locLayerName = "";

@@ -24,6 +24,7 @@
 #include "modeleditor/lw_mesh.h"
 #include "modeleditor/lw_scene.h"
 #include "modeleditor/templateedit.h"
+#include "platform/os/os_file.h"
 #include "qrender/qr_light.h"
 #include "qrender/qr_mesh.h"
 #include "qrender/qr_surface.h"
@@ -348,17 +349,10 @@ namespace
 {
 QC_String locBaseName(const char* aFileName)
 {
-    std::string s = aFileName;
-    for (char& c : s)
-        if (c == '\\')
-            c = '/';
-    size_t locSlash = s.rfind('/');
-    if (locSlash != std::string::npos)
-        s = s.substr(locSlash + 1);
-    size_t locDot = s.rfind('.');
-    if (locDot != std::string::npos)
-        s.resize(locDot);
-    return QC_String(s.c_str());
+    std::vector<char> locCut(strlen(aFileName) + 1);
+    OS_NormaliseName(aFileName, locCut.data(), locCut.size(), OS_NAME_NO_EXTENSION);
+    const char* locSlash = strrchr(locCut.data(), '/');
+    return QC_String(locSlash ? locSlash + 1 : locCut.data());
 }
 
 bool locBuildObject(const char* aTemplateName, const char* aFileName, const char* anItemName,

@@ -92,49 +92,6 @@ void locLightDirection(float aHeading, float anElevation, float aDirection[3])
 // [SECTION] Creation and tear-down ---------------------------------------------------------
 
 QRenderEditor::QRenderEditor()
-    : myGridEnable(true)
-    , myGridSize(1.0f)
-    , myDefaultHaloSurface("")
-    , mySecondHaloSurface("surfaces/halo.sur")
-    , myDefaultSurface("INTERNAL_SOLID")
-    , myLightVectorColoring(false)
-    , myLightVectorScale(1.0f)
-    , myBoneOverlay(false)
-    , myCacheRendering(true)
-    , myDontResetCameraOnRefresh(false)
-    , myAutoCalcFarplane(true)
-    , myRefreshing(false)
-    , myLodDistances{50.0f, 100.0f, 200.0f, 400.0f}
-    , myMouseSens(0.005f)
-    , myStateCodes(nullptr)
-    , myStateNames(nullptr)
-    , myBoneLines(nullptr)
-    , myNumBoneLines(0)
-    , myView(nullptr)
-    , myLightScene(nullptr)
-    , myRender(nullptr)
-    , myTemplate(nullptr)
-    , myInstance(nullptr)
-    , myCreated(false)
-    , myModelLoaded(false)
-    , myInputStarted(false)
-    , myBgColor(0)
-    , myObjectColors{0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF}
-    , myObjectColorIndex(0)
-    , myNearPlane(0.1f)
-    , myFarPlane(200.0f)
-    , myTreeRebuilding(false)
-    , myLineSetup(nullptr)
-    , myLightInScene(false)
-    , myLight(nullptr)
-    , myDirLightDirection(0.0f)
-    , myDirLightElevation(0.0f)
-    , myDirLightColor{0.0f, 0.0f, 0.0f}
-    , myCameraTarget{0.0f, 0.0f, 0.0f}
-    , myCameraDistance(5.0f)
-    , myCameraPitch(0.0f)
-    , myCameraHeading(0.0f)
-    , myStatsFont(nullptr)
 {
     myShaderOverrides.Init(8, 8, true);
     myUsedStates.Init(8, 8, true);
@@ -730,11 +687,6 @@ void QRenderEditor::SetWorkDir(const char* aDirectory)
     myWorkDir = locDir;
     if (n > 0)
         OS_SetCurrentDirectory(myWorkDir);
-}
-
-uint32_t QRenderEditor::GetErrorCode()
-{
-    return EditorError::ourCode;
 }
 
 // [SECTION] Model operations ---------------------------------------------------------------

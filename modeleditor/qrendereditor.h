@@ -73,9 +73,6 @@ public:
 
     // One frame; always true.
     bool Render();
-    // The statistics line of the frame counters, the overlay's share left out;
-    // false when the frame made no more than one draw call.
-    bool FormatStatistics(char* aBuffer, int aSize) const;
 
     // [Camera]
     void ResetCamera();
@@ -124,32 +121,28 @@ public:
     // '\\' becomes '/', a non-empty directory ends in '/' and becomes the current one.
     void SetWorkDir(const char* aDirectory);
     const QC_GrowingArray<QC_String>& GetUsedStates() const { return myUsedStates; }
-    static uint32_t GetErrorCode();
 
-    bool myGridEnable;
-    float myGridSize;
-    QC_String myDefaultHaloSurface;
-    QC_String mySecondHaloSurface;
-    QC_String myDefaultSurface;
-    bool myLightVectorColoring;
-    float myLightVectorScale;
-    bool myBoneOverlay;
-    bool myCacheRendering;
-    bool myDontResetCameraOnRefresh;
-    bool myAutoCalcFarplane;
-    bool myRefreshing;
-    float myLodDistances[4];
-    float myMouseSens;
+    bool myGridEnable = true;
+    float myGridSize = 1.0f;
+    QC_String myDefaultHaloSurface = "";
+    QC_String mySecondHaloSurface = "surfaces/halo.sur";
+    QC_String myDefaultSurface = "INTERNAL_SOLID";
+    bool myLightVectorColoring = false;
+    bool myBoneOverlay = false;
+    bool myCacheRendering = true;
+    bool myDontResetCameraOnRefresh = false;
+    bool myAutoCalcFarplane = true;
+    bool myRefreshing = false;
+    float myLodDistances[4] = {50.0f, 100.0f, 200.0f, 400.0f};
+    float myMouseSens = 0.005f;
     // The state file's codes and names, owned by the render view.
-    QC_GrowingArray<QC_String>* myStateCodes;
-    QC_GrowingArray<QC_String>* myStateNames;
+    QC_GrowingArray<QC_String>* myStateCodes = nullptr;
+    QC_GrowingArray<QC_String>* myStateNames = nullptr;
 
     // [Model]
     // Takes over one reference of aTemplate as the model and shows it (the
     // LightWave open operations end here). False when a model is loaded.
     bool SetModel(QR_TemplateObject* aTemplate, const char* aStateCode);
-    // One entry per template part; copied.
-    bool SetBoneLines(const QRenderEditorBoneLine* aLines, uint32_t aCount);
     // Opens a LightWave scene (".lws") or object (".lwo"), the extension
     // compared without case, as the model registered under aModelName in
     // state aStateCode, from the working directory. False when a model is
@@ -196,6 +189,11 @@ private:
     friend class QRenderEditorProbe; // what tests read of the view, the light and the tree
 
     QRenderEditor();
+    // The statistics line of the frame counters, the overlay's share left out;
+    // false when the frame made no more than one draw call.
+    bool FormatStatistics(char* aBuffer, int aSize) const;
+    // One entry per template part; copied.
+    bool SetBoneLines(const QRenderEditorBoneLine* aLines, uint32_t aCount);
     bool InitRenderer(QR_HostWindow* aWindow, void* anInputWindow);
     void PlaceCamera();
     void UpdateClipPlanes(float aNear, float aFar);
@@ -215,37 +213,39 @@ private:
         QC_String myName;
     };
 
-    QRenderEditorBoneLine* myBoneLines; // owned
-    uint32_t myNumBoneLines;
-    QR_View* myView;
-    QR_Scene* myLightScene;
-    QR_Render* myRender;
-    QR_TemplateObject* myTemplate; // one reference
+    QRenderEditorBoneLine* myBoneLines = nullptr; // owned
+    uint32_t myNumBoneLines = 0;
+    QR_View* myView = nullptr;
+    QR_Scene* myLightScene = nullptr;
+    QR_Render* myRender = nullptr;
+    QR_TemplateObject* myTemplate = nullptr; // one reference
     LWModelBudget myModelBudget;   // of the model being built; reset with it
-    QR_MainObject* myInstance;
-    bool myCreated;
-    bool myModelLoaded;
-    bool myInputStarted;
-    uint32_t myBgColor;
-    uint32_t myObjectColors[8]; // tints, white at start: a part without a surface draws lit colour x tint
-    uint32_t myObjectColorIndex;
+    QR_MainObject* myInstance = nullptr;
+    bool myCreated = false;
+    bool myModelLoaded = false;
+    bool myInputStarted = false;
+    uint32_t myBgColor = 0;
+    // Tints, white at start: a part without a surface draws lit colour x tint.
+    uint32_t myObjectColors[8] = {0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF};
+    uint32_t myObjectColorIndex = 0;
     QC_String myWorkDir;
     QC_GrowingArray<ShaderOverride> myShaderOverrides;
     QC_GrowingArray<QC_String> myUsedStates;
     QC_String myActiveState;
-    float myNearPlane;
-    float myFarPlane;
+    float myNearPlane = 0.1f;
+    float myFarPlane = 200.0f;
     QC_GrowingArray<QC_String> myExpandedItems;
-    bool myTreeRebuilding;
-    QR_CompiledVertexShader* myLineSetup;
-    bool myLightInScene;
-    QR_Light* myLight; // owned
-    float myDirLightDirection; // radians
-    float myDirLightElevation;
-    float myDirLightColor[3];
-    float myCameraTarget[3];
-    float myCameraDistance;
-    float myCameraPitch;
-    float myCameraHeading;
-    QR_Font* myStatsFont; // one reference
+    bool myTreeRebuilding = false;
+    QR_CompiledVertexShader* myLineSetup = nullptr;
+    bool myLightInScene = false;
+    QR_Light* myLight = nullptr; // owned
+    float myDirLightDirection = 0.0f; // radians
+    float myDirLightElevation = 0.0f;
+    float myDirLightColor[3] = {0.0f, 0.0f, 0.0f};
+    float myLightVectorScale = 1.0f; // of the light-vector colouring
+    float myCameraTarget[3] = {0.0f, 0.0f, 0.0f};
+    float myCameraDistance = 5.0f;
+    float myCameraPitch = 0.0f;
+    float myCameraHeading = 0.0f;
+    QR_Font* myStatsFont = nullptr; // one reference
 };

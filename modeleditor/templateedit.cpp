@@ -9,6 +9,7 @@
 #include <string.h>
 #include <strings.h>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -91,40 +92,28 @@ void MovePath(QR_SplinePath& aTo, QR_SplinePath& aFrom)
         return;
     aTo.Free();
     aTo.myRate = aFrom.myRate;
-    aTo.myKeySizeInFloats = aFrom.myKeySizeInFloats;
-    aTo.myNumChannels = aFrom.myNumChannels;
-    aTo.myKeyedMask = aFrom.myKeyedMask;
     aTo.myNumTangents = aFrom.myNumTangents;
-    aTo.myConstants = aFrom.myConstants;
-    aTo.myKeys = aFrom.myKeys;
-    aTo.myNumKeys = aFrom.myNumKeys;
     aTo.myIsLooping = aFrom.myIsLooping;
-    aFrom.myConstants = nullptr;
-    aFrom.myKeys = nullptr;
-    aFrom.myNumKeys = 0;
-    aFrom.myNumChannels = 0;
-    aFrom.myKeyedMask = 0;
-    aFrom.myKeySizeInFloats = 0;
+    aTo.myKeySizeInFloats = std::exchange(aFrom.myKeySizeInFloats, 0);
+    aTo.myNumChannels = std::exchange(aFrom.myNumChannels, 0);
+    aTo.myKeyedMask = std::exchange(aFrom.myKeyedMask, 0);
+    aTo.myConstants = std::exchange(aFrom.myConstants, nullptr);
+    aTo.myKeys = std::exchange(aFrom.myKeys, nullptr);
+    aTo.myNumKeys = std::exchange(aFrom.myNumKeys, 0);
 }
 
 void MoveTemplatePart(QR_TemplatePart& aTo, QR_TemplatePart& aFrom)
 {
-    aTo.myName = aFrom.myName;
-    aTo.myStates = aFrom.myStates;
-    aTo.myNumStates = aFrom.myNumStates;
-    aTo.myMesh = aFrom.myMesh;
     aTo.myMaxDistanceSquared = aFrom.myMaxDistanceSquared;
     aTo.mySkinGroup = aFrom.mySkinGroup;
     aTo.myMatrix = aFrom.myMatrix;
-    aTo.myNumTextureNames = aFrom.myNumTextureNames;
     aTo.myTextureWord = aFrom.myTextureWord;
-    aTo.myTextureNames = aFrom.myTextureNames;
-    aFrom.myName = nullptr;
-    aFrom.myStates = nullptr;
-    aFrom.myNumStates = 0;
-    aFrom.myMesh = nullptr;
-    aFrom.myNumTextureNames = 0;
-    aFrom.myTextureNames = nullptr;
+    aTo.myName = std::exchange(aFrom.myName, nullptr);
+    aTo.myStates = std::exchange(aFrom.myStates, nullptr);
+    aTo.myNumStates = std::exchange(aFrom.myNumStates, 0);
+    aTo.myMesh = std::exchange(aFrom.myMesh, nullptr);
+    aTo.myNumTextureNames = std::exchange(aFrom.myNumTextureNames, 0);
+    aTo.myTextureNames = std::exchange(aFrom.myTextureNames, nullptr);
 }
 
 bool GrowTemplateParts(QR_TemplateObject* aTemplate, uint32_t aCount)

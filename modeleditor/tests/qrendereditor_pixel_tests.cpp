@@ -15,6 +15,7 @@
 
 #include "modeleditor/qrendereditor.h"
 #include "modeleditor/tests/me_testmodel.h"
+#include "modeleditor/tests/qrendereditor_probe.h"
 #include "platform/input/in_script.h"
 #include "qrender/qr_light.h"
 #include "qrender/qr_mainobject.h"
@@ -230,7 +231,7 @@ TEST_F(EditorFrame, GridAxesModelTintAndStatistics)
 
     // The counters less the grid: the box alone (both windings) is 24 triangles, 24 vertices, 1 draw.
     char t[128];
-    ASSERT_TRUE(e->FormatStatistics(t, sizeof(t)));
+    ASSERT_TRUE(QRenderEditorProbe(e).FormatStatistics(t, sizeof(t)));
     EXPECT_STREQ(t, "Tri: 24\tVert: 24\tDraw calls: 1\tTex mem: 0mb");
     // Without the grid the overlay's share is the smaller one.
     e->myGridEnable = false;
@@ -247,7 +248,7 @@ TEST_F(EditorFrame, BoneOverlayDrawsAPartsAxis)
     e->myGridEnable = false;
     e->RotateCameraPitch(0.6f);
     QRenderEditorBoneLine l[2] = {{1.0f, 0xFFFF0000}, {3.0f, 0xFF00FF00}};
-    ASSERT_TRUE(e->SetBoneLines(l, 2));
+    ASSERT_TRUE(QRenderEditorProbe(e).SetBoneLines(l, 2));
     std::vector<uint32_t> p = Frame();
     EXPECT_EQ(Count(p, 0xFF00FF00), 0);
     e->myBoneOverlay = true;
@@ -290,7 +291,7 @@ TEST_F(EditorFrame, AfterTheFirstFrameRenderAllocatesNothing)
     Open();
     e->SetDirectionalLight(0.3f, 0.4f, 1.0f, 1.0f, 1.0f);
     QRenderEditorBoneLine l[2] = {{1.0f, 0xFFFF0000}, {3.0f, 0xFF00FF00}};
-    ASSERT_TRUE(e->SetBoneLines(l, 2));
+    ASSERT_TRUE(QRenderEditorProbe(e).SetBoneLines(l, 2));
     e->myBoneOverlay = true;
     // Grid, model, bones and the statistics line.
     EXPECT_EQ(locCount(5), 0);
@@ -313,7 +314,7 @@ TEST_F(EditorFrame, LightVectorColouringTintsByTheLightInViewSpace)
     e->RotateCameraPitch(0.3f);
     ASSERT_TRUE(e->SetDirectionalLight(1.1f, 0.5f, 1.0f, 1.0f, 1.0f));
     e->myLightVectorColoring = true;
-    e->myLightVectorScale = 0.8f;
+    QRenderEditorProbe(e).SetLightVectorScale(0.8f);
     std::vector<uint32_t> p = Frame();
     // The light's direction seen from the camera: along its side, up and forward rows.
     const float* d = e->GetLight()->myDirection;

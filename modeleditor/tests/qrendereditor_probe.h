@@ -1,5 +1,5 @@
 // What tests read of a model editor that the program only shows in its view, its light and
-// its tree.
+// its tree, and the overlays they set up as the LightWave loaders do.
 #pragma once
 
 #include "modeleditor/qrendereditor.h"
@@ -7,7 +7,7 @@
 class QRenderEditorProbe
 {
 public:
-    explicit QRenderEditorProbe(const QRenderEditor* anEditor) : myEditor(*anEditor) {}
+    explicit QRenderEditorProbe(QRenderEditor* anEditor) : myEditor(*anEditor) {}
 
     float GetCameraDistance() const { return myEditor.myCameraDistance; }
     float GetCameraHeading() const { return myEditor.myCameraHeading; }
@@ -16,7 +16,10 @@ public:
     QR_Scene* GetLightScene() const { return myEditor.myLightScene; }
     uint32_t GetObjectColorIndex() const { return myEditor.myObjectColorIndex; }
     const QC_GrowingArray<QC_String>& GetExpandedItems() const { return myEditor.myExpandedItems; }
+    bool FormatStatistics(char* aText, int aSize) const { return myEditor.FormatStatistics(aText, aSize); }
+    bool SetBoneLines(const QRenderEditorBoneLine* l, uint32_t n) { return myEditor.SetBoneLines(l, n); }
+    void SetLightVectorScale(float aScale) { myEditor.myLightVectorScale = aScale; }
 
 private:
-    const QRenderEditor& myEditor;
+    QRenderEditor& myEditor;
 };

@@ -419,10 +419,11 @@ std::vector<std::string> locSpellings(const std::string& aPath)
 }
 }
 
-std::string OS_DriveRooted(const char* aPath)
+std::string OS_DriveRooted(const char* aPath, bool anAlwaysFlag)
 {
     std::string locPath = aPath ? aPath : "";
-    if (locPath.size() >= 2 && locPath[1] == ':' && (locPath.size() == 2 || (locPath[2] != '/' && locPath[2] != '\\')))
+    if (locPath.size() >= 2 && locPath[1] == ':' &&
+        (anAlwaysFlag || locPath.size() == 2 || (locPath[2] != '/' && locPath[2] != '\\')))
         locPath.insert(2, "/");
     return locPath;
 }

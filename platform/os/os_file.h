@@ -68,8 +68,9 @@ bool OS_ResolvePath(const char* aPath, char* aResult, size_t aResultSize);
 // characters longer than aPath. False only when aResult is too small.
 bool OS_DriveFormPath(const char* aPath, char* aResult, size_t aResultSize);
 // A drive-relative path ("D:x") as the drive's root names it ("D:/x"); any
-// other path as it is.
-std::string OS_DriveRooted(const char* aPath);
+// other path as it is. With anAlwaysFlag the '/' follows every drive's colon
+// ("D:/x" is "D://x"), as the texture names in exported models were made.
+std::string OS_DriveRooted(const char* aPath, bool anAlwaysFlag = false);
 
 // Names of resources and archive entries in one form: '\\' as '/'; with
 // OS_NAME_LOWER A-Z lower-cased; with OS_NAME_NO_EXTENSION the extension (from

@@ -190,6 +190,7 @@ TEST(OSNames, OneFormForNamesAndDriveRoots)
     };
     for (const auto& r : locRoots)
         EXPECT_EQ(OS_DriveRooted(r.first), r.second) << r.first;
+    EXPECT_EQ(OS_DriveRooted("D:/objects", true), "D://objects");
 }
 
 TEST_F(OSFileTest, UserDataFolderIsMadeOnDemand)
