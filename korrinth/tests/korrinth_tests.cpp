@@ -861,8 +861,9 @@ TEST_F(KorrinthTest, ToolbarShowsPicturesOfItsCommands)
     ASSERT_NE(locBar, nullptr);
     const std::vector<UI_Image> locCommon = UI_StandardToolImages();
     const std::pair<const char*, int> locExpected[] = {
-        {"New", UI_TOOLIMAGE_NEW},   {"Open", UI_TOOLIMAGE_OPEN},   {"Save", UI_TOOLIMAGE_SAVE},
-        {"Cut", UI_TOOLIMAGE_CUT},   {"Copy", UI_TOOLIMAGE_COPY},   {"Paste", UI_TOOLIMAGE_PASTE},
+        {"New", UI_TOOLIMAGE_NEW},     {"Open", UI_TOOLIMAGE_OPEN},
+        {"Save", UI_TOOLIMAGE_SAVE},   {"Cut", UI_TOOLIMAGE_CUT},
+        {"Copy", UI_TOOLIMAGE_COPY},   {"Paste", UI_TOOLIMAGE_PASTE},
         {"About", UI_TOOLIMAGE_ABOUT}, {"Print", -1}};
     for (const auto& [locTip, locIndex] : locExpected)
     {
@@ -871,12 +872,13 @@ TEST_F(KorrinthTest, ToolbarShowsPicturesOfItsCommands)
             if (a->toolTip() == locTip)
                 locAction = a;
         ASSERT_NE(locAction, nullptr) << locTip;
-        QImage locShown = locAction->icon().pixmap(QSize(16, 15)).toImage().convertToFormat(QImage::Format_ARGB32);
+        QImage locShown =
+            locAction->icon().pixmap(QSize(16, 15)).toImage().convertToFormat(QImage::Format_ARGB32);
         ASSERT_EQ(locShown.size(), QSize(16, 15)) << locTip;
         if (locIndex >= 0)
         {
-            const QImage locCommonImage(reinterpret_cast<const uchar*>(locCommon[locIndex].myPixels.data()), 16, 15,
-                                        QImage::Format_ARGB32);
+            const QImage locCommonImage(reinterpret_cast<const uchar*>(locCommon[locIndex].myPixels.data()),
+                                        16, 15, QImage::Format_ARGB32);
             EXPECT_EQ(locShown, locCommonImage) << locTip;
         }
         // A picture leaves clear pixels inside the box of its drawn ones.

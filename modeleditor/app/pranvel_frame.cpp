@@ -96,17 +96,10 @@ const UI_Accelerator ourAccelerators[] = {
 };
 
 const UI_ToolButton ourToolButtons[] = {
-    {UI_ID_FILE_NEW, UI_TOOLIMAGE_NEW, "New"},
-    {UI_ID_FILE_OPEN, UI_TOOLIMAGE_OPEN, "Open"},
-    {UI_ID_FILE_SAVE, UI_TOOLIMAGE_SAVE, "Save"},
-    {0, -1, nullptr},
-    {ID_EDIT_CUT, UI_TOOLIMAGE_CUT, "Cut"},
-    {ID_EDIT_COPY, UI_TOOLIMAGE_COPY, "Copy"},
-    {ID_EDIT_PASTE, UI_TOOLIMAGE_PASTE, "Paste"},
-    {0, -1, nullptr},
-    {UI_ID_APP_ABOUT, UI_TOOLIMAGE_ABOUT, "About"},
-    {0, -1, nullptr},
-    {ID_MODEL_REFRESH, UI_NUM_STANDARD_TOOLIMAGES, "Reload all model data"},
+    {UI_ID_FILE_NEW, 0, "New"},      {UI_ID_FILE_OPEN, 1, "Open"},  {UI_ID_FILE_SAVE, 2, "Save"},
+    {0, -1, nullptr},                {ID_EDIT_CUT, 3, "Cut"},       {ID_EDIT_COPY, 4, "Copy"},
+    {ID_EDIT_PASTE, 5, "Paste"},     {0, -1, nullptr},              {UI_ID_APP_ABOUT, 6, "About"},
+    {0, -1, nullptr},                {ID_MODEL_REFRESH, 7, "Reload all model data"},
 };
 
 const UI_Indicator ourIndicators[] = {

@@ -144,7 +144,8 @@ void locShowColumns(QFileDialog* aDialog)
             locHeader->setSectionResizeMode(i, QHeaderView::ResizeToContents);
     }
     const QFontMetrics locMetrics = aDialog->fontMetrics();
-    aDialog->resize(aDialog->sizeHint().expandedTo(QSize(locMetrics.averageCharWidth() * 100, locMetrics.lineSpacing() * 28)));
+    const QSize locRoom(locMetrics.averageCharWidth() * 100, locMetrics.lineSpacing() * 28);
+    aDialog->resize(aDialog->sizeHint().expandedTo(locRoom));
 }
 
 int UI_QtPromptService::MessageBox(const char* aCaption, const char* aText, int aFlags)

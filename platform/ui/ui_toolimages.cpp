@@ -39,13 +39,27 @@ UI_Image UI_ToolImageFromArt(const char* const aRows[15])
         for (int x = 0; x < 16; x++)
             switch (aRows[y][x])
             {
-            case 'k': locImage.myPixels.push_back(0xFF000000); break;
-            case 'w': locImage.myPixels.push_back(0xFFFFFFFF); break;
-            case 'y': locImage.myPixels.push_back(0xFFFFFF00); break;
-            case 'b': locImage.myPixels.push_back(0xFF0000C0); break;
-            case 'g': locImage.myPixels.push_back(0xFF808080); break;
-            case 'r': locImage.myPixels.push_back(0xFFC00000); break;
-            default: locImage.myPixels.push_back(0x00000000); break;
+                case 'k':
+                    locImage.myPixels.push_back(0xFF000000);
+                    break;
+                case 'w':
+                    locImage.myPixels.push_back(0xFFFFFFFF);
+                    break;
+                case 'y':
+                    locImage.myPixels.push_back(0xFFFFFF00);
+                    break;
+                case 'b':
+                    locImage.myPixels.push_back(0xFF0000C0);
+                    break;
+                case 'g':
+                    locImage.myPixels.push_back(0xFF808080);
+                    break;
+                case 'r':
+                    locImage.myPixels.push_back(0xFFC00000);
+                    break;
+                default:
+                    locImage.myPixels.push_back(0x00000000);
+                    break;
             }
     return locImage;
 }

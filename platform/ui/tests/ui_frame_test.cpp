@@ -1285,19 +1285,21 @@ TEST_F(FrameTest, PreviewAndFileDialogOpenShowingTheirContents)
 
     File("a file with a long name and a size.txt");
     std::vector<std::pair<int, int>> locColumns; // shown and needed width
-    UI_SetDialogShooter([&](QWidget* aDialog) {
-        QTreeView* locView = aDialog->findChild<QTreeView*>(QStringLiteral("treeView"));
-        if (!locView)
-            return;
-        QElapsedTimer locTimer;
-        locTimer.start();
-        while (locView->model()->rowCount(locView->rootIndex()) == 0 && locTimer.elapsed() < 5000)
-            QApplication::processEvents(QEventLoop::AllEvents, 50);
-        QApplication::processEvents();
-        const QAbstractItemView* locItems = locView;
-        for (int i = 1; i < locView->header()->count(); i++)
-            locColumns.push_back({locView->header()->sectionSize(i), locItems->sizeHintForColumn(i)});
-    });
+    UI_SetDialogShooter(
+        [&](QWidget* aDialog)
+        {
+            QTreeView* locView = aDialog->findChild<QTreeView*>(QStringLiteral("treeView"));
+            if (!locView)
+                return;
+            QElapsedTimer locTimer;
+            locTimer.start();
+            while (locView->model()->rowCount(locView->rootIndex()) == 0 && locTimer.elapsed() < 5000)
+                QApplication::processEvents(QEventLoop::AllEvents, 50);
+            QApplication::processEvents();
+            const QAbstractItemView* locItems = locView;
+            for (int i = 1; i < locView->header()->count(); i++)
+                locColumns.push_back({locView->header()->sectionSize(i), locItems->sizeHintForColumn(i)});
+        });
     UI_SetPromptService(nullptr); // Qt's own file dialog
     UI_FileDialogRequest locRequest;
     locRequest.myKind = UI_FILEDIALOG_OPEN;
