@@ -364,6 +364,8 @@ TEST_F(SurfaceTest, LenientValuesAreReadAndKeptWithinTheDevice)
         {"reference above 255", Header(locStone) + Pass("0\n", locOk, "OFF", "GREATER 300"), 255},
         {"text after the reference", Header(locStone) + Pass("0\n", locOk, "OFF", "GREATER 128 extra"), 128},
         {"reference below 0", Header(locStone) + Pass("0\n", locOk, "OFF", "LESS -4"), 0},
+        {"no test", Header(locStone) + Pass("0\n", locOk, "OFF", "ALWAYS"), 0},
+        {"no test with a reference", Header(locStone) + Pass("0\n", locOk, "OFF", "ALWAYS 128"), 0},
         {"bump map on the last unit", Header("TEXTURE $stone\nBUMPMAP $bump\n") + Pass("0\n1\n", locOk), 0},
     };
     for (const Case& c : locCases)
