@@ -114,7 +114,7 @@ TEST(SettingsFile, ValuesFollowTheConversionRules)
     EXPECT_EQ(Parse("bgColor junk").myBgColor, 0u);
     // Object colours 0 to 7 only.
     PranvelSettings locColors = Parse("objectColor8 1\nobjectColor-1 2\nobjectColor0 4\nobjectColor 3\n"
-                                      "OBJECTCOLOR7 0x123\nobjectColoX7 5\nobjectColor08 6");
+                                      "OBJECTCOLOR7 0x123\nobjectColoX7 5\nobjectColor09 6");
     EXPECT_EQ(locColors.myObjectColors[7], 0x123u);
     EXPECT_EQ(locColors.myObjectColors[0], 4u);
     EXPECT_EQ(locColors.myFoundKeys,
