@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "modeleditor/lw_object.h"
+#include "qcommon/qc_bytereader.h"
 #include "qfile/render/qf_file.h"
 
 class LWReader
@@ -30,8 +31,7 @@ public:
         uint8_t locBytes[4];
         if (!Fetch(locBytes, 4))
             return false;
-        *anId = ((uint32_t)locBytes[0] << 24) | ((uint32_t)locBytes[1] << 16) | ((uint32_t)locBytes[2] << 8) |
-                locBytes[3];
+        *anId = QC_GetBE32(locBytes);
         return true;
     }
     bool U1(uint8_t* aValue) { return Fetch(aValue, 1); }
@@ -41,7 +41,7 @@ public:
         uint8_t b[2];
         if (!Fetch(b, 2))
             return false;
-        *aValue = mySwapped ? (uint16_t)((b[0] << 8) | b[1]) : (uint16_t)(b[0] | (b[1] << 8));
+        *aValue = mySwapped ? QC_GetBE16(b) : QC_GetLE16(b);
         return true;
     }
     bool U4(uint32_t* aValue)
@@ -49,8 +49,7 @@ public:
         uint8_t b[4];
         if (!Fetch(b, 4))
             return false;
-        *aValue = mySwapped ? ((uint32_t)b[0] << 24) | ((uint32_t)b[1] << 16) | ((uint32_t)b[2] << 8) | b[3]
-                            : ((uint32_t)b[3] << 24) | ((uint32_t)b[2] << 16) | ((uint32_t)b[1] << 8) | b[0];
+        *aValue = mySwapped ? QC_GetBE32(b) : QC_GetLE32(b);
         return true;
     }
     bool F4(float* aValue)

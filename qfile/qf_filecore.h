@@ -16,6 +16,7 @@
 #include <type_traits>
 
 #include "platform/os/os_file.h"
+#include "qcommon/qc_bytereader.h"
 #include "qfile/qf_filelist.h"
 
 // The module's error code; each build's QF_File has its own values.
@@ -96,9 +97,10 @@ uint32_t QF_ReadLine(File& aFile, Unit* aDestination, uint32_t aSize)
             return true;
         }
         QF_ReadBytes(aFile, locBytes, sizeof(Unit));
-        *aUnit = sizeof(Unit) == 1 ? locBytes[0]
-               : aFile.SwapsBytes() ? uint32_t(locBytes[0] << 8 | locBytes[1])
-                                    : uint32_t(locBytes[sizeof(Unit) - 1] << 8 | locBytes[0]);
+        if constexpr (sizeof(Unit) == 1)
+            *aUnit = locBytes[0];
+        else
+            *aUnit = aFile.SwapsBytes() ? QC_GetBE16(locBytes) : QC_GetLE16(locBytes);
         return true;
     };
     auto locPeekLF = [&]() -> bool {

@@ -11,8 +11,9 @@
 
 #include "platform/os/os_file.h"
 #include "platform/os/os_savefile.h"
-#include "qcommon/qc_showtext.h"
+#include "platform/os/os_showtext.h"
 #include "qcommon/qc_assert.h"
+#include "qcommon/qc_string.h"
 #include "qfile/qf_file.h"
 #include "qfile/qf_sdf.h"
 #include "qfile/qf_sdf_local.h"
@@ -41,18 +42,13 @@ namespace
 {
 const uint32_t locWritePieceSize = 1000000;
 
-unsigned char locUpper(unsigned char aChar)
-{
-    return (aChar >= 'a' && aChar <= 'z') ? (unsigned char)(aChar - 'a' + 'A') : aChar;
-}
-
 // aFirst's first aLength characters equal aSecond without regard to case, and
 // aFirst ends there.
 bool locEqualNoCase(const char* aFirst, const char* aSecond, int aLength)
 {
     for (int i = 0; i < aLength; ++i)
     {
-        if (locUpper((unsigned char)aFirst[i]) != locUpper((unsigned char)aSecond[i]))
+        if (QC_ToUpper(aFirst[i]) != QC_ToUpper(aSecond[i]))
             return false;
     }
     return aFirst[aLength] == 0;
@@ -113,7 +109,7 @@ bool QF_SDFEdit::Fail(int aCode, const char* aFormat, ...)
 
 bool QF_SDFEdit::FailOutput(int aCode, int anErrno)
 {
-    return Fail(aCode, "%s: %s", QC_ShowText(myArchivePath).c_str(), strerror(anErrno ? anErrno : EIO));
+    return Fail(aCode, "%s: %s", OS_ShowText(myArchivePath).c_str(), strerror(anErrno ? anErrno : EIO));
 }
 
 bool QF_SDFEdit::AddFile(const char* aName)
@@ -626,7 +622,7 @@ bool QF_SDFEdit::ReportProgress(int aFileIndex, uint64_t aBytesDone, uint64_t aT
         myProgress.myName = myFileStats[aFileIndex].myLeaf;
     }
     if (!myProgressCallback(&myProgress))
-        return Fail(QF_SDFEDIT_CANCELLED, "%s: stopped", QC_ShowText(myArchivePath).c_str());
+        return Fail(QF_SDFEDIT_CANCELLED, "%s: stopped", OS_ShowText(myArchivePath).c_str());
     return true;
 }
 
@@ -828,7 +824,7 @@ bool QF_SDFEdit::Write(const char* anArchivePath, bool aReplaceFlag)
     QF_SDFEditErrorText[0] = 0;
     myArchivePath = anArchivePath;
     if (myNames.Count() == 0)
-        return Fail(QF_SDFEDIT_NO_FILES, "%s: no files to write", QC_ShowText(anArchivePath).c_str());
+        return Fail(QF_SDFEDIT_NO_FILES, "%s: no files to write", OS_ShowText(anArchivePath).c_str());
 
     uint64_t locTotalBytes = 0;
     uint64_t locFatSize = 0;
