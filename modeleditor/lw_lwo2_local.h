@@ -21,7 +21,6 @@ public:
     }
 
     uint32_t GetPos() const { return myFile.myFilePos; }
-    uint32_t GetEnd() const { return myEnd; }
     // Bytes left before the end of the current chunk.
     uint32_t Left() const { return myFile.myFilePos < myEnd ? myEnd - myFile.myFilePos : 0; }
 
@@ -93,7 +92,6 @@ public:
             myFile.Read(aData->data(), aCount);
         return true;
     }
-    void SkipTo(uint32_t aPos) { myFile.Seek(aPos < myEnd ? aPos : myEnd, 0); }
 
     // Makes [pos, pos + aSize) the current chunk; false when it runs past the
     // enclosing one. Leave() goes to the chunk's end plus its pad byte (when
