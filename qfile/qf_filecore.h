@@ -16,7 +16,6 @@
 #include <type_traits>
 
 #include "platform/os/os_file.h"
-#include "qcommon/qc_bytereader.h"
 #include "qfile/qf_filelist.h"
 
 // The module's error code; each build's QF_File has its own values.
@@ -88,7 +87,6 @@ uint32_t QF_ReadLine(File& aFile, Unit* aDestination, uint32_t aSize)
         return 0;
     const bool locFromBuffer = !aFile.IsStreaming();
     auto locNext = [&](uint32_t* aUnit) -> bool {
-        uint8_t locBytes[sizeof(Unit)];
         if (aFile.myFileSize - aFile.myFilePos < sizeof(Unit))
             return false;
         if (locFromBuffer && sizeof(Unit) == 1)
@@ -96,11 +94,9 @@ uint32_t QF_ReadLine(File& aFile, Unit* aDestination, uint32_t aSize)
             *aUnit = aFile.myBuffer[aFile.myFilePos++];
             return true;
         }
-        QF_ReadBytes(aFile, locBytes, sizeof(Unit));
-        if constexpr (sizeof(Unit) == 1)
-            *aUnit = locBytes[0];
-        else
-            *aUnit = aFile.SwapsBytes() ? QC_GetBE16(locBytes) : QC_GetLE16(locBytes);
+        std::make_unsigned_t<Unit> locWord;
+        QF_ReadWord(aFile, &locWord);
+        *aUnit = locWord;
         return true;
     };
     auto locPeekLF = [&]() -> bool {

@@ -38,19 +38,6 @@ bool locArchiveReadFailed(QF_SDFArchive* anArchive)
     return false;
 }
 
-// Archive paths compare by ASCII case only, whatever the locale, as they hash.
-bool locEqualNoCase(const char* aFirst, const char* aSecond)
-{
-    for (;; ++aFirst, ++aSecond)
-    {
-        const char locA = QC_ToUpper(*aFirst);
-        if (locA != QC_ToUpper(*aSecond))
-            return false;
-        if (!locA)
-            return true;
-    }
-}
-
 bool locStartsWithNoCase(const char* aText, const char* aPrefix, size_t aLength)
 {
     for (size_t i = 0; i < aLength; ++i)
@@ -291,6 +278,18 @@ bool QF_SDFBudget::Take(QF_SDFCost aCost, uint64_t anAmount, char* aFault)
     }
     return locFault(aFault, "the entries take more than the %llu bytes of the data area, each at least one",
                     (unsigned long long) myDataBytes);
+}
+
+bool QF_SDFEqualNoCase(const char* aFirst, const char* aSecond)
+{
+    for (;; ++aFirst, ++aSecond)
+    {
+        const char locA = QC_ToUpper(*aFirst);
+        if (locA != QC_ToUpper(*aSecond))
+            return false;
+        if (!locA)
+            return true;
+    }
 }
 
 bool QF_SDFIsLeafName(const char* aName)
@@ -598,7 +597,7 @@ bool QF_SDF::Open(QF_SDFArchive* anArchive, const char* aPath, uint8_t aPriority
 static QF_SDFArchive* locFindArchive(const char* aName)
 {
     return QF_SDFArchive::Find(aName, [](const char* aFirst, const char* aSecond) {
-        return int(!locEqualNoCase(aFirst, aSecond));
+        return int(!QF_SDFEqualNoCase(aFirst, aSecond));
     });
 }
 
@@ -726,7 +725,7 @@ bool QF_SDF::FindEntry(QF_SDFArchive* anArchive, uint32_t aHash, const char* aNo
                 continue;
             locLeaf = aNormalizedPath + locDirLength + 1;
         }
-        if (!locEqualNoCase(locLeaf, locRecord.myName))
+        if (!QF_SDFEqualNoCase(locLeaf, locRecord.myName))
             continue;
         if (aRecord)
             *aRecord = locRecord;
@@ -892,7 +891,7 @@ bool QF_SDF::ListArchiveDirectory(const char* aDirectory, QF_SDFArchive* anArchi
         if (locPathAt >= anArchive->myFATSize)
             continue;
         const char* locDirPath = GetFATText(anArchive, uint32_t(locPathAt));
-        if (!locDirPath || !locEqualNoCase(locDirPath, locPath))
+        if (!locDirPath || !QF_SDFEqualNoCase(locDirPath, locPath))
             continue;
         for (uint64_t locSub = 0; locSub < locSubCount; ++locSub)
         {

@@ -13,7 +13,6 @@
 #include "platform/os/os_savefile.h"
 #include "platform/os/os_showtext.h"
 #include "qcommon/qc_assert.h"
-#include "qcommon/qc_string.h"
 #include "qfile/qf_file.h"
 #include "qfile/qf_sdf.h"
 #include "qfile/qf_sdf_local.h"
@@ -41,18 +40,6 @@ char QF_SDFEditErrorText[1024];
 namespace
 {
 const uint32_t locWritePieceSize = 1000000;
-
-// aFirst's first aLength characters equal aSecond without regard to case, and
-// aFirst ends there.
-bool locEqualNoCase(const char* aFirst, const char* aSecond, int aLength)
-{
-    for (int i = 0; i < aLength; ++i)
-    {
-        if (QC_ToUpper(aFirst[i]) != QC_ToUpper(aSecond[i]))
-            return false;
-    }
-    return aFirst[aLength] == 0;
-}
 
 uint32_t locAlign4(uint64_t aValue)
 {
@@ -151,7 +138,7 @@ bool QF_SDFEdit::SetCompression(const char* anExtension, uint32_t aMethod)
     locRule.myMethod = aMethod;
     for (int i = 0; i < myExtensionRules.Count(); ++i)
     {
-        if (locEqualNoCase(myExtensionRules[i].myExtension, locRule.myExtension, (int)strlen(locRule.myExtension)))
+        if (QF_SDFEqualNoCase(myExtensionRules[i].myExtension, locRule.myExtension))
             return Fail(QF_SDFEDIT_RULE_EXISTS);
     }
     return myExtensionRules.Add(locRule);
@@ -180,15 +167,14 @@ uint32_t QF_SDFEdit::GetCompression(const char* aLeafName)
 {
     const char* locDot = strrchr(aLeafName, '.');
     const char* locExtension = locDot ? locDot + 1 : aLeafName;
-    int locLength = (int)strlen(locExtension);
-    if (locLength == 3 && locEqualNoCase("sdf", locExtension, locLength))
+    if (QF_SDFEqualNoCase("sdf", locExtension))
     {
         Fail(QF_SDFEDIT_SDF_IN_SDF);
         return (uint32_t)-1;
     }
     for (int i = 0; i < myExtensionRules.Count(); ++i)
     {
-        if (locEqualNoCase(myExtensionRules[i].myExtension, locExtension, locLength))
+        if (QF_SDFEqualNoCase(myExtensionRules[i].myExtension, locExtension))
             return myExtensionRules[i].myMethod;
     }
     return myDefaultMethod;
@@ -212,7 +198,7 @@ int QF_SDFEdit::FindOrAddDirectory(const char* aPath, int aLength)
     for (auto locIt = locRange.first; locIt != locRange.second; ++locIt)
     {
         const QC_String& locDirPath = myDirs[locIt->second]->myPath;
-        if (locDirPath.GetLength() == aLength && locEqualNoCase(locDirPath.GetBuffer(), locPath, aLength))
+        if (locDirPath.GetLength() == aLength && QF_SDFEqualNoCase(locDirPath.GetBuffer(), locPath))
             return locIt->second;
     }
 
