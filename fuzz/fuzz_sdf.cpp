@@ -12,11 +12,11 @@
 #include <string>
 
 #include "fuzz_util.h"
-#include "qcommon/qc_showtext.h"
 #include "qfile/qf_file.h"
 #include "qfile/qf_filestream.h"
 #include "qfile/qf_sdf.h"
 #include "platform/os/os_file.h"
+#include "platform/os/os_showtext.h"
 
 // A folder of this process's own for extracted entries.
 static std::string locScratchFolder()
@@ -95,12 +95,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* aData, size_t aSize)
             {
                 uint32_t locCode = 0;
                 const size_t locCount =
-                    QC_Utf8CharacterAt(locMessage.data() + locAt, locMessage.size() - locAt, &locCode);
-                if (locCount == 0 || QC_IsActingCharacter(locCode))
+                    OS_Utf8CharacterAt(locMessage.data() + locAt, locMessage.size() - locAt, &locCode);
+                if (locCount == 0 || OS_IsActingCharacter(locCode))
                     abort();
                 locAt += locCount;
             }
-            if (locShown == locPath && locMessage != QC_ShowText(locPath))
+            if (locShown == locPath && locMessage != OS_ShowText(locPath))
                 abort();
             // The key that the writer refuses pairs by is the readers' own: the
             // shown name is one name with the stored one, and a lookup in

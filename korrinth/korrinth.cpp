@@ -11,12 +11,12 @@
 #include "owncode/dlg_type.h"
 #include "owncode/dlg_viewvelk.h"
 #include "owncode/velktree.h"
+#include "platform/os/os_showtext.h"
 #include "platform/os/os_system.h"
 #include "platform/ui/ui_app.h"
 #include "platform/ui/ui_frame.h"
 #include "platform/ui/ui_gallery.h"
 #include "platform/ui/ui_prompt.h"
-#include "qcommon/qc_showtext.h"
 #include "va_velkeditors/vave_factory.h"
 #include "va_velkeditors/vave_typeconstraints.h"
 #include "velk/velk_namespace.h"
@@ -210,7 +210,7 @@ public:
         if (locFacade->OpenFile(aPath))
             return true;
         // The file open before stays as it was; the reason is the compile's first error.
-        std::string locText = "Failed to compile " + QC_ShowText(aPath);
+        std::string locText = "Failed to compile " + OS_ShowText(aPath);
         const std::string locError = locFacade->GetConsole()->GetFirstError();
         if (!locError.empty())
             locText += "\n" + locError;
@@ -647,11 +647,11 @@ int KorrinthMain(const char* aFileName, const char* aSelectName)
         {
             AppFacade::Get()->GetTree()->SelectObject(locInstance);
             if (!AppFacade::Get()->GetEditor())
-                std::fprintf(stderr, "Korrinth: no editor opens for %s\n", QC_ShowText(aSelectName).c_str());
+                std::fprintf(stderr, "Korrinth: no editor opens for %s\n", OS_ShowText(aSelectName).c_str());
         }
         else
-            std::fprintf(stderr, "Korrinth: no instance %s in %s\n", QC_ShowText(aSelectName).c_str(),
-                         aFileName ? QC_ShowText(aFileName).c_str() : "the file");
+            std::fprintf(stderr, "Korrinth: no instance %s in %s\n", OS_ShowText(aSelectName).c_str(),
+                         aFileName ? OS_ShowText(aFileName).c_str() : "the file");
     }
     UI_FrameShow(locProgramState->myFrame);
     int locResult = UI_GalleryFolder() ? Korrinth_Gallery(locProgramState->myFrame)

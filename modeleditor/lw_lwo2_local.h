@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "modeleditor/lw_object.h"
+#include "qcommon/qc_bytereader.h"
 #include "qfile/render/qf_file.h"
 
 class LWReader
@@ -20,7 +21,6 @@ public:
     }
 
     uint32_t GetPos() const { return myFile.myFilePos; }
-    uint32_t GetEnd() const { return myEnd; }
     // Bytes left before the end of the current chunk.
     uint32_t Left() const { return myFile.myFilePos < myEnd ? myEnd - myFile.myFilePos : 0; }
 
@@ -30,8 +30,7 @@ public:
         uint8_t locBytes[4];
         if (!Fetch(locBytes, 4))
             return false;
-        *anId = ((uint32_t)locBytes[0] << 24) | ((uint32_t)locBytes[1] << 16) | ((uint32_t)locBytes[2] << 8) |
-                locBytes[3];
+        *anId = QC_GetBE32(locBytes);
         return true;
     }
     bool U1(uint8_t* aValue) { return Fetch(aValue, 1); }
@@ -41,7 +40,7 @@ public:
         uint8_t b[2];
         if (!Fetch(b, 2))
             return false;
-        *aValue = mySwapped ? (uint16_t)((b[0] << 8) | b[1]) : (uint16_t)(b[0] | (b[1] << 8));
+        *aValue = mySwapped ? QC_GetBE16(b) : QC_GetLE16(b);
         return true;
     }
     bool U4(uint32_t* aValue)
@@ -49,8 +48,7 @@ public:
         uint8_t b[4];
         if (!Fetch(b, 4))
             return false;
-        *aValue = mySwapped ? ((uint32_t)b[0] << 24) | ((uint32_t)b[1] << 16) | ((uint32_t)b[2] << 8) | b[3]
-                            : ((uint32_t)b[3] << 24) | ((uint32_t)b[2] << 16) | ((uint32_t)b[1] << 8) | b[0];
+        *aValue = mySwapped ? QC_GetBE32(b) : QC_GetLE32(b);
         return true;
     }
     bool F4(float* aValue)
@@ -94,7 +92,6 @@ public:
             myFile.Read(aData->data(), aCount);
         return true;
     }
-    void SkipTo(uint32_t aPos) { myFile.Seek(aPos < myEnd ? aPos : myEnd, 0); }
 
     // Makes [pos, pos + aSize) the current chunk; false when it runs past the
     // enclosing one. Leave() goes to the chunk's end plus its pad byte (when

@@ -508,7 +508,7 @@ private:
             return true;
         // Names are unique without regard to case: "Null", "Null1", "Null2"...
         std::string locName = myItem->myName.GetBuffer();
-        if (myNames.count(Lower(locName)))
+        if (myNames.count(QC_Lower(locName)))
         {
             size_t locDigits = locName.size();
             while (locDigits > 0 && isdigit((unsigned char)locName[locDigits - 1]))
@@ -519,7 +519,7 @@ private:
             const std::string locBase = locName.substr(0, locDigits);
             // The numbers after a base that are known taken, so that many items
             // of one name cost one look-up each.
-            NameRun& locRun = myNameRuns[Lower(locBase)];
+            NameRun& locRun = myNameRuns[QC_Lower(locBase)];
             long locStart = locNumber;
             long locNext = locNumber + 1;
             if (locRun.myValid && locNumber >= locRun.myFrom && locNumber < locRun.myTo)
@@ -527,7 +527,7 @@ private:
                 locStart = locRun.myFrom;
                 locNext = locRun.myTo + 1;
             }
-            while (myNames.count(Lower(locBase + std::to_string(locNext))))
+            while (myNames.count(QC_Lower(locBase + std::to_string(locNext))))
                 locNext++;
             locRun = {true, locStart, locNext};
             locName = locBase + std::to_string(locNext);
@@ -538,7 +538,7 @@ private:
             return locFail(EDITOR_ERROR_INVALID_SCENE);
         }
         myItem->myName = locName.c_str();
-        myNames.insert(Lower(locName));
+        myNames.insert(QC_Lower(locName));
         myScene->myItems.push_back(std::move(myItem));
         return true;
     }
@@ -569,7 +569,7 @@ private:
         std::unordered_map<const LWLayerMesh*, std::vector<LWSItem*>> locOwners;
         for (const std::unique_ptr<LWSItem>& i : locItems)
         {
-            locByName.emplace(Lower(i->myName.GetBuffer()), i.get());
+            locByName.emplace(QC_Lower(std::string(i->myName.GetBuffer())), i.get());
             if (i->myLevels[0])
                 locOwners[i->myLevels[0]].push_back(i.get());
         }
@@ -580,7 +580,7 @@ private:
                     const QC_String& locName = r == 0 ? locBatch.myBumpName : locBatch.myReflectionName;
                     if (locName.IsEmpty())
                         continue;
-                    auto locFound = locByName.find(Lower(locName.GetBuffer()));
+                    auto locFound = locByName.find(QC_Lower(std::string(locName.GetBuffer())));
                     if (locFound == locByName.end())
                         continue;
                     locFound->second->myConsumed = true;
@@ -683,13 +683,6 @@ private:
         double locFactor = (double)myScene->myFrameCount / myScene->myFramesPerSecond *
                            ((double)*aLength / myScene->myLongestLength);
         aPath->myRate = locFactor > 0 ? (float)(1.0 / locFactor) : 1.0f;
-    }
-
-    static std::string Lower(std::string aText)
-    {
-        for (char& c : aText)
-            c = (char)tolower((unsigned char)c);
-        return aText;
     }
 
     // Numbers myFrom + 1 to myTo after one base are all taken.

@@ -7,7 +7,6 @@
 //   [SECTION] Merging
 //   [SECTION] Bounds
 #include <algorithm>
-#include <ctype.h>
 #include <math.h>
 #include <stdio.h>
 #include <string.h>
@@ -432,7 +431,7 @@ public:
         if (!aName)
             return;
         myExact.emplace(aName, anIndex);
-        myNoCase.emplace(Lower(aName), anIndex);
+        myNoCase.emplace(QC_Lower(std::string(aName)), anIndex);
     }
     int32_t Exact(const char* aName) const
     {
@@ -441,18 +440,11 @@ public:
     }
     int32_t NoCase(const char* aName) const
     {
-        auto r = aName ? myNoCase.find(Lower(aName)) : myNoCase.end();
+        auto r = aName ? myNoCase.find(QC_Lower(std::string(aName))) : myNoCase.end();
         return r != myNoCase.end() ? r->second : -1;
     }
 
 private:
-    static std::string Lower(const char* aName)
-    {
-        std::string r = aName;
-        for (char& c : r)
-            c = (char)tolower((unsigned char)c);
-        return r;
-    }
     std::unordered_map<std::string, int32_t> myExact, myNoCase;
 };
 

@@ -9,7 +9,6 @@
 #include "modeleditor/qre_command.h"
 
 #include <clocale>
-#include <ctype.h>
 #include <errno.h>
 #include <locale.h>
 #include <stdio.h>
@@ -573,10 +572,7 @@ std::string locFileKey(const char* aName)
     OS_FileInfo locInfo;
     if (OS_GetFileInfo(aName, &locInfo))
         return std::to_string(locInfo.myDevice) + ":" + std::to_string(locInfo.myInode);
-    std::string locKey = aName;
-    for (char& c : locKey)
-        c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
-    return locKey;
+    return QC_Lower(std::string(aName));
 }
 
 // Every line of the file with its number, the version read off the first;

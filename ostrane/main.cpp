@@ -5,12 +5,12 @@
 #include "ostrane/win32_wrap.h"
 
 #include "platform/os/os_file.h"
+#include "platform/os/os_showtext.h"
 #include "platform/os/os_system.h"
 #include "platform/ui/ui_app.h"
 #include "platform/ui/ui_gallery.h"
 #include "platform/ui/ui_prompt.h"
 #include "qcommon/qc_assert.h"
-#include "qcommon/qc_showtext.h"
 #include "qfile/qf_file.h"
 #include "qfile/qf_filestream.h"
 #include "qfile/qf_sdf.h"
@@ -190,7 +190,7 @@ static void locAddListFile(const char* aPath)
 {
     if (!locIsArchivePath(aPath))
     {
-        ourRefusedNames.push_back(QC_ShowText(aPath));
+        ourRefusedNames.push_back(OS_ShowText(aPath));
         return;
     }
     std::string locListed;
@@ -285,7 +285,7 @@ bool OstraneLoadSdf(const char* aPath)
         const char* locReason = QF_SDFErrorText[0] ? QF_SDFErrorText : "cannot be read";
         OstraneMessageBox(
             "ERROR",
-            locFormat("Failed to load SDF\n%s: %s", QC_ShowText(locPath).c_str(), locReason).c_str());
+            locFormat("Failed to load SDF\n%s: %s", OS_ShowText(locPath).c_str(), locReason).c_str());
         return false;
     }
     int locListed = locListArchiveFiles(locArchive, "");
@@ -512,14 +512,14 @@ static bool locExtractEntry(const std::string& anEntry, std::vector<std::string>
     int locError = 0;
     if (!locInput.Open(locStoredName(anEntry).c_str()))
     {
-        OstraneMessageBox("Error reading file", QC_ShowText(anEntry).c_str());
+        OstraneMessageBox("Error reading file", OS_ShowText(anEntry).c_str());
         locError = -1;
     }
     // One flush of the file system after the last entry, not one per file.
     else if (locInput.SaveBeneath(ourStartDirectory.c_str(), anEntry.c_str(), false, &locError))
         return true;
     if (aSkipped->size() < ourMaxNamesShown)
-        aSkipped->push_back(QC_ShowText(anEntry) + ": " +
+        aSkipped->push_back(OS_ShowText(anEntry) + ": " +
                             (locError < 0 ? std::string("it cannot be read from the archive") : locWhyNotSaved(locError)));
     return false;
 }
@@ -626,7 +626,7 @@ static void locExtract()
         return;
     }
     UI_SetCursor(UI_CURSOR_WAIT);
-    const std::string locFolder = QC_ShowText(ourStartDirectory);
+    const std::string locFolder = OS_ShowText(ourStartDirectory);
     int locSelections[ourMaxSelections];
     int locNumSelections = OstraneListGetSelItems(IDC_FILE_LIST, locSelections, ourMaxSelections);
     std::vector<std::string> locEntries;
@@ -817,7 +817,7 @@ int OstraneMain(const char* aCommandLine)
     if (UI_GalleryFolder())
     {
         const bool locShot = locStarted && UI_GalleryShootDialog(ourOstraneDialog, "ostrane-main");
-        const std::string locFolder = QC_ShowText(ourStartDirectory);
+        const std::string locFolder = OS_ShowText(ourStartDirectory);
         const bool locBoxes =
             UI_GalleryShootBox("ostrane-extract-all",
                                [&]() { OstraneConfirm("Are you sure?", locExtractAllText(locFolder).c_str()); }) &&

@@ -8,9 +8,9 @@
 #include "owncode/instanceignorer.h"
 #include "owncode/validatestring.h"
 #include "platform/os/os_file.h"
+#include "platform/os/os_showtext.h"
 #include "platform/ui/ui_prompt.h"
 #include "qcommon/qc_debug.h"
-#include "qcommon/qc_showtext.h"
 #include "qdrawgdi/qdgdi.h"
 #include "tez/tez_convert.h"
 #include "velk/velk_compiler.h"
@@ -284,7 +284,7 @@ bool AppFacade::SaveFile(const char* aPath)
         return false;
     if (!ValidateString(aPath, locRelative))
     {
-        Priv_TellRefusedName(aPath, "it lies outside the base directory '" + QC_ShowText(myBaseDirectory.GetBuffer()) + "'");
+        Priv_TellRefusedName(aPath, "it lies outside the base directory '" + OS_ShowText(myBaseDirectory.GetBuffer()) + "'");
         return false;
     }
     if (!HasInstances())
@@ -321,7 +321,7 @@ bool AppFacade::SaveFile(const char* aPath)
 
 void AppFacade::Priv_TellRefusedName(const char* aPath, const std::string& aReason)
 {
-    const std::string locText = "'" + QC_ShowText(aPath) + "' cannot be saved: " + aReason;
+    const std::string locText = "'" + OS_ShowText(aPath) + "' cannot be saved: " + aReason;
     UI_MessageBox(locCaption, locText.c_str(), OS_MB_OK | OS_MB_ICONWARNING);
 }
 

@@ -4,8 +4,8 @@
 
 #include "platform/os/os_file.h"
 #include "platform/os/os_savefile.h"
+#include "platform/os/os_showtext.h"
 #include "platform/os/os_system.h"
-#include "qcommon/qc_showtext.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -116,20 +116,20 @@ LockRead locReadLock(const std::string& aLock)
 std::string locRefusal(const std::string& aPath, const std::string& aLock, const LockRead& aRead,
                        const char* aTail)
 {
-    const std::string locFile = "File '" + QC_ShowText(aPath) + "' ";
+    const std::string locFile = "File '" + OS_ShowText(aPath) + "' ";
     switch (aRead.myState)
     {
         case LOCK_EMPTY:
-            return locFile + "is locked by the lock file '" + QC_ShowText(aLock) +
+            return locFile + "is locked by the lock file '" + OS_ShowText(aLock) +
                    "', which names no editor, " + aTail;
         case LOCK_UNREADABLE:
-            return locFile + "is locked by the lock file '" + QC_ShowText(aLock) +
+            return locFile + "is locked by the lock file '" + OS_ShowText(aLock) +
                    "', which cannot be read (" + strerror(aRead.myError) + "), " + aTail;
         case LOCK_NOT_FILE:
-            return locFile + "is locked by '" + QC_ShowText(aLock) + "', " + aRead.myKind +
+            return locFile + "is locked by '" + OS_ShowText(aLock) + "', " + aRead.myKind +
                    " in the lock file's place, " + aTail;
         case LOCK_STALE:
-            return locFile + "is locked by the stale lock file '" + QC_ShowText(aLock) +
+            return locFile + "is locked by the stale lock file '" + OS_ShowText(aLock) +
                    "' of a program that is no longer running (process " + std::to_string(aRead.myProcessId) +
                    " on this computer), which cannot be taken over (" +
                    (aRead.myError == EBUSY ? std::string("its folder is held by another program")
@@ -310,7 +310,7 @@ FileLocker::~FileLocker()
 
 std::string FileLocker::ShowOwner(const std::string& anOwner)
 {
-    return QC_ShowText(anOwner, locMaxShownOwner);
+    return OS_ShowText(anOwner, locMaxShownOwner);
 }
 
 std::string FileLocker::GetComputerName()
@@ -366,7 +366,7 @@ void FileLocker::Priv_Hold(const std::string& aLock, uint64_t aDevice, uint64_t 
     myHeldInode = anInode;
     myRefusedLock.clear();
     if (aStaleProcess != 0)
-        myNotes.push_back("Lock file '" + QC_ShowText(aLock) +
+        myNotes.push_back("Lock file '" + OS_ShowText(aLock) +
                           "' was left by a program that is no longer running (process " +
                           std::to_string(aStaleProcess) + " on this computer): it is this editor's now");
 }
@@ -388,9 +388,9 @@ bool FileLocker::Lock(const char* aPath, std::string* aMessage)
     if (locTaken.myError != 0)
     {
         myRefusedLock = locLock;
-        *aMessage = "Failed to lock '" + QC_ShowText(locPath) + "'";
-        myNotes.push_back("Lock file '" + QC_ShowText(locLock) + "' cannot be made (" +
-                          strerror(locTaken.myError) + "): '" + QC_ShowText(locPath) +
+        *aMessage = "Failed to lock '" + OS_ShowText(locPath) + "'";
+        myNotes.push_back("Lock file '" + OS_ShowText(locLock) + "' cannot be made (" +
+                          strerror(locTaken.myError) + "): '" + OS_ShowText(locPath) +
                           "' is open without a lock");
         return false;
     }
@@ -401,7 +401,7 @@ bool FileLocker::Lock(const char* aPath, std::string* aMessage)
     struct stat locStat;
     if (stat(locTarget.c_str(), &locStat) == 0 && S_ISREG(locStat.st_mode) && locStat.st_nlink > 1)
         myNotes.push_back(
-            "'" + QC_ShowText(locPath) + "' has " + std::to_string(locStat.st_nlink) +
+            "'" + OS_ShowText(locPath) + "' has " + std::to_string(locStat.st_nlink) +
             " names (hard links): an editor that opens it by another name is not told of this lock");
     return true;
 }
@@ -447,8 +447,8 @@ bool FileLocker::CanSave(const char* aPath, std::string* aMessage)
         return false;
     }
     // As where no lock exists: saved, and the console says it holds none.
-    myNotes.push_back("Lock file '" + QC_ShowText(locLock) + "' cannot be made (" +
-                      strerror(locTaken.myError) + "): '" + QC_ShowText(locPath) +
+    myNotes.push_back("Lock file '" + OS_ShowText(locLock) + "' cannot be made (" +
+                      strerror(locTaken.myError) + "): '" + OS_ShowText(locPath) +
                       "' is saved without a lock");
     return true;
 }

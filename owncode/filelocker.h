@@ -55,7 +55,7 @@ class FileLocker
     // NUL, within the first 4096 bytes. 0 when there is none (a lock of an
     // older editor) or it is malformed.
     static int64_t ParseProcessId(const char* aBytes, size_t aCount);
-    // An owner as every message shows it: QC_ShowText of its first 256 bytes.
+    // An owner as every message shows it: OS_ShowText of its first 256 bytes.
     static std::string ShowOwner(const std::string& anOwner);
     // This machine's name, "UNKNOWN" when it has none.
     static std::string GetComputerName();

@@ -45,11 +45,6 @@ bool MFCVelkTreeControl::SelectItem(VelkTreeItem anItem)
     return UI_TreeSelect(myDialog, myId, anItem);
 }
 
-VelkTreeItem MFCVelkTreeControl::GetRootItem()
-{
-    return UI_TreeGetRelated(myDialog, myId, UI_TREE_ROOT, UI_TREE_CHILD);
-}
-
 VelkTreeItem MFCVelkTreeControl::GetChildItem(VelkTreeItem anItem)
 {
     return UI_TreeGetRelated(myDialog, myId, anItem, UI_TREE_CHILD);

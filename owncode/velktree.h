@@ -44,7 +44,6 @@ public:
     virtual VelkTreeItem InsertItem(const char* aText, VelkTreeItem aParent, int aPosition) = 0;
     virtual bool SetItemData(VelkTreeItem anItem, VelkType* anObject) = 0;
     virtual bool SelectItem(VelkTreeItem anItem) = 0;
-    virtual VelkTreeItem GetRootItem() = 0;
     virtual VelkTreeItem GetChildItem(VelkTreeItem anItem) = 0;
     virtual VelkTreeItem GetRelatedItem(VelkTreeItem anItem, int aRelation) = 0;
     virtual VelkType* GetItemData(VelkTreeItem anItem) = 0;
@@ -75,7 +74,6 @@ public:
     VelkTreeItem InsertItem(const char* aText, VelkTreeItem aParent, int aPosition) override;
     bool SetItemData(VelkTreeItem anItem, VelkType* anObject) override;
     bool SelectItem(VelkTreeItem anItem) override;
-    VelkTreeItem GetRootItem() override;
     VelkTreeItem GetChildItem(VelkTreeItem anItem) override;
     VelkTreeItem GetRelatedItem(VelkTreeItem anItem, int aRelation) override;
     VelkType* GetItemData(VelkTreeItem anItem) override;

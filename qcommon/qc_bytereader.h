@@ -1,5 +1,6 @@
 // Little-endian values in memory: read and written at a known place, or read
-// in order by QC_ByteReader, which refuses to read past the end of its bytes.
+// in order by QC_ByteReader, which refuses to read past the end of its bytes;
+// big-endian values read at a known place.
 #pragma once
 
 #include <stddef.h>
@@ -14,6 +15,16 @@ inline uint16_t QC_GetLE16(const uint8_t* aBytes)
 inline uint32_t QC_GetLE32(const uint8_t* aBytes)
 {
     return uint32_t(aBytes[0]) | (uint32_t(aBytes[1]) << 8) | (uint32_t(aBytes[2]) << 16) | (uint32_t(aBytes[3]) << 24);
+}
+
+inline uint16_t QC_GetBE16(const uint8_t* aBytes)
+{
+    return uint16_t(aBytes[0] << 8 | aBytes[1]);
+}
+
+inline uint32_t QC_GetBE32(const uint8_t* aBytes)
+{
+    return uint32_t(aBytes[0]) << 24 | uint32_t(aBytes[1]) << 16 | uint32_t(aBytes[2]) << 8 | aBytes[3];
 }
 
 inline void QC_PutLE16(uint8_t* aBytes, uint16_t aValue)

@@ -3,7 +3,6 @@
 
 #include "qcommon/qc_assert.h"
 
-#include <cctype>
 #include <cstdio>
 #include <cstdint>
 #include <cstdlib>
@@ -248,13 +247,13 @@ int QC_String::Replace(char aFrom, char aTo)
 void QC_String::MakeLower()
 {
     for (char* locChar = myText; *locChar; ++locChar)
-        *locChar = (char)tolower((unsigned char)*locChar);
+        *locChar = QC_ToLower(*locChar);
 }
 
 void QC_String::MakeUpper()
 {
     for (char* locChar = myText; *locChar; ++locChar)
-        *locChar = (char)toupper((unsigned char)*locChar);
+        *locChar = QC_ToUpper(*locChar);
 }
 
 QC_String QC_String::operator+(const char* aString) const

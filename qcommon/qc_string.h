@@ -118,3 +118,28 @@ bool operator<=(const char* aText, const QC_String& aString);
 bool operator>(const char* aText, const QC_String& aString);
 bool operator>=(const char* aText, const QC_String& aString);
 #endif
+
+// A-Z and a-z folded alone, whatever the locale: names compare and hash by ASCII case.
+inline char QC_ToUpper(char aChar)
+{
+    return aChar >= 'a' && aChar <= 'z' ? char(aChar - 'a' + 'A') : aChar;
+}
+inline char QC_ToLower(char aChar)
+{
+    return aChar >= 'A' && aChar <= 'Z' ? char(aChar - 'A' + 'a') : aChar;
+}
+// A copy of a text (a std::string) folded by one of the two.
+template <class Text>
+Text QC_Upper(Text aText)
+{
+    for (char& locChar : aText)
+        locChar = QC_ToUpper(locChar);
+    return aText;
+}
+template <class Text>
+Text QC_Lower(Text aText)
+{
+    for (char& locChar : aText)
+        locChar = QC_ToLower(locChar);
+    return aText;
+}

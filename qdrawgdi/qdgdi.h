@@ -46,7 +46,6 @@ public:
 
     GDI_Picture* GetPicture() { return myPicture; }
     int GetWorkAreaWidth() const { return myWorkAreaWidth; }
-    int GetWorkAreaHeight() const { return myWorkAreaHeight; }
 
 private:
     QDGDI_Factory(QDGDI_Window* aWindow, GDI_Picture* aPicture, int aWidth, int aHeight);

@@ -1,13 +1,13 @@
 // The parts of the file object that both builds of the file library compile.
 #include "qfile/qf_filecore.h"
 
-#include <ctype.h>
 #include <stdlib.h>
 
 #include <new>
 #include <string>
 
 #include "platform/os/os_savefile.h"
+#include "qcommon/qc_string.h"
 #ifdef QC_RENDER_BUILD
 #include "qfile/render/qf_file.h"
 #else
@@ -98,7 +98,7 @@ char* QF_NewName(const char* aName, bool anUpperFlag)
     const size_t locLength = strlen(aName);
     char* locCopy = new (std::nothrow) char[locLength + 1];
     for (size_t i = 0; locCopy && i <= locLength; i++)
-        locCopy[i] = anUpperFlag ? char(toupper(static_cast<unsigned char>(aName[i]))) : aName[i];
+        locCopy[i] = anUpperFlag ? QC_ToUpper(aName[i]) : aName[i];
     return locCopy;
 }
 

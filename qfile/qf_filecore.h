@@ -87,7 +87,6 @@ uint32_t QF_ReadLine(File& aFile, Unit* aDestination, uint32_t aSize)
         return 0;
     const bool locFromBuffer = !aFile.IsStreaming();
     auto locNext = [&](uint32_t* aUnit) -> bool {
-        uint8_t locBytes[sizeof(Unit)];
         if (aFile.myFileSize - aFile.myFilePos < sizeof(Unit))
             return false;
         if (locFromBuffer && sizeof(Unit) == 1)
@@ -95,10 +94,9 @@ uint32_t QF_ReadLine(File& aFile, Unit* aDestination, uint32_t aSize)
             *aUnit = aFile.myBuffer[aFile.myFilePos++];
             return true;
         }
-        QF_ReadBytes(aFile, locBytes, sizeof(Unit));
-        *aUnit = sizeof(Unit) == 1 ? locBytes[0]
-               : aFile.SwapsBytes() ? uint32_t(locBytes[0] << 8 | locBytes[1])
-                                    : uint32_t(locBytes[sizeof(Unit) - 1] << 8 | locBytes[0]);
+        std::make_unsigned_t<Unit> locWord;
+        QF_ReadWord(aFile, &locWord);
+        *aUnit = locWord;
         return true;
     };
     auto locPeekLF = [&]() -> bool {

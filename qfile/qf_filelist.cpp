@@ -4,16 +4,14 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "qcommon/qc_string.h"
+
 namespace
 {
 // Names compare by ASCII case only, whatever the locale.
 std::string locUpperName(const char* aName)
 {
-    std::string locKey = aName;
-    for (char& locChar : locKey)
-        if (locChar >= 'a' && locChar <= 'z')
-            locChar = char(locChar - 'a' + 'A');
-    return locKey;
+    return QC_Upper(std::string(aName));
 }
 }
 

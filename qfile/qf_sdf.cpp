@@ -19,8 +19,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/os/os_showtext.h"
 #include "qcommon/qc_assert.h"
-#include "qcommon/qc_showtext.h"
+#include "qcommon/qc_string.h"
 #include "qfile/qf_file.h"
 #include "qfile/qf_sdf_local.h"
 #include "qpack/qp_pack.h"
@@ -37,29 +38,11 @@ bool locArchiveReadFailed(QF_SDFArchive* anArchive)
     return false;
 }
 
-inline uint8_t locUpper(uint8_t aChar)
-{
-    return (aChar >= 'a' && aChar <= 'z') ? uint8_t(aChar - 'a' + 'A') : aChar;
-}
-
-// Archive paths compare by ASCII case only, whatever the locale, as they hash.
-bool locEqualNoCase(const char* aFirst, const char* aSecond)
-{
-    for (;; ++aFirst, ++aSecond)
-    {
-        uint8_t locA = locUpper(uint8_t(*aFirst));
-        if (locA != locUpper(uint8_t(*aSecond)))
-            return false;
-        if (!locA)
-            return true;
-    }
-}
-
 bool locStartsWithNoCase(const char* aText, const char* aPrefix, size_t aLength)
 {
     for (size_t i = 0; i < aLength; ++i)
     {
-        if (locUpper(uint8_t(aText[i])) != locUpper(uint8_t(aPrefix[i])) || !aText[i])
+        if (QC_ToUpper(aText[i]) != QC_ToUpper(aPrefix[i]) || !aText[i])
             return false;
     }
     return true;
@@ -97,7 +80,7 @@ uint32_t QF_SDF::HashName(const char* aPath, char* aNormalized)
     uint32_t locB = 0;
     for (size_t locIndex = 0; locIndex < locLength; ++locIndex)
     {
-        locA = (locA + locUpper(uint8_t(aNormalized[locIndex]))) % 65521;
+        locA = (locA + uint8_t(QC_ToUpper(aNormalized[locIndex]))) % 65521;
         locB = (locB + locA) % 65521;
     }
     return locA | (locB << 16);
@@ -183,7 +166,7 @@ std::string QF_SDFNameKey(const char* aPath)
 {
     std::string locKey = QF_SDFNameToUtf8(aPath);
     for (char& locChar : locKey)
-        locChar = locChar == '\\' ? '/' : char(locUpper(uint8_t(locChar)));
+        locChar = locChar == '\\' ? '/' : QC_ToUpper(locChar);
     return locKey;
 }
 
@@ -192,7 +175,7 @@ std::string QF_SDFNameForMessage(const char* aPath, size_t aMaxBytes)
     // As QF_SDFNameToUtf8 reads it, except that a byte code page 1252 leaves
     // a control stays itself, so that the message shows that byte.
     const std::string locRead = locDecodeName(aPath, true);
-    const std::string locShown = QC_ShowText(locRead, aMaxBytes);
+    const std::string locShown = OS_ShowText(locRead, aMaxBytes);
     return locRead == aPath ? locShown : locShown + " (code page 1252)";
 }
 
@@ -295,6 +278,18 @@ bool QF_SDFBudget::Take(QF_SDFCost aCost, uint64_t anAmount, char* aFault)
     }
     return locFault(aFault, "the entries take more than the %llu bytes of the data area, each at least one",
                     (unsigned long long) myDataBytes);
+}
+
+bool QF_SDFEqualNoCase(const char* aFirst, const char* aSecond)
+{
+    for (;; ++aFirst, ++aSecond)
+    {
+        const char locA = QC_ToUpper(*aFirst);
+        if (locA != QC_ToUpper(*aSecond))
+            return false;
+        if (!locA)
+            return true;
+    }
 }
 
 bool QF_SDFIsLeafName(const char* aName)
@@ -602,7 +597,7 @@ bool QF_SDF::Open(QF_SDFArchive* anArchive, const char* aPath, uint8_t aPriority
 static QF_SDFArchive* locFindArchive(const char* aName)
 {
     return QF_SDFArchive::Find(aName, [](const char* aFirst, const char* aSecond) {
-        return int(!locEqualNoCase(aFirst, aSecond));
+        return int(!QF_SDFEqualNoCase(aFirst, aSecond));
     });
 }
 
@@ -730,7 +725,7 @@ bool QF_SDF::FindEntry(QF_SDFArchive* anArchive, uint32_t aHash, const char* aNo
                 continue;
             locLeaf = aNormalizedPath + locDirLength + 1;
         }
-        if (!locEqualNoCase(locLeaf, locRecord.myName))
+        if (!QF_SDFEqualNoCase(locLeaf, locRecord.myName))
             continue;
         if (aRecord)
             *aRecord = locRecord;
@@ -896,7 +891,7 @@ bool QF_SDF::ListArchiveDirectory(const char* aDirectory, QF_SDFArchive* anArchi
         if (locPathAt >= anArchive->myFATSize)
             continue;
         const char* locDirPath = GetFATText(anArchive, uint32_t(locPathAt));
-        if (!locDirPath || !locEqualNoCase(locDirPath, locPath))
+        if (!locDirPath || !QF_SDFEqualNoCase(locDirPath, locPath))
             continue;
         for (uint64_t locSub = 0; locSub < locSubCount; ++locSub)
         {

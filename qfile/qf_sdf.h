@@ -6,8 +6,8 @@
 #include <string>
 
 #include "platform/os/os_file.h"
+#include "platform/os/os_showtext.h"
 #include "qcommon/qc_registry.h"
-#include "qcommon/qc_showtext.h"
 
 class QF_File;
 class QF_FileList;
@@ -61,10 +61,10 @@ std::string QF_SDFNameToUtf8(const char* aName);
 // path read as QF_SDFNameToUtf8 does, '\\' as '/', a-z upper-cased.
 std::string QF_SDFNameKey(const char* aPath);
 // A path for a message: read as QF_SDFNameToUtf8 reads it (a byte that code
-// page 1252 leaves a control kept as it is), shown by QC_ShowText (at most
+// page 1252 leaves a control kept as it is), shown by OS_ShowText (at most
 // aMaxBytes of it), and marked when the reading is not its own bytes, so that
 // the two of a pair read apart.
-std::string QF_SDFNameForMessage(const char* aPath, size_t aMaxBytes = QC_SHOW_TEXT_WHOLE);
+std::string QF_SDFNameForMessage(const char* aPath, size_t aMaxBytes = OS_SHOW_TEXT_WHOLE);
 
 enum QF_SDFMethod
 {

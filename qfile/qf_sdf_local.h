@@ -70,6 +70,8 @@ struct QF_SDFBudget
 // aFault (QF_SDF_FAULT_SIZE bytes) says what is wrong.
 bool QF_SDFCheckFat(const uint8_t* aData, uint32_t aSize, QF_SDFBudget* aBudget, uint32_t* aDirTable, char* aFault);
 
+// Archive paths compare by ASCII case only, whatever the locale, as they hash.
+bool QF_SDFEqualNoCase(const char* aFirst, const char* aSecond);
 // A leaf name an archive may hold: not empty, not "." or "..", no '/' or '\\'.
 bool QF_SDFIsLeafName(const char* aName);
 // The directory tree of a FAT that passed QF_SDFCheckFat: every directory path

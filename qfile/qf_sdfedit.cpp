@@ -11,7 +11,7 @@
 
 #include "platform/os/os_file.h"
 #include "platform/os/os_savefile.h"
-#include "qcommon/qc_showtext.h"
+#include "platform/os/os_showtext.h"
 #include "qcommon/qc_assert.h"
 #include "qfile/qf_file.h"
 #include "qfile/qf_sdf.h"
@@ -40,23 +40,6 @@ char QF_SDFEditErrorText[1024];
 namespace
 {
 const uint32_t locWritePieceSize = 1000000;
-
-unsigned char locUpper(unsigned char aChar)
-{
-    return (aChar >= 'a' && aChar <= 'z') ? (unsigned char)(aChar - 'a' + 'A') : aChar;
-}
-
-// aFirst's first aLength characters equal aSecond without regard to case, and
-// aFirst ends there.
-bool locEqualNoCase(const char* aFirst, const char* aSecond, int aLength)
-{
-    for (int i = 0; i < aLength; ++i)
-    {
-        if (locUpper((unsigned char)aFirst[i]) != locUpper((unsigned char)aSecond[i]))
-            return false;
-    }
-    return aFirst[aLength] == 0;
-}
 
 uint32_t locAlign4(uint64_t aValue)
 {
@@ -113,7 +96,7 @@ bool QF_SDFEdit::Fail(int aCode, const char* aFormat, ...)
 
 bool QF_SDFEdit::FailOutput(int aCode, int anErrno)
 {
-    return Fail(aCode, "%s: %s", QC_ShowText(myArchivePath).c_str(), strerror(anErrno ? anErrno : EIO));
+    return Fail(aCode, "%s: %s", OS_ShowText(myArchivePath).c_str(), strerror(anErrno ? anErrno : EIO));
 }
 
 bool QF_SDFEdit::AddFile(const char* aName)
@@ -155,7 +138,7 @@ bool QF_SDFEdit::SetCompression(const char* anExtension, uint32_t aMethod)
     locRule.myMethod = aMethod;
     for (int i = 0; i < myExtensionRules.Count(); ++i)
     {
-        if (locEqualNoCase(myExtensionRules[i].myExtension, locRule.myExtension, (int)strlen(locRule.myExtension)))
+        if (QF_SDFEqualNoCase(myExtensionRules[i].myExtension, locRule.myExtension))
             return Fail(QF_SDFEDIT_RULE_EXISTS);
     }
     return myExtensionRules.Add(locRule);
@@ -184,15 +167,14 @@ uint32_t QF_SDFEdit::GetCompression(const char* aLeafName)
 {
     const char* locDot = strrchr(aLeafName, '.');
     const char* locExtension = locDot ? locDot + 1 : aLeafName;
-    int locLength = (int)strlen(locExtension);
-    if (locLength == 3 && locEqualNoCase("sdf", locExtension, locLength))
+    if (QF_SDFEqualNoCase("sdf", locExtension))
     {
         Fail(QF_SDFEDIT_SDF_IN_SDF);
         return (uint32_t)-1;
     }
     for (int i = 0; i < myExtensionRules.Count(); ++i)
     {
-        if (locEqualNoCase(myExtensionRules[i].myExtension, locExtension, locLength))
+        if (QF_SDFEqualNoCase(myExtensionRules[i].myExtension, locExtension))
             return myExtensionRules[i].myMethod;
     }
     return myDefaultMethod;
@@ -216,7 +198,7 @@ int QF_SDFEdit::FindOrAddDirectory(const char* aPath, int aLength)
     for (auto locIt = locRange.first; locIt != locRange.second; ++locIt)
     {
         const QC_String& locDirPath = myDirs[locIt->second]->myPath;
-        if (locDirPath.GetLength() == aLength && locEqualNoCase(locDirPath.GetBuffer(), locPath, aLength))
+        if (locDirPath.GetLength() == aLength && QF_SDFEqualNoCase(locDirPath.GetBuffer(), locPath))
             return locIt->second;
     }
 
@@ -626,7 +608,7 @@ bool QF_SDFEdit::ReportProgress(int aFileIndex, uint64_t aBytesDone, uint64_t aT
         myProgress.myName = myFileStats[aFileIndex].myLeaf;
     }
     if (!myProgressCallback(&myProgress))
-        return Fail(QF_SDFEDIT_CANCELLED, "%s: stopped", QC_ShowText(myArchivePath).c_str());
+        return Fail(QF_SDFEDIT_CANCELLED, "%s: stopped", OS_ShowText(myArchivePath).c_str());
     return true;
 }
 
@@ -828,7 +810,7 @@ bool QF_SDFEdit::Write(const char* anArchivePath, bool aReplaceFlag)
     QF_SDFEditErrorText[0] = 0;
     myArchivePath = anArchivePath;
     if (myNames.Count() == 0)
-        return Fail(QF_SDFEDIT_NO_FILES, "%s: no files to write", QC_ShowText(anArchivePath).c_str());
+        return Fail(QF_SDFEDIT_NO_FILES, "%s: no files to write", OS_ShowText(anArchivePath).c_str());
 
     uint64_t locTotalBytes = 0;
     uint64_t locFatSize = 0;

@@ -128,8 +128,7 @@ public:
     // readable in the temporary file until the next save of that name. A file
     // the user may not write is refused.
     bool StartRecording(const char* aFileName);
-    // The file the frames go to while recording; null otherwise, and for a
-    // hard-linked file, which is rewritten in place when the recording ends.
+    // The temporary file the frames go to while recording; null otherwise.
     const char* GetRecordingPath() const;
 
     QI_Input();

@@ -8,6 +8,7 @@
 #include <string.h>
 #include <strings.h>
 
+#include "qcommon/qc_string.h"
 #include "qrender/qr_expressions_local.h"
 
 QR_ExpressionContext* QR_ExpressionContext::ourInstance = nullptr;
@@ -157,7 +158,7 @@ QR_Expression* locCreateNode(QR_ExpressionContext* aContext, const char* aToken)
 {
     if (QR_Expression* locKeyword = QR_CreateKeywordExpression(aToken))
         return locKeyword;
-    if (toupper((unsigned char)aToken[0]) == 'S' && toupper((unsigned char)aToken[1]) == 'T' &&
+    if (QC_ToUpper(aToken[0]) == 'S' && QC_ToUpper(aToken[1]) == 'T' &&
         isdigit((unsigned char)aToken[2]))
     {
         long locIndex = 0;

@@ -9,13 +9,13 @@
 
 #include <algorithm>
 #include <functional>
-#include <ctype.h>
 #include <math.h>
 #include <new>
 #include <string.h>
 #include <vector>
 
 #include "qcommon/qc_assert.h"
+#include "qcommon/qc_string.h"
 #include "qfile/render/qf_file.h"
 #include "qrender/qr_error.h"
 #include "qrender/qr_render.h"
@@ -82,7 +82,7 @@ static void locLowerName(const char* aName, char* aResult)
 {
     size_t i = 0;
     for (; aName && aName[i] && i < 255; i++)
-        aResult[i] = (char)tolower((unsigned char)aName[i]);
+        aResult[i] = QC_ToLower(aName[i]);
     aResult[i] = 0;
 }
 

@@ -31,10 +31,6 @@ public:
     float myInvDuration;   // 1 / seconds; infinite for a zero duration
 
     static void Set(QR_PoseBlend& aBlend, const Matrix44& aFrom, const Matrix44& aTo, float aDuration);
-    static void SetBlend(QR_PoseBlend& aBlend, const Matrix44& aFrom, const Matrix44& aTo, float aDuration)
-    {
-        Set(aBlend, aFrom, aTo, aDuration);
-    }
     // Both return true once the blend is over (the output then holds the end pose).
     static bool Evaluate(const QR_PoseBlend& aBlend, Matrix44& anOut);
     static bool EvaluateAt(const QR_PoseBlend& aBlend, float aTime, Matrix44& anOut);

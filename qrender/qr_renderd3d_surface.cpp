@@ -16,6 +16,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "qcommon/qc_string.h"
 #include "qfile/render/qf_file.h"
 #include "qrender/qr_error.h"
 #include "qrender/qr_renderd3d_local.h"
@@ -96,7 +97,7 @@ static bool locSplit(const char* aLine, char aWords[][locTokenLimit + 1], uint32
 static void locUpper(char* aText)
 {
     for (; *aText; aText++)
-        *aText = (char)toupper((unsigned char)*aText);
+        *aText = QC_ToUpper(*aText);
 }
 
 // [SECTION] Pixel shaders ------------------------------------------------------------------
@@ -281,7 +282,7 @@ static bool locTranslateLine(const char* aLine, QR_ShaderText* anOut, bool* aWri
     if (n >= sizeof(locLine))
         return false;
     for (size_t i = 0; i <= n; i++)
-        locLine[i] = (char)tolower((unsigned char)aLine[i]);
+        locLine[i] = QC_ToLower(aLine[i]);
     char w[6][locTokenLimit + 1];
     uint32_t locCount;
     if (!locSplit(locLine, w, 6, &locCount) || locCount < 2)

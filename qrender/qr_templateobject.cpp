@@ -13,6 +13,7 @@
 
 #include "platform/os/os_file.h"
 #include "qcommon/qc_assert.h"
+#include "qcommon/qc_string.h"
 #include "qfile/render/qf_file.h"
 #include "qrender/qr_error.h"
 #include "qrender/qr_light.h"
@@ -142,7 +143,7 @@ QR_TemplateObject* QR_TemplateObject::Create(const char* aName)
     char locName[NAME_SIZE];
     uint32_t n = 0;
     for (; aName[n] && n + 1 < NAME_SIZE; n++)
-        locName[n] = (aName[n] >= 'A' && aName[n] <= 'Z') ? (char)(aName[n] - 'A' + 'a') : aName[n];
+        locName[n] = QC_ToLower(aName[n]);
     locName[n] = 0;
     if (aName[n] || Find(locName))
         return nullptr;

@@ -5,6 +5,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "qcommon/qc_bytereader.h"
 #include "qfile/render/qf_file.h"
 #include "qrender/qr_texture.h"
 
@@ -78,8 +79,8 @@ int32_t QR_DecodeTGA(const uint8_t* aData, uint32_t aSize, uint32_t* aWidthOut, 
         return 1;
     const uint8_t* h = aData;
     uint32_t locType = h[2];
-    uint32_t locWidth = (uint32_t)h[12] | (uint32_t)h[13] << 8;
-    uint32_t locHeight = (uint32_t)h[14] | (uint32_t)h[15] << 8;
+    uint32_t locWidth = QC_GetLE16(h + 12);
+    uint32_t locHeight = QC_GetLE16(h + 14);
     uint32_t locBits = h[16];
     *aWidthOut = locWidth;
     *aHeightOut = locHeight;

@@ -1,11 +1,11 @@
 // The vertex-shader kinds' registry and the globals the views set before each draw.
 #include "qrender/qr_vertexshader.h"
 
-#include <ctype.h>
 #include <new>
 #include <string.h>
 
 #include "qcommon/qc_assert.h"
+#include "qcommon/qc_string.h"
 #include "qrender/qr_mesh.h"
 #include "qrender/qr_render.h"
 #include "qrender/qr_surface.h"
@@ -53,7 +53,7 @@ QR_VertexShader* QR_VertexShader::Find(const char* aName)
     char locName[256];
     size_t i = 0;
     for (; aName[i] && i < sizeof(locName) - 1; i++)
-        locName[i] = (char)toupper((unsigned char)aName[i]);
+        locName[i] = QC_ToUpper(aName[i]);
     locName[i] = 0;
     QR_VertexShader* locKind = QC_Registered::Find(locName);
     if (locKind)

@@ -44,7 +44,6 @@ struct TezRegistry
     TezHashEntries myEntries;
     // The entries whose name hash other entries share, in the report's order.
     std::vector<uint32_t, OS_LargeAllocator<uint32_t>> myDuplicates;
-    TezHashEntries myDuplicateEntries;   // the same as entries, made when asked for
     // The entries by their text, open addressing with linear probing over a
     // hash of the whole text (the name hashes are weak: whole families of
     // names share one): a slot holds the text hash above the entry's index + 1,
@@ -94,7 +93,6 @@ struct TezRegistry
         std::fill(std::begin(mySeen), std::end(mySeen), Seen());
         myEntries.clear();
         myDuplicates.clear();
-        myDuplicateEntries.clear();
         myNameSlots.clear();
         myHashSlots.clear();
         if (myTexts)
@@ -570,15 +568,6 @@ void VelkToTez::ClearRegistry()
 const TezHashEntries& VelkToTez::GetEntries()
 {
     return locRegistry().myEntries;
-}
-
-const TezHashEntries& VelkToTez::GetDuplicates()
-{
-    TezRegistry& locReg = locRegistry();
-    locReg.myDuplicateEntries.clear();
-    for (const uint32_t locIndex : locReg.myDuplicates)
-        locReg.myDuplicateEntries.push_back(locReg.myEntries[locIndex]);
-    return locReg.myDuplicateEntries;
 }
 
 namespace

@@ -94,7 +94,6 @@ public:
     static void Register(uint32_t aHash, const char* aName);
     static void ClearRegistry();
     static const TezHashEntries& GetEntries();
-    static const TezHashEntries& GetDuplicates();
     // The report text, CR LF line ends.
     static std::string MakeHashReport();
 

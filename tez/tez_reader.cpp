@@ -11,6 +11,8 @@
 #include <string>
 
 #include "qcommon/qc_assert.h"
+#include "qcommon/qc_bytereader.h"
+#include "qcommon/qc_string.h"
 #include "qfile/qf_file.h"
 #include "tez/tez_convert.h"
 #include "tez/tez_hash.h"
@@ -33,27 +35,10 @@ constexpr size_t locLargeFile = 2 * 1024 * 1024;
 
 // Reads the records of one file out of its bytes and resolves the references.
 // The nodes, their member lists and texts lie in the store of the node read into.
-class TezReader
+class TezReader : public QC_ByteReader
 {
 public:
-    TezReader(const uint8_t* aData, size_t aSize)
-        : myData(aData)
-        , mySize(aSize)
-    {
-    }
-
-    size_t Left() const { return mySize - myPos; }
-
-    bool ReadU32(uint32_t& aValue)
-    {
-        if (Left() < 4)
-            return false;
-        const uint8_t* locBytes = myData + myPos;
-        aValue = uint32_t(locBytes[0]) | (uint32_t(locBytes[1]) << 8) | (uint32_t(locBytes[2]) << 16) |
-                 (uint32_t(locBytes[3]) << 24);
-        myPos += 4;
-        return true;
-    }
+    using QC_ByteReader::QC_ByteReader;
 
     // Reads n member records into aNode; false after a message.
     bool ReadMembers(Tez* aNode, int32_t aCount, int aDepth)
@@ -96,7 +81,7 @@ public:
             return false;
         }
         uint32_t locCount;
-        if (!ReadU32(aNode->myTypeHash) || !ReadU32(aNode->myNameHash) || !ReadU32(locCount))
+        if (!ReadLE32(&aNode->myTypeHash) || !ReadLE32(&aNode->myNameHash) || !ReadLE32(&locCount))
         {
             Tez_Print("Tez::Init(): file ends inside a record");
             return false;
@@ -112,7 +97,7 @@ public:
 
         aNode->myCount = locSignedCount;
         uint32_t locLength;
-        if (!ReadU32(locLength))
+        if (!ReadLE32(&locLength))
         {
             Tez_Print("Tez::Init(): file ends inside a record");
             return false;
@@ -145,10 +130,9 @@ public:
                 Tez_Print("Tez::Init(): failed to allocate value memory");
                 return false;
             }
-            memcpy(locText, myData + myPos, locLength);
+            ReadBytes(locText, locLength);
             locText[locLength] = 0;
             aNode->myText = locText;
-            myPos += locLength;
         }
         return true;
     }
@@ -254,9 +238,6 @@ public:
         return true;
     }
 
-    const uint8_t* myData;
-    size_t mySize;
-    size_t myPos = 0;
     size_t myNumReferences = 0;
     // Where the records go: the store of the node read into.
     VelkArena* myStore = nullptr;
@@ -335,9 +316,7 @@ Tez* Tez::Load(const char* aPath, bool aConvertFirstFlag)
     std::string locPath = aPath ? aPath : "";
     if (aConvertFirstFlag)
     {
-        for (char& locChar : locPath)
-            if (locChar >= 'A' && locChar <= 'Z')
-                locChar = static_cast<char>(locChar - 'A' + 'a');
+        locPath = QC_Lower(locPath);
         if (!VelkToTez::Priv_AssertFileName(locPath.c_str()))
             return nullptr;
     }
@@ -371,14 +350,12 @@ bool Tez::Init(const char* aPath)
 
     char locMagic[sizeof(TEZ_MAGIC) + 1] = {0};
     const size_t locMagicSize = std::min(locReader.Left(), sizeof(TEZ_MAGIC));
-    if (locMagicSize)
-        memcpy(locMagic, locFile.myBuffer, locMagicSize);
+    locReader.ReadBytes(locMagic, locMagicSize);
     if (locMagicSize != sizeof(TEZ_MAGIC) || memcmp(locMagic, TEZ_MAGIC, sizeof(TEZ_MAGIC)) != 0)
     {
         Tez_Print("Tez::Init(): invalid file version '%s' should have been '%s'", locMagic, TEZ_VERSION_TEXT);
         return false;
     }
-    locReader.myPos = sizeof(TEZ_MAGIC);
     myFile = new (std::nothrow) File;
     if (!myFile)
     {
@@ -391,7 +368,7 @@ bool Tez::Init(const char* aPath)
     myNameHash = TezHash(aPath);
 
     uint32_t locHasLoc;
-    if (!locReader.ReadU32(locHasLoc))
+    if (!locReader.ReadLE32(&locHasLoc))
     {
         Tez_Print("Tez::Init(): file '%s' ends inside its header", aPath);
         Priv_Free();
@@ -415,7 +392,7 @@ bool Tez::Init(const char* aPath)
     }
 
     uint32_t locRootCount;
-    if (!locReader.ReadU32(locRootCount))
+    if (!locReader.ReadLE32(&locRootCount))
     {
         Tez_Print("Tez::Init(): file '%s' ends inside its header", aPath);
         Priv_Free();

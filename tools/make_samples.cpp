@@ -37,8 +37,8 @@
 #include "platform/input/in_script.h"
 #include "platform/os/os_cmdline.h"
 #include "platform/os/os_file.h"
+#include "platform/os/os_showtext.h"
 #include "platform/os/os_ui.h"
-#include "qcommon/qc_showtext.h"
 #include "qrender/qr_error.h"
 #include "qrender/qr_mainobject.h"
 #include "qrender/qr_render.h"
@@ -422,7 +422,7 @@ bool locMakeFolder(const std::string& aPath, bool aOwnFlag = false)
             locWhy = "others may write the folder";
     }
     if (!locWhy.empty())
-        fprintf(stderr, "make_samples: cannot write into %s: %s\n", QC_ShowText(aPath).c_str(), locWhy.c_str());
+        fprintf(stderr, "make_samples: cannot write into %s: %s\n", OS_ShowText(aPath).c_str(), locWhy.c_str());
     return locWhy.empty();
 }
 

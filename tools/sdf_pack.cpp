@@ -2,7 +2,7 @@
 // folder: sdf_pack ARCHIVE DIR. Prints the number of entries.
 #include "platform/os/os_cmdline.h"
 #include "platform/os/os_file.h"
-#include "qcommon/qc_showtext.h"
+#include "platform/os/os_showtext.h"
 
 #include <dirent.h>
 #include <limits.h>
@@ -31,7 +31,7 @@ constexpr size_t locMaxArchivePath = 255;
 
 std::string locShown(const std::string& aName)
 {
-    return QC_ShowText(aName);
+    return OS_ShowText(aName);
 }
 
 struct Found

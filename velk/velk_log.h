@@ -28,9 +28,7 @@ public:
     static QC_Publisher<int, QC_String>& GetPublisher();
 
     // Log lines are off and error lines on when the program starts.
-    static bool GetLogSwitch() { return ourLogSwitch; }
     static void SetLogSwitch(bool aFlag) { ourLogSwitch = aFlag; }
-    static bool GetErrorSwitch() { return ourErrorSwitch; }
     static void SetErrorSwitch(bool aFlag) { ourErrorSwitch = aFlag; }
 
 private:

@@ -10,6 +10,7 @@
 #include "platform/os/os_file.h"
 #include "platform/os/os_savefile.h"
 #include "qcommon/qc_assert.h"
+#include "qcommon/qc_bytereader.h"
 #include "qcommon/qc_listiterator.h"
 #include "qfile/qf_file.h"
 
@@ -163,51 +164,33 @@ namespace
 {
 // Reads off a buffer; every length is checked against what is left, so a
 // damaged count ends the read instead of looping on empty strings.
-class TfmReader
+class TfmReader : public QC_ByteReader
 {
 public:
-    TfmReader(const uint8_t* aData, size_t aSize) : myData(aData), myLeft(aSize) {}
-
-    bool ReadU32(uint32_t& aValue)
-    {
-        if (myLeft < 4)
-            return false;
-        aValue = uint32_t(myData[0]) | uint32_t(myData[1]) << 8 | uint32_t(myData[2]) << 16 |
-                 uint32_t(myData[3]) << 24;
-        Skip(4);
-        return true;
-    }
+    using QC_ByteReader::QC_ByteReader;
 
     bool ReadString(QC_String& aValue)
     {
         uint32_t locLength = 0;
-        if (!ReadU32(locLength) || locLength > VelkTypeFilterManager::MAX_STRING || locLength > myLeft)
+        if (!ReadLE32(&locLength) || locLength > VelkTypeFilterManager::MAX_STRING)
+            return false;
+        const uint8_t* locBytes = Take(locLength);
+        if (!locBytes)
             return false;
         // A NUL inside the text ends the name, as it always did.
-        size_t locTextLength = strnlen(reinterpret_cast<const char*>(myData), locLength);
+        size_t locTextLength = strnlen(reinterpret_cast<const char*>(locBytes), locLength);
         char* locText = aValue.Allocate(int(locTextLength));
         if (!locText)
             return false;
-        memcpy(locText, myData, locTextLength);
-        Skip(locLength);
+        memcpy(locText, locBytes, locTextLength);
         return true;
     }
 
     // A count of records of at least aMinimumSize bytes each must fit in what is left.
     bool ReadCount(uint32_t& aCount, size_t aMinimumSize)
     {
-        return ReadU32(aCount) && uint64_t(aCount) * aMinimumSize <= myLeft;
+        return ReadLE32(&aCount) && uint64_t(aCount) * aMinimumSize <= Left();
     }
-
-private:
-    void Skip(size_t aCount)
-    {
-        myData += aCount;
-        myLeft -= aCount;
-    }
-
-    const uint8_t* myData;
-    size_t myLeft;
 };
 
 bool locReadType(TfmReader& aReader, VelkTypeFilterManager::Type*& aType)
@@ -252,8 +235,8 @@ bool locReadType(TfmReader& aReader, VelkTypeFilterManager::Type*& aType)
 
 void locPutU32(std::vector<uint8_t>& anOut, uint32_t aValue)
 {
-    for (int i = 0; i < 4; i++)
-        anOut.push_back(uint8_t(aValue >> (8 * i)));
+    anOut.resize(anOut.size() + 4);
+    QC_PutLE32(&anOut[anOut.size() - 4], aValue);
 }
 
 // Cut where the reader would refuse it.
@@ -271,7 +254,7 @@ bool VelkTypeFilterManager::LoadFrom(const uint8_t* aData, size_t aSize)
     uint32_t locNumTypes = 0;
     if (aSize == 0)
         return true;
-    if (!locReader.ReadU32(locNumTypes))
+    if (!locReader.ReadLE32(&locNumTypes))
         return false;
     // Each record takes at least 12 bytes or fails, so a false count ends here soon.
     for (uint32_t i = 0; i < locNumTypes; i++)

@@ -14,9 +14,9 @@
 #include "modeleditor/qre_commands.h"
 #include "modeleditor/templateedit.h"
 #include "platform/os/os_file.h"
+#include "platform/os/os_showtext.h"
 #include "platform/ui/ui_app.h"
 #include "platform/ui/ui_prompt.h"
-#include "qcommon/qc_showtext.h"
 #include "qrender/qr_error.h"
 #include "qrender/qr_light.h"
 #include "qrender/qr_mesh.h"
@@ -384,7 +384,7 @@ bool CLeftView::OpenQRE(const char* aPath, const char* aTitle)
     if (!locLoaded || (QR_Error::ourCode && !locEmpty))
         locBox(LoadFailureText().c_str());
     else if (locEmpty)
-        locBox((QC_ShowText(aPath) + " holds no model").c_str());
+        locBox((OS_ShowText(aPath) + " holds no model").c_str());
     if (locEmpty && !locAside.empty())
     {
         if (LoadBack(locAside, locModified))

@@ -4,11 +4,11 @@
 #include "ostrane/resource.h"
 #include "ostrane/win32_wrap.h"
 
+#include "platform/os/os_showtext.h"
 #include "platform/os/os_system.h"
 #include "platform/ui/ui_app.h"
 #include "platform/ui/ui_prompt_script.h"
 #include "platform/ui/ui_qt.h"
-#include "qcommon/qc_showtext.h"
 #include "qfile/qf_file.h"
 #include "qfile/qf_sdf.h"
 #include "qfile/qf_sdfedit.h"
@@ -766,7 +766,7 @@ TEST_F(OstraneTest, NamesNoArchiveMayHoldAreNotAdded)
         OstraneAddPath(locName);
         // Shown as messages show foreign text: a backslash doubled.
         EXPECT_EQ(myPrompts.GetBoxes(),
-                  std::vector<std::string>{std::string("Error adding file|") + QC_ShowText(locName)});
+                  std::vector<std::string>{std::string("Error adding file|") + OS_ShowText(locName)});
     }
     EXPECT_TRUE(Entries().empty());
     EXPECT_FALSE(Enabled(IDC_SAVE_SDF));

@@ -608,35 +608,6 @@ IN_Result IN_SetProperty(IN_Device* aDevice, IN_Property aProperty, int anOffset
     return IN_ERR_INVALID;
 }
 
-IN_Result IN_GetProperty(IN_Device* aDevice, IN_Property aProperty, int anOffset, int* aValue)
-{
-    if (!aDevice || !aValue)
-        return IN_ERR_INVALID;
-    if (!aDevice->myHardware)
-        return IN_ERR_UNPLUGGED;
-    switch (aProperty)
-    {
-        case IN_PROP_BUFFER_SIZE:
-            *aValue = aDevice->myBufferSize;
-            return IN_OK;
-        case IN_PROP_CALIBRATION_MODE:
-            if (!locIsJoystick(aDevice))
-                return IN_ERR_NOT_FOUND;
-            *aValue = aDevice->myCalibration;
-            return IN_OK;
-        case IN_PROP_DEAD_ZONE:
-        case IN_PROP_SATURATION:
-        {
-            const int locAxis = locAxisOfOffset(anOffset);
-            if (!locIsJoystick(aDevice) || locAxis < 0 || !aDevice->myHardware->myDesc.myAxes[locAxis].myPresentFlag)
-                return IN_ERR_NOT_FOUND;
-            *aValue = aProperty == IN_PROP_DEAD_ZONE ? aDevice->myDeadZone[locAxis] : aDevice->mySaturation[locAxis];
-            return IN_OK;
-        }
-    }
-    return IN_ERR_INVALID;
-}
-
 IN_Result IN_GetRange(IN_Device* aDevice, int anOffset, int* aMin, int* aMax)
 {
     if (!aDevice || !aMin || !aMax)

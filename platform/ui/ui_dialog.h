@@ -272,7 +272,6 @@ bool UI_TreeSetFillProc(UI_Dialog* aDialog, int anId, UI_TreeFillProc aProc, voi
 bool UI_TreeSetChildrenLater(UI_Dialog* aDialog, int anId, UI_TreeItem anItem);
 // The images items show, by index.
 bool UI_TreeSetImageList(UI_Dialog* aDialog, int anId, const std::vector<UI_Image>& anImages);
-bool UI_TreeSetImage(UI_Dialog* aDialog, int anId, UI_TreeItem anItem, int anImage);
 int UI_TreeGetImage(UI_Dialog* aDialog, int anId, UI_TreeItem anItem);
 // A user's click on an item's check box (toggles it) and on its label (selects it).
 bool UI_TreeClickCheck(UI_Dialog* aDialog, int anId, UI_TreeItem anItem);

@@ -256,7 +256,6 @@ bool UI_FrameSaveModified(UI_Frame* aFrame);
 std::vector<std::string> UI_FrameGetRecentFiles(UI_Frame* aFrame);
 
 // The status bar: pane 0 is the message pane.
-bool UI_FrameSetStatusText(UI_Frame* aFrame, int aPane, const char* aText);
 std::string UI_FrameGetStatusText(UI_Frame* aFrame, int aPane);
 
 // A row of controls under the toolbar, built from a control table; its

@@ -1037,15 +1037,6 @@ std::vector<std::string> UI_FrameGetRecentFiles(UI_Frame* aFrame)
     return aFrame ? aFrame->myRecentFiles : std::vector<std::string>();
 }
 
-bool UI_FrameSetStatusText(UI_Frame* aFrame, int aPane, const char* aText)
-{
-    if (!aFrame || aPane < 0 || aPane > int(aFrame->myIndicators.size()))
-        return false;
-    QLabel* locLabel = aPane == 0 ? aFrame->myMessagePane : aFrame->myIndicators[aPane - 1].second;
-    locLabel->setText(QString::fromUtf8(aText ? aText : ""));
-    return true;
-}
-
 std::string UI_FrameGetStatusText(UI_Frame* aFrame, int aPane)
 {
     if (!aFrame || aPane < 0 || aPane > int(aFrame->myIndicators.size()))

@@ -861,14 +861,6 @@ bool UI_TreeSetImageList(UI_Dialog* aDialog, int anId, const std::vector<UI_Imag
     return true;
 }
 
-bool UI_TreeSetImage(UI_Dialog* aDialog, int anId, UI_TreeItem anItem, int anImage)
-{
-    return locChangeItem(aDialog, anId, anItem, [&](UI_TreeNode* aNode) {
-        aNode->myImage = anImage;
-        return true;
-    });
-}
-
 int UI_TreeGetImage(UI_Dialog* aDialog, int anId, UI_TreeItem anItem)
 {
     UI_TreeNode* locItem = locNode(locFindTree(aDialog, anId, false), anItem);

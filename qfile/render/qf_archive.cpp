@@ -1,6 +1,5 @@
 // Directory-block archives of the renderer build: the registry, opening, and
 // lookups and listings that check every size, offset and name they read.
-#include <ctype.h>
 #include <stdlib.h>
 #include <string.h>
 #include <strings.h>
@@ -8,6 +7,7 @@
 #include <vector>
 
 #include "qcommon/qc_bytereader.h"
+#include "qcommon/qc_string.h"
 #include "qfile/render/qf_file.h"
 
 namespace
@@ -115,7 +115,7 @@ bool locOpenLevel(QF_ArchiveEntry* anEntry, const char* aPath, size_t aKeep, std
                 break;
         }
         else
-            c = (char)toupper((unsigned char)c);
+            c = QC_ToUpper(c);
     }
     if (locSeparators > locMaxSeparators || aComponents.size() < aKeep)
     {

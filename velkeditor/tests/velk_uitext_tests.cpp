@@ -33,6 +33,8 @@ TEST(VelkUIText, LogLinesKeepUtf8PathsAndShowLatin1Names)
     EXPECT_EQ(VelkText_LineToUI("'\xe9t\xe9' in 'caf\xc3\xa9.velk'"), "'\xc3\xa9t\xc3\xa9' in 'caf\xc3\x83\xc2\xa9.velk'");
     // A sequence cut at the end is no UTF-8.
     EXPECT_EQ(VelkText_LineToUI("x\xc3"), "x\xc3\x83");
+    // So is a surrogate's code written as UTF-8.
+    EXPECT_EQ(VelkText_LineToUI("\xed\xa0\x80"), "\xc3\xad\xc2\xa0\xc2\x80");
     EXPECT_EQ(VelkText_LineToUI(nullptr), "");
 }
 
@@ -55,6 +57,8 @@ TEST(VelkUIText, TextVelkCannotHoldIsRefusedAndNamed)
         {"\xc0\x80", "The byte 0xC0 is"},
         {"\xe2\x82", "The byte 0xE2 is"},
         {"\xf5\x80\x80\x80", "The byte 0xF5 is"},
+        {"\xe0\x80\x80", "The byte 0xE0 is"},
+        {"\xed\xa0\x80", "The byte 0xED is"},
     };
     for (const auto& [locBad, locStart] : locCases)
     {
