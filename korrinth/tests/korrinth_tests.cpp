@@ -155,8 +155,14 @@ TEST_F(KorrinthTest, OpenShowsTheSortedTreeTitleAndLock)
 TEST_F(KorrinthTest, SaveWritesVelkAndTezAndLogsTheConversion)
 {
     ASSERT_TRUE(Start("level.velk"));
+    // A second name of the file keeps the old content, and the window says so once.
+    fs::create_hard_link(myDir / "level.velk", myDir / "twin.velk");
     UI_FrameSetModified(myFrame, true);
     ASSERT_TRUE(UI_FrameDoCommand(myFrame, UI_ID_FILE_SAVE));
+    ASSERT_TRUE(UI_FrameDoCommand(myFrame, UI_ID_FILE_SAVE));
+    EXPECT_EQ(myPrompts.GetBoxes(),
+              std::vector<std::string>{"Saved|'level.velk' had 1 other name; it keeps the old content"});
+    myPrompts.Clear();
     EXPECT_FALSE(UI_FrameIsModified(myFrame));
     EXPECT_TRUE(fs::exists(myDir / "level.tez"));
     EXPECT_NE(ReadFile(myDir / "level.velk").find("Unit tank"), std::string::npos);

@@ -9,7 +9,8 @@ class QR_SharedGenericParticleData;
 // Writes "%s.pe" (or the name as typed when it ends in ".pe") create-always: a temporary
 // file renamed over the old one at Close. False when the record cannot be read back (see
 // EmitterFile_Format), the file does not open, or the write-back fails; the old file stays.
-bool WriteEmitterFile(const char* anEmitterName, const EmitterRecord& aRecord);
+// anError gets the system's reason (errno) of a file that failed, 0 when the record did.
+bool WriteEmitterFile(const char* anEmitterName, const EmitterRecord& aRecord, int* anError = nullptr);
 
 // Reads the file of anEmitterName into aRecord; with aDefinition, also gives it the record's
 // values, a surface instance with the texture and its frames (one whole-texture frame when

@@ -870,9 +870,14 @@ bool CParticleEdDlg::SaveEmitter()
         myFrameHeight = QR_ParticleScanner::ToInt(myHeightText.c_str());
     }
     // An empty name would write a file called ".pe".
-    if (myFileText.empty() || !BuildRecord(e) || !WriteEmitterFile(myFileText.c_str(), e))
+    int locError = 0;
+    if (myFileText.empty() || !BuildRecord(e) || !WriteEmitterFile(myFileText.c_str(), e, &locError))
     {
-        UI_MessageBox(PRANVEL_CAPTION, SAVE_FAILED, OS_MB_OK);
+        if (locError)
+            UI_TellFileFailure(PRANVEL_CAPTION, SAVE_FAILED, EmitterFile_Name(myFileText.c_str()).c_str(),
+                               strerror(locError));
+        else
+            UI_MessageBox(PRANVEL_CAPTION, SAVE_FAILED, OS_MB_OK);
         return false;
     }
     myEmitterName = myFileText;

@@ -824,6 +824,25 @@ TEST_F(OstraneTest, AFailedSaveSaysWhichFileAndWhy)
     myPrompts.AnswerBox(OS_ID_OK);
     Click(IDC_SAVE_SDF);
     EXPECT_EQ(myPrompts.GetBoxes().back(), std::string("Failed to create SDF!|Error: 15 (pack.SDF: ") + strerror(EISDIR) + ")");
+    // A write that fails (a file larger than the system lets it be, as a full disk).
+    fs::remove(myWork / "pack.SDF");
+    locWriteFile(myWork / "b.txt", std::string(8192, 'b'));
+    Drop(myWork / "b.txt");
+    struct rlimit locOld;
+    getrlimit(RLIMIT_FSIZE, &locOld);
+    struct rlimit locSmall = locOld;
+    locSmall.rlim_cur = 100;
+    signal(SIGXFSZ, SIG_IGN);
+    setrlimit(RLIMIT_FSIZE, &locSmall);
+    myPrompts.Clear();
+    myPrompts.AnswerFile((myWork / "pack").string());
+    Click(IDC_SAVE_SDF);
+    setrlimit(RLIMIT_FSIZE, &locOld);
+    signal(SIGXFSZ, SIG_DFL);
+    EXPECT_EQ(myPrompts.GetBoxes().back(), std::string("Failed to create SDF!|Error: 15 (pack.SDF: ") + strerror(EFBIG) + ")");
+    EXPECT_FALSE(fs::exists(myWork / "pack.SDF"));
+    Select(1);
+    Click(IDC_REMOVE_FILES);
 
     // An emptied list.
     Select(0);
