@@ -337,6 +337,21 @@ TEST_F(KorrinthTest, OpenAndMergeSayTheErrorThatStoppedTheCompile)
                                                              (myDir / "k1.velk").string() + ": " + locMerged});
     EXPECT_EQ(locShown(), "ERROR: " + locMerged);
     EXPECT_FALSE(UI_FrameIsModified(myFrame));
+    // Types that do not compile, or a file that is no type file, are said the same way.
+    WriteFile(myDir / "bad.fruit", "CLASS Crate\r\n{\r\nNoSuchType size 3\r\n}\r\n");
+    for (const char* locName : {"bad.fruit", "k1.velk"})
+    {
+        myPrompts.Clear();
+        myPrompts.AnswerFile((myDir / locName).string());
+        EXPECT_TRUE(UI_FrameDoCommand(myFrame, ID_TYPE_INCLUDE));
+        ASSERT_EQ(myPrompts.GetBoxes().size(), 1u);
+        EXPECT_EQ(myPrompts.GetBoxes()[0].rfind("Korrinth|Failed to include types.\n" + (myDir / locName).string() +
+                                                    (locName[0] == 'b' ? ": (bad.fruit, line 3) Undefined type 'NoSuchType'"
+                                                                       : ": the name does not end in .fruit"),
+                                                0),
+                  0u)
+            << myPrompts.GetBoxes()[0];
+    }
 }
 
 // A name the save refuses is said, with why; closing with "Save changes?" adds
