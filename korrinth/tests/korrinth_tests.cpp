@@ -352,6 +352,12 @@ TEST_F(KorrinthTest, OpenAndMergeSayTheErrorThatStoppedTheCompile)
                   0u)
             << myPrompts.GetBoxes()[0];
     }
+    // A file that is not there: the system's reason.
+    myPrompts.Clear();
+    EXPECT_FALSE(UI_FrameOpenDocument(myFrame, (myDir / "gone.velk").c_str()));
+    EXPECT_EQ(myPrompts.GetBoxes(),
+              std::vector<std::string>{"Korrinth|Failed to open file.\n" + (myDir / "gone.velk").string() +
+                                       ": ParseTool::Open(): Failed to open 'gone.velk': " + strerror(ENOENT)});
 }
 
 // A name the save refuses is said, with why; closing with "Save changes?" adds
