@@ -184,11 +184,13 @@ bool AppFacade::Priv_CheckPath(const char* aPath, const char* anExtension, QC_St
 
 bool AppFacade::Priv_TellFailure(const char* aWhat, const char* aPath, const std::string& aReason)
 {
+    if (!aPath)
+        return false;
     // The reason, when the caller has none, is what stopped the operation.
     std::string locReason = aReason.empty() ? myConsole->GetFirstError() : aReason;
     if (locReason.empty())
         locReason = "the console says why";
-    // Also on the terminal a program started from one was given, which a box without a display writes to already.
+    // Also on the terminal of a program started from one (a box without a display writes there already).
     if (!UI_IsHeadless())
         std::fprintf(stderr, "%s: %s\n%s: %s\n", locCaption, aWhat, QC_ShowText(aPath).c_str(), locReason.c_str());
     UI_TellFileFailure(locCaption, aWhat, aPath, locReason);
@@ -309,7 +311,7 @@ bool AppFacade::SaveFile(const char* aPath)
     QC_String locRelative;
     std::string locReason;
     if (!Priv_CheckPath(aPath, ".velk", locRelative, &locReason))
-        return aPath && Priv_TellFailure("Failed to save file.", aPath, locReason);
+        return Priv_TellFailure("Failed to save file.", aPath, locReason);
     if (!HasInstances())
     {
         UI_MessageBox(locCaption, "You may not save an empty namespace!", OS_MB_OK | OS_MB_ICONWARNING);
@@ -384,7 +386,7 @@ bool AppFacade::AddViewer(const char* aPath)
     QC_String locRelative;
     std::string locReason;
     if (!Priv_CheckPath(aPath, ".velk", locRelative, &locReason))
-        return aPath && Priv_TellFailure("Failed to open file.", aPath, locReason);
+        return Priv_TellFailure("Failed to open file.", aPath, locReason);
     myConsole->BeginOperation();
     VelkViewer* locViewer = VelkViewer::Create(locRelative);
     if (!locViewer)

@@ -134,7 +134,8 @@ private:
                         std::string* aReason) const;
     // Every failed open, merge, include, save and conversion is said by this
     // box: what failed, the file and aReason; without one, the first error the
-    // operation logged (the one that stopped it). False, for the caller.
+    // operation logged (the one that stopped it). False, for the caller (and
+    // nothing said for a null path).
     bool Priv_TellFailure(const char* aWhat, const char* aPath, const std::string& aReason = std::string());
     // The console lines and the box of a conversion that failed after the .velk was saved.
     void Priv_TellFailedConversion(const char* aVelkPath);
