@@ -33,17 +33,32 @@ bool WriteEmitterFile(const char* anEmitterName, const EmitterRecord& aRecord, i
     return locWritten;
 }
 
-bool ReadEmitterFile(const char* anEmitterName, EmitterRecord& aRecord, QR_SharedGenericParticleData* aDefinition)
+bool ReadEmitterFile(const char* anEmitterName, EmitterRecord& aRecord, QR_SharedGenericParticleData* aDefinition,
+                     std::string* aReason)
 {
+    std::string locUnused;
+    std::string& locReason = aReason ? *aReason : locUnused;
     std::string locName = EmitterFile_Name(anEmitterName);
     QF_File locFile;
+    errno = 0;
     if (!locFile.Open(locName.c_str(), QF_READ))
+    {
+        locReason = errno ? strerror(errno) : "it cannot be read";
         return false;
+    }
     bool locParsed = EmitterFile_Parse(locFile, aRecord);
     locFile.Close();
     if (!locParsed)
+    {
+        locReason = "its text is not an emitter's";
         return false;
-    return !aDefinition || ApplyEmitterRecord(aRecord, aDefinition);
+    }
+    if (aDefinition && !ApplyEmitterRecord(aRecord, aDefinition))
+    {
+        locReason = "its surface '" + aRecord.mySurface + "' with the texture '" + aRecord.myTexture + "' cannot be made";
+        return false;
+    }
+    return true;
 }
 
 bool ApplyEmitterRecord(const EmitterRecord& aRecord, QR_SharedGenericParticleData* aDefinition)

@@ -4,6 +4,8 @@
 
 #include "modeleditor/emitterfile.h"
 
+#include <string>
+
 class QR_SharedGenericParticleData;
 
 // Writes "%s.pe" (or the name as typed when it ends in ".pe") create-always: a temporary
@@ -15,8 +17,9 @@ bool WriteEmitterFile(const char* anEmitterName, const EmitterRecord& aRecord, i
 // Reads the file of anEmitterName into aRecord; with aDefinition, also gives it the record's
 // values, a surface instance with the texture and its frames (one whole-texture frame when
 // the strip is off). False when the file does not open or parse or the surface cannot be
-// instanced; aDefinition is then left as it was.
-bool ReadEmitterFile(const char* anEmitterName, EmitterRecord& aRecord, QR_SharedGenericParticleData* aDefinition);
+// instanced (aReason says which); aDefinition is then left as it was.
+bool ReadEmitterFile(const char* anEmitterName, EmitterRecord& aRecord, QR_SharedGenericParticleData* aDefinition,
+                     std::string* aReason = nullptr);
 
 // Gives aDefinition the record's values and a new surface instance (the old one released).
 bool ApplyEmitterRecord(const EmitterRecord& aRecord, QR_SharedGenericParticleData* aDefinition);
