@@ -35,9 +35,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* aData, size_t aSize)
         ParseStateText(locText, locSize, &locCodes, &locNames, &locWrong);
         if (locCodes.Count() != locNames.Count())
             abort();
-        for (int i = 0; i < locCodes.Count(); i++)
-            if (locCodes[i].GetLength() < 4)
-                abort();
         break;
     }
     default:

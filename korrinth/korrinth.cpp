@@ -99,8 +99,8 @@ const UI_Accelerator ourAccelerators[] = {
 const UI_ToolButton ourButtons[] = {
     {UI_ID_FILE_NEW, 0, "New"},     {UI_ID_FILE_OPEN, 1, "Open"},   {UI_ID_FILE_SAVE, 2, "Save"},
     {0, -1, nullptr},               {ID_EDIT_CUT, 3, "Cut"},        {ID_EDIT_COPY, 4, "Copy"},
-    {ID_EDIT_PASTE, 5, "Paste"},    {0, -1, nullptr},               {UI_ID_FILE_PRINT, 6, "Print"},
-    {UI_ID_APP_ABOUT, 7, "About"},
+    {ID_EDIT_PASTE, 5, "Paste"},    {0, -1, nullptr},               {UI_ID_FILE_PRINT, 7, "Print"},
+    {UI_ID_APP_ABOUT, 6, "About"},
 };
 
 const UI_Indicator ourIndicators[] = {
@@ -150,26 +150,16 @@ intptr_t locBarProc(UI_Dialog*, const UI_Message&)
     return 0;
 }
 
-// Toolbar pictures, 16x15: a plain glyph per button.
+// The toolbar's own picture after the common ones: Print.
+const char* const ourPrintArt[15] = {
+    "................", "....kkkkkkkk....", "....kwwwwwwk....", "....kwkkkkwk....", "....kwwwwwwk....",
+    "..kkkkkkkkkkkk..", ".kggggggggggggk.", ".kggggggggggggk.", ".kgggggggggyygk.", ".kggggggggggggk.",
+    ".kkkkkkkkkkkkkk.", ".kgkwwwwwwwwkgk.", "..kkwkkkkkkwkk..", "....kwwwwwwk....", "....kkkkkkkk...."};
+
 std::vector<UI_Image> locToolImages()
 {
-    const uint32_t locColours[8] = {0xFFFFFFFF, 0xFFE0C040, 0xFF4060C0, 0xFFC04040,
-                                    0xFF40A040, 0xFF8080C0, 0xFF606060, 0xFF2080E0};
-    std::vector<UI_Image> locImages;
-    for (int i = 0; i < 8; i++)
-    {
-        UI_Image locImage;
-        locImage.myWidth = 16;
-        locImage.myHeight = 15;
-        locImage.myPixels.assign(16 * 15, 0);
-        for (int y = 2; y < 13; y++)
-            for (int x = 3; x < 13; x++)
-            {
-                bool locEdge = y == 2 || y == 12 || x == 3 || x == 12;
-                locImage.myPixels[y * 16 + x] = locEdge ? 0xFF000000 : locColours[i];
-            }
-        locImages.push_back(locImage);
-    }
+    std::vector<UI_Image> locImages = UI_StandardToolImages();
+    locImages.push_back(UI_ToolImageFromArt(ourPrintArt));
     return locImages;
 }
 

@@ -23,6 +23,7 @@
 #include <QWidget>
 
 #include <cstdio>
+#include <utility>
 
 namespace
 {
@@ -184,6 +185,17 @@ void locShootBoxes(UI_Frame* aFrame, AppFacade* aFacade)
     if (!UI_GalleryShootBox("korrinth-refused-name", [&]() { aFacade->SaveFile("gallery.txt"); }))
         ourMissing++;
 }
+
+// The file dialogs and the print preview, cancelled.
+void locShootQtDialogs(UI_Frame* aFrame)
+{
+    const std::pair<const char*, int> locShots[] = {{"korrinth-save-as", UI_ID_FILE_SAVE_AS},
+                                                    {"korrinth-merge", ID_FILE_MERGE},
+                                                    {"korrinth-print-preview", UI_ID_FILE_PRINT_PREVIEW}};
+    for (const auto& [locName, locId] : locShots)
+        if (!UI_GalleryShootQtDialog(locName, [&]() { UI_FrameDoCommand(aFrame, locId); }))
+            ourMissing++;
+}
 } // namespace
 
 int Korrinth_Gallery(UI_Frame* aFrame)
@@ -201,5 +213,6 @@ int Korrinth_Gallery(UI_Frame* aFrame)
     locShootFilterDialogs(locFacade);
     locShootEditors(aFrame, locFacade);
     locShootBoxes(aFrame, locFacade);
+    locShootQtDialogs(aFrame);
     return ourMissing == 0 ? 0 : 1;
 }

@@ -232,11 +232,12 @@ void ParseSettingsText(const char* aText, size_t aSize, PranvelSettings* aSettin
         else if (!strncasecmp(k, "objectColor", 11))
         {
             // The index is the decimal number after the prefix, 0 to 7.
-            const char* locIndex = k + 11;
-            if (locIndex[0] < '0' || locIndex[0] > '7' || locIndex[1] != 0)
+            char* locEnd;
+            long locIndex = strtol(k + 11, &locEnd, 10);
+            if (locEnd == k + 11 || locIndex < 0 || locIndex > 7)
                 continue;
-            s.myObjectColors[locIndex[0] - '0'] = locInteger(locValue);
-            locFound = SETTINGS_OBJECTCOLOR0 + (locIndex[0] - '0');
+            s.myObjectColors[locIndex] = locInteger(locValue);
+            locFound = SETTINGS_OBJECTCOLOR0 + int(locIndex);
         }
         else if (!strcasecmp(k, "cacheRendering"))
             s.myCacheRendering = locSwitch(locValue), locFound = SETTINGS_CACHERENDERING;
@@ -340,14 +341,8 @@ void ParseStateText(const char* aText, size_t aSize, QC_GrowingArray<QC_String>*
         if (locBlank == std::string::npos)
             continue;
         std::string locCode = locLine.substr(0, locBlank);
-        if (locBlank != 4)
-        {
-            if (aWrongLines)
-                aWrongLines->push_back(locLineNumber);
-            // Codes are read as four bytes: a short one is padded so that stays inside the text.
-            if (locCode.size() < 4)
-                locCode.resize(4, ' ');
-        }
+        if (locBlank != 4 && aWrongLines)
+            aWrongLines->push_back(locLineNumber);
         aCodes->Add(QC_String(locCode.c_str()));
         aNames->Add(QC_String(locLine.c_str() + locBlank + 1));
     }

@@ -26,6 +26,12 @@ public:
                      int32_t aSourceY, int32_t aSourceWidth, int32_t aSourceHeight);
     static void DrawUnscaled(QR_Bitmap* aBitmap, int32_t anX, int32_t aY, int32_t aSourceX, int32_t aSourceY,
                              int32_t aSourceWidth, int32_t aSourceHeight);
+    // The same with the position first.
+    static void DrawUnscaled(int32_t anX, int32_t aY, QR_Bitmap* aBitmap, int32_t aSourceX, int32_t aSourceY,
+                             int32_t aSourceWidth, int32_t aSourceHeight)
+    {
+        DrawUnscaled(aBitmap, anX, aY, aSourceX, aSourceY, aSourceWidth, aSourceHeight);
+    }
     // The renderer's force-flush square, drawn at the top-left at each frame's start.
     static void DrawForceFlushSurface(QR_SurfaceInstance* anInstance);
 

@@ -7,6 +7,7 @@
 // [SECTION] Stage instructions
 // [SECTION] Template files
 // [SECTION] Compile and release
+#include <algorithm>
 #include <charconv>
 #include <ctype.h>
 #include <stdarg.h>
@@ -738,15 +739,23 @@ static bool locReadPassStates(QR_TemplateReader& aReader, QR_TemplatePass& t)
         return false;
     if (strcasecmp(v, "OFF") != 0 && strcasecmp(v, "ALWAYS") != 0)
     {
-        char w[3][locTokenLimit + 1];
-        uint32_t locRef;
-        if (!locSplit(v, w, 3, &n) || n != 2 || !locParseUInt(w[1], 255, &locRef))
+        // The function's name, then a number; text after the number is ignored, and the
+        // number is clamped to the 0..255 the device compares with.
+        char locName[locTokenLimit + 1];
+        size_t locLength = strcspn(v, " \t");
+        if (locLength > locTokenLimit)
             return false;
-        int f = locFindName(w[0], locCompareNames, 8);
+        memcpy(locName, v, locLength);
+        locName[locLength] = 0;
+        char* locEnd;
+        long locRef = strtol(v + locLength, &locEnd, 10);
+        if (locEnd == v + locLength)
+            return false;
+        int f = locFindName(locName, locCompareNames, 8);
         if (f <= 0) // unknown, or NEVER
             return false;
         t.myAlphaFunc = (uint32_t)f + 1;
-        t.myAlphaRef = locRef;
+        t.myAlphaRef = (uint32_t)std::clamp(locRef, 0L, 255L);
     }
 
     if (!aReader.Line(locLine, 256) || !(v = locAfterKey(locLine, "ZWRITE")))
@@ -769,7 +778,7 @@ static bool locReadPassStates(QR_TemplateReader& aReader, QR_TemplatePass& t)
 }
 
 // The remap lines: texture slots first, each with a default texture, then coordinate
-// entries; a bump map needs the unit after it.
+// entries.
 static bool locReadRemap(QR_TemplateReader& aReader, QR_SurfacePass* aPass)
 {
     char locLine[300];
@@ -802,9 +811,7 @@ static bool locReadRemap(QR_TemplateReader& aReader, QR_SurfacePass* aPass)
             locCoordinatesFlag = true;
     }
     aPass->myNumRemapLines = locNumRemap;
-    return aPass->myNumRemapEntries == 0 ||
-           aReader.myDefaultTypes[aPass->myTextureIndexRemapList[aPass->myNumRemapEntries - 1]] !=
-               QR_SURFACETEXTURETYPE_BUMPMAP;
+    return true;
 }
 
 static bool locNoTexture()

@@ -213,7 +213,9 @@ QS2_Sound::~QS2_Sound()
 bool QS2_Sound::Play(bool aLoopingFlag, float aFadeInSeconds)
 {
     QS2_Engine* engine = QS2_Engine::GetGlobal();
-    if (IsPlaying() || !engine)
+    if (IsPlaying())
+        return true;
+    if (!engine)
         return false;
     myLoopingFlag = aLoopingFlag;
     myStartDistance = locDistance(*engine, *this);

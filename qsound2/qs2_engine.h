@@ -111,8 +111,8 @@ private:
 class QS2_Sound
 {
 public:
-    // False when nothing started: already playing, the template at its channel
-    // maximum, or no channel could be opened.
+    // True when the sound plays (already playing: nothing changes); false when
+    // nothing plays: the template at its channel maximum, or no channel opened.
     bool Play(bool aLoopingFlag, float aFadeInSeconds);
     void Stop();
     // Negative seconds fade out; 0 ends the fade at once.

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <dwarf.h>
 #include <elfutils/libdw.h>
 #include <fcntl.h>
 #include <gelf.h>
@@ -28,6 +29,28 @@ void locPutU32(std::vector<uint8_t>* aBytes, uint32_t aValue)
 {
     aBytes->resize(aBytes->size() + 4);
     QC_PutLE32(aBytes->data() + aBytes->size() - 4, aValue);
+}
+
+// A source name as a path from the root: a relative one (a build that names its
+// sources from the build folder, as a compiler cache does) taken from the unit's
+// compile folder, its "." and ".." steps folded.
+std::string locSourcePath(const char* aSource, const char* aCompileFolder)
+{
+    std::string locPath = aSource[0] == '/' || !aCompileFolder ? aSource : std::string(aCompileFolder) + "/" + aSource;
+    std::vector<std::string> locParts;
+    for (size_t locStart = 0, locEnd = 0; locEnd != std::string::npos; locStart = locEnd + 1)
+    {
+        locEnd = locPath.find('/', locStart);
+        const std::string locPart = locPath.substr(locStart, locEnd - locStart);
+        if (locPart == ".." && !locParts.empty() && locParts.back() != "..")
+            locParts.pop_back();
+        else if (!locPart.empty() && locPart != ".")
+            locParts.push_back(locPart);
+    }
+    std::string locResult = locPath[0] == '/' ? "" : ".";
+    for (const std::string& locPart : locParts)
+        locResult += "/" + locPart;
+    return locResult.empty() ? "/" : locPath[0] == '/' ? locResult : locResult.substr(2);
 }
 
 bool locInRanges(const std::vector<AddressRange>& aRanges, uint64_t anAddress)
@@ -116,6 +139,8 @@ bool LT_ReadLineRows(const char* aPath, std::vector<LT_LineRow>* aRows, std::str
         size_t locNumLines = 0;
         if (dwarf_getsrclines(&locUnitDie, &locLines, &locNumLines) != 0)
             continue;
+        Dwarf_Attribute locFolderAttribute;
+        const char* locCompileFolder = dwarf_formstring(dwarf_attr(&locUnitDie, DW_AT_comp_dir, &locFolderAttribute));
         bool locSequenceStart = true;
         bool locKeepSequence = false;
         for (size_t i = 0; i < locNumLines; i++)
@@ -145,7 +170,7 @@ bool LT_ReadLineRows(const char* aPath, std::vector<LT_LineRow>* aRows, std::str
                 dwarf_lineno(locLine, &locLineNumber);
                 const char* locSource = dwarf_linesrc(locLine, nullptr, nullptr);
                 locRow.myLine = locLineNumber > 0 ? static_cast<uint32_t>(locLineNumber) : 0;
-                locRow.myFile = locSource ? locSource : "";
+                locRow.myFile = locSource && locSource[0] ? locSourcePath(locSource, locCompileFolder) : "";
                 if (locRow.myFile.empty())
                     locRow.myFile = "?";
             }

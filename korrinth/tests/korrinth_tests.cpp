@@ -18,6 +18,7 @@
 #include <QComboBox>
 #include <QStandardItemModel>
 #include <QImage>
+#include <QToolBar>
 #include <QWidget>
 
 #include <algorithm>
@@ -905,6 +906,49 @@ TEST_F(KorrinthTest, ViewerTypeViewAndAboutCommands)
     });
     ASSERT_TRUE(UI_FrameDoCommand(myFrame, UI_ID_APP_ABOUT));
     EXPECT_EQ(locAbout, "About Korrinth");
+}
+
+// The toolbar draws the common commands as Pranvel's does, and Print as a
+// picture too, never a plain filled square.
+TEST_F(KorrinthTest, ToolbarShowsPicturesOfItsCommands)
+{
+    ASSERT_TRUE(Start("level.velk"));
+    QToolBar* locBar = UI_GetFrameWidget(myFrame)->findChild<QToolBar*>();
+    ASSERT_NE(locBar, nullptr);
+    const std::vector<UI_Image> locCommon = UI_StandardToolImages();
+    const std::pair<const char*, int> locExpected[] = {
+        {"New", UI_TOOLIMAGE_NEW},     {"Open", UI_TOOLIMAGE_OPEN},
+        {"Save", UI_TOOLIMAGE_SAVE},   {"Cut", UI_TOOLIMAGE_CUT},
+        {"Copy", UI_TOOLIMAGE_COPY},   {"Paste", UI_TOOLIMAGE_PASTE},
+        {"About", UI_TOOLIMAGE_ABOUT}, {"Print", -1}};
+    for (const auto& [locTip, locIndex] : locExpected)
+    {
+        QAction* locAction = nullptr;
+        for (QAction* a : locBar->actions())
+            if (a->toolTip() == locTip)
+                locAction = a;
+        ASSERT_NE(locAction, nullptr) << locTip;
+        QImage locShown =
+            locAction->icon().pixmap(QSize(16, 15)).toImage().convertToFormat(QImage::Format_ARGB32);
+        ASSERT_EQ(locShown.size(), QSize(16, 15)) << locTip;
+        if (locIndex >= 0)
+        {
+            const QImage locCommonImage(reinterpret_cast<const uchar*>(locCommon[locIndex].myPixels.data()),
+                                        16, 15, QImage::Format_ARGB32);
+            EXPECT_EQ(locShown, locCommonImage) << locTip;
+        }
+        // A picture leaves clear pixels inside the box of its drawn ones.
+        QRect locBox;
+        for (int y = 0; y < 15; y++)
+            for (int x = 0; x < 16; x++)
+                if (qAlpha(locShown.pixel(x, y)))
+                    locBox |= QRect(x, y, 1, 1);
+        bool locClearInside = false;
+        for (int y = locBox.top(); y <= locBox.bottom(); y++)
+            for (int x = locBox.left(); x <= locBox.right(); x++)
+                locClearInside |= qAlpha(locShown.pixel(x, y)) == 0;
+        EXPECT_TRUE(locClearInside) << locTip;
+    }
 }
 
 TEST_F(KorrinthTest, PasteOverAScriptClassReleasesTheEditorsMembers)

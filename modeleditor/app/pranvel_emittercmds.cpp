@@ -30,7 +30,8 @@ void PranvelEmitterCommands::OnAddParticleEmitter(intptr_t aPartData, intptr_t a
     QRenderEditor* locScene = QRenderEditor::ourInstance;
     const QR_TemplatePart* locPart = locScene ? locScene->GetPart((uint16_t)(aPartData >> 16)) : nullptr;
     uint32_t locState = (uint32_t)(aStateData >> 16);
-    // The state's entry in the state file's codes (four bytes compared); none hands on "".
+    // The state's entry in the state file's codes (four bytes compared, a shorter code as if
+    // ended by NULs); none hands on "".
     QC_String locEntry;
     if (locPart && locState < locPart->myNumStates)
     {
@@ -39,7 +40,7 @@ void PranvelEmitterCommands::OnAddParticleEmitter(intptr_t aPartData, intptr_t a
         // The render view's list, which the scene holds too.
         QC_GrowingArray<QC_String>* locCodes = myView ? myView->GetStateCodes() : locScene->myStateCodes;
         for (int i = 0; locCodes && i < locCodes->Count(); i++)
-            if ((*locCodes)[i].GetLength() >= 4 && memcmp((*locCodes)[i].GetBuffer(), locCode, 4) == 0)
+            if (strncmp((*locCodes)[i].GetBuffer(), locCode, 4) == 0)
             {
                 locEntry = (*locCodes)[i];
                 break;

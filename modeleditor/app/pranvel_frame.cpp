@@ -108,59 +108,16 @@ const UI_Indicator ourIndicators[] = {
     {UI_ID_INDICATOR_SCRL, "SCRL"},
 };
 
-// The toolbar's 16 x 15 pictures: '.' clear, then k black, w white, y yellow,
-// b blue, g grey, r red.
-const char* const ourToolArt[8][15] = {
-    {"...kkkkkkk......", "...kwwwwwkk.....", "...kwwwwwkwk....", "...kwwwwwkkkk...", "...kwwwwwwwwk...",
-     "...kwwwwwwwwk...", "...kwwwwwwwwk...", "...kwwwwwwwwk...", "...kwwwwwwwwk...", "...kwwwwwwwwk...",
-     "...kwwwwwwwwk...", "...kwwwwwwwwk...", "...kkkkkkkkkk...", "................", "................"},
-    {"................", "..........kkk...", ".........k...k.k", "..............kk", ".kkk.........kkk",
-     "kyyykkkkkkk.....", "kyyyyyyyyyk.....", "kyyykkkkkkkkk...", "kyykgggggggggk..", "kykgggggggggk...",
-     "kkgggggggggk....", "kkkkkkkkkkk.....", "................", "................", "................"},
-    {"kkkkkkkkkkkkkk..", "kbkwwwwwwwwkbk..", "kbkwwwwwwwwkbk..", "kbkwwwwwwwwkbk..", "kbkwwwwwwwwkbk..",
-     "kbbkkkkkkkkbbk..", "kbbbbbbbbbbbbk..", "kbbkkkkkkkkbbk..", "kbbkkkkkgggkbk..", "kbbkkkkkgggkbk..",
-     "kbbkkkkkgggkbk..", ".kkkkkkkkkkkkk..", "................", "................", "................"},
-    {"....k.....k.....", "....k.....k.....", "....k.....k.....", "....kk...kk.....", ".....k...k......",
-     ".....kk.kk......", "......kkk.......", ".......k........", "......bbb.......", "....bbb.bbb.....",
-     "...b..b.b..b....", "...b..b.b..b....", "...b..b.b..b....", "....bb...bb.....", "................"},
-    {"kkkkkk..........", "kwwwwkk.........", "kwkkwkwk........", "kwwwwkkkkkk.....", "kwkkkkwwwwkk....",
-     "kwwwwkwkkwkwk...", "kwkkkkwwwwkkkk..", "kwwwwkwkkkkkwk..", "kkkkkkwwwwwwwk..", "......wkkkkkwk..",
-     "......kwwwwwwk..", "......kkkkkkkk..", "................", "................", "................"},
-    {"....kkkk........", ".kkkgwwgkkk.....", "kyyykkkkyyyk....", "kyykkkkkkkyk....", "kyykwwwwwwkk....",
-     "kyykwkkkkwkwk...", "kyykwwwwwwkkkk..", "kyykwkkkkkwwwk..", "kyykwwwwwwwwwk..", "kyykwkkkkkkkwk..",
-     "kyykwwwwwwwwwk..", "kkkkkkkkkkkkkk..", "................", "................", "................"},
-    {"......bbbb......", "....bbbbbbbb....", "...bbbbwwbbbb...", "..bbbbbwwbbbbb..", "..bbbbbbbbbbbb..",
-     ".bbbbbwwwbbbbbb.", ".bbbbbbwwbbbbbb.", ".bbbbbbwwbbbbbb.", ".bbbbbbwwbbbbbb.", "..bbbbbwwbbbbb..",
-     "..bbbbwwwwbbbb..", "...bbbbbbbbbb...", "....bbbbbbbb....", "......bbbb......", "................"},
-    {"................", ".....kkkkk......", "...kkrrrrrkk.r..", "..krr.....rrkr..", "..kr.......rrr..",
-     ".kr.......rrrr..", ".kr.............", ".kr.............", ".kr.............", "..kr.......kr...",
-     "..krr.....rrk...", "...kkrrrrrkk....", ".....kkkkk......", "................", "................"},
-};
+// The toolbar's own picture after the common ones: Reload.
+const char* const ourReloadArt[15] = {
+    "................", ".....kkkkk......", "...kkrrrrrkk.r..", "..krr.....rrkr..", "..kr.......rrr..",
+    ".kr.......rrrr..", ".kr.............", ".kr.............", ".kr.............", "..kr.......kr...",
+    "..krr.....rrk...", "...kkrrrrrkk....", ".....kkkkk......", "................", "................"};
 
 std::vector<UI_Image> locToolImages()
 {
-    std::vector<UI_Image> locImages;
-    for (const auto& locArt : ourToolArt)
-    {
-        UI_Image locImage;
-        locImage.myWidth = 16;
-        locImage.myHeight = 15;
-        for (const char* locRow : locArt)
-            for (int x = 0; x < 16; x++)
-            {
-                switch (locRow[x])
-                {
-                case 'k': locImage.myPixels.push_back(0xFF000000); break;
-                case 'w': locImage.myPixels.push_back(0xFFFFFFFF); break;
-                case 'y': locImage.myPixels.push_back(0xFFFFFF00); break;
-                case 'b': locImage.myPixels.push_back(0xFF0000C0); break;
-                case 'g': locImage.myPixels.push_back(0xFF808080); break;
-                case 'r': locImage.myPixels.push_back(0xFFC00000); break;
-                default: locImage.myPixels.push_back(0x00000000); break;
-                }
-            }
-        locImages.push_back(locImage);
-    }
+    std::vector<UI_Image> locImages = UI_StandardToolImages();
+    locImages.push_back(UI_ToolImageFromArt(ourReloadArt));
     return locImages;
 }
 

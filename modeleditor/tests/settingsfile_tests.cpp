@@ -113,7 +113,8 @@ TEST(SettingsFile, ValuesFollowTheConversionRules)
         EXPECT_EQ(Parse(std::string("bgColor ") + locValue).myBgColor, 0xFFu) << locValue;
     EXPECT_EQ(Parse("bgColor junk").myBgColor, 0u);
     // Object colours 0 to 7 only.
-    PranvelSettings locColors = Parse("objectColor8 1\nobjectColor-1 2\nobjectColor 3\nOBJECTCOLOR7 0x123\nobjectColor0 4");
+    PranvelSettings locColors = Parse("objectColor8 1\nobjectColor-1 2\nobjectColor0 4\nobjectColor 3\n"
+                                      "OBJECTCOLOR7 0x123\nobjectColoX7 5\nobjectColor09 6");
     EXPECT_EQ(locColors.myObjectColors[7], 0x123u);
     EXPECT_EQ(locColors.myObjectColors[0], 4u);
     EXPECT_EQ(locColors.myFoundKeys,
@@ -131,7 +132,9 @@ TEST(SettingsFile, ValuesFollowTheConversionRules)
     EXPECT_STREQ(Parse("workDir t:/my data/").myWorkDir, "t:/my data/");
     // Ignored keys change nothing; neither do keys past the known ones.
     EXPECT_EQ(Parse("fogActive 0\nmouseInvert 1").myFoundKeys, 0u);
-    EXPECT_EQ(Parse("objectColor12 5\nobjectColor07 5").myFoundKeys, 0u);
+    EXPECT_EQ(Parse("objectColor12 5").myFoundKeys, 0u);
+    // The index is the number after the prefix, leading zeros and all.
+    EXPECT_EQ(Parse("objectColor07 5").myObjectColors[7], 5u);
     PranvelSettings locLod = Parse("lod5Distance 1\nlod0Distance 1");
     EXPECT_EQ(locLod.myFoundKeys, 0u);
     EXPECT_FLOAT_EQ(locLod.myLodDistances[3], 400.0f);
@@ -241,13 +244,13 @@ TEST_F(FilesTest, StateFileCodesAndNames)
     ASSERT_TRUE(ReadStateFile(Path("states.txt").c_str(), &locCodes, &locNames, &locWrong));
     ASSERT_EQ(locCodes.Count(), 6);
     ASSERT_EQ(locNames.Count(), 6);
-    EXPECT_STREQ(locCodes[5], "ABC ");
+    EXPECT_STREQ(locCodes[5], "ABC");
     EXPECT_STREQ(locCodes[0], "STND");
     EXPECT_STREQ(locNames[0], "Standing");
     EXPECT_STREQ(locNames[1], "Walking slowly");
-    // Too long: reported and kept; too short: reported and padded to four.
+    // Too long or too short: reported and kept as written, so "AB" names the state AB and NULs.
     EXPECT_STREQ(locCodes[2], "RUN5X");
-    EXPECT_STREQ(locCodes[3], "AB  ");
+    EXPECT_STREQ(locCodes[3], "AB");
     EXPECT_STREQ(locNames[3], "Short");
     EXPECT_STREQ(locNames[4], "  spaced");
     EXPECT_EQ(locWrong, (std::vector<int>{5, 6, 9}));

@@ -58,9 +58,15 @@ QWidget* UI_CreateFurtherControl(UI_Dialog* aDialog, const UI_ControlTemplate& a
 // Notifies UI_EN_KILLFOCUS when the edit loses the focus.
 void UI_WatchEditFocus(UI_Dialog* aDialog, int anId, QWidget* anEdit);
 void UI_SendDialogCommand(UI_Dialog* aDialog, int anId, int aNotifyCode);
-// Gallery mode: the next message box is shown, with or without a display, and
-// handed to the shooter once drawn; it then answers its default button.
-void UI_SetMessageBoxShooter(std::function<void(QWidget* aBox)> aShooter);
+// Gallery mode: the next of the layer's own Qt dialogs (message box, file
+// dialog, print preview) is shown, with or without a display, and handed to
+// the shooter once drawn; a box then answers its default button, the others
+// are cancelled.
+void UI_SetDialogShooter(std::function<void(QWidget* aDialog)> aShooter);
+// The waiting shooter, taken (null when none waits); UI_ShootDialog shows
+// the dialog, hands it over and closes it.
+std::function<void(QWidget* aDialog)> UI_TakeDialogShooter();
+void UI_ShootDialog(QWidget* aDialog, const std::function<void(QWidget* aDialog)>& aShooter);
 UI_Control* UI_FindControl(UI_Dialog* aDialog, int anId);
 // The key-state bits (UI_MK_*) of a mouse message from Qt's buttons and modifiers.
 unsigned UI_KeyStateOf(Qt::MouseButtons aButtons, Qt::KeyboardModifiers aModifiers);

@@ -75,6 +75,24 @@ struct UI_ToolButton
     const char* myToolTip;
 };
 
+// A 16x15 toolbar picture from 15 rows of 16 letters: '.' clear, k black,
+// w white, y yellow, b blue, g grey, r red.
+UI_Image UI_ToolImageFromArt(const char* const aRows[15]);
+// The pictures of the commands every document program has; a program appends
+// its own after them.
+enum UI_StandardToolImage
+{
+    UI_TOOLIMAGE_NEW = 0,
+    UI_TOOLIMAGE_OPEN,
+    UI_TOOLIMAGE_SAVE,
+    UI_TOOLIMAGE_CUT,
+    UI_TOOLIMAGE_COPY,
+    UI_TOOLIMAGE_PASTE,
+    UI_TOOLIMAGE_ABOUT,
+    UI_NUM_STANDARD_TOOLIMAGES
+};
+std::vector<UI_Image> UI_StandardToolImages();
+
 // A status-bar pane after the message pane: shows its text while the update
 // pass finds its id enabled.
 struct UI_Indicator

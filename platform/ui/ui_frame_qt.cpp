@@ -1347,11 +1347,19 @@ bool UI_FramePrint(UI_Frame* aFrame, const char* aPdfPath)
 
 bool UI_FramePrintPreview(UI_Frame* aFrame)
 {
-    if (!aFrame || !locCanAsk("Print Preview"))
+    const std::function<void(QWidget*)> locShooter = UI_TakeDialogShooter();
+    if (!aFrame || (!locShooter && !locCanAsk("Print Preview")))
         return false;
     QPrintPreviewDialog locDialog(&locPrinter(), aFrame->myWindow);
     QObject::connect(&locDialog, &QPrintPreviewDialog::paintRequested,
                      [aFrame](QPrinter* aPrinter) { locPaint(aFrame, aPrinter); });
+    // Qt opens it at the height of its toolbar; a page needs the main window's room.
+    locDialog.resize(locDialog.sizeHint().expandedTo(aFrame->myWindow->size()));
+    if (locShooter)
+    {
+        UI_ShootDialog(&locDialog, locShooter);
+        return false;
+    }
     return locDialog.exec() == QDialog::Accepted;
 }
 

@@ -60,5 +60,8 @@ bool UI_GalleryShootModal(const char* aName, const std::function<void()>& anOpen
 // and buttons measured as a dialog's), answered with its default button.
 // False, with a line on standard error, when no box came.
 bool UI_GalleryShootBox(const char* aName, const std::function<void()>& anOpener);
+// The same for the next file dialog or print preview: Qt lays those out, so
+// the picture alone is written; the dialog is cancelled.
+bool UI_GalleryShootQtDialog(const char* aName, const std::function<void()>& anOpener);
 // Names shot so far in this process, in order.
 const std::vector<std::string>& UI_GalleryShots();

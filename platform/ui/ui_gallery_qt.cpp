@@ -419,15 +419,17 @@ bool UI_GalleryShootModal(const char* aName, const std::function<void()>& anOpen
     return false;
 }
 
-bool UI_GalleryShootBox(const char* aName, const std::function<void()>& anOpener)
+namespace
+{
+// A message box's labels and buttons are measured as a dialog's controls are.
+bool locShootQtDialog(const char* aName, const std::function<void()>& anOpener, bool aMeasureFlag)
 {
     const size_t locBefore = UI_GalleryShots().size();
     const std::string locName = aName;
-    UI_SetMessageBoxShooter([locName](QWidget* aBox) {
-        // The box's labels and buttons, measured as a dialog's statics and buttons are.
+    UI_SetDialogShooter([locName, aMeasureFlag](QWidget* aBox) {
         const std::string locImage = locName + ".png";
         std::vector<UI_LayoutControl> locControls;
-        for (QWidget* locWidget : aBox->findChildren<QWidget*>())
+        for (QWidget* locWidget : aMeasureFlag ? aBox->findChildren<QWidget*>() : QList<QWidget*>())
         {
             const bool locButton = qobject_cast<QAbstractButton*>(locWidget) != nullptr;
             if ((!locButton && !qobject_cast<QLabel*>(locWidget)) || !locWidget->isVisibleTo(aBox))
@@ -452,11 +454,22 @@ bool UI_GalleryShootBox(const char* aName, const std::function<void()>& anOpener
     UI_PromptService* locOld = UI_SetPromptService(nullptr);
     anOpener();
     UI_SetPromptService(locOld);
-    UI_SetMessageBoxShooter(nullptr);
+    UI_SetDialogShooter(nullptr);
     if (UI_GalleryShots().size() != locBefore)
         return true;
     fprintf(stderr, "gallery: %s did not open\n", aName);
     return false;
+}
+} // namespace
+
+bool UI_GalleryShootBox(const char* aName, const std::function<void()>& anOpener)
+{
+    return locShootQtDialog(aName, anOpener, true);
+}
+
+bool UI_GalleryShootQtDialog(const char* aName, const std::function<void()>& anOpener)
+{
+    return locShootQtDialog(aName, anOpener, false);
 }
 
 const std::vector<std::string>& UI_GalleryShots()

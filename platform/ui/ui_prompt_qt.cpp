@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QColorDialog>
 #include <QGridLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QDir>
 #include <QFileDialog>
@@ -16,6 +17,7 @@
 #include <QScreen>
 #include <QSpacerItem>
 #include <QTextBoundaryFinder>
+#include <QTreeView>
 
 #include <algorithm>
 #include <cstdio>
@@ -50,7 +52,7 @@ struct WaitCursorLift
 };
 
 bool ourForceInteractive = false;
-std::function<void(QWidget*)> ourBoxShooter;
+std::function<void(QWidget*)> ourDialogShooter;
 
 bool locCanShow()
 {
@@ -128,10 +130,27 @@ QString locBreakLongWords(const QString& aText, const QFontMetrics& aMetrics)
     return locResult;
 }
 
+// Qt sizes its file dialog for a short list, which cuts the size and date
+// columns ("474...tes"): those columns fit their texts, the name takes the
+// rest, and the dialog opens wide enough for a name beside them.
+void locShowColumns(QFileDialog* aDialog)
+{
+    if (QTreeView* locView = aDialog->findChild<QTreeView*>(QStringLiteral("treeView")))
+    {
+        QHeaderView* locHeader = locView->header();
+        locHeader->setStretchLastSection(false);
+        locHeader->setSectionResizeMode(0, QHeaderView::Stretch);
+        for (int i = 1; i < locHeader->count(); i++)
+            locHeader->setSectionResizeMode(i, QHeaderView::ResizeToContents);
+    }
+    const QFontMetrics locMetrics = aDialog->fontMetrics();
+    const QSize locRoom(locMetrics.averageCharWidth() * 100, locMetrics.lineSpacing() * 28);
+    aDialog->resize(aDialog->sizeHint().expandedTo(locRoom));
+}
+
 int UI_QtPromptService::MessageBox(const char* aCaption, const char* aText, int aFlags)
 {
-    const std::function<void(QWidget*)> locShooter = std::move(ourBoxShooter);
-    ourBoxShooter = nullptr;
+    const std::function<void(QWidget*)> locShooter = UI_TakeDialogShooter();
     if (!locCanShow() && !locShooter)
     {
         std::fprintf(stderr, "[%s] %s\n", aCaption, aText);
@@ -189,10 +208,7 @@ int UI_QtPromptService::MessageBox(const char* aCaption, const char* aText, int 
     locWidenForCaption(&locBox);
     if (locShooter)
     {
-        locBox.show();
-        QCoreApplication::processEvents();
-        locShooter(&locBox);
-        locBox.close();
+        UI_ShootDialog(&locBox, locShooter);
         std::fprintf(stderr, "[%s] %s\n", aCaption, aText);
         return OS_DefaultMessageBoxResult(aFlags);
     }
@@ -211,7 +227,8 @@ int UI_QtPromptService::MessageBox(const char* aCaption, const char* aText, int 
 
 bool UI_QtPromptService::FileDialog(const UI_FileDialogRequest& aRequest, UI_FileDialogResult* aResult)
 {
-    if (!locCanShow())
+    const std::function<void(QWidget*)> locShooter = UI_TakeDialogShooter();
+    if (!locCanShow() && !locShooter)
     {
         // Q_UI_FILE=<path>: the file picked in every file dialog (the programs' tests drive a
         // real process so, as Q_UI_COMMANDS picks its menu commands).
@@ -274,6 +291,12 @@ bool UI_QtPromptService::FileDialog(const UI_FileDialogRequest& aRequest, UI_Fil
                                                                           : QFileDialog::AnyFile);
     if (!aRequest.myInitialName.empty())
         locDialog.selectFile(QString::fromUtf8(aRequest.myInitialName.c_str()));
+    locShowColumns(&locDialog);
+    if (locShooter)
+    {
+        UI_ShootDialog(&locDialog, locShooter);
+        return false;
+    }
 
     // The dialog may move the current directory; the caller's stays.
     char locCwd[4096];
@@ -362,9 +385,24 @@ bool UI_QtPromptService::ChooseFolder(const char* aTitle, const char* aStatus, s
 }
 } // namespace
 
-void UI_SetMessageBoxShooter(std::function<void(QWidget* aBox)> aShooter)
+void UI_SetDialogShooter(std::function<void(QWidget* aDialog)> aShooter)
 {
-    ourBoxShooter = std::move(aShooter);
+    ourDialogShooter = std::move(aShooter);
+}
+
+std::function<void(QWidget* aDialog)> UI_TakeDialogShooter()
+{
+    std::function<void(QWidget*)> locShooter = std::move(ourDialogShooter);
+    ourDialogShooter = nullptr;
+    return locShooter;
+}
+
+void UI_ShootDialog(QWidget* aDialog, const std::function<void(QWidget* aDialog)>& aShooter)
+{
+    aDialog->show();
+    QCoreApplication::processEvents();
+    aShooter(aDialog);
+    aDialog->close();
 }
 
 void UI_SetDefaultPromptsInteractive(bool anInteractiveFlag)

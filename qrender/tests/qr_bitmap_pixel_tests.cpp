@@ -102,6 +102,9 @@ TEST_F(BitmapPixel, PaddedImageShowsOnlyItsOwnTexels)
     EXPECT_EQ(At(f, 0, 0), locImagePixel(40, 10) & 0xFFFFFF);
     EXPECT_EQ(At(f, 7, 3), locImagePixel(47, 13) & 0xFFFFFF);
     EXPECT_EQ(At(f, 8, 0), BACKGROUND);
+    // The entry with the position first draws the same.
+    EXPECT_EQ(Frame([&] { QR_Bitmap::DrawUnscaled(0, 0, b, 40, 10, 8, 4); }),
+              Frame([&] { QR_Bitmap::DrawUnscaled(b, 0, 0, 40, 10, 8, 4); }));
     EXPECT_TRUE(locNear(At(f, 100, 0), locImagePixel(50, 30), 6));
     EXPECT_TRUE(locNear(At(f, 139, 39), locImagePixel(69, 49), 6));
     EXPECT_EQ(At(f, 140, 0), BACKGROUND);

@@ -290,10 +290,10 @@ TEST_F(SurfaceTest, BrokenTemplatesAreRefusedWithTheirCode)
         {"wrong unit", h + Pass("0\n", "MUL_CLAMP TEMP0.RGBA TEXTURE1.RGBA VERTEX0.RGBA\n")},
         {"unit without remap", Header("TEXTURE $stone\nTEXTURE $detail\n") + Pass("0\n", "MOV_CLAMP TEMP0.RGBA TEXTURE1.RGBA\n")},
         {"bump read directly", Header("BUMPMAP $bump\nTEXTURE $stone\n") + Pass("0\n1\n", "MOV_CLAMP TEMP0.RGBA TEXTURE0.RGBA\n")},
-        {"bump on the last unit", Header("TEXTURE $stone\nBUMPMAP $bump\n") + Pass("0\n1\n", locOk)},
         {"alpha only after a bump", Header("BUMPMAP $bump\nTEXTURE $stone\n") + Pass("0\n1\n", "MOV_CLAMP TEMP0.A TEXTURE1.A\n")},
         {"cube map", Header("CUBEMAP $stone\n") + Pass("0\n", locOk)},
         {"alpha test NEVER", h + Pass("0\n", locOk, "OFF", "NEVER 3")},
+        {"alpha test without a reference", h + Pass("0\n", locOk, "OFF", "GREATER x")},
         {"blend name", h + Pass("0\n", locOk, "ONE SOMETHING")},
         {"two passes", h + "NUM_PASSES 2\r\n"},
         {"no configuration", "VERSION 1\r\nNUM_DEFAULT_TEXTURES 0\r\nNUM_CONFIGS 0\r\n"},
@@ -349,6 +349,32 @@ TEST_F(SurfaceTest, BrokenTemplatesAreRefusedWithTheirCode)
     EXPECT_EQ(QR_Surface::Acquire((myDir + "missing.sur").c_str()), nullptr);
     EXPECT_EQ(QR_Error::ourCode, (uint32_t)QR_ERROR_IMAGE_FORMAT);
     EXPECT_EQ(std::string(QR_Error::ourText), myDir + "missing.sur");
+}
+
+TEST_F(SurfaceTest, LenientValuesAreReadAndKeptWithinTheDevice)
+{
+    ASSERT_TRUE(Start());
+    const std::string locOk = "MUL_CLAMP TEMP0.RGBA TEXTURE0.RGBA VERTEX0.RGBA\n";
+    struct Case
+    {
+        const char* myWhat;
+        std::string myText;
+        uint32_t myAlphaRef;
+    } locCases[] = {
+        {"reference above 255", Header(locStone) + Pass("0\n", locOk, "OFF", "GREATER 300"), 255},
+        {"text after the reference", Header(locStone) + Pass("0\n", locOk, "OFF", "GREATER 128 extra"), 128},
+        {"reference below 0", Header(locStone) + Pass("0\n", locOk, "OFF", "LESS -4"), 0},
+        {"no test", Header(locStone) + Pass("0\n", locOk, "OFF", "ALWAYS"), 0},
+        {"no test with a reference", Header(locStone) + Pass("0\n", locOk, "OFF", "ALWAYS 128"), 0},
+        {"bump map on the last unit", Header("TEXTURE $stone\nBUMPMAP $bump\n") + Pass("0\n1\n", locOk), 0},
+    };
+    for (const Case& c : locCases)
+    {
+        QR_Surface* s = Compile(c.myText);
+        ASSERT_NE(s, nullptr) << c.myWhat << ": " << QR_Error::ourCode;
+        EXPECT_EQ(s->myDefaultInstance.myAlphaRef, c.myAlphaRef) << c.myWhat;
+        QR_Surface::Release(s);
+    }
 }
 
 TEST_F(SurfaceTest, PixelShaderTexts)

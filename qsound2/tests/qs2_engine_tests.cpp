@@ -230,7 +230,7 @@ TEST_F(EngineTest, PlayAtTheChannelMaximumNeitherPlaysNorCounts)
     QS2_Sound* first = Sound(made);
     QS2_Sound* second = Sound(made);
     EXPECT_TRUE(first->Play(false, 0.0f));
-    EXPECT_FALSE(first->Play(false, 0.0f));   // already playing
+    EXPECT_TRUE(first->Play(false, 0.0f)); // already playing: it plays on
     EXPECT_FALSE(second->Play(false, 0.0f));
     EXPECT_FALSE(second->IsPlaying());
     EXPECT_EQ(made->myCurrentNumActiveChannels, 1);

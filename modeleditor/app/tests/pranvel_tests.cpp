@@ -668,7 +668,7 @@ TEST_F(PranvelTest, SettingsAreReadAtStartAndSavedAtExit)
     EXPECT_FLOAT_EQ(ourRecording->mySettings.myDirLightColor[0], 128.0f / 255.0f);
     EXPECT_TRUE(ourRecording->myLight);
     ASSERT_EQ(View()->GetStateCodes()->Count(), 3);
-    EXPECT_STREQ((*View()->GetStateCodes())[2], "AB  ");
+    EXPECT_STREQ((*View()->GetStateCodes())[2], "AB");
     EXPECT_EQ(ourRecording->myCodes, View()->GetStateCodes());
 
     ourRecording->mySettings.myBgColor = 0x123456;

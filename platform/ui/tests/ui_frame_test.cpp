@@ -9,6 +9,7 @@
 // [SECTION] Focus, commands from the environment and printing
 #include "platform/ui/ui_app.h"
 #include "platform/ui/ui_dialog.h"
+#include "platform/ui/ui_dialog_local.h"
 #include "platform/ui/ui_frame.h"
 #include "platform/ui/ui_prompt_script.h"
 #include "platform/ui/ui_qt.h"
@@ -19,6 +20,7 @@
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHeaderView>
 #include <QImage>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -1269,6 +1271,45 @@ TEST_F(FrameTest, CommandsVariableSendsCommandsOnceTheLoopRuns)
     QApplication::processEvents();
     // A disabled command is not sent, as from the menu.
     EXPECT_EQ(myProgram.myCommands, (std::vector<int>{ID_VIEW_GRID}));
+}
+
+// Qt's own dialogs open at a size showing what they hold: the preview a page
+// (not its toolbar alone), the file dialog its size, type and date uncut.
+TEST_F(FrameTest, PreviewAndFileDialogOpenShowingTheirContents)
+{
+    QSize locPreview;
+    UI_SetDialogShooter([&](QWidget* aDialog) { locPreview = aDialog->size(); });
+    EXPECT_FALSE(UI_FramePrintPreview(myFrame));
+    EXPECT_GE(locPreview.height(), 400);
+    EXPECT_GE(locPreview.width(), 500);
+
+    File("a file with a long name and a size.txt");
+    std::vector<std::pair<int, int>> locColumns; // shown and needed width
+    UI_SetDialogShooter(
+        [&](QWidget* aDialog)
+        {
+            QTreeView* locView = aDialog->findChild<QTreeView*>(QStringLiteral("treeView"));
+            if (!locView)
+                return;
+            QElapsedTimer locTimer;
+            locTimer.start();
+            while (locView->model()->rowCount(locView->rootIndex()) == 0 && locTimer.elapsed() < 5000)
+                QApplication::processEvents(QEventLoop::AllEvents, 50);
+            QApplication::processEvents();
+            const QAbstractItemView* locItems = locView;
+            for (int i = 1; i < locView->header()->count(); i++)
+                locColumns.push_back({locView->header()->sectionSize(i), locItems->sizeHintForColumn(i)});
+        });
+    UI_SetPromptService(nullptr); // Qt's own file dialog
+    UI_FileDialogRequest locRequest;
+    locRequest.myKind = UI_FILEDIALOG_OPEN;
+    locRequest.myInitialDirectory = myFiles.path().toStdString();
+    UI_FileDialogResult locResult;
+    EXPECT_FALSE(UI_FileDialog(locRequest, &locResult));
+    UI_SetPromptService(&myPrompts);
+    ASSERT_EQ(locColumns.size(), 3u);
+    for (const auto& [locShown, locNeeded] : locColumns)
+        EXPECT_GE(locShown, locNeeded);
 }
 
 TEST_F(FrameTest, PrintWritesTheViewToAPage)
