@@ -141,6 +141,7 @@ int RunVelk(const std::vector<std::string>& aFiles, bool aTez)
 {
     ErrorPrinter locErrors;
     VelkLog::GetPublisher().Subscribe(VELK_LOG_KEY_ERROR, &locErrors);
+    VelkLog::GetPublisher().Subscribe(VELK_LOG_KEY_NOTICE, &locErrors);
     // Each run is a child of its own: the debug output starts afresh in it.
     LogTaker locLogTaker;
     if (ourLogFlag && !aFiles.empty())

@@ -207,18 +207,8 @@ public:
         if (!locFacade)
             return false;
         locFacade->ResetDirectory();
-        if (locFacade->OpenFile(aPath))
-            return true;
-        // The file open before stays as it was; the reason is the compile's first error.
-        std::string locText = "Failed to compile " + OS_ShowText(aPath);
-        const std::string locError = locFacade->GetConsole()->GetFirstError();
-        if (!locError.empty())
-            locText += "\n" + locError;
-        // Also on the terminal, which a box without a display writes to already.
-        if (!UI_IsHeadless())
-            std::fprintf(stderr, "%s: %s\n", locProgram, locText.c_str());
-        UI_MessageBox(locProgram, locText.c_str(), OS_MB_OK | OS_MB_ICONERROR);
-        return false;
+        // A failed open says why itself; the file open before stays as it was.
+        return locFacade->OpenFile(aPath);
     }
 
     std::string GetDefaultExtension() override { return "velk"; }

@@ -423,12 +423,8 @@ bool QRBWriter::Write(const QR_TemplateObject* aTemplate, const char* aFileName)
     // Only a complete file replaces the old one.
     OS_SaveFile locSave;
     if (!aFileName)
-        return locFail("cannot write ", aFileName);
+        return locFail("no file name", "");
     if (!locSave.Begin(aFileName) || !locSave.Write(locBytes.data(), locBytes.size()) || !locSave.Commit())
-    {
-        locFail("cannot write ", aFileName);
-        AppendErrorDetail("(%s)", strerror(locSave.GetError()));
-        return false;
-    }
+        return locFail(strerror(locSave.GetError()), "");
     return true;
 }

@@ -25,8 +25,9 @@ public:
     QRBWriter() = default;
     QRBWriter(ShaderNameFunc aShaderName, void* aContext) : myShaderName(aShaderName), myContext(aContext) {}
 
-    // False with EditorError 13 (the detail names the file, or the record that
-    // cannot be stored); the file on disk is then as it was.
+    // False with EditorError 13 (the detail gives the system's reason the file
+    // was not written, or names the record that cannot be stored); the file on
+    // disk is then as it was.
     bool Write(const QR_TemplateObject* aTemplate, const char* aFileName);
     // The same into memory.
     bool WriteToMemory(const QR_TemplateObject* aTemplate, std::vector<uint8_t>& aBytesOut);

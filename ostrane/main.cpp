@@ -282,10 +282,8 @@ bool OstraneLoadSdf(const char* aPath)
     if (!locArchive)
     {
         // The opener's reason on a line of its own after the words users know.
-        const char* locReason = QF_SDFErrorText[0] ? QF_SDFErrorText : "cannot be read";
-        OstraneMessageBox(
-            "ERROR",
-            locFormat("Failed to load SDF\n%s: %s", OS_ShowText(locPath).c_str(), locReason).c_str());
+        UI_TellFileFailure("ERROR", "Failed to load SDF", locPath.c_str(),
+                           QF_SDFErrorText[0] ? QF_SDFErrorText : "cannot be read");
         return false;
     }
     int locListed = locListArchiveFiles(locArchive, "");
@@ -622,7 +620,8 @@ static void locExtract()
     std::string locName = ourSdfName;
     if (!QF_SDF::OpenByName(locName.c_str(), 1))
     {
-        OstraneMessageBox("ERROR", "Failed to access the SDF file.");
+        UI_TellFileFailure("ERROR", "Failed to access the SDF file.", locName.c_str(),
+                           QF_SDFErrorText[0] ? QF_SDFErrorText : "cannot be read");
         return;
     }
     UI_SetCursor(UI_CURSOR_WAIT);

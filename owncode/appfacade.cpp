@@ -9,6 +9,7 @@
 #include "owncode/validatestring.h"
 #include "platform/os/os_file.h"
 #include "platform/os/os_showtext.h"
+#include "platform/ui/ui_app.h"
 #include "platform/ui/ui_prompt.h"
 #include "qcommon/qc_debug.h"
 #include "qdrawgdi/qdgdi.h"
@@ -20,6 +21,7 @@
 #include "velkeditor/velk_editorfactory.h"
 #include "velkeditor/velk_typeconstraint.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
@@ -147,6 +149,7 @@ bool AppFacade::Init(const Panes& aPanes, QC_String& aMessage, VelkEditorFactory
     myConsole = new Console(aPanes.myConsoleBar);
     VelkLog::GetPublisher().Subscribe(VELK_LOG_KEY_LOG, myConsole);
     VelkLog::GetPublisher().Subscribe(VELK_LOG_KEY_ERROR, myConsole);
+    VelkLog::GetPublisher().Subscribe(VELK_LOG_KEY_NOTICE, myConsole);
 
     aMessage = "AppFacade::Init(): Success";
     QC_Debug::Printf("%s\n", aMessage.GetBuffer());
@@ -165,11 +168,33 @@ bool AppFacade::ResetDirectory() const
     return OS_SetCurrentDirectory(myBaseDirectory);
 }
 
-bool AppFacade::Priv_CheckPath(const char* aPath, const char* anExtension, QC_String& aRelativePath) const
+bool AppFacade::Priv_CheckPath(const char* aPath, const char* anExtension, QC_String& aRelativePath,
+                               std::string* aReason) const
 {
-    if (!aPath || !ValidateString(aPath, aRelativePath))
+    if (!aPath)
         return false;
-    return locHasExtension(aRelativePath, anExtension);
+    if (!ValidateString(aPath, aRelativePath))
+        *aReason = "it lies outside the base directory '" + OS_ShowText(myBaseDirectory.GetBuffer()) + "'";
+    else if (!locHasExtension(aRelativePath, anExtension))
+        *aReason = std::string("the name does not end in ") + anExtension;
+    else
+        return true;
+    return false;
+}
+
+bool AppFacade::Priv_TellFailure(const char* aWhat, const char* aPath, const std::string& aReason)
+{
+    if (!aPath)
+        return false;
+    // The reason, when the caller has none, is what stopped the operation.
+    std::string locReason = aReason.empty() ? myConsole->GetFirstError() : aReason;
+    if (locReason.empty())
+        locReason = "the console says why";
+    // Also on the terminal of a program started from one (a box without a display writes there already).
+    if (!UI_IsHeadless())
+        std::fprintf(stderr, "%s: %s\n%s: %s\n", locCaption, aWhat, OS_ShowText(aPath).c_str(), locReason.c_str());
+    UI_TellFileFailure(locCaption, aWhat, aPath, locReason);
+    return false;
 }
 
 void AppFacade::Priv_Lock(const char* aRelativePath)
@@ -201,19 +226,20 @@ bool AppFacade::OpenFile(const char* aPath)
     // The path is checked and the file compiled before the open file goes: a
     // refused or failed open keeps the open file, its lock and its tree.
     QC_String locRelative;
-    if (!Priv_CheckPath(aPath, ".velk", locRelative))
-        return false;
+    std::string locReason;
+    if (!Priv_CheckPath(aPath, ".velk", locRelative, &locReason))
+        return Priv_TellFailure("Failed to open file.", aPath, locReason);
     VelkNameSpace locNameSpace;
     VelkTypeManager locTypeManager;
     myConsole->Clear();
     if (!Priv_CompileAside(locRelative, locNameSpace, locTypeManager))
-        return false;
+        return Priv_TellFailure("Failed to open file.", aPath);
     myLocker.Unlock();
     Priv_ClearOpenFile();
     const bool locResult = Priv_Adopt(locNameSpace, locTypeManager);
     Priv_Lock(locRelative);
     Priv_RebuildTree();
-    return locResult;
+    return locResult || Priv_TellFailure("Failed to open file.", aPath);
 }
 
 bool AppFacade::MergeFile(const char* aPath)
@@ -222,12 +248,14 @@ bool AppFacade::MergeFile(const char* aPath)
         return false;
     VelkNameSpace locNameSpace;
     VelkTypeManager locTypeManager;
+    // The console keeps the lines before, but shows this merge's first error.
+    myConsole->BeginOperation();
     bool locResult = Priv_CompileAside(aPath, locNameSpace, locTypeManager) && Priv_Adopt(locNameSpace, locTypeManager);
     Priv_RebuildTree();
     // Merged roots may replace what the editor shows.
     if (myEditor)
         myEditor->OnTreeRefreshed();
-    return locResult;
+    return locResult || Priv_TellFailure("Failed to merge file.", aPath);
 }
 
 bool AppFacade::Priv_CompileAside(const char* aPath, VelkNameSpace& aNameSpace, VelkTypeManager& aTypeManager)
@@ -265,8 +293,9 @@ bool AppFacade::Priv_Adopt(VelkNameSpace& aNameSpace, VelkTypeManager& aTypeMana
 bool AppFacade::IncludeTypes(const char* aPath)
 {
     QC_String locRelative;
-    if (!Priv_CheckPath(aPath, ".fruit", locRelative))
-        return false;
+    std::string locReason;
+    if (!Priv_CheckPath(aPath, ".fruit", locRelative, &locReason))
+        return Priv_TellFailure("Failed to include types.", aPath, locReason);
     myConsole->Clear();
     bool locResult = myTypeManager.Compile(locRelative);
     if (locResult)
@@ -274,19 +303,15 @@ bool AppFacade::IncludeTypes(const char* aPath)
     Priv_RebuildTree();
     if (myEditor)
         myEditor->OnTreeRefreshed();
-    return locResult;
+    return locResult || Priv_TellFailure("Failed to include types.", aPath);
 }
 
 bool AppFacade::SaveFile(const char* aPath)
 {
     QC_String locRelative;
-    if (!aPath)
-        return false;
-    if (!ValidateString(aPath, locRelative))
-    {
-        Priv_TellRefusedName(aPath, "it lies outside the base directory '" + OS_ShowText(myBaseDirectory.GetBuffer()) + "'");
-        return false;
-    }
+    std::string locReason;
+    if (!Priv_CheckPath(aPath, ".velk", locRelative, &locReason))
+        return Priv_TellFailure("Failed to save file.", aPath, locReason);
     if (!HasInstances())
     {
         UI_MessageBox(locCaption, "You may not save an empty namespace!", OS_MB_OK | OS_MB_ICONWARNING);
@@ -298,16 +323,12 @@ bool AppFacade::SaveFile(const char* aPath)
         UI_MessageBox(locCaption, locMessage.c_str(), OS_MB_OK | OS_MB_ICONWARNING);
         return false;
     }
-    if (!locHasExtension(locRelative, ".velk"))
-    {
-        Priv_TellRefusedName(aPath, "a Velk file's name ends in .velk");
-        return false;
-    }
     myConsole->Clear();
     for (const std::string& locNote : myLocker.GetNotes())
         VelkLog::Log("%s", locNote.c_str());
-    if (!myNameSpace.Write(locRelative))
-        return false;
+    int locError = 0;
+    if (!myNameSpace.Write(locRelative, &locError))
+        return Priv_TellFailure("Failed to save file.", aPath, locError ? std::strerror(locError) : "");
     bool locResult = VelkToTez::Convert(myNameSpace, locRelative);
     if (locResult)
         VelkLog::Log("Successfully converted '%s' to tez", locRelative.GetBuffer());
@@ -317,12 +338,6 @@ bool AppFacade::SaveFile(const char* aPath)
     if (locResult && myDocument)
         myDocument->SetModifiedFlag(false);
     return locResult;
-}
-
-void AppFacade::Priv_TellRefusedName(const char* aPath, const std::string& aReason)
-{
-    const std::string locText = "'" + OS_ShowText(aPath) + "' cannot be saved: " + aReason;
-    UI_MessageBox(locCaption, locText.c_str(), OS_MB_OK | OS_MB_ICONWARNING);
 }
 
 void AppFacade::Priv_TellFailedConversion(const char* aVelkPath)
@@ -337,15 +352,25 @@ void AppFacade::Priv_TellFailedConversion(const char* aVelkPath)
     else
         VelkLog::Error("Failed to convert '%s' to tez: '%s' could not be written: %s", aVelkPath,
                        locFailure.myFile.c_str(), std::strerror(locFailure.myError));
-    if (locFailure.myPairReplaced || locFailure.myTezFile.empty())
-        return;
-    // The game reads the .tez: the text saved is not what it will see.
-    const std::string locBase = locFailure.myTezFile.substr(0, locFailure.myTezFile.size() - std::strlen(".tez"));
-    if (myNameSpace.HasLocText())
-        VelkLog::Error("'%s' was saved, but '%s.tez' and '%s.loc' were left as they were", aVelkPath,
-                       locBase.c_str(), locBase.c_str());
-    else
-        VelkLog::Error("'%s' was saved, but '%s.tez' was left as it was", aVelkPath, locBase.c_str());
+    // The box names the file in its folder, and why: the system's reason, else what the conversion logged.
+    std::string locReason = locFailure.myError ? std::strerror(locFailure.myError) : myConsole->GetFirstError();
+    const std::string locFile = locFailure.myFile.empty() ? aVelkPath : locFailure.myFile;
+    const std::string locPath =
+        locFile[0] == '/' ? locFile : std::string(myBaseDirectory.GetBuffer()) + "/" + locFile;
+    if (!locFailure.myPairReplaced && !locFailure.myTezFile.empty())
+    {
+        // The game reads the .tez: the text saved is not what it will see.
+        const std::string locBase = locFailure.myTezFile.substr(0, locFailure.myTezFile.size() - std::strlen(".tez"));
+        QC_String locLeft;
+        if (myNameSpace.HasLocText())
+            locLeft.Format("'%s' was saved, but '%s.tez' and '%s.loc' were left as they were", aVelkPath,
+                           locBase.c_str(), locBase.c_str());
+        else
+            locLeft.Format("'%s' was saved, but '%s.tez' was left as it was", aVelkPath, locBase.c_str());
+        VelkLog::Error("%s", locLeft.GetBuffer());
+        locReason += "\n" + OS_ShowText(locLeft.GetBuffer());
+    }
+    Priv_TellFailure("Failed to convert to tez.", locPath.c_str(), locReason);
 }
 
 void AppFacade::NewFile()
@@ -359,11 +384,13 @@ void AppFacade::NewFile()
 bool AppFacade::AddViewer(const char* aPath)
 {
     QC_String locRelative;
-    if (!Priv_CheckPath(aPath, ".velk", locRelative))
-        return false;
+    std::string locReason;
+    if (!Priv_CheckPath(aPath, ".velk", locRelative, &locReason))
+        return Priv_TellFailure("Failed to open file.", aPath, locReason);
+    myConsole->BeginOperation();
     VelkViewer* locViewer = VelkViewer::Create(locRelative);
     if (!locViewer)
-        return false;
+        return Priv_TellFailure("Failed to open file.", aPath);
     myViewers.Add(locViewer);
     return true;
 }

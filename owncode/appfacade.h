@@ -128,10 +128,17 @@ private:
     bool Init(const Panes& aPanes, QC_String& aMessage, VelkEditorFactory* aFactoryPrototype,
               VelkTypeConstraintSet* aConstraintPrototype);
     bool Priv_Fail(QC_String& aMessage, const char* aText);
-    bool Priv_CheckPath(const char* aPath, const char* anExtension, QC_String& aRelativePath) const;
-    // The console lines of a conversion that failed after the .velk was saved.
+    // The path relative to the base directory; false with why when it lies
+    // outside it or its name does not end in anExtension.
+    bool Priv_CheckPath(const char* aPath, const char* anExtension, QC_String& aRelativePath,
+                        std::string* aReason) const;
+    // Every failed open, merge, include, save and conversion is said by this
+    // box: what failed, the file and aReason; without one, the first error the
+    // operation logged (the one that stopped it). False, for the caller (and
+    // nothing said for a null path).
+    bool Priv_TellFailure(const char* aWhat, const char* aPath, const std::string& aReason = std::string());
+    // The console lines and the box of a conversion that failed after the .velk was saved.
     void Priv_TellFailedConversion(const char* aVelkPath);
-    void Priv_TellRefusedName(const char* aPath, const std::string& aReason);
     // Compiles a file into a namespace and type manager of the caller's, then
     // takes their types and roots into the open file's.
     bool Priv_CompileAside(const char* aPath, VelkNameSpace& aNameSpace, VelkTypeManager& aTypeManager);

@@ -1,5 +1,6 @@
 #include "owncode/console.h"
 
+#include "velk/velk_log.h"
 #include "velkeditor/velk_uitext.h"
 
 #include <cstring>
@@ -16,9 +17,9 @@ std::string Console::GetFirstError() const
 
 bool Console::Receive(int aKey, QC_String aText)
 {
-    if (aKey != 0 && aKey != 1)
+    if (aKey != VELK_LOG_KEY_LOG && aKey != VELK_LOG_KEY_ERROR && aKey != VELK_LOG_KEY_NOTICE)
         return true;
-    if (aKey == 1 && myFirstPlacedError.empty())
+    if (aKey == VELK_LOG_KEY_ERROR && myFirstPlacedError.empty())
     {
         std::string locLine = VelkText_LineToUI(aText);
         if (locLine.rfind(ourErrorPrefix, 0) == 0)
@@ -38,19 +39,30 @@ bool Console::Receive(int aKey, QC_String aText)
         return true;
     }
     int locIndex = UI_ComboAdd(myDialogBar, IDC_CONSOLE, VelkText_LineToUI(aText).c_str());
-    if (locIndex >= 0 && !myErrorShownFlag)
-    {
+    if (locIndex >= 0 && Priv_TakeShownLine(aKey))
         UI_ComboSetCurSel(myDialogBar, IDC_CONSOLE, locIndex);
-        if (aKey == 1)
-            myErrorShownFlag = true;
-    }
+    return true;
+}
+
+bool Console::Priv_TakeShownLine(int aKey)
+{
+    if (myErrorShownFlag || (myNoticeShownFlag && aKey != VELK_LOG_KEY_ERROR))
+        return false;
+    myErrorShownFlag = aKey == VELK_LOG_KEY_ERROR;
+    myNoticeShownFlag = aKey == VELK_LOG_KEY_NOTICE;
     return true;
 }
 
 void Console::Clear()
 {
     UI_ComboReset(myDialogBar, IDC_CONSOLE);
+    BeginOperation();
+}
+
+void Console::BeginOperation()
+{
     myErrorShownFlag = false;
+    myNoticeShownFlag = false;
     myFirstError.clear();
     myFirstPlacedError.clear();
 }
@@ -73,10 +85,8 @@ void Console::Priv_AddHeld()
     int locFirst = UI_ComboAddMany(myDialogBar, IDC_CONSOLE, myHeldLines);
     int locShown = -1;
     for (size_t i = 0; locFirst >= 0 && i < myHeldKeys.size() && !myErrorShownFlag; i++)
-    {
-        locShown = locFirst + int(i);
-        myErrorShownFlag = myHeldKeys[i] == 1;
-    }
+        if (Priv_TakeShownLine(myHeldKeys[i]))
+            locShown = locFirst + int(i);
     if (locShown >= 0)
         UI_ComboSetCurSel(myDialogBar, IDC_CONSOLE, locShown);
     myHeldLines.clear();

@@ -284,6 +284,7 @@ int Check(const std::string& aDir)
 
     ErrorCounter locErrors;
     VelkLog::GetPublisher().Subscribe(VELK_LOG_KEY_ERROR, &locErrors);
+    VelkLog::GetPublisher().Subscribe(VELK_LOG_KEY_NOTICE, &locErrors);
     int locVelk = 0, locInstances = 0;
     for (const std::string& f : locFiles)
         if (locEndsWith(f, ".velk"))

@@ -173,8 +173,8 @@ bool VelkType::Priv_AssignBlock(ParseTool& aParseTool, VelkTypeManager& aTypeMan
             continue;
         if (strcmp(locLine, "{") == 0)
         {
-            VelkLog::ParseError(aParseTool, "Stray '{' in the block of '%s' of class type '%s'; the line is skipped",
-                                Velk_Text(myName), Velk_Text(GetTypeName()));
+            VelkLog::ParseNotice(aParseTool, "Stray '{' in the block of '%s' of class type '%s'; the line is skipped",
+                                 Velk_Text(myName), Velk_Text(GetTypeName()));
             continue;
         }
         if (strcmp(locLine, "}") == 0)
@@ -325,9 +325,9 @@ bool VelkCompiler::Priv_CompileLine(const char* aLine, int aLength, VelkNameSpac
         // An unknown word alone is skipped, never without a word: a brace that
         // belongs to no block, or a file cut inside a root's type name.
         if (strcmp(locFirst.Get(), "{") == 0 || strcmp(locFirst.Get(), "}") == 0)
-            VelkLog::ParseError(aParseTool, "Stray '%s' outside any block; the line is skipped", locFirst.Get());
+            VelkLog::ParseNotice(aParseTool, "Stray '%s' outside any block; the line is skipped", locFirst.Get());
         else
-            VelkLog::ParseError(aParseTool, "Unknown type '%s' and no instance name; the line is skipped", locFirst.Get());
+            VelkLog::ParseNotice(aParseTool, "Unknown type '%s' and no instance name; the line is skipped", locFirst.Get());
     }
     else
     {

@@ -46,6 +46,15 @@ bool VelkLog::Priv_PublishV(int aKey, const char* aPrefix, const char* aFormat, 
     return locPublisher.CallbackSubscribers(locSubscribers, aKey, QC_String(locLine));
 }
 
+bool VelkLog::Priv_Publish(int aKey, const char* aPrefix, const char* aFormat, ...)
+{
+    va_list locArgs;
+    va_start(locArgs, aFormat);
+    const bool locTaken = Priv_PublishV(aKey, aPrefix, aFormat, locArgs);
+    va_end(locArgs);
+    return locTaken;
+}
+
 bool VelkLog::Log(const char* aFormat, ...)
 {
     if (!ourLogSwitch)
@@ -68,14 +77,30 @@ bool VelkLog::Error(const char* aFormat, ...)
     return locTaken;
 }
 
-bool VelkLog::ParseError(const ParseTool& aParseTool, const char* aFormat, ...)
+bool VelkLog::Priv_ParseLineV(int aKey, const ParseTool& aParseTool, const char* aFormat, va_list anArgs)
 {
     if (!ourErrorSwitch)
         return false;
     char locText[VELK_LOG_BUFFER_SIZE];
+    vsnprintf(locText, sizeof(locText), aFormat, anArgs);
+    return Priv_Publish(aKey, VELK_ERROR_PREFIX, "(%s, line %d) %s", Velk_Text(aParseTool.GetFileName()),
+                        aParseTool.GetLineCounter(), locText);
+}
+
+bool VelkLog::ParseError(const ParseTool& aParseTool, const char* aFormat, ...)
+{
     va_list locArgs;
     va_start(locArgs, aFormat);
-    vsnprintf(locText, sizeof(locText), aFormat, locArgs);
+    const bool locTaken = Priv_ParseLineV(VELK_LOG_KEY_ERROR, aParseTool, aFormat, locArgs);
     va_end(locArgs);
-    return Error("(%s, line %d) %s", Velk_Text(aParseTool.GetFileName()), aParseTool.GetLineCounter(), locText);
+    return locTaken;
+}
+
+bool VelkLog::ParseNotice(const ParseTool& aParseTool, const char* aFormat, ...)
+{
+    va_list locArgs;
+    va_start(locArgs, aFormat);
+    const bool locTaken = Priv_ParseLineV(VELK_LOG_KEY_NOTICE, aParseTool, aFormat, locArgs);
+    va_end(locArgs);
+    return locTaken;
 }

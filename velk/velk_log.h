@@ -14,6 +14,9 @@ enum VelkLogKey
 {
     VELK_LOG_KEY_LOG = 0,
     VELK_LOG_KEY_ERROR = 1,
+    // An error the compile went past (a line skipped): an "ERROR:" line all the
+    // same, but never the one that stopped a compile.
+    VELK_LOG_KEY_NOTICE = 2,
 };
 
 class VelkLog
@@ -24,6 +27,8 @@ public:
     static bool Error(const char* aFormat, ...) __attribute__((format(printf, 1, 2)));
     // An error line prefixed with "(file, line n)" of the tool.
     static bool ParseError(const ParseTool& aParseTool, const char* aFormat, ...) __attribute__((format(printf, 2, 3)));
+    // The same under VELK_LOG_KEY_NOTICE, for a line the compile skips and goes past.
+    static bool ParseNotice(const ParseTool& aParseTool, const char* aFormat, ...) __attribute__((format(printf, 2, 3)));
 
     static QC_Publisher<int, QC_String>& GetPublisher();
 
@@ -34,6 +39,9 @@ public:
 private:
     // Formats the line only when the debug output or a subscriber of aKey takes it.
     static bool Priv_PublishV(int aKey, const char* aPrefix, const char* aFormat, va_list anArgs);
+    static bool Priv_Publish(int aKey, const char* aPrefix, const char* aFormat, ...) __attribute__((format(printf, 3, 4)));
+    // "(file, line n) text" under aKey.
+    static bool Priv_ParseLineV(int aKey, const ParseTool& aParseTool, const char* aFormat, va_list anArgs);
 
     static bool ourLogSwitch;
     static bool ourErrorSwitch;

@@ -57,8 +57,9 @@ public:
     VelkArena* GetArena();
 
     // Writes the namespace as .velk text; the old file is replaced only when
-    // the whole text is written.
-    bool Write(const char* aFileName);
+    // the whole text is written. A failure leaves in anError the system's
+    // reason (errno), or 0 when an object could not be written (the log says why).
+    bool Write(const char* aFileName, int* anError = nullptr);
     // The same text into memory; the name is used in messages.
     bool WriteTo(VelkOutput& anOutput, const char* aFileName);
 

@@ -1,6 +1,7 @@
 // The line reader: the line and word rules of the data language's text.
 #include "velk/velk_parsetool.h"
 
+#include <cerrno>
 #include <cstring>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -30,9 +31,12 @@ bool ParseTool::Open(const char* aFileName)
     Close();
     // Streaming reads a file on disk straight into the buffer.
     QF_File locFile;
+    errno = 0;
     if (aFileName == nullptr || !locFile.Open(aFileName, OPEN_READ | OPEN_STREAMING))
     {
-        VelkLog::Error("ParseTool::Open(): Failed to open '%s'", aFileName ? aFileName : "");
+        // The system's reason, for the message a failed open shows.
+        VelkLog::Error("ParseTool::Open(): Failed to open '%s': %s", aFileName ? aFileName : "",
+                       errno ? strerror(errno) : "it cannot be read");
         return false;
     }
     if (!myData->Allocate(locFile.GetSize()))

@@ -340,8 +340,11 @@ private:
 constexpr size_t VELK_SAVE_PIECE = 256 * 1024;
 }
 
-bool VelkNameSpace::Write(const char* aFileName)
+bool VelkNameSpace::Write(const char* aFileName, int* anError)
 {
+    int locUnused;
+    int& locError = anError ? *anError : locUnused;
+    locError = 0;
     VelkSaveSink locSink(aFileName);
     VelkOutput locOutput;
     locOutput.SetSink(&locSink, VELK_SAVE_PIECE);
@@ -353,13 +356,14 @@ bool VelkNameSpace::Write(const char* aFileName)
     OS_SaveFile& locSaveFile = locSink.GetFile();
     if (!locSink.IsOpen())
     {
-        VelkLog::Log("Failed to open output file '%s': %s", aFileName, strerror(locSaveFile.GetError()));
+        locError = locSaveFile.GetError();
+        VelkLog::Log("Failed to open output file '%s': %s", aFileName, strerror(locError));
         return false;
     }
     const std::string& locText = locOutput.GetText();
     if (!locSaveFile.Write(locText.data(), locText.size()) || !locSaveFile.Commit())
     {
-        const int locError = locSaveFile.GetError();
+        locError = locSaveFile.GetError();
         locSaveFile.Abandon();
         VelkLog::Log("Failed to write namespace to '%s': %s", aFileName, strerror(locError));
         return false;

@@ -156,8 +156,14 @@ TEST_F(KorrinthTest, OpenShowsTheSortedTreeTitleAndLock)
 TEST_F(KorrinthTest, SaveWritesVelkAndTezAndLogsTheConversion)
 {
     ASSERT_TRUE(Start("level.velk"));
+    // A second name of the file keeps the old content, and the window says so once.
+    fs::create_hard_link(myDir / "level.velk", myDir / "twin.velk");
     UI_FrameSetModified(myFrame, true);
     ASSERT_TRUE(UI_FrameDoCommand(myFrame, UI_ID_FILE_SAVE));
+    ASSERT_TRUE(UI_FrameDoCommand(myFrame, UI_ID_FILE_SAVE));
+    EXPECT_EQ(myPrompts.GetBoxes(),
+              std::vector<std::string>{"Saved|'level.velk' had 1 other name; it keeps the old content"});
+    myPrompts.Clear();
     EXPECT_FALSE(UI_FrameIsModified(myFrame));
     EXPECT_TRUE(fs::exists(myDir / "level.tez"));
     EXPECT_NE(ReadFile(myDir / "level.velk").find("Unit tank"), std::string::npos);
@@ -290,7 +296,7 @@ TEST_F(KorrinthTest, FailedCompileSaysTheFirstErrorAndKeepsTheOpenFile)
 {
     WriteFile(myDir / "broken.velk", "INCLUDE game.fruit\r\nUnit u\r\n{\r\n\tcolour Purple\r\n}\r\n");
     const std::string locBox =
-        "Korrinth|Failed to compile " + (myDir / "broken.velk").string() + "\n" BROKEN_VELK_ERROR;
+        "Korrinth|Failed to open file.\n" + (myDir / "broken.velk").string() + ": " BROKEN_VELK_ERROR;
     EXPECT_FALSE(Start("broken.velk"));
     EXPECT_EQ(myPrompts.GetBoxes(), std::vector<std::string>{locBox});
     ASSERT_TRUE(Start("level.velk"));
@@ -304,6 +310,57 @@ TEST_F(KorrinthTest, FailedCompileSaysTheFirstErrorAndKeepsTheOpenFile)
     EXPECT_EQ(UI_FrameGetRecentFiles(myFrame), std::vector<std::string>{(myDir / "level.velk").string()});
 }
 
+// Open and Merge of a file that stops compiling at line 5, after a line 3 that
+// is skipped: the box names line 5 (the skip stays in the console), and Merge
+// shows its own error in the console however old the shown one.
+TEST_F(KorrinthTest, OpenAndMergeSayTheErrorThatStoppedTheCompile)
+{
+    ASSERT_TRUE(Start("level.velk"));
+    WriteFile(myDir / "k1.velk", "INCLUDE game.fruit\r\n// two\r\nLonely\r\n// four\r\nNothing n\r\n{\r\n}\r\n");
+    UI_SetModalHook([](UI_Dialog* aDialog) { UI_ClickButton(aDialog, UI_IDCANCEL); });
+    UI_Dialog* locBar = UI_FrameGetDialogBar(myFrame);
+    auto locShown = [locBar]() {
+        std::string locText;
+        UI_ComboGetText(locBar, IDC_CONSOLE, UI_ComboGetCurSel(locBar, IDC_CONSOLE), &locText);
+        return locText;
+    };
+    const std::string locStopped = "(k1.velk, line 5) Unknown type 'Nothing'";
+    EXPECT_FALSE(UI_FrameOpenDocument(myFrame, (myDir / "k1.velk").c_str()));
+    EXPECT_EQ(myPrompts.GetBoxes(), std::vector<std::string>{"Korrinth|Failed to open file.\n" +
+                                                             (myDir / "k1.velk").string() + ": " + locStopped});
+    EXPECT_EQ(locShown(), "ERROR: " + locStopped);
+    myPrompts.Clear();
+    myPrompts.AnswerFile((myDir / "k1.velk").string());
+    UI_FrameSetModified(myFrame, false);
+    EXPECT_TRUE(UI_FrameDoCommand(myFrame, ID_FILE_MERGE));
+    const std::string locMerged = "(" + (myDir / "k1.velk").string() + ", line 5) Unknown type 'Nothing'";
+    EXPECT_EQ(myPrompts.GetBoxes(), std::vector<std::string>{"Korrinth|Failed to merge file.\n" +
+                                                             (myDir / "k1.velk").string() + ": " + locMerged});
+    EXPECT_EQ(locShown(), "ERROR: " + locMerged);
+    EXPECT_FALSE(UI_FrameIsModified(myFrame));
+    // Types that do not compile, or a file that is no type file, are said the same way.
+    WriteFile(myDir / "bad.fruit", "CLASS Crate\r\n{\r\nNoSuchType size 3\r\n}\r\n");
+    for (const char* locName : {"bad.fruit", "k1.velk"})
+    {
+        myPrompts.Clear();
+        myPrompts.AnswerFile((myDir / locName).string());
+        EXPECT_TRUE(UI_FrameDoCommand(myFrame, ID_TYPE_INCLUDE));
+        ASSERT_EQ(myPrompts.GetBoxes().size(), 1u);
+        EXPECT_EQ(myPrompts.GetBoxes()[0].rfind("Korrinth|Failed to include types.\n" + (myDir / locName).string() +
+                                                    (locName[0] == 'b' ? ": (bad.fruit, line 3) Undefined type 'NoSuchType'"
+                                                                       : ": the name does not end in .fruit"),
+                                                0),
+                  0u)
+            << myPrompts.GetBoxes()[0];
+    }
+    // A file that is not there: the system's reason.
+    myPrompts.Clear();
+    EXPECT_FALSE(UI_FrameOpenDocument(myFrame, (myDir / "gone.velk").c_str()));
+    EXPECT_EQ(myPrompts.GetBoxes(),
+              std::vector<std::string>{"Korrinth|Failed to open file.\n" + (myDir / "gone.velk").string() +
+                                       ": ParseTool::Open(): Failed to open 'gone.velk': " + strerror(ENOENT)});
+}
+
 // A name the save refuses is said, with why; closing with "Save changes?" adds
 // the extension to a name typed without one.
 TEST_F(KorrinthTest, SaveAsAddsTheExtensionAndSaysWhyANameIsRefused)
@@ -315,11 +372,10 @@ TEST_F(KorrinthTest, SaveAsAddsTheExtensionAndSaysWhyANameIsRefused)
     myPrompts.AnswerFile(locOutside.string());
     EXPECT_FALSE(UI_FrameDoCommand(myFrame, UI_ID_FILE_SAVE_AS));
     EXPECT_EQ(myPrompts.GetBoxes(),
-              (std::vector<std::string>{"Korrinth|'" + (myDir / "rover.txt").string() +
-                                            "' cannot be saved: a Velk file's name ends in .velk",
-                                        "Korrinth|'" + locOutside.string() +
-                                            "' cannot be saved: it lies outside the base directory '" +
-                                            myDir.string() + "'"}));
+              (std::vector<std::string>{"Korrinth|Failed to save file.\n" + (myDir / "rover.txt").string() +
+                                            ": the name does not end in .velk",
+                                        "Korrinth|Failed to save file.\n" + locOutside.string() +
+                                            ": it lies outside the base directory '" + myDir.string() + "'"}));
     EXPECT_FALSE(fs::exists(myDir / "rover.txt"));
     EXPECT_FALSE(fs::exists(locOutside));
 
@@ -343,7 +399,7 @@ TEST_F(KorrinthTest, WideTextFileIsRefusedAndNeverSavedOver)
     myPrompts.Clear();
     EXPECT_FALSE(UI_FrameOpenDocument(myFrame, locPath.c_str()));
     ASSERT_FALSE(myPrompts.GetBoxes().empty());
-    EXPECT_EQ(myPrompts.GetBoxes().back().rfind("Korrinth|Failed to compile " + locPath.string(), 0), 0u);
+    EXPECT_EQ(myPrompts.GetBoxes().back().rfind("Korrinth|Failed to open file.\n" + locPath.string(), 0), 0u);
     UI_Dialog* locBar = UI_FrameGetDialogBar(myFrame);
     std::string locShown;
     UI_ComboGetText(locBar, IDC_CONSOLE, UI_ComboGetCurSel(locBar, IDC_CONSOLE), &locShown);
@@ -1101,6 +1157,14 @@ TEST_F(KorrinthTest, NamesTheLocKeysCannotHoldAreExplainedAtSaveAndRefusedWhenTy
     UI_FrameSetModified(myFrame, true);
     UI_FrameDoCommand(myFrame, UI_ID_FILE_SAVE);
     EXPECT_TRUE(UI_FrameIsModified(myFrame));
+    // The box names the file and the error that stopped the conversion, and what stayed old.
+    EXPECT_EQ(myPrompts.GetBoxes(),
+              std::vector<std::string>{"Korrinth|Failed to convert to tez.\n" + (myDir / "accent.velk").string() +
+                                       ": VelkToTez: the LOCTEXT text '\xc3\x98resund.label' cannot be converted: its "
+                                       "key (the names of its instance and members, joined by '.') holds '\xc3\x98', "
+                                       "and keys hold only ASCII characters (below 128); rename '\xc3\x98resund'\n"
+                                       "'accent.velk' was saved, but 'accent.tez' and 'accent.loc' were left as they were"});
+    myPrompts.Clear();
     UI_Dialog* locBar = UI_FrameGetDialogBar(myFrame);
     auto locLines = [locBar] {
         std::vector<std::string> locTexts;

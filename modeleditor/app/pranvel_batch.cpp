@@ -1,5 +1,6 @@
 // Batch conversion of .qre files to .qrb on a worker thread.
 #include "modeleditor/app/pranvel_batch.h"
+#include "modeleditor/editorerror.h"
 #include "modeleditor/app/pranvel_colorbutton.h"
 #include "modeleditor/app/pranvel_leftview.h"
 #include "modeleditor/app/pranvel_modeldlgs.h"
@@ -248,7 +249,9 @@ void CBatchConversionDlg::ConvertFile(const std::string& aPath)
         std::string locQRB = QRBPath(aPath);
         locLines.push_back("Writing: " + locQRB);
         bool locWritten = locScene->ExportQRB(locQRB.c_str());
-        locLines.push_back(locWritten ? "Conversion successful" : "Conversion failed (couldn't save qrb)");
+        // The list is where a batch is watched: a failed write says why there, as a box would.
+        locLines.push_back(locWritten ? std::string("Conversion successful")
+                                      : std::string("Conversion failed (couldn't save qrb): ") + EditorError::GetDetail());
     }
     locLines.push_back("");
     UI_CallOnUIThread([this, locCursor, &locLines] {

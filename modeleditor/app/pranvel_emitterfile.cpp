@@ -1,6 +1,7 @@
 // The editor's ".pe" writer and reader over the file library and the renderer's surfaces.
 #include "modeleditor/app/pranvel_emitterfile.h"
 
+#include <cerrno>
 #include <new>
 #include <string.h>
 
@@ -9,32 +10,55 @@
 #include "qrender/qr_surface.h"
 #include "qrender/qr_texture.h"
 
-bool WriteEmitterFile(const char* anEmitterName, const EmitterRecord& aRecord)
+bool WriteEmitterFile(const char* anEmitterName, const EmitterRecord& aRecord, int* anError)
 {
+    int locUnused;
+    int& locError = anError ? *anError : locUnused;
+    locError = 0;
     std::string locText;
     if (!EmitterFile_Format(aRecord, locText))
         return false;
     std::string locName = EmitterFile_Name(anEmitterName);
     QF_File locFile;
-    if (!locFile.Open(locName.c_str(), QF_WRITE | QF_CREATE_ALWAYS))
-        return false;
-    bool locWritten = locFile.Write(locText.data(), (uint32_t)locText.size());
-    // The contents reach the disk only at Close: its result is the write's.
-    bool locClosed = locFile.Close();
-    return locWritten && locClosed;
+    errno = 0;
+    bool locWritten = false;
+    if (locFile.Open(locName.c_str(), QF_WRITE | QF_CREATE_ALWAYS))
+    {
+        locWritten = locFile.Write(locText.data(), (uint32_t)locText.size());
+        // The contents reach the disk only at Close: its result is the write's.
+        locWritten = locFile.Close() && locWritten;
+    }
+    if (!locWritten)
+        locError = errno ? errno : EIO;
+    return locWritten;
 }
 
-bool ReadEmitterFile(const char* anEmitterName, EmitterRecord& aRecord, QR_SharedGenericParticleData* aDefinition)
+bool ReadEmitterFile(const char* anEmitterName, EmitterRecord& aRecord, QR_SharedGenericParticleData* aDefinition,
+                     std::string* aReason)
 {
+    std::string locUnused;
+    std::string& locReason = aReason ? *aReason : locUnused;
     std::string locName = EmitterFile_Name(anEmitterName);
     QF_File locFile;
+    errno = 0;
     if (!locFile.Open(locName.c_str(), QF_READ))
+    {
+        locReason = errno ? strerror(errno) : "it cannot be read";
         return false;
+    }
     bool locParsed = EmitterFile_Parse(locFile, aRecord);
     locFile.Close();
     if (!locParsed)
+    {
+        locReason = "its text is not an emitter's";
         return false;
-    return !aDefinition || ApplyEmitterRecord(aRecord, aDefinition);
+    }
+    if (aDefinition && !ApplyEmitterRecord(aRecord, aDefinition))
+    {
+        locReason = "its surface '" + aRecord.mySurface + "' with the texture '" + aRecord.myTexture + "' cannot be made";
+        return false;
+    }
+    return true;
 }
 
 bool ApplyEmitterRecord(const EmitterRecord& aRecord, QR_SharedGenericParticleData* aDefinition)

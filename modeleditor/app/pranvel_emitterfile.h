@@ -4,18 +4,22 @@
 
 #include "modeleditor/emitterfile.h"
 
+#include <string>
+
 class QR_SharedGenericParticleData;
 
 // Writes "%s.pe" (or the name as typed when it ends in ".pe") create-always: a temporary
 // file renamed over the old one at Close. False when the record cannot be read back (see
 // EmitterFile_Format), the file does not open, or the write-back fails; the old file stays.
-bool WriteEmitterFile(const char* anEmitterName, const EmitterRecord& aRecord);
+// anError gets the system's reason (errno) of a file that failed, 0 when the record did.
+bool WriteEmitterFile(const char* anEmitterName, const EmitterRecord& aRecord, int* anError = nullptr);
 
 // Reads the file of anEmitterName into aRecord; with aDefinition, also gives it the record's
 // values, a surface instance with the texture and its frames (one whole-texture frame when
 // the strip is off). False when the file does not open or parse or the surface cannot be
-// instanced; aDefinition is then left as it was.
-bool ReadEmitterFile(const char* anEmitterName, EmitterRecord& aRecord, QR_SharedGenericParticleData* aDefinition);
+// instanced (aReason says which); aDefinition is then left as it was.
+bool ReadEmitterFile(const char* anEmitterName, EmitterRecord& aRecord, QR_SharedGenericParticleData* aDefinition,
+                     std::string* aReason = nullptr);
 
 // Gives aDefinition the record's values and a new surface instance (the old one released).
 bool ApplyEmitterRecord(const EmitterRecord& aRecord, QR_SharedGenericParticleData* aDefinition);

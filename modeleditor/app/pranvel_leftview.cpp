@@ -27,6 +27,7 @@
 #include "qrender/qr_texture.h"
 
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <iterator>
 #include <cstdlib>
@@ -51,10 +52,10 @@ void locBox(const char* aText)
     UI_MessageBox(PRANVEL_CAPTION, aText, OS_MB_OK);
 }
 
-// After SaveQRE failed: the message, the file and the system's reason.
-void locSaveFailedBox()
+// After SaveQRE failed: the message, the file and the system's reason (its errno).
+void locSaveFailedBox(const std::string& aPath)
 {
-    locBox((std::string("Failed to save file.\n") + EditorError::GetDetail()).c_str());
+    UI_TellFileFailure(PRANVEL_CAPTION, "Failed to save file.", aPath.c_str(), strerror(errno));
 }
 
 bool locEndsWithQRE(const char* aPath)
@@ -483,12 +484,12 @@ bool CLeftView::SaveTo(const std::string& aPath, const std::string& aTitle)
     CommandHandler* locHandler = CommandHandler::Get();
     if (!locHandler)
     {
-        locBox("Failed to save file.");
+        UI_TellFileFailure(PRANVEL_CAPTION, "Failed to save file.", aPath.c_str(), "the editor has no commands to save");
         return false;
     }
     if (!SaveQRE(*locHandler, QC_String(aPath.c_str())))
     {
-        locSaveFailedBox();
+        locSaveFailedBox(aPath);
         return false;
     }
     // The document is the file as written: a name that exists in another case is written
@@ -560,8 +561,8 @@ void CLeftView::OnFileExport()
     std::string locQRE = locBase + ".qre";
     std::string locQRB = locBase + ".qrb";
     int locAnswer = OS_ID_YES;
-    struct stat locStat;
-    if (stat(locQRE.c_str(), &locStat) == 0)
+    // Asked whenever the save would replace a file: the name found as the save finds it, in any case.
+    if (OS_FileExists(locQRE.c_str()))
         locAnswer = UI_MessageBox(
             PRANVEL_CAPTION, "QRE file already exist, overwrite it? Pressing Cancel will abort the QRB/QRE save entirely.",
             OS_MB_YESNOCANCEL);
@@ -574,9 +575,9 @@ void CLeftView::OnFileExport()
     // The history written beside the export is saved: SaveQRE clears the modified flag,
     // so closing or opening another model does not ask again. The document keeps its name.
     if (locAnswer == OS_ID_YES && !SaveQRE(*locHandler, QC_String(locQRE.c_str())))
-        locSaveFailedBox();
+        locSaveFailedBox(locQRE);
     if (Scene()->GetTemplate() && !Scene()->ExportQRB(locQRB.c_str()))
-        locBox((std::string("Failed to export QRB.\n") + EditorError::GetDetail()).c_str());
+        UI_TellFileFailure(PRANVEL_CAPTION, "Failed to export QRB.", locQRB.c_str(), EditorError::GetDetail());
     EnableTimer(true);
 }
 

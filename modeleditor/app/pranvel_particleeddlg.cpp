@@ -371,12 +371,12 @@ void CParticleEdDlg::OnInitDialog()
     if (myEditingFlag)
     {
         myFileText = myEmitterName;
-        if (!ReadEmitter(myEmitterName.c_str()))
+        std::string locReason;
+        if (!ReadEmitter(myEmitterName.c_str(), &locReason))
         {
             // A missing or damaged file: a new emitter under the given name, as Browse does.
-            std::string locText = "Could not read emitter file \"" + EmitterFile_Name(myEmitterName.c_str()) +
-                                  "\". A new emitter is started under that name.";
-            UI_MessageBox(PRANVEL_CAPTION, locText.c_str(), OS_MB_OK);
+            UI_TellFileFailure(PRANVEL_CAPTION, "Could not read emitter file. A new emitter is started under that name.",
+                               EmitterFile_Name(myEmitterName.c_str()).c_str(), locReason);
             NewEmitter();
             ResetEmitterFields();
             myFileText = myEmitterName;
@@ -427,13 +427,15 @@ void CParticleEdDlg::NewEmitter()
     UpdateTotalLength();
 }
 
-bool CParticleEdDlg::ReadEmitter(const char* anEmitterName)
+bool CParticleEdDlg::ReadEmitter(const char* anEmitterName, std::string* aReason)
 {
     // A definition of the dialog's own to read into; the old one goes only on success.
     if (!myDefinition)
         myDefinition = static_cast<QR_SharedGenericParticleData*>(QR_SharedParticleData::Create(DEFINITION_NAME, 0));
     EmitterRecord r;
-    if (!myDefinition || !ReadEmitterFile(anEmitterName, r, myDefinition))
+    if (!myDefinition)
+        *aReason = "no memory is left";
+    if (!myDefinition || !ReadEmitterFile(anEmitterName, r, myDefinition, aReason))
         return false;
     myTextureText = r.myTexture;
     myLifetimeText = locFormat("%g", r.myTotalTime);
@@ -785,11 +787,11 @@ void CParticleEdDlg::OnBrowseEmitter()
     // What was typed stays unless the file gives its own.
     ReadTextFields();
     myFileText = locPath.GetBuffer();
-    if (!ReadEmitter(myFileText.c_str()))
+    std::string locReason;
+    if (!ReadEmitter(myFileText.c_str(), &locReason))
     {
-        std::string locText = "Could not read emitter file \"" + EmitterFile_Name(myFileText.c_str()) +
-                              "\". A new emitter is started.";
-        UI_MessageBox(PRANVEL_CAPTION, locText.c_str(), OS_MB_OK);
+        UI_TellFileFailure(PRANVEL_CAPTION, "Could not read emitter file. A new emitter is started.",
+                           EmitterFile_Name(myFileText.c_str()).c_str(), locReason);
         NewEmitter();
     }
     UpdateBaseControls();
@@ -870,9 +872,14 @@ bool CParticleEdDlg::SaveEmitter()
         myFrameHeight = QR_ParticleScanner::ToInt(myHeightText.c_str());
     }
     // An empty name would write a file called ".pe".
-    if (myFileText.empty() || !BuildRecord(e) || !WriteEmitterFile(myFileText.c_str(), e))
+    int locError = 0;
+    if (myFileText.empty() || !BuildRecord(e) || !WriteEmitterFile(myFileText.c_str(), e, &locError))
     {
-        UI_MessageBox(PRANVEL_CAPTION, SAVE_FAILED, OS_MB_OK);
+        if (locError)
+            UI_TellFileFailure(PRANVEL_CAPTION, SAVE_FAILED, EmitterFile_Name(myFileText.c_str()).c_str(),
+                               strerror(locError));
+        else
+            UI_MessageBox(PRANVEL_CAPTION, SAVE_FAILED, OS_MB_OK);
         return false;
     }
     myEmitterName = myFileText;

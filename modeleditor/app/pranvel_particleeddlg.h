@@ -59,7 +59,7 @@ private:
     // The plain text fields only, without range checks.
     void ReadTextFields();
     void NewEmitter();
-    bool ReadEmitter(const char* anEmitterName);
+    bool ReadEmitter(const char* anEmitterName, std::string* aReason);
     void ResetEmitterFields();
     void UpdateBaseControls();
     void UpdatePhaseControls();

@@ -122,6 +122,20 @@ protected:
 
     void Select(int anIndex) { UI_ListSetSel(ourOstraneDialog, IDC_FILE_LIST, anIndex, true); }
 
+    // Clicks with files limited to aLimit bytes: writes past it fail as on a full disk.
+    void ClickWithFileSizeLimit(int anId, rlim_t aLimit)
+    {
+        struct rlimit locOld;
+        getrlimit(RLIMIT_FSIZE, &locOld);
+        struct rlimit locSmall = locOld;
+        locSmall.rlim_cur = aLimit;
+        signal(SIGXFSZ, SIG_IGN);
+        setrlimit(RLIMIT_FSIZE, &locSmall);
+        Click(anId);
+        setrlimit(RLIMIT_FSIZE, &locOld);
+        signal(SIGXFSZ, SIG_DFL);
+    }
+
     UI_ScriptedPrompts myPrompts;
     fs::path myRoot;
     fs::path myWork;
@@ -597,18 +611,10 @@ TEST_F(OstraneTest, FailedWriteBackIsNotCountedAsExtracted)
     locWriteFile(myWork / "big.bin", "the old big.bin");
 
     // A file-size limit makes the writes of the big entry fail as a full disk would.
-    struct rlimit locOld;
-    getrlimit(RLIMIT_FSIZE, &locOld);
-    struct rlimit locSmall = locOld;
-    locSmall.rlim_cur = 4096;
-    signal(SIGXFSZ, SIG_IGN);
-    setrlimit(RLIMIT_FSIZE, &locSmall);
     myPrompts.Clear();
     myPrompts.AnswerBox(OS_ID_OK);
     myPrompts.AnswerBox(OS_ID_OK);
-    Click(IDC_EXTRACT_FILES);
-    setrlimit(RLIMIT_FSIZE, &locOld);
-    signal(SIGXFSZ, SIG_DFL);
+    ClickWithFileSizeLimit(IDC_EXTRACT_FILES, 4096);
 
     EXPECT_EQ(myPrompts.GetBoxes().back(), std::string("Extraction complete|1/2 files extracted succesfully\n"
                                                        "Not extracted:\nbig.bin: ") + strerror(EFBIG));
@@ -824,6 +830,17 @@ TEST_F(OstraneTest, AFailedSaveSaysWhichFileAndWhy)
     myPrompts.AnswerBox(OS_ID_OK);
     Click(IDC_SAVE_SDF);
     EXPECT_EQ(myPrompts.GetBoxes().back(), std::string("Failed to create SDF!|Error: 15 (pack.SDF: ") + strerror(EISDIR) + ")");
+    // A write that fails (a file larger than the system lets it be, as a full disk).
+    fs::remove(myWork / "pack.SDF");
+    locWriteFile(myWork / "b.txt", std::string(8192, 'b'));
+    Drop(myWork / "b.txt");
+    myPrompts.Clear();
+    myPrompts.AnswerFile((myWork / "pack").string());
+    ClickWithFileSizeLimit(IDC_SAVE_SDF, 100);
+    EXPECT_EQ(myPrompts.GetBoxes().back(), std::string("Failed to create SDF!|Error: 15 (pack.SDF: ") + strerror(EFBIG) + ")");
+    EXPECT_FALSE(fs::exists(myWork / "pack.SDF"));
+    Select(1);
+    Click(IDC_REMOVE_FILES);
 
     // An emptied list.
     Select(0);

@@ -7,6 +7,7 @@
 #include "platform/os/os_savefile.h"
 #include "platform/os/os_file_local.h"
 #include "platform/os/os_showtext.h"
+#include "platform/os/os_ui.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -336,9 +337,14 @@ bool OS_SaveFile::Finish(bool aKeepOldFlag)
     // The rename itself reaches the disk with the folder.
     if (myFlushFlag)
         locSyncFolder(myDirHandle);
+    // Said where the user looks: in the program's window (standard error without one).
     if (myOtherNames)
-        fprintf(stderr, "'%s' had %u other name%s; %s the old content\n", OS_ShowText(myLeaf).c_str(), myOtherNames,
-                myOtherNames == 1 ? "" : "s", myOtherNames == 1 ? "it keeps" : "they keep");
+    {
+        char locText[1200]; // a leaf of 255 bytes shown with every byte escaped
+        snprintf(locText, sizeof(locText), "'%s' had %u other name%s; %s the old content", OS_ShowText(myLeaf).c_str(),
+                 myOtherNames, myOtherNames == 1 ? "" : "s", myOtherNames == 1 ? "it keeps" : "they keep");
+        OS_MessageBox(locText, "Saved", OS_MB_OK | OS_MB_ICONINFO);
+    }
     // The folder, the names and the old file stay for Restore or Abandon.
     if (myKeptOld == KEPT_NOTHING)
         Abandon();

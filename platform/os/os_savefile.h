@@ -6,7 +6,7 @@
 // follows stays (its target gets the contents); a name in another case is
 // replaced only when it is this user's file; the mode is kept, the set-id bits
 // only with the owner, and another user's file is not left writable by others.
-// Other hard links of the target keep the old content (a console line says so).
+// Other hard links of the target keep the old content (a message box says so).
 // A folder the user may not write fails Begin (EACCES; a console line names it
 // and the reason), as does a file the user may not write (Windows' read-only
 // attribute). Temporary files a killed save left beside it are removed.

@@ -2,6 +2,7 @@
 #include "platform/ui/ui_prompt.h"
 #include "platform/ui/ui_prompt_script.h"
 #include "platform/ui/ui_app.h"
+#include "platform/os/os_showtext.h"
 
 #include <cctype>
 #include <utility>
@@ -98,6 +99,13 @@ bool UI_ChooseFolder(const char* aTitle, const char* aStatus, std::string* aFold
     return locOnUIThread([&]() {
         return UI_GetPromptService()->ChooseFolder(aTitle ? aTitle : "", aStatus ? aStatus : "", aFolder, aStatusFn);
     });
+}
+
+void UI_TellFileFailure(const char* aCaption, const char* aWhat, const char* aPath, const std::string& aReason)
+{
+    const std::string locText = std::string(aWhat ? aWhat : "") + "\n" + OS_ShowText(aPath ? aPath : "") + ": " +
+                                (aReason.empty() ? std::string("no reason was given") : aReason);
+    UI_MessageBox(aCaption, locText.c_str(), OS_MB_OK | OS_MB_ICONERROR);
 }
 
 std::vector<UI_FileFilter> UI_ParseFilterString(const char* aFilterString)

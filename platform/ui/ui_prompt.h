@@ -100,6 +100,12 @@ bool UI_ChooseColor(const char* aTitle, uint32_t* aColor);
 bool UI_ChooseFolder(const char* aTitle, const char* aStatus, std::string* aFolder,
                      const UI_FolderStatusFn& aStatusFn = {});
 
+// Every failed save, open, merge, export or conversion is said so: an error box
+// of aCaption whose text is aWhat ("Failed to save file.") and, on a line of its
+// own, the file as the user named it and the reason ("ro/x.qre: Permission
+// denied"). Without a window it goes to standard error.
+void UI_TellFileFailure(const char* aCaption, const char* aWhat, const char* aPath, const std::string& aReason);
+
 // The filters of an MFC filter string: "text|patterns|text|patterns||".
 // An entry without patterns is dropped; parsing stops at the empty entry.
 std::vector<UI_FileFilter> UI_ParseFilterString(const char* aFilterString);

@@ -6,7 +6,8 @@
  *                       beside it (".<name>.*") is opened for writing kills
  *                       the process (SIGKILL);
  *   Q_FAULT_WRITES=N    from then on, every write to a regular file fails
- *                       (EIO) after N more bytes.
+ *                       (EIO, or the errno Q_FAULT_ERRNO names: 28 is a
+ *                       full disk) after N more bytes.
  * The save counts as over once a file is renamed onto the target. With
  * Q_FAULT_COUNT=FILE the process that saved writes there, at its exit, the
  * number of changes it made. */
@@ -27,6 +28,7 @@ static int ourOver = 0;
 static long ourChanges = 0;
 static long ourKillAt = 0;
 static long long ourWritesLeft = -1;
+static int ourWriteErrno = EIO;
 
 __attribute__((constructor)) static void locSetUp(void)
 {
@@ -34,6 +36,9 @@ __attribute__((constructor)) static void locSetUp(void)
     const char* locWrites = getenv("Q_FAULT_WRITES");
     ourKillAt = locKill ? atol(locKill) : 0;
     ourWritesLeft = locWrites && locWrites[0] ? atoll(locWrites) : -1;
+    const char* locErrno = getenv("Q_FAULT_ERRNO");
+    if (locErrno && atoi(locErrno) > 0)
+        ourWriteErrno = atoi(locErrno);
 }
 
 __attribute__((destructor)) static void locTellCount(void)
@@ -148,7 +153,7 @@ ssize_t write(int aHandle, const void* aData, size_t aCount)
     ssize_t locAllow = locAllowed(aHandle, aCount);
     if (locAllow < 0)
     {
-        errno = EIO;
+        errno = ourWriteErrno;
         return -1;
     }
     return locNext(aHandle, aData, (size_t)locAllow);
@@ -161,7 +166,7 @@ ssize_t pwrite(int aHandle, const void* aData, size_t aCount, off_t anOffset)
     ssize_t locAllow = locAllowed(aHandle, aCount);
     if (locAllow < 0)
     {
-        errno = EIO;
+        errno = ourWriteErrno;
         return -1;
     }
     return locNext(aHandle, aData, (size_t)locAllow, anOffset);

@@ -42,7 +42,7 @@ locFailed=0
 [ $locStatus = 0 ] || { echo "FAIL: repack exit $locStatus"; sed 's/^/  /' "$locScratch/out.txt"; locFailed=1; }
 cmp -s "$locScratch/pack.sdf" "$locScratch/expected.sdf" || { echo "FAIL: pack.sdf is not the new archive"; locFailed=1; }
 cmp -s "$locScratch/links/pack.sdf" "$locScratch/old.sdf" || { echo "FAIL: links/pack.sdf lost the old archive"; locFailed=1; }
-[ "$(grep -cx "'pack.sdf' had 1 other name; it keeps the old content" "$locScratch/out.txt")" = 1 ] ||
+[ "$(grep -cx "\[Saved\] 'pack.sdf' had 1 other name; it keeps the old content" "$locScratch/out.txt")" = 1 ] ||
   { echo "FAIL: the parting is not said once"; sed 's/^/  /' "$locScratch/out.txt"; locFailed=1; }
 [ $locFailed = 0 ] && echo "sdf_pack small tmp: passed"
 exit $locFailed

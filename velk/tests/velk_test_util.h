@@ -21,12 +21,13 @@ public:
     {
         VelkLog::GetPublisher().Subscribe(VELK_LOG_KEY_LOG, this);
         VelkLog::GetPublisher().Subscribe(VELK_LOG_KEY_ERROR, this);
+        VelkLog::GetPublisher().Subscribe(VELK_LOG_KEY_NOTICE, this);
     }
     ~VelkLogCollector() override { VelkLog::GetPublisher().Unsubscribe(this); }
 
     bool Receive(int aKey, QC_String aValue) override
     {
-        (aKey == VELK_LOG_KEY_ERROR ? myErrors : myLogs).push_back(aValue.GetBuffer());
+        (aKey == VELK_LOG_KEY_LOG ? myLogs : myErrors).push_back(aValue.GetBuffer());
         return true;
     }
 

@@ -440,7 +440,8 @@ TEST_F(ParticleEditorTest, BrowsingAndUnreadableFilesStartNewEmitters)
         UI_ClickButton(d, 1053);
     });
     ASSERT_EQ(myPrompts.GetBoxes().size(), 1u);
-    EXPECT_NE(myPrompts.GetBoxes()[0].find("Could not read emitter file"), std::string::npos);
+    EXPECT_EQ(myPrompts.GetBoxes()[0], "Pranvel|Could not read emitter file. A new emitter is started.\n" +
+                                           (myFolder.myDir / "fx/damaged.pe").string() + ": its text is not an emitter's");
     } // the editor goes, as the tree deletes it after DoModal
 
     // Editing an emitter whose file went away: the failure shown, a new emitter under that name.
@@ -453,7 +454,9 @@ TEST_F(ParticleEditorTest, BrowsingAndUnreadableFilesStartNewEmitters)
         Type(d, P_TEXTURE, "fx/dummy");
         UI_ClickButton(d, P_APPLY);
     });
-    EXPECT_EQ(myPrompts.GetBoxes().size(), 1u);
+    EXPECT_EQ(myPrompts.GetBoxes(),
+              std::vector<std::string>{"Pranvel|Could not read emitter file. A new emitter is started under that "
+                                       "name.\nfx/gone.pe: " + std::string(strerror(ENOENT))});
     EXPECT_TRUE(fs::exists("fx/gone.pe"));
     EXPECT_EQ(myOwner.myChanges, 1);
 }

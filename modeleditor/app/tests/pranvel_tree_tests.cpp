@@ -553,6 +553,15 @@ TEST_F(PranvelTree, SaveAsNamesAndExportAnswers)
     ASSERT_TRUE(UI_FrameDoCommand(myFrame, ID_FILE_QRB_EXPORT));
     EXPECT_EQ(locLines((myDir / "exp.qre").string()), std::vector<std::string>{"keep"});
     EXPECT_TRUE(fs::exists(myDir / "exp.qrb"));
+    // The .qre in other capitals is the file the save would replace: asked all the same.
+    fs::rename(myDir / "exp.qre", myDir / "EXP.QRE");
+    myPrompts.Clear();
+    myPrompts.AnswerFile((myDir / "exp.qrb").string());
+    myPrompts.AnswerBox(OS_ID_NO);
+    ASSERT_TRUE(UI_FrameDoCommand(myFrame, ID_FILE_QRB_EXPORT));
+    EXPECT_EQ(myPrompts.myNumUnscripted, 0);
+    EXPECT_EQ(locLines((myDir / "EXP.QRE").string()), std::vector<std::string>{"keep"});
+    fs::rename(myDir / "EXP.QRE", myDir / "exp.qre");
     // The renderer reads what was exported.
     QR_TemplateObject* t = QR_TemplateObject::Acquire((myDir / "exp.qrb").c_str());
     ASSERT_NE(t, nullptr);
@@ -583,8 +592,8 @@ TEST_F(PranvelTree, SaveAsNamesAndExportAnswers)
     EXPECT_EQ(myPrompts.GetBoxes(),
               (std::vector<std::string>{"Pranvel|Failed to save file.\n" + (myDir / "afile" / "blocked.qre").string() +
                                             ": Not a directory",
-                                        "Pranvel|Failed to export QRB.\ncannot write " +
-                                            (myDir / "afile" / "blocked.qrb").string() + " (Not a directory)"}));
+                                        "Pranvel|Failed to export QRB.\n" +
+                                            (myDir / "afile" / "blocked.qrb").string() + ": Not a directory"}));
 }
 
 TEST_F(PranvelTree, ExportSavesTheHistorySoNothingAsksAgain)

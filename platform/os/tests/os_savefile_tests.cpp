@@ -1472,8 +1472,8 @@ TEST_F(OSSaveTest, AFileWithOtherNamesIsPartedFromThemAndTheSaveSaysSoOnce)
         EXPECT_TRUE(Save(locFile, "new"));
         EXPECT_TRUE(Save(locFile, "newer"));
         EXPECT_EQ(::testing::internal::GetCapturedStderr(),
-                  locOthers == 1 ? "'level.velk' had 1 other name; it keeps the old content\n"
-                                 : "'level.velk' had 2 other names; they keep the old content\n");
+                  locOthers == 1 ? "[Saved] 'level.velk' had 1 other name; it keeps the old content\n"
+                                 : "[Saved] 'level.velk' had 2 other names; they keep the old content\n");
         EXPECT_EQ(ReadDisk(locFile), "newer");
         for (int i = 0; i < locOthers; ++i)
             EXPECT_EQ(ReadDisk(myDir / "outside" / ("twin" + std::to_string(i))), "old");
