@@ -338,7 +338,9 @@ protected:
     int SaveBeneath(const char* aRelative, const std::string& aText)
     {
         OS_SaveFile locSave;
-        if (locSave.BeginBeneath(myBase.c_str(), aRelative) && locSave.Write(aText.data(), aText.size()) &&
+        OS_Folder locBase;
+        if (locBase.Open(myBase.c_str()) && locSave.BeginBeneath(locBase, aRelative) &&
+            locSave.Write(aText.data(), aText.size()) &&
             locSave.Commit())
             return 0;
         return locSave.GetError() ? locSave.GetError() : -1;
@@ -536,10 +538,12 @@ TEST_F(OSSaveTest, EveryWayASaveEndsClosesWhatItOpened)
 
     // A folder that does not exist, or none at all, is no base.
     OS_SaveFile locSave;
-    EXPECT_FALSE(locSave.BeginBeneath((myDir / "missing").c_str(), "x.txt"));
-    EXPECT_EQ(locSave.GetError(), ENOENT);
-    EXPECT_FALSE(locSave.BeginBeneath(nullptr, "x.txt"));
-    EXPECT_FALSE(locSave.BeginBeneath(myBase.c_str(), nullptr));
+    OS_Folder locBase;
+    EXPECT_FALSE(locBase.Open((myDir / "missing").c_str()));
+    EXPECT_EQ(errno, ENOENT);
+    EXPECT_FALSE(locSave.BeginBeneath(locBase, "x.txt"));
+    ASSERT_TRUE(locBase.Open(myBase.c_str()));
+    EXPECT_FALSE(locSave.BeginBeneath(locBase, nullptr));
 }
 
 TEST_F(OSSaveTest, ModesAndLongNamesSurviveSavesBeneath)
@@ -647,12 +651,12 @@ TEST_F(OSSaveTest, AKeptOldFileGoesBackOrIsDropped)
             OS_SaveFile locSave;
             ASSERT_TRUE(locSave.Begin(locPath.c_str()));
             ASSERT_TRUE(locSave.Write("new", 3));
-            ASSERT_TRUE(locSave.CommitKeepingOld());
+            ASSERT_TRUE(locSave.SetAside() && locSave.Commit());
             EXPECT_EQ(ReadDisk(locPath), "new");
             if (locRestoreFlag)
-                EXPECT_TRUE(locSave.Restore());
-            else
                 locSave.Abandon();
+            else
+                locSave.Release();
         }
         if (locRestoreFlag)
         {
@@ -710,6 +714,7 @@ TEST_F(OSSaveTest, AFileSetAsideComesBackWhenTheSaveIsAbandoned)
             EXPECT_TRUE(locSave.Commit());
         else
             locSave.Abandon();
+        locSave.Release();
         EXPECT_EQ(ReadDisk(locFile), locCommitFlag ? "new" : "old");
         EXPECT_EQ(Names(myDir / "base"), std::set<std::string>{"pair.tez"});
     }
@@ -804,39 +809,19 @@ TEST_F(OSSaveTest, ATemporaryFileThatCannotBeMadeFailsTheSave)
     EXPECT_EQ(locSave.GetError(), ENOSPC);
     EXPECT_EQ(OpenHandleCount(), locHandles);
     OS_SaveFile locBeneath;
-    EXPECT_FALSE(locBeneath.BeginBeneath(locSmall.c_str(), "level.velk"));
+    OS_Folder locSmallFolder;
+    ASSERT_TRUE(locSmallFolder.Open(locSmall.c_str()));
+    EXPECT_FALSE(locBeneath.BeginBeneath(locSmallFolder, "level.velk"));
+    locSmallFolder.Close();
     EXPECT_EQ(locBeneath.GetError(), ENOSPC);
     EXPECT_FALSE(locBeneath.Write("x", 1));
     EXPECT_EQ(OpenHandleCount(), locHandles);
     EXPECT_EQ(ReadDisk(locSmall / "level.velk"), "old");
 }
 
-TEST_F(OSSaveTest, TheOldFileIsKeptWithoutTheExchangeRenameAndTheFolderIsFlushed)
+TEST_F(OSSaveTest, TheFolderIsFlushedAfterTheRename)
 {
     const fs::path locFile = myDir / "base" / "pair.loc";
-    for (int locError : {EINVAL, ENOSYS, EOPNOTSUPP, EIO})
-        for (int locRestoreFlag = 1; locRestoreFlag >= 0; --locRestoreFlag)
-        {
-            SCOPED_TRACE(std::string(strerror(locError)) + (locRestoreFlag ? ", restored" : ", dropped"));
-            WriteDisk(locFile, "old");
-            OS_SaveFile locSave;
-            ASSERT_TRUE(locSave.Begin(locFile.c_str()));
-            ASSERT_TRUE(locSave.Write("new", 3));
-            ourNoExchange = locError;
-            EXPECT_TRUE(locSave.CommitKeepingOld());
-            ourNoExchange = 0;
-            EXPECT_EQ(ReadDisk(locFile), "new");
-            // Kept by a second name where there is no exchange; after another
-            // failure the file is replaced all the same, and cannot go back.
-            const bool locKept = locError != EIO;
-            if (locRestoreFlag)
-                EXPECT_EQ(locSave.Restore(), locKept);
-            else
-                locSave.Abandon();
-            EXPECT_EQ(ReadDisk(locFile), locRestoreFlag && locKept ? "old" : "new");
-            EXPECT_EQ(Names(myDir / "base"), std::set<std::string>{"pair.loc"});
-        }
-
     // The rename reaches the disk with its folder, flushed after it; so does
     // the rename that puts an old file back.
     ourTrace.clear();
@@ -850,10 +835,10 @@ TEST_F(OSSaveTest, TheOldFileIsKeptWithoutTheExchangeRenameAndTheFolderIsFlushed
     OS_SaveFile locKept;
     ASSERT_TRUE(locKept.Begin(locFile.c_str()));
     ASSERT_TRUE(locKept.Write("newest", 6));
-    ASSERT_TRUE(locKept.CommitKeepingOld());
+    ASSERT_TRUE(locKept.SetAside() && locKept.Commit());
     ourTrace.clear();
     ourTracing = true;
-    EXPECT_TRUE(locKept.Restore());
+    locKept.Abandon();
     ourTracing = false;
     EXPECT_EQ(ourTrace, (std::vector<std::string>{"rename", "flush folder"}));
     EXPECT_EQ(ReadDisk(locFile), "newer");
@@ -933,7 +918,10 @@ TEST_F(OSSaveTest, RefusedSavesBeneathAFolderFailAtBeginAndLeaveNothingOpen)
     {
         SCOPED_TRACE(locCase.myPath);
         OS_SaveFile locSave;
-        EXPECT_FALSE(locSave.BeginBeneath(myBase.c_str(), locCase.myPath));
+        OS_Folder locBase;
+        ASSERT_TRUE(locBase.Open(myBase.c_str()));
+        EXPECT_FALSE(locSave.BeginBeneath(locBase, locCase.myPath));
+        locBase.Close();
         EXPECT_EQ(locSave.GetError(), locCase.myError);
         EXPECT_FALSE(locSave.Write("x", 1));
         EXPECT_EQ(OpenHandleCount(), locHandles);
@@ -1047,7 +1035,8 @@ TEST_F(OSSaveTest, AWriteErrorReportedWhenTheNewFileIsClosedFailsTheSave)
     {
         SCOPED_TRACE(locFlushFlag ? "flushed" : "not flushed");
         OS_SaveFile locSave;
-        ASSERT_TRUE(locSave.BeginBeneath(myBase.c_str(), "level.velk", locFlushFlag == 1));
+        OS_Folder locBase;
+        ASSERT_TRUE(locBase.Open(myBase.c_str()) && locSave.BeginBeneath(locBase, "level.velk", locFlushFlag == 1));
         ASSERT_TRUE(locSave.Write("new", 3));
         struct stat locStat;
         ASSERT_EQ(stat(locSave.GetTempPath(), &locStat), 0);
@@ -1153,39 +1142,36 @@ TEST_F(OSSaveTest, LookupsWithoutCaseSeeEveryNameASaveMakesOrRemoves)
     locStep("set aside", [&] { ASSERT_TRUE(locTez.Write("new", 3) && locTez.Flush() && locTez.SetAside()); });
     locStep("committed in its place", [&] { ASSERT_TRUE(locTez.Commit()); });
     locStep("a file with two names, kept", [&] {
-        ASSERT_TRUE(locLoc.Begin((locBase / "pair.loc").c_str()) && locLoc.Write("new", 3) && locLoc.CommitKeepingOld());
+        ASSERT_TRUE(locLoc.Begin((locBase / "pair.loc").c_str()) && locLoc.Write("new", 3) && locLoc.SetAside() &&
+                    locLoc.Commit());
     });
-    locStep("the kept one dropped", [&] { locLoc.Abandon(); });
-    locStep("kept by exchange", [&] {
-        ASSERT_TRUE(locTez.Begin((locBase / "pair.tez").c_str()) && locTez.Write("newer", 5) &&
-                    locTez.CommitKeepingOld());
+    locStep("the kept one dropped", [&] { locLoc.Release(); });
+    locStep("kept aside", [&] {
+        ASSERT_TRUE(locTez.Begin((locBase / "pair.tez").c_str()) && locTez.Write("newer", 5) && locTez.SetAside() &&
+                    locTez.Commit());
     });
-    locStep("put back", [&] { EXPECT_TRUE(locTez.Restore()); });
+    locStep("put back", [&] { locTez.Abandon(); });
     locStep("begun", [&] { ASSERT_TRUE(locTez.Begin((locBase / "pair.tez").c_str()) && locTez.Write("lost", 4)); });
-    locStep("failing when kept by a second name", [&] {
-        ourNoExchange = EINVAL;
-        ourRenamesToFail = 1;
-        EXPECT_FALSE(locTez.CommitKeepingOld());
-        ourNoExchange = 0;
+    locStep("failing when kept aside", [&] {
+        ourRenamesToFail = 2;
+        EXPECT_FALSE(locTez.SetAside() && locTez.Commit());
         ourRenamesToFail = 0;
     });
     locStep("begun again", [&] { ASSERT_TRUE(locTez.Begin((locBase / "pair.tez").c_str()) && locTez.Write("newest", 6)); });
-    locStep("kept by a second name", [&] {
-        ourNoExchange = EINVAL;
-        EXPECT_TRUE(locTez.CommitKeepingOld());
-        ourNoExchange = 0;
-    });
-    locStep("the kept one dropped", [&] { locTez.Abandon(); });
+    locStep("kept aside again", [&] { EXPECT_TRUE(locTez.SetAside() && locTez.Commit()); });
+    locStep("the kept one dropped", [&] { locTez.Release(); });
     locStep("new, kept", [&] {
-        ASSERT_TRUE(locTez.Begin((locBase / "fresh.txt").c_str()) && locTez.Write("f", 1) && locTez.CommitKeepingOld());
+        ASSERT_TRUE(locTez.Begin((locBase / "fresh.txt").c_str()) && locTez.Write("f", 1) && locTez.SetAside() &&
+                    locTez.Commit());
     });
-    locStep("new, taken back", [&] { EXPECT_TRUE(locTez.Restore()); });
+    locStep("new, taken back", [&] { locTez.Abandon(); });
     locStep("set aside again", [&] {
         ASSERT_TRUE(locTez.Begin((locBase / "pair.tez").c_str()) && locTez.Flush() && locTez.SetAside());
     });
     locStep("abandoned", [&] { locTez.Abandon(); });
     locStep("a folder made beneath", [&] {
-        ASSERT_TRUE(locTez.BeginBeneath(myBase.c_str(), "sub/x.txt"));
+        OS_Folder locFolder;
+        ASSERT_TRUE(locFolder.Open(myBase.c_str()) && locTez.BeginBeneath(locFolder, "sub/x.txt"));
         locTez.Abandon();
     });
     EXPECT_EQ(ReadDisk(locBase / "pair.tez"), "newest");
@@ -1261,6 +1247,7 @@ TEST_F(OSSaveTest, AFileIsSetAsideWithoutTheRenameThatNeverReplaces)
         EXPECT_FALSE(fs::exists(locFile));
         EXPECT_EQ(Names(myDir / "base").size(), 2u);
         EXPECT_TRUE(locSave.Commit());
+        locSave.Release();
         EXPECT_EQ(ReadDisk(locFile), "new");
         EXPECT_EQ(Names(myDir / "base"), std::set<std::string>{"pair.tez"});
     }
@@ -1291,15 +1278,17 @@ TEST_F(OSSaveTest, EveryHandleASaveOpensMayBeTheFirst)
              OS_SaveFile locFirst, locSecond;
              const bool locDone = locFirst.Begin(locTez.c_str()) && locFirst.Write("tez", 3) && locFirst.Flush() &&
                                   locSecond.Begin(locLoc.c_str()) && locSecond.Write(locText.data(), locText.size()) &&
-                                  locSecond.CommitKeepingOld() && locFirst.Commit();
-             locSecond.Abandon();
+                                  locSecond.SetAside() && locSecond.Commit() && locFirst.Commit();
+             locSecond.Release();
              return locDone && ReadDisk(locLoc) == locText;
          }},
         {"kept and put back", [&](int aRound) {
              WriteDisk(locLoc, "old loc");
              OS_SaveFile locSave;
-             const bool locKept = locSave.Begin(locLoc.c_str()) && locSave.Write("new", 3) && locSave.CommitKeepingOld();
-             return locKept && locSave.Restore() && ReadDisk(locLoc) == "old loc" && aRound >= 0;
+             const bool locKept = locSave.Begin(locLoc.c_str()) && locSave.Write("new", 3) && locSave.SetAside() &&
+                                  locSave.Commit();
+             locSave.Abandon();
+             return locKept && ReadDisk(locLoc) == "old loc" && aRound >= 0;
          }},
     };
     for (const auto& locFlow : locFlows)
@@ -1414,7 +1403,7 @@ TEST_F(OSSaveTest, LinksAndFIFOsAnotherUserPlantsInASharedFolderAreRefusedAndNot
                 ::testing::internal::CaptureStderr();
                 const int locDone = RunAs(uid_t(-1), [&] {
                     int locOpened = Save(locFile, "saved");
-                    for (OS_OpenMode locOpenMode : {OS_OPEN_READ, OS_OPEN_READ_WRITE, OS_OPEN_CREATE_ALWAYS, OS_OPEN_FOR_SAVE})
+                    for (OS_OpenMode locOpenMode : {OS_OPEN_READ, OS_OPEN_READ_WRITE, OS_OPEN_CREATE_ALWAYS})
                     {
                         const OS_FileHandle locHandle = OS_OpenFile(locFile.c_str(), locOpenMode);
                         locOpened += locHandle != OS_INVALID_HANDLE;
@@ -1429,7 +1418,7 @@ TEST_F(OSSaveTest, LinksAndFIFOsAnotherUserPlantsInASharedFolderAreRefusedAndNot
                 // Only the victim's own link is followed: its file takes the writes. A
                 // link in capitals is not the victim's file: the name as written is made.
                 const bool locOwn = locPlant == OWN_LINK;
-                const int locWritten = locOwn || locPlant == OTHER_CASE ? 7 : 0;
+                const int locWritten = locOwn || locPlant == OTHER_CASE ? 6 : 0;
                 EXPECT_EQ(locDone, locWritten) << locMessage;
                 const bool locLinked = locPlant < FIFO && locPlant != OTHER_CASE;
                 EXPECT_TRUE(!locLinked || locMessage.find("link of qsaveplant") != std::string::npos) << locMessage;
@@ -1515,8 +1504,8 @@ TEST_F(OSSaveTest, WhatAnotherUserOwnsOrMayWriteIsNeverTakenOrWrittenThrough)
         const std::string locSaid = ::testing::internal::GetCapturedStderr();
         EXPECT_NE(locSaid.find("level.tez' is a link of qsaveplant in a folder others may write"), std::string::npos)
             << locSaid;
-        std::string locFollowed = (locTeam / "level.tez").string();
-        EXPECT_FALSE(OS_FollowLinks(&locFollowed, true));
+        char locFollowed[4096];
+        EXPECT_FALSE(OS_ResolvePath((locTeam / "level.tez").c_str(), locFollowed, sizeof(locFollowed)));
         EXPECT_EQ(ReadDisk(locSecret), "the secret");
         WriteDisk(locTeam / "theirs.txt", "theirs");
         ASSERT_EQ(chown((locTeam / "theirs.txt").c_str(), locOther, locOther), 0);
@@ -1641,8 +1630,7 @@ TEST_F(OSSaveTest, FilesSetAsideOrKeptSurviveRenamesThatFail)
         // The move aside fails: the save says so, the file stays.
         OS_SaveFile locSave;
         ASSERT_TRUE(locBegun(&locSave));
-        ourNoNoReplace = EINVAL;
-        ourRenamesToFail = 1;
+        ourNoNoReplace = EIO;
         EXPECT_FALSE(locSave.SetAside());
         ourNoNoReplace = 0;
         EXPECT_EQ(locSave.GetError(), EIO);
@@ -1659,37 +1647,25 @@ TEST_F(OSSaveTest, FilesSetAsideOrKeptSurviveRenamesThatFail)
         EXPECT_EQ(Names(myDir / "base"), std::set<std::string>{"pair.tez"});
     }
     {
-        // Set aside and committed keeping the old file: Restore puts it back.
+        // Set aside and committed keeping the old file: Abandon puts it back.
         OS_SaveFile locSave;
-        ASSERT_TRUE(locBegun(&locSave) && locSave.SetAside() && locSave.CommitKeepingOld());
+        ASSERT_TRUE(locBegun(&locSave) && locSave.SetAside() && locSave.Commit());
         EXPECT_EQ(ReadDisk(locFile), "new");
-        EXPECT_TRUE(locSave.Restore());
+        locSave.Abandon();
         EXPECT_EQ(ReadDisk(locFile), "old");
         EXPECT_EQ(Names(myDir / "base"), std::set<std::string>{"pair.tez"});
     }
     {
-        // Restore fails: the old file is not thrown away.
+        // Putting it back fails: the old file is not thrown away.
         OS_SaveFile locSave;
-        ASSERT_TRUE(locBegun(&locSave) && locSave.CommitKeepingOld());
+        ASSERT_TRUE(locBegun(&locSave) && locSave.SetAside() && locSave.Commit());
         ourRenamesToFail = 1;
-        EXPECT_FALSE(locSave.Restore());
+        locSave.Abandon();
         std::set<std::string> locLeft = Names(myDir / "base");
         ASSERT_EQ(locLeft.size(), 2u);
         locLeft.erase("pair.tez");
         EXPECT_EQ(ReadDisk(myDir / "base" / *locLeft.begin()), "old");
         fs::remove(myDir / "base" / *locLeft.begin());
-    }
-    {
-        // Without the exchange, kept by a second name; the rename fails: that
-        // name goes again and the old file stays.
-        OS_SaveFile locSave;
-        ASSERT_TRUE(locBegun(&locSave));
-        ourNoExchange = EINVAL;
-        ourRenamesToFail = 1;
-        EXPECT_FALSE(locSave.CommitKeepingOld());
-        ourNoExchange = 0;
-        EXPECT_EQ(ReadDisk(locFile), "old");
-        EXPECT_EQ(Names(myDir / "base"), std::set<std::string>{"pair.tez"});
     }
     {
         // The names it would go under are taken: it goes under the next free one.
