@@ -786,3 +786,22 @@ TEST_F(LockTest, OwnersAreShownEscapedAndCut)
     EXPECT_EQ(locDump(locTree, UI_TREE_ROOT), "c.velk (locked by " + locShown + ")[2] ");
     UI_DestroyDialog(locTree);
 }
+
+TEST_F(LockTest, AZombiesLockIsTakenOver)
+{
+    // A child that has ended and is not reaped yet: its pid is still taken.
+    const pid_t locZombie = fork();
+    if (locZombie == 0)
+        _exit(0);
+    siginfo_t locEnded;
+    ASSERT_EQ(waitid(P_PID, id_t(locZombie), &locEnded, WEXITED | WNOWAIT), 0);
+    const std::string locA = Make("a.velk");
+    Make("a.velk.lock", FileLocker::GetComputerName() + std::string(1, '\0') + std::to_string(locZombie));
+    FileLocker locLocker;
+    std::string locMessage;
+    EXPECT_TRUE(locLocker.Lock(locA.c_str(), &locMessage)) << locMessage;
+    EXPECT_EQ(Read(locA + ".lock"), locOwnBytes());
+    ASSERT_EQ(locLocker.GetNotes().size(), 1u);
+    EXPECT_NE(locLocker.GetNotes()[0].find("process " + std::to_string(locZombie)), std::string::npos);
+    waitpid(locZombie, nullptr, 0);
+}

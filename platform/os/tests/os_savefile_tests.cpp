@@ -1556,6 +1556,66 @@ TEST_F(OSSaveTest, WhatAnotherUserOwnsOrMayWriteIsNeverTakenOrWrittenThrough)
     EXPECT_EQ(ReadDisk(locClosed / "level.velk"), "old");
 }
 
+TEST_F(OSSaveTest, EveryCallOnAPathRefusesWhatAnotherUserPlantedAndMakesNothingWhereItPoints)
+{
+    const uid_t locOther = OtherUser();
+    if (locOther == uid_t(-1))
+        GTEST_SKIP() << "needs root for a second user";
+    ASSERT_EQ(chmod(myDir.c_str(), 0755), 0);
+    // Another user's link to root's private folder, one to a file in it, and
+    // a FIFO, in a sticky folder all may write (a folder swapped for a link
+    // looks the same to the next call).
+    const fs::path locPrivate = myDir / "private", locShared = myDir / "shared";
+    WriteDisk(locPrivate / "secret", "the secret");
+    fs::create_directories(locPrivate / "keep");
+    ASSERT_EQ(chmod(locPrivate.c_str(), 0700), 0);
+    fs::create_directories(locShared);
+    ASSERT_EQ(chmod(locShared.c_str(), 01777), 0);
+    ASSERT_EQ(RunAs(locOther, [&] {
+        return symlink(locPrivate.c_str(), (locShared / "sub").c_str()) == 0 &&
+                       symlink((locPrivate / "secret").c_str(), (locShared / "file").c_str()) == 0 &&
+                       mkfifo((locShared / "pipe").c_str(), 0666) == 0
+                   ? 0
+                   : 1;
+    }), 0);
+    const std::string locSub = (locShared / "sub").string(), locFile = (locShared / "file").string();
+    const std::string locPipe = (locShared / "pipe").string();
+    OS_Folder locFolder;
+    OS_SaveFile locSave;
+    const struct
+    {
+        const char* myCall;
+        std::string mySaid;   // the name the refusal says
+        std::function<bool()> myStep;
+    } locCases[] = {
+        {"open", locSub, [&] { return OS_OpenFile((locSub + "/secret").c_str(), OS_OPEN_READ) >= 0; }},
+        {"open a link", locFile, [&] { return OS_OpenFile(locFile.c_str(), OS_OPEN_READ) >= 0; }},
+        {"create", locSub, [&] { return OS_OpenFile((locSub + "/new.txt").c_str(), OS_OPEN_CREATE_ALWAYS) >= 0; }},
+        {"save, folders made", locSub, [&] { return locSave.Begin((locSub + "/new/deeper/f.bin").c_str(), true); }},
+        {"make folders", locSub, [&] { return OS_CreateDirectories((locSub + "/a/b").c_str()); }},
+        {"stat", locSub, [&] { return OS_FileExists((locSub + "/secret").c_str()); }},
+        {"list", locSub, [&] { return OS_ListDirectory(locSub.c_str(), [](const OS_DirEntry&, void*) { return true; }, nullptr); }},
+        {"delete", locSub, [&] { return OS_DeleteFile((locSub + "/secret").c_str()); }},
+        {"rename", locSub, [&] { return OS_RenameFile((locSub + "/secret").c_str(), (locShared / "x").c_str()); }},
+        {"make a folder", locSub, [&] { return OS_CreateDirectory((locSub + "/d").c_str()); }},
+        {"remove a folder", locSub, [&] { return OS_RemoveDirectory((locSub + "/keep").c_str()); }},
+        {"change directory", locSub, [&] { return OS_SetCurrentDirectory(locSub.c_str()); }},
+        {"lock's folder", locSub, [&] { return locFolder.Open(locSub.c_str()); }},
+        {"open a FIFO", locPipe, [&] { return OS_OpenFile(locPipe.c_str(), OS_OPEN_READ) >= 0; }},
+        {"save over a FIFO", locPipe, [&] { return locSave.Begin(locPipe.c_str()); }},
+    };
+    for (const auto& locCase : locCases)
+    {
+        SCOPED_TRACE(locCase.myCall);
+        ::testing::internal::CaptureStderr();
+        EXPECT_FALSE(locCase.myStep());
+        const std::string locSaid = ::testing::internal::GetCapturedStderr();
+        EXPECT_NE(locSaid.find("'" + locCase.mySaid + "' is "), std::string::npos) << locSaid;
+        EXPECT_EQ(Names(locPrivate), (std::set<std::string>{"keep", "secret"}));
+        EXPECT_EQ(ReadDisk(locPrivate / "secret"), "the secret");
+    }
+}
+
 TEST_F(OSSaveTest, AFolderSwappedForALinkDuringSavesNeverSendsThemElsewhere)
 {
     const uid_t locOther = OtherUser();
