@@ -87,7 +87,7 @@ extern "C" int fsync(int aHandle)
     return static_cast<int>(syscall(SYS_fsync, aHandle));
 }
 
-// The next creates of temporary or backup names that find the name taken.
+// The next creates of temporary names that find the name taken.
 static std::atomic<int> ourTakenNames{0};
 
 static bool locTaken(const char* aName)
@@ -303,8 +303,8 @@ protected:
         std::ofstream(aPath, std::ios::binary) << aText;
     }
 
-    // base/level.velk holding aText, with a second name outside/twin.velk:
-    // a file its saves rewrite in place.
+    // base/level.velk holding aText, with a second name outside/twin.velk,
+    // which its saves part from it.
     fs::path MakeHardLinked(const std::string& aText)
     {
         const fs::path locFile = myDir / "base" / "level.velk";
@@ -582,7 +582,7 @@ TEST_F(OSSaveTest, ReadOnlyFilesAreNotReplaced)
         EXPECT_EQ(locSave.GetError(), EACCES);
         EXPECT_EQ(SaveBeneath(locName, "x"), EACCES);
     }
-    // Nor through a link, nor rewritten in place.
+    // Nor through a link, nor through a second name.
     fs::create_symlink("base/locked.txt", myDir / "link.txt");
     EXPECT_FALSE(Save(myDir / "link.txt", "x"));
     fs::create_hard_link(myDir / "base" / "locked.txt", myDir / "outside" / "twin.txt");
@@ -675,8 +675,8 @@ TEST_F(OSSaveTest, AKeptOldFileGoesBackOrIsDropped)
 
 namespace
 {
-// What a file holds when read through the file layer, which first undoes or
-// drops an in-place save that a kill stopped.
+// What a file holds when read through the file layer: a killed save left the
+// old file or the new one, never a mix.
 std::string ReadThroughLayer(const fs::path& aPath)
 {
     OS_FileHandle locHandle = OS_OpenFile(aPath.c_str(), OS_OPEN_READ);
@@ -790,7 +790,7 @@ TEST_F(OSSaveTest, LongNamesAndFilesOthersMayWriteAreReplaced)
 TEST_F(OSSaveTest, ATemporaryFileThatCannotBeMadeFailsTheSave)
 {
     // A file system without a free inode: the temporary file cannot be made,
-    // and the save must not fall back to a rewrite in place.
+    // and the save fails with the old file as it was.
     const fs::path locSmall = myDir / "small";
     fs::create_directories(locSmall);
     if (mount("tmpfs", locSmall.c_str(), "tmpfs", 0, "size=64k,nr_inodes=2") != 0)
@@ -844,37 +844,29 @@ TEST_F(OSSaveTest, TheFolderIsFlushedAfterTheRename)
     EXPECT_EQ(ReadDisk(locFile), "newer");
 }
 
-TEST_F(OSSaveTest, OnlyTemporaryFilesOfTheSaveSchemeWhoseProcessIsGoneAreRemoved)
+TEST_F(OSSaveTest, TemporaryFilesOfSavesWhoseProcessEndedAreRemovedAZombiesToo)
 {
-    pid_t locDead = fork();
-    if (locDead == 0)
-        _exit(0);
-    waitpid(locDead, nullptr, 0);
-    const std::string locDead1 = ".t.txt." + std::to_string(locDead);
-    // Near the scheme, but not of it: all stay.
-    const std::set<std::string> locKept = {
-        "t.txt",
-        locDead1 + "-7.tmp.bak",
-        locDead1 + "-7.tmp",
-        locDead1 + "-0badf00d-7a.tmp",
-        locDead1 + "x-0badf00d-7.tmp",
-        locDead1 + "-x.tmp",
-        locDead1 + "x7.tmp",
-        locDead1 + "-7a.tmp",
-        locDead1 + ".tmp",
-        ".t.txt.abc-1.tmp",
-        ".t.txt.0-1.tmp",
-        ".t.txt.-5-1.tmp",
-        ".t.txt.+" + std::to_string(locDead) + "-7.tmp",
-        ".t.txt. " + std::to_string(locDead) + "-7.tmp",
-    };
-    for (const std::string& locName : locKept)
-        WriteDisk(myDir / "base" / locName, "kept");
-    // Of a process gone, or of an earlier one that had this pid.
-    WriteDisk(myDir / "base" / (locDead1 + "-1a2b-7.tmp"), "left by a killed save");
-    WriteDisk(myDir / "base" / (".t.txt." + std::to_string(getpid()) + "-0badf00d-9.tmp"), "left by a killed save");
-    ASSERT_TRUE(Save(myDir / "base" / "t.txt", "saved"));
-    EXPECT_EQ(Names(myDir / "base"), locKept);
+    const fs::path locFolder = myDir / "killed";
+    fs::create_directories(locFolder);
+    for (int locReaped = 0; locReaped < 2; ++locReaped)
+    {
+        SCOPED_TRACE(locReaped ? "reaped" : "a zombie");
+        // A save that ends before its commit, as a killed one (no Abandon).
+        const pid_t locChild = fork();
+        if (locChild == 0)
+        {
+            static OS_SaveFile ourSave;
+            _exit(ourSave.Begin((locFolder / "t.txt").c_str()) && ourSave.Write("half", 4) ? 0 : 1);
+        }
+        siginfo_t locEnded = {};
+        ASSERT_EQ(waitid(P_PID, id_t(locChild), &locEnded, locReaped ? WEXITED : WEXITED | WNOWAIT), 0);
+        EXPECT_EQ(locEnded.si_status, 0);
+        EXPECT_EQ(Names(locFolder).size(), size_t(1 + locReaped));
+        ASSERT_TRUE(Save(locFolder / "t.txt", "saved"));
+        EXPECT_EQ(Names(locFolder), std::set<std::string>{"t.txt"});
+        if (!locReaped)
+            waitpid(locChild, nullptr, 0);
+    }
 }
 
 TEST_F(OSSaveTest, AbsoluteLinksAndLongChainsOfLinksAreFollowed)
@@ -1742,7 +1734,7 @@ TEST_F(OSSaveTest, FilesSetAsideOrKeptSurviveRenamesThatFail)
     ourRenamesToFail = 0;
 }
 
-TEST_F(OSSaveTest, TakenTemporaryAndBackupNamesArePassedOver)
+TEST_F(OSSaveTest, TakenTemporaryNamesArePassedOver)
 {
     // Every kind of save takes the next free name where the first ones are taken.
     const fs::path locFile = MakeHardLinked("old");
