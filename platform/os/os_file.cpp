@@ -319,23 +319,31 @@ bool OS_WalkFrom(int aStart, const std::string& aPath, OS_WalkedPath* aWalked, c
             locDir = locUp;
             continue;
         }
+        // A folder on the way opens at once (never through a link); a name that
+        // is none (missing, a link, a file) and the last name are looked at.
         struct stat locStat;
-        bool locFound = locFindAt(locDir, &locPart, &locStat, aRequest.myWriteFlag && locLast);
-        int locError = errno;
-        // A folder is made only once every name before it passed.
-        if (!locFound && locError == ENOENT && !locLast && aRequest.myMakeFolders)
+        bool locFound = false, locFollow = false;
+        int locError = 0;
+        int locNext = locLast ? -1 : OS_OpenFolderAt(locDir, locPart.c_str());
+        if (locNext < 0)
         {
-            const OS_FolderTimes locBefore = OS_FolderTimesAt(locDir);
-            if (mkdirat(locDir, locPart.c_str(), aRequest.myFolderMode ? aRequest.myFolderMode : 0777) != 0)
-                locError = errno;
-            else
+            locFound = locFindAt(locDir, &locPart, &locStat, aRequest.myWriteFlag && locLast);
+            locError = errno;
+            // A folder is made only once every name before it passed.
+            if (!locFound && locError == ENOENT && !locLast && aRequest.myMakeFolders)
             {
-                OS_NoteNameAt(locDir, locPart.c_str(), nullptr, locBefore);
-                locFound = fstatat(locDir, locPart.c_str(), &locStat, AT_SYMLINK_NOFOLLOW) == 0;
+                const OS_FolderTimes locBefore = OS_FolderTimesAt(locDir);
+                if (mkdirat(locDir, locPart.c_str(), aRequest.myFolderMode ? aRequest.myFolderMode : 0777) != 0)
+                    locError = errno;
+                else
+                {
+                    OS_NoteNameAt(locDir, locPart.c_str(), nullptr, locBefore);
+                    locFound = fstatat(locDir, locPart.c_str(), &locStat, AT_SYMLINK_NOFOLLOW) == 0;
+                }
             }
+            locFollow = locFound && S_ISLNK(locStat.st_mode) && !(locLast && aRequest.myNoFollowLast);
+            locNext = locFound && !locLast && !locFollow ? OS_OpenFolderAt(locDir, locPart.c_str()) : -1;
         }
-        const bool locFollow = locFound && S_ISLNK(locStat.st_mode) && !(locLast && aRequest.myNoFollowLast);
-        const int locNext = locFound && !locLast && !locFollow ? OS_OpenFolderAt(locDir, locPart.c_str()) : -1;
         if (locNext >= 0)
         {
             close(locDir);
