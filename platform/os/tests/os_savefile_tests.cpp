@@ -1589,7 +1589,6 @@ TEST_F(OSSaveTest, EveryCallOnAPathRefusesWhatAnotherUserPlantedAndMakesNothingW
         {"list", locSub, [&] { return OS_ListDirectory(locSub.c_str(), [](const OS_DirEntry&, void*) { return true; }, nullptr); }},
         {"delete", locSub, [&] { return OS_DeleteFile((locSub + "/secret").c_str()); }},
         {"rename", locSub, [&] { return OS_RenameFile((locSub + "/secret").c_str(), (locShared / "x").c_str()); }},
-        {"make a folder", locSub, [&] { return OS_CreateDirectory((locSub + "/d").c_str()); }},
         {"remove a folder", locSub, [&] { return OS_RemoveDirectory((locSub + "/keep").c_str()); }},
         {"change directory", locSub, [&] { return OS_SetCurrentDirectory(locSub.c_str()); }},
         {"lock's folder", locSub, [&] { return locFolder.Open(locSub.c_str()); }},

@@ -239,8 +239,8 @@ TEST_F(OSFileTest, ExactSpellingWinsAndTwinsAreNotCreated)
     EXPECT_EQ(Resolve((myDir / "a/file.txt").string()), (myDir / "a/file.txt").string());
     EXPECT_EQ(Resolve((myDir / "a/FILE.TXT").string()), (myDir / "a/File.txt").string());
 
-    EXPECT_FALSE(OS_CreateDirectory((myDir / "A").string().c_str()));
-    EXPECT_TRUE(OS_CreateDirectory((myDir / "A/New").string().c_str()));
+    EXPECT_TRUE(OS_CreateDirectories((myDir / "A").string().c_str()));
+    EXPECT_TRUE(OS_CreateDirectories((myDir / "A/New").string().c_str()));
     EXPECT_TRUE(fs::is_directory(myDir / "a/New"));
     EXPECT_EQ(Names(myDir), (std::set<std::string>{"a"}));
     EXPECT_TRUE(OS_RemoveDirectory((myDir / "A/NEW").string().c_str()));
