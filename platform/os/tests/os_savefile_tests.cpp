@@ -864,6 +864,17 @@ TEST_F(OSSaveTest, TemporaryFilesOfSavesWhoseProcessEndedAreRemovedAZombiesToo)
         EXPECT_EQ(Names(locFolder).size(), size_t(1 + locReaped));
         ASSERT_TRUE(Save(locFolder / "t.txt", "saved"));
         EXPECT_EQ(Names(locFolder), std::set<std::string>{"t.txt"});
+        // A user's files that only look like temporary ones stay.
+        const std::string locLike = ".t.txt." + std::to_string(locChild);
+        const std::set<std::string> locKept = {"t.txt", locLike + "-7.tmp.bak", locLike + "-7.tmp",
+                                               ".t.txt.abc-1-1.tmp", ".t.txt.0-1-1.tmp", locLike + "-1-7a.tmp"};
+        for (const std::string& locName : locKept)
+            WriteDisk(locFolder / locName, "kept");
+        ASSERT_TRUE(Save(locFolder / "t.txt", "saved"));
+        EXPECT_EQ(Names(locFolder), locKept);
+        for (const std::string& locName : locKept)
+            if (locName != "t.txt")
+                fs::remove(locFolder / locName);
         if (!locReaped)
             waitpid(locChild, nullptr, 0);
     }
