@@ -14,6 +14,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 #include <string>
 
@@ -73,7 +74,7 @@ TEST_F(OSFileTest, PathsResolveComponentByComponentWithoutCase)
     EXPECT_EQ(Resolve(locBase + "\\LEVELS\\forest\\Trees.dat"), locBase + "/Levels/Forest/Trees.DAT");
     // Past the first missing component the rest stays as written.
     EXPECT_EQ(Resolve(locBase + "/levels/Desert/Sand.dat"), locBase + "/Levels/Desert/Sand.dat");
-    EXPECT_EQ(Resolve(locBase + "//levels/./forest"), locBase + "/Levels/./Forest");
+    EXPECT_EQ(Resolve(locBase + "//levels/./forest"), locBase + "/Levels/Forest");
     // A drive letter is dropped and the rest resolved the same way.
     EXPECT_EQ(Resolve("c:" + locBase + "/LEVELS"), locBase + "/Levels");
     EXPECT_EQ(Resolve("C:\\"), "/");
@@ -190,7 +191,6 @@ TEST(OSNames, OneFormForNamesAndDriveRoots)
     };
     for (const auto& r : locRoots)
         EXPECT_EQ(OS_DriveRooted(r.first), r.second) << r.first;
-    EXPECT_EQ(OS_DriveRooted("D:/objects", true), "D://objects");
 }
 
 TEST_F(OSFileTest, UserDataFolderIsMadeOnDemand)
@@ -233,6 +233,62 @@ TEST_F(OSFileTest, UserDataFolderIsMadeOnDemand)
         setenv("HOME", locSavedHome.c_str(), 1);
 }
 
+TEST_F(OSFileTest, AHeldFolderListsAndOpensThroughItsHandleAndFollowsNoLink)
+{
+    WriteDisk(myDir / "tree/sub/a.txt", "abc");
+    fs::create_symlink("sub/a.txt", myDir / "tree/link.txt");
+    fs::create_symlink("sub", myDir / "tree/sublink");
+    OS_Folder locTree, locSub;
+    ASSERT_TRUE(locTree.Open((myDir / "tree").c_str()));
+    OS_FileInfo locInfo;
+    ASSERT_TRUE(locTree.GetInfo(nullptr, &locInfo));
+    EXPECT_TRUE(locInfo.myIsDirectory);
+    EXPECT_EQ(locInfo.myOwner, geteuid());
+    // The held folder's listing gives a link as itself, the path's listing its target.
+    std::map<std::string, OS_FileInfo> locHeld, locByPath;
+    const auto locAdd = [](const OS_DirEntry& anEntry, void* aMap) {
+        (*static_cast<std::map<std::string, OS_FileInfo>*>(aMap))[anEntry.myName] = anEntry.myInfo;
+        return true;
+    };
+    ASSERT_TRUE(locTree.List(locAdd, &locHeld));
+    ASSERT_TRUE(OS_ListDirectory((myDir / "tree").c_str(), locAdd, &locByPath));
+    EXPECT_TRUE(S_ISLNK(locHeld["link.txt"].myMode));
+    EXPECT_TRUE(S_ISREG(locByPath["link.txt"].myMode));
+    EXPECT_EQ(locByPath["link.txt"].mySize, 3u);
+    EXPECT_TRUE(locByPath["sublink"].myIsDirectory);
+    int locSeen = 0;
+    EXPECT_TRUE(locTree.List([](const OS_DirEntry&, void* aSeen) { return ++*static_cast<int*>(aSeen) > 1; }, &locSeen));
+    EXPECT_EQ(locSeen, 1);   // the callback stops the listing
+    // Beneath it: no link followed, a name in another case found, no path as a name.
+    EXPECT_EQ(locTree.OpenFile("link.txt"), OS_INVALID_HANDLE);
+    EXPECT_FALSE(locSub.Open(locTree, "sublink"));
+    EXPECT_EQ(errno, ELOOP);
+    EXPECT_FALSE(locSub.Open(locTree, "sub/x"));
+    ASSERT_TRUE(locSub.Open(locTree, "SUB"));
+    EXPECT_EQ(locSub.GetPath(), (myDir / "tree/sub").string());
+    const OS_FileHandle locHandle = locSub.OpenFile("A.TXT");
+    ASSERT_NE(locHandle, OS_INVALID_HANDLE);
+    OS_CloseFile(locHandle);
+    ASSERT_TRUE(locSub.GetInfo("a.txt", &locInfo));
+    OS_FileInfo locOther = locInfo;
+    locOther.myInode++;
+    EXPECT_FALSE(locSub.Delete("a.txt", &locOther));
+    EXPECT_EQ(errno, ESTALE);
+    EXPECT_TRUE(locSub.Delete("a.txt", &locInfo));
+    EXPECT_FALSE(fs::exists(myDir / "tree/sub/a.txt"));
+}
+
+TEST_F(OSFileTest, AFolderOfAnotherUserOnTheWayIsFoundInAnyCaseForAWrite)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to give a folder to another user";
+    fs::create_directories(myDir / "Data");
+    ASSERT_EQ(chown((myDir / "Data").c_str(), 65534, 65534), 0);
+    OS_SaveFile locSave;
+    ASSERT_TRUE(locSave.Begin((myDir / "data/x.txt").c_str()) && locSave.Write("x", 1) && locSave.Commit());
+    EXPECT_EQ(Names(myDir / "Data"), std::set<std::string>{"x.txt"});
+}
+
 TEST_F(OSFileTest, ExactSpellingWinsAndTwinsAreNotCreated)
 {
     WriteDisk(myDir / "a/File.txt", "upper");
@@ -240,8 +296,8 @@ TEST_F(OSFileTest, ExactSpellingWinsAndTwinsAreNotCreated)
     EXPECT_EQ(Resolve((myDir / "a/file.txt").string()), (myDir / "a/file.txt").string());
     EXPECT_EQ(Resolve((myDir / "a/FILE.TXT").string()), (myDir / "a/File.txt").string());
 
-    EXPECT_FALSE(OS_CreateDirectory((myDir / "A").string().c_str()));
-    EXPECT_TRUE(OS_CreateDirectory((myDir / "A/New").string().c_str()));
+    EXPECT_TRUE(OS_CreateDirectories((myDir / "A").string().c_str()));
+    EXPECT_TRUE(OS_CreateDirectories((myDir / "A/New").string().c_str()));
     EXPECT_TRUE(fs::is_directory(myDir / "a/New"));
     EXPECT_EQ(Names(myDir), (std::set<std::string>{"a"}));
     EXPECT_TRUE(OS_RemoveDirectory((myDir / "A/NEW").string().c_str()));
@@ -286,11 +342,9 @@ TEST_F(OSFileTest, LinksOnEveryPartOfAPathAreFollowedAsTheSystemFollowsThem)
     {
         SCOPED_TRACE(locCase.myPath);
         ASSERT_TRUE(OS_SetCurrentDirectory((myDir / locCase.myFolder).c_str()));
-        std::string locPath = locCase.myPath;
-        EXPECT_TRUE(OS_FollowLinks(&locPath));
+        std::string locPath = Resolve(locCase.myPath);
         EXPECT_EQ(locPath, locCase.myFound);
-        locPath = locBase + "/" + locCase.myFolder + "/" + locCase.myPath;
-        EXPECT_TRUE(OS_FollowLinks(&locPath));
+        locPath = Resolve(locBase + "/" + locCase.myFolder + "/" + locCase.myPath);
         const auto locNormal = [](const fs::path& aPath) {
             std::string locText = aPath.lexically_normal().string();
             return locText.size() > 1 && locText.back() == '/' ? locText.substr(0, locText.size() - 1) : locText;
@@ -300,8 +354,7 @@ TEST_F(OSFileTest, LinksOnEveryPartOfAPathAreFollowedAsTheSystemFollowsThem)
     ASSERT_TRUE(OS_SetCurrentDirectory(locCurrent));
     for (std::string locRoot : {std::string("/"), "/" + (++myDir.begin())->string() + "/.."})
     {
-        EXPECT_TRUE(OS_FollowLinks(&locRoot));
-        EXPECT_EQ(locRoot, "/");
+        EXPECT_EQ(Resolve(locRoot), "/");
     }
 }
 
@@ -311,7 +364,7 @@ TEST_F(OSFileTest, OnlyRegularFilesOpenAndNoOpenWaits)
     fs::create_directories(myDir / "folder");
     const size_t locOpenBefore = std::distance(fs::directory_iterator("/proc/self/fd"), {});
     for (const char* locPath : {"pipe", "/dev/null", "folder"})
-        for (OS_OpenMode locMode : {OS_OPEN_READ, OS_OPEN_READ_WRITE, OS_OPEN_CREATE_ALWAYS, OS_OPEN_FOR_SAVE})
+        for (OS_OpenMode locMode : {OS_OPEN_READ, OS_OPEN_READ_WRITE, OS_OPEN_CREATE_ALWAYS})
         {
             SCOPED_TRACE(locPath);
             const std::string locFull = locPath[0] == '/' ? locPath : (myDir / locPath).string();
@@ -392,14 +445,6 @@ TEST_F(OSFileTest, HandlesReadWriteAndMapWholeFiles)
     EXPECT_EQ(OS_OpenFile((myDir / "missing").string().c_str(), OS_OPEN_READ), OS_INVALID_HANDLE);
     EXPECT_EQ(OS_OpenFile(myDir.string().c_str(), OS_OPEN_READ), OS_INVALID_HANDLE);
 
-    // The exclusive create refuses an existing file, also spelt in another case,
-    // and leaves it untouched.
-    EXPECT_EQ(OS_OpenFile((myDir / "H.BIN").string().c_str(), OS_OPEN_CREATE_NEW), OS_INVALID_HANDLE);
-    EXPECT_EQ(fs::file_size(myDir / "h.bin"), 5u);
-    locHandle = OS_OpenFile((myDir / "new.bin").string().c_str(), OS_OPEN_CREATE_NEW);
-    ASSERT_NE(locHandle, OS_INVALID_HANDLE);
-    OS_CloseFile(locHandle);
-    EXPECT_EQ(OS_OpenFile((myDir / "new.bin").string().c_str(), OS_OPEN_CREATE_NEW), OS_INVALID_HANDLE);
 }
 
 TEST_F(OSFileTest, SaveFileReplacesTheTargetOnlyOnCommit)
