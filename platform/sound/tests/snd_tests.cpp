@@ -260,21 +260,16 @@ TEST_F(LoopbackTest, StreamReadsOnlyItsWindowAndRewindsForEachLoop)
     EXPECT_EQ(embedded.myCloseCount, 1);
 }
 
-TEST_F(LoopbackTest, WindowCutShortEndsTheSoundWithoutReadingBehindIt)
+TEST_F(LoopbackTest, WindowCutShortIsRefusedWithoutReadingBehindIt)
 {
     // The header promises 0.5 s; the window holds about half of it.
     std::vector<uint8_t> file = snd_test::MakeTone(snd_test::WAV16, 44100, 1, 22050);
     Embedded embedded = Embed(file);
     embedded.myLength -= 22050;
-    SND_Handle handle = SND_OpenStream(MakeReader(&embedded), embedded.myOffset, embedded.myLength);
-    ASSERT_NE(handle, 0u) << SND_GetErrorText(SND_ErrorCode);
-    ASSERT_TRUE(SND_Start(handle));
-    int frames = FramesUntilFinished(handle, 44100);
-    EXPECT_GT(frames, 0);
-    EXPECT_LE(frames, 11025 + 2 * 1024 + 441);
+    EXPECT_EQ(SND_OpenStream(MakeReader(&embedded), embedded.myOffset, embedded.myLength), 0u);
+    EXPECT_EQ(SND_ErrorCode, SND_ERROR_DECODE);
     EXPECT_FALSE(embedded.myReadOutside);
     EXPECT_FALSE(embedded.mySeekedOutside);
-    SND_Close(handle);
 }
 
 TEST_F(LoopbackTest, PoolIsBoundedByTheChannelCount)
