@@ -9,6 +9,7 @@
 #include "modeleditor/lw_scene.h"
 #include "modeleditor/qre_command.h"
 #include "modeleditor/qrendereditor.h"
+#include "modeleditor/settingsfile.h"
 #include "platform/input/in_script.h"
 #include "platform/os/os_ui.h"
 #include "qrender/qr_error.h"
@@ -93,6 +94,12 @@ const std::vector<SampleCutKind> ourKinds = {
          return locRendererSaid(d != nullptr, aSaid);
      },
      true},
+    {".cfg", SAMPLE_CUT_TEXT,
+     [](const std::string& aPath, std::string* aSaid) {
+         PranvelSettings locSettings;
+         return locSaid(ReadSettingsFile(aPath.c_str(), &locSettings), "", aSaid);
+     },
+     false},
 };
 } // namespace
 
