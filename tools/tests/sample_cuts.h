@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "qfile/qf_filecore.h"
+
 enum SampleCutForm
 {
     SAMPLE_CUT_TEXT,    // lines our writers end with CR LF: cut at each line end and inside each line
@@ -48,16 +50,6 @@ inline bool Make(const fs::path& aDir)
     return system(locCommand.c_str()) == 0;
 }
 
-inline bool LastLineEnded(const std::string& aBytes)
-{
-    if (!aBytes.empty() && aBytes.back() == '\r')
-        return false;
-    for (size_t i = aBytes.size(); i > 0 && aBytes[i - 1] != '\n'; i--)
-        if ((unsigned char)aBytes[i - 1] >= 33)
-            return false;
-    return true;
-}
-
 // The lengths aBytes is cut to; at most 40, spread over all there are.
 inline std::vector<size_t> Points(const std::string& aBytes, SampleCutForm aForm)
 {
@@ -74,7 +66,7 @@ inline std::vector<size_t> Points(const std::string& aBytes, SampleCutForm aForm
                 const size_t locInside = locStart + (i - locStart) / 2;
                 for (size_t c : aForm == SAMPLE_CUT_HAND ? std::vector<size_t>{locInside}
                                                          : std::vector<size_t>{i, i > 0 ? i - 1 : i, locInside})
-                    if (c > 0 && !LastLineEnded(aBytes.substr(0, c)))
+                    if (c > 0 && !QF_LastLineEnded(aBytes.data(), c))
                         locAll.push_back(c);
                 locStart = i + 1;
             }

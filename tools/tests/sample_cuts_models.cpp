@@ -39,14 +39,21 @@ bool locRendererSaid(bool aLoaded, std::string* aSaid)
     return locSaid(aLoaded, "error " + std::to_string(QR_Error::ourCode) + ": " + QR_Error::ourText, aSaid);
 }
 
+// A shared renderer object, acquired by name and released again.
+template <class T>
+bool locAcquired(T* anObject, std::string* aSaid)
+{
+    if (anObject)
+        QC_Registered<T>::Release(anObject);
+    return locRendererSaid(anObject != nullptr, aSaid);
+}
+
 // A texture is named without its extension: the DDS file is tried before the
 // TGA file. A cut image is refused (1), not missing (2).
 bool locTexture(const std::string& aPath, std::string* aSaid)
 {
-    QR_Texture* t = QR_Texture::Acquire(aPath.substr(0, aPath.size() - 4).c_str(), 0, 0, nullptr);
-    if (t)
-        QR_Texture::Release(t);
-    return locRendererSaid(t != nullptr || QR_Error::ourCode != QR_ERROR_IMAGE_FORMAT, aSaid);
+    const bool locLoaded = locAcquired(QR_Texture::Acquire(aPath.substr(0, aPath.size() - 4).c_str(), 0, 0, nullptr), aSaid);
+    return locLoaded || QR_Error::ourCode != QR_ERROR_IMAGE_FORMAT;
 }
 
 const std::vector<SampleCutKind> ourKinds = {
@@ -70,28 +77,17 @@ const std::vector<SampleCutKind> ourKinds = {
      true},
     {".qrb", SAMPLE_CUT_SAMPLED,
      [](const std::string& aPath, std::string* aSaid) {
-         QR_TemplateObject* t = QR_TemplateObject::Acquire(aPath.c_str());
-         if (t)
-             t->Release();
-         return locRendererSaid(t != nullptr, aSaid);
+         return locAcquired(QR_TemplateObject::Acquire(aPath.c_str()), aSaid);
      },
      true},
     {".dds", SAMPLE_CUT_SAMPLED, locTexture, true},
     {".tga", SAMPLE_CUT_SAMPLED, locTexture, true},
     {".sur", SAMPLE_CUT_HAND,
-     [](const std::string& aPath, std::string* aSaid) {
-         QR_Surface* s = QR_Surface::Acquire(aPath.c_str());
-         if (s)
-             QR_Surface::Release(s);
-         return locRendererSaid(s != nullptr, aSaid);
-     },
+     [](const std::string& aPath, std::string* aSaid) { return locAcquired(QR_Surface::Acquire(aPath.c_str()), aSaid); },
      true},
     {".pe", SAMPLE_CUT_TEXT,
      [](const std::string& aPath, std::string* aSaid) {
-         QR_SharedParticleData* d = QR_SharedParticleData::Acquire(aPath.c_str());
-         if (d)
-             QR_SharedParticleData::Release(d);
-         return locRendererSaid(d != nullptr, aSaid);
+         return locAcquired(QR_SharedParticleData::Acquire(aPath.c_str()), aSaid);
      },
      true},
     {".cfg", SAMPLE_CUT_TEXT,
