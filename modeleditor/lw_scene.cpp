@@ -567,7 +567,8 @@ private:
         // the items whose own layer a mesh is.
         std::unordered_map<std::string, LWSItem*> locByName;
         std::unordered_map<const LWLayerMesh*, std::vector<LWSItem*>> locOwners;
-        std::unordered_set<const LWLayerMesh*> locOwnMeshes; // the caches may hold other scenes' of the open
+        // This scene's meshes: during the open of a command file the caches hold other scenes' too.
+        std::unordered_set<const LWLayerMesh*> locOwnMeshes;
         for (const std::unique_ptr<LWSItem>& i : locItems)
         {
             locByName.emplace(Lower(i->myName.GetBuffer()), i.get());
