@@ -341,6 +341,11 @@ TEST(LWO2Chunks, SizesAreNeverTrusted)
     locBytes[4] = 0x7F;
     EXPECT_FALSE(LoadLWBytes(locBytes));
     EXPECT_EQ(EditorError::Get(), EDITOR_ERROR_INVALID_LWO);
+    const uint32_t locDeclared = (0x7Fu << 24 | locBytes[5] << 16 | locBytes[6] << 8 | locBytes[7]) + 8;
+    EXPECT_NE(strstr(EditorError::GetDetail(), ("cut short: the form declares " + std::to_string(locDeclared) +
+                                                " bytes, the file holds " + std::to_string(locBytes.size())).c_str()),
+              nullptr)
+        << EditorError::GetDetail();
     locBytes[4] = 0;
     locBytes[7] = 4;
     auto locShort = LoadLWBytes(locBytes);
