@@ -424,6 +424,15 @@ bool locSave(const LWSceneText& aText, const char* aName)
     return aText.Save(aName);
 }
 
+// A bump stage whose reference object is the item aName.
+void locBumpBlock(LWO2Writer& aWriter, const char* aName)
+{
+    LWO2Writer::Block locBump;
+    locBump.myChannel = "BUMP";
+    locBump.myReferenceObject = aName;
+    aWriter.SurfaceBlock(locBump);
+}
+
 TEST_F(LWBuild, ALoneObjectGivesOnePartPerBatchWithItsSlots)
 {
     locWriteRock("rock.lwo");
@@ -746,10 +755,7 @@ TEST_F(LWBuild, PivotsShiftKeysAndVerticesAndReferenceItemsAnimateStages)
     w.StillClip(1, "textures/wood.tga");
     w.BeginSurface("Wood");
     w.SurfaceBlock({});
-    LWO2Writer::Block locBump;
-    locBump.myChannel = "BUMP";
-    locBump.myReferenceObject = "BumpNull";
-    w.SurfaceBlock(locBump);
+    locBumpBlock(w, "BumpNull");
     w.EndSurface();
     ASSERT_TRUE(w.Save("quad.lwo"));
     std::vector<std::vector<LWTextKey>> locMotion(9);
@@ -813,10 +819,7 @@ TEST_F(LWBuild, AScenesReferenceItemsComeFromItsOwnObjectsWhileAnOpenHoldsOthers
     w.Polygons({{0, 1, 2}});
     w.PolygonTags("SURF", {{0, 0}});
     w.BeginSurface("Wood");
-    LWO2Writer::Block locBump;
-    locBump.myChannel = "BUMP";
-    locBump.myReferenceObject = "BumpNull";
-    w.SurfaceBlock(locBump);
+    locBumpBlock(w, "BumpNull");
     w.EndSurface();
     ASSERT_TRUE(w.Save("bumped.lwo"));
     LWSceneText locFirst, locSecond;
