@@ -266,7 +266,36 @@ bool Generate(long aPolygons, const std::string& aFolder)
     locTower.SceneHeader().Line("FramesPerSecond 30").Line("PreviewLastFrame 30");
     locTower.Line("LoadObjectLayer 1 lightwave/deck.lwo");
     locTower.Line("LoadObjectLayer 1 lightwave/mast.lwo").Line("ParentItem 10000000");
-    return locTower.Save((aFolder + "/scenes/tower.lws").c_str());
+    if (!locTower.Save((aFolder + "/scenes/tower.lws").c_str()))
+        return false;
+
+    // A scene of about 95 KB (a grid of 51,200 triangles and a light on a
+    // long motion) that a command file adds 2,000 times as states of the
+    // model it opens.
+    mkdir((aFolder + "/states").c_str(), 0755);
+    if (!WriteLWGridObject((aFolder + "/states/grid.lwo").c_str(), 160))
+        return false;
+    LWSceneText locStates;
+    locStates.SceneHeader().Line("FramesPerSecond 30").Line("LoadObjectLayer 1 grid.lwo");
+    std::vector<std::vector<LWTextKey>> locLightChannels(9);
+    for (int c = 0; c < 9; c++)
+        for (int k = 0; k < 240; k++)
+        {
+            LWTextKey locKey;
+            locKey.myValue = (float)(k % 7) * 0.125f;
+            locKey.myTime = k / 30.0f;
+            locLightChannels[c].push_back(locKey);
+        }
+    locStates.Line("AddLight").Line("LightName Lamp").Line("LightMotion").Envelope(locLightChannels, true);
+    locStates.Line("LightType 1").Line("ParentItem 10000000");
+    if (!locStates.Save((aFolder + "/states/states.lws").c_str()))
+        return false;
+    std::string locQre = "VERSION_NUMBER 7\r\nOPENMODEL \"states.lws\" \"states\" \"STND\"\r\n";
+    for (int i = 0; i < 2000; i++)
+        locQre += "ADDSTATE \"states.lws\" \"states\" \"S" + std::to_string(1000 + i) + "\" 0\r\n";
+    FILE* locFile = fopen((aFolder + "/states/states.qre").c_str(), "wb");
+    const bool locWritten = locFile && fwrite(locQre.data(), 1, locQre.size(), locFile) == locQre.size();
+    return (locFile ? fclose(locFile) == 0 : false) && locWritten;
 }
 
 std::vector<uint8_t> ReadWhole(const std::string& aPath)

@@ -23,9 +23,9 @@ grep -q "^scenes   failed (ours): .*generated.lws: code 20" "$dir/log" || { echo
 if grep -q "^scene .*generated.lws" "$dir/log"; then
   echo "the refused scene was measured"; exit 1
 fi
-# With the peer built in, the ratio covers the five scenes both read.
+# With the peer built in, the ratio covers the six scenes both read.
 if grep -q "assimp" "$dir/log"; then
-  grep -q "^scenes   both read 5 " "$dir/log" || { echo "the scene ratio does not cover the scenes both read"; cat "$dir/log"; exit 1; }
+  grep -q "^scenes   both read 6 " "$dir/log" || { echo "the scene ratio does not cover the scenes both read"; cat "$dir/log"; exit 1; }
   grep -q "^objects  both read " "$dir/log" || { echo "no object ratio"; exit 1; }
 fi
 exit 0

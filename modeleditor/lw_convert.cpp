@@ -850,8 +850,12 @@ struct LoadFailure
 std::vector<LoadFailure> ourFailures;
 } // namespace
 
+int LWCache::ourHolds = 0;
+
 void LWCache::Clear()
 {
+    if (ourHolds > 0)
+        return;
     ourLastMesh = nullptr;
     ourMeshes.clear();
     ourObjects.clear();

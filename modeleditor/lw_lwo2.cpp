@@ -293,20 +293,20 @@ LWObject* LoadLWO2(QF_File& aFile, const char* aFileName)
         EditorError::Set(EDITOR_ERROR_INVALID_LWO);
         return nullptr;
     }
-    // The walk covers the form's extent, clipped to the file.
-    uint64_t locFormEnd = 8 + (uint64_t)locFormSize;
-    if (locFormEnd > aFile.myFileSize)
-        locFormEnd = aFile.myFileSize;
-    uint32_t locWalkSize = locFormEnd > 12 ? (uint32_t)(locFormEnd - 12) : 0;
+    // A file shorter than its form was cut: refused, never walked as far as it goes.
     LWReader::Scope locForm;
-    locReader.Enter(locWalkSize, &locForm);
-    while (locReader.Left() >= 8)
+    if (locFormSize < 4 || !locReader.Enter(locFormSize - 4, &locForm))
+    {
+        AppendErrorDetail("cut short: the form declares %u bytes, the file holds %u", locFormSize + 8,
+                          (uint32_t)aFile.myFileSize);
+        EditorError::Set(EDITOR_ERROR_INVALID_LWO);
+        return nullptr;
+    }
+    while (locReader.Left() > 0)
     {
         uint32_t locSize = 0;
-        locReader.ID4(&locId);
-        locReader.U4(&locSize);
         LWReader::Scope locChunk;
-        if (!locReader.Enter(locSize, &locChunk))
+        if (!locReader.ID4(&locId) || !locReader.U4(&locSize) || !locReader.Enter(locSize, &locChunk))
         {
             EditorError::Set(EDITOR_ERROR_INVALID_LWO);
             return nullptr;

@@ -70,7 +70,8 @@ bool FindOrLoadLWObject(const char* aFileName, int aLayer, bool aByNumber);
 // The texture base name of a still's file name: "C:IMAGES/WOOD.TGA" gives "C:/IMAGES/WOOD".
 QC_String LWTextureBaseName(const char* aName);
 
-// The caches; single-threaded. Model builders clear them before each model.
+// The caches; single-threaded. Model builders clear them before each model,
+// unless an open holds them.
 class LWCache
 {
 public:
@@ -81,4 +82,22 @@ public:
     // The mesh made or found by the latest successful FindOrLoadLWObject, or null.
     static LWLayerMesh* GetLastMesh() { return ourLastMesh; }
     static void Clear();
+
+    // While one lives the caches last the whole open of a command file, so
+    // that a scene added state after state reads and converts its objects
+    // once; the last to go clears them.
+    struct Hold
+    {
+        Hold() { ourHolds++; }
+        ~Hold()
+        {
+            if (--ourHolds == 0)
+                Clear();
+        }
+        Hold(const Hold&) = delete;
+        Hold& operator=(const Hold&) = delete;
+    };
+
+private:
+    static int ourHolds;
 };

@@ -567,18 +567,21 @@ private:
         // the items whose own layer a mesh is.
         std::unordered_map<std::string, LWSItem*> locByName;
         std::unordered_map<const LWLayerMesh*, std::vector<LWSItem*>> locOwners;
+        // This scene's meshes: during the open of a command file the caches hold other scenes' too.
+        std::unordered_set<const LWLayerMesh*> locOwnMeshes;
         for (const std::unique_ptr<LWSItem>& i : locItems)
         {
             locByName.emplace(QC_Lower(std::string(i->myName.GetBuffer())), i.get());
             if (i->myLevels[0])
                 locOwners[i->myLevels[0]].push_back(i.get());
+            locOwnMeshes.insert(std::begin(i->myLevels), std::end(i->myLevels));
         }
         for (const std::unique_ptr<LWLayerMesh>& locMesh : LWCache::ourMeshes)
             for (const LWMeshBatch& locBatch : locMesh->myBatches)
                 for (int r = 0; r < 2; r++)
                 {
                     const QC_String& locName = r == 0 ? locBatch.myBumpName : locBatch.myReflectionName;
-                    if (locName.IsEmpty())
+                    if (locName.IsEmpty() || !locOwnMeshes.count(locMesh.get()))
                         continue;
                     auto locFound = locByName.find(QC_Lower(std::string(locName.GetBuffer())));
                     if (locFound == locByName.end())

@@ -14,6 +14,7 @@
 
 #include <new>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -701,6 +702,22 @@ void locAddMeshBounds(QR_Mesh* aMesh, const Matrix44& aMatrix, float aLowest[3],
     }
     aMesh->myRadius = sqrtf(locLargest);
 }
+
+// A mesh placed by one matrix: the states that place it alike (a scene added
+// as state after state) measure it once.
+struct Placed
+{
+    const QR_Mesh* myMesh;
+    float myMatrix[16];
+    bool operator==(const Placed& anOther) const { return memcmp(this, &anOther, sizeof(Placed)) == 0; }
+};
+struct PlacedHash
+{
+    size_t operator()(const Placed& aPlaced) const
+    {
+        return std::hash<std::string_view>()(std::string_view((const char*)&aPlaced, sizeof(Placed)));
+    }
+};
 } // namespace
 
 void ComputeTemplateBounds(QR_TemplateObject* aTemplate)
@@ -712,6 +729,7 @@ void ComputeTemplateBounds(QR_TemplateObject* aTemplate)
         float myLowest[3], myHighest[3];
     };
     std::vector<Measured> locMeasured;
+    std::unordered_set<Placed, PlacedHash> locPlaced;
     std::vector<Matrix44> locWorld(aTemplate->myNumParts, Matrix44::Identity());
     float lo[3] = {9999999.0f, 9999999.0f, 9999999.0f};
     float hi[3] = {-9999999.0f, -9999999.0f, -9999999.0f};
@@ -753,7 +771,12 @@ void ComputeTemplateBounds(QR_TemplateObject* aTemplate)
                 locLastGroup = p.mySkinGroup;
             }
             else
-                locAddMeshBounds(p.myMesh, locWorld[i], lo, hi);
+            {
+                Placed locPlace = {p.myMesh, {}};
+                memcpy(locPlace.myMatrix, locWorld[i].myMatrix, sizeof(locPlace.myMatrix));
+                if (locPlaced.insert(locPlace).second)
+                    locAddMeshBounds(p.myMesh, locWorld[i], lo, hi);
+            }
         }
     }
     float c[3], r2 = 0;

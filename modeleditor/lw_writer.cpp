@@ -408,3 +408,29 @@ bool WriteLWBoxObject(const char* aPath, float aHalf)
     w.EndSurface();
     return w.Save(aPath);
 }
+
+bool WriteLWGridObject(const char* aPath, uint32_t aSide)
+{
+    const uint32_t n = aSide;
+    std::vector<LWVec3> locPoints;
+    std::vector<std::vector<uint32_t>> locPolygons;
+    std::vector<std::pair<uint32_t, uint16_t>> locTags;
+    for (uint32_t i = 0; i < (n + 1) * (n + 1); i++)
+        locPoints.push_back({(float)(i % (n + 1)), (float)(i % 5), (float)(i / (n + 1))});
+    for (uint32_t a = 0; a + n + 2 < locPoints.size(); a++)
+        if (a % (n + 1) != n)
+            for (auto t : {std::vector<uint32_t>{a, a + 1, a + n + 2}, {a, a + n + 2, a + n + 1}})
+            {
+                locTags.push_back({(uint32_t)locPolygons.size(), 0});
+                locPolygons.push_back(t);
+            }
+    LWO2Writer w;
+    w.Tags({"Default"});
+    w.Layer(0, "grid");
+    w.Points(locPoints);
+    w.Polygons(locPolygons);
+    w.PolygonTags("SURF", locTags);
+    w.BeginSurface("Default");
+    w.EndSurface();
+    return w.Save(aPath);
+}

@@ -126,3 +126,6 @@ private:
 // A box of twelve triangles (half size aHalf) in one layer "box" with the
 // surface "Default", saved as an LWO2 file; false when the write failed.
 bool WriteLWBoxObject(const char* aPath, float aHalf = 1.0f);
+// A grid of aSide by aSide squares, two triangles each, in one layer "grid"
+// with the surface "Default", saved as an LWO2 file; false when the write failed.
+bool WriteLWGridObject(const char* aPath, uint32_t aSide);

@@ -1,13 +1,15 @@
 // The paths file "pranvel_paths.txt".
 #include "modeleditor/pathsfile.h"
 #include "modeleditor/settingsfile.h"
+#include "qfile/qf_filecore.h"
 
 #include <cstdlib>
 
 bool PathsFile::Load(const char* aPath)
 {
     std::string locText;
-    bool locRead = ReadWholeFile(aPath, &locText);
+    // Written by the program with every line ended: an unended last line was cut.
+    bool locRead = ReadWholeFile(aPath, &locText) && QF_LastLineEnded(locText.data(), locText.size());
     if (!locRead)
         locText.clear();
     LoadFromText(locText.data(), locText.size());

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "modeleditor/editorerror.h"
+#include "modeleditor/lw_mesh.h"
 #include "modeleditor/qre_commands.h"
 #include "modeleditor/textlines.h"
 #include "platform/os/os_file.h"
@@ -557,13 +558,15 @@ struct QREFileText
 
 // What one open carries through every file it imports: the files read (by
 // the file they are, whatever name reached them), those being loaded
-// (outermost first, so that a file importing itself is refused) and the
-// imports taken against QRE_MAX_IMPORTS.
+// (outermost first, so that a file importing itself is refused), the
+// imports taken against QRE_MAX_IMPORTS, and the LightWave objects its
+// scenes load, read once however many lines name them.
 struct QREOpen
 {
     std::unordered_map<std::string, QREFileText> myFiles;
     std::vector<std::string> myLoading;
     uint32_t myImports = 0;
+    LWCache::Hold myObjects;
 };
 QREOpen* ourOpen = nullptr;
 
@@ -611,6 +614,151 @@ bool locReadText(const char* aFileName, QREFileText& aText)
     return true;
 }
 
+// False (the error set) when the file is being loaded already, the open
+// importing itself, or an import would pass those an open may take.
+bool locMayLoad(QREOpen& anOpen, const QC_String& aFileName, const std::string& aKey)
+{
+    for (const std::string& locLoading : anOpen.myLoading)
+        if (locLoading == aKey)
+        {
+            EditorError::Set(EDITOR_ERROR_LOAD_MODEL);
+            SetErrorDetail("%s is already being loaded", aFileName.GetBuffer());
+            return false;
+        }
+    if (!anOpen.myLoading.empty() && ++anOpen.myImports > QRE_MAX_IMPORTS)
+    {
+        EditorError::Set(EDITOR_ERROR_OVER_LIMIT);
+        SetErrorDetail("File: '%s', more than the %u imports an open may take", aFileName.GetBuffer(),
+                       QRE_MAX_IMPORTS);
+        return false;
+    }
+    return true;
+}
+
+// The file's text, read when the open has not read it yet; null (the error
+// set) when it cannot be read.
+const QREFileText* locOpenText(QREOpen& anOpen, const QC_String& aFileName, const std::string& aKey)
+{
+    auto locKnown = anOpen.myFiles.find(aKey);
+    if (locKnown == anOpen.myFiles.end())
+    {
+        QREFileText locText;
+        if (!locReadText(aFileName, locText))
+            return nullptr;
+        locKnown = anOpen.myFiles.emplace(aKey, std::move(locText)).first;
+    }
+    return &locKnown->second;
+}
+
+// Every line parsed into its command before the first runs: a file that
+// cannot be read whole runs nothing. False (the error set, the line named)
+// at a line that cannot be read.
+bool locParseLines(const QREFileText& aText, const QC_String& aFileName, bool anExecuteOnlyFlag, int* aNumUnknown,
+                   std::vector<std::pair<uint32_t, std::unique_ptr<QRECommand>>>* aCommands)
+{
+    std::string locLine;
+    for (const auto& [locNumber, locSource] : aText.myLines)
+    {
+        const char* locSpace = strchr(locSource.c_str(), ' ');
+        const uint32_t locKeywordLength =
+            locSpace ? static_cast<uint32_t>(locSpace - locSource.c_str()) : static_cast<uint32_t>(locSource.size());
+        if (locIsSkipped(locSource.c_str(), locKeywordLength))
+            continue;
+        std::unique_ptr<QRECommand> locCommand(QRE_CreateCommand(locSource.c_str(), locKeywordLength));
+        if (!locCommand)
+        {
+            OS_MessageBox("ERROR: unknown command in QRE file", locCaption, OS_MB_OK | OS_MB_ICONERROR);
+            if (aNumUnknown)
+                (*aNumUnknown)++;
+            continue;
+        }
+        const bool locIsWorkDir = strcmp(locCommand->GetKeyword(), WorkDirCommand::KEYWORD) == 0;
+        if (locIsWorkDir && anExecuteOnlyFlag)
+            continue;
+        locLine = locSource;
+        const uint32_t locOldCode = EditorError::Get();
+        EditorError::Set(EDITOR_ERROR_NONE);
+        if (!ParseQRECommand(*locCommand, locLine.data(), aText.myVersion))
+        {
+            if (EditorError::Get() == EDITOR_ERROR_NONE)
+            {
+                EditorError::Set(EDITOR_ERROR_LOAD_MODEL);
+                SetErrorDetail("%s cannot be read", locCommand->GetKeyword());
+            }
+            AppendErrorDetail("(file: '%s', line %u)", aFileName.GetBuffer(), locNumber);
+            return false;
+        }
+        EditorError::Set(locOldCode);
+        aCommands->emplace_back(locNumber, std::move(locCommand));
+    }
+    return true;
+}
+
+// Runs one command, recorded in the history or only executed; a command that
+// fails without a code of its own is named, so that no failed load goes
+// unexplained, and a limit it passes names the file and aLine.
+bool locRunOne(CommandHandler& aHandler, QRECommand* aCommand, bool aRecordFlag, uint32_t aVersion,
+               const QC_String& aFileName, uint32_t aLine)
+{
+    const uint32_t locOldCode = EditorError::Get();
+    EditorError::Set(EDITOR_ERROR_NONE);
+    const bool locResult = aRecordFlag ? aHandler.Run(aVersion, aCommand) : aCommand->Execute(aVersion);
+    if (EditorError::Get() == EDITOR_ERROR_NONE && locResult)
+        EditorError::Set(locOldCode);
+    else if (EditorError::Get() == EDITOR_ERROR_NONE)
+    {
+        EditorError::Set(EDITOR_ERROR_LOAD_MODEL);
+        SetErrorDetail("%s: %s failed", aFileName.GetBuffer(), aCommand->GetKeyword());
+    }
+    else if (!locResult && EditorError::Get() == EDITOR_ERROR_OVER_LIMIT && !strstr(EditorError::GetDetail(), "(file: "))
+        AppendErrorDetail("(file: '%s', line %u)", aFileName.GetBuffer(), aLine);
+    return locResult;
+}
+
+// An OPENMODEL of a load that is not an import runs after the default
+// surface, added first when the history has none; false when that fails.
+bool locEnsureDefaultSurface(CommandHandler& aHandler)
+{
+    for (auto* locLink = aHandler.GetHistory().myFirstLink; locLink; locLink = locLink->myNext)
+        if (strcmp(locLink->myItem->GetKeyword(), DefaultSurfaceCommand::KEYWORD) == 0)
+            return true;
+    const char* locName = QRE_GetDefaultSurfaceName ? QRE_GetDefaultSurfaceName() : "";
+    QRECommand* locDefault = new (std::nothrow) DefaultSurfaceCommand(locName ? locName : "");
+    if (!locDefault || !aHandler.Run(QRECommand::CURRENT_VERSION, locDefault))
+    {
+        delete locDefault;
+        return false;
+    }
+    return true;
+}
+
+// Runs the parsed commands in order; false (the error set) at the first that
+// fails or when the program is ending.
+bool locRunCommands(CommandHandler& aHandler, std::vector<std::pair<uint32_t, std::unique_ptr<QRECommand>>>& aCommands,
+                    uint32_t aVersion, const QC_String& aFileName, bool anExecuteOnlyFlag)
+{
+    for (auto& [locNumber, locCommand] : aCommands)
+    {
+        if (OS_IsStopRequested())
+        {
+            EditorError::Set(EDITOR_ERROR_STOPPED);
+            SetErrorDetail("File: '%s'", aFileName.GetBuffer());
+            return false;
+        }
+        const bool locIsWorkDir = strcmp(locCommand->GetKeyword(), WorkDirCommand::KEYWORD) == 0;
+        if (!anExecuteOnlyFlag && strcmp(locCommand->GetKeyword(), OpenModelCommand::KEYWORD) == 0 &&
+            !locEnsureDefaultSurface(aHandler))
+            return false;
+        const bool locRecordFlag = !anExecuteOnlyFlag && !locIsWorkDir;
+        if (!locRunOne(aHandler, locCommand.get(), locRecordFlag, aVersion, aFileName, locNumber))
+            return false;
+        // Recorded, the handler owns it.
+        if (locRecordFlag)
+            locCommand.release();
+    }
+    return true;
+}
+
 bool locLoad(CommandHandler& aHandler, const QC_String& aFileName, bool anExecuteOnlyFlag, int* aNumUnknown)
 {
     if (aNumUnknown)
@@ -634,28 +782,15 @@ bool locLoad(CommandHandler& aHandler, const QC_String& aFileName, bool anExecut
         }
     } locOpenEnd{locOwnOpen};
     QREOpen& locOpen = *ourOpen;
-
     const std::string locKey = locFileKey(aFileName);
-    for (const std::string& locLoading : locOpen.myLoading)
-        if (locLoading == locKey)
-        {
-            EditorError::Set(EDITOR_ERROR_LOAD_MODEL);
-            SetErrorDetail("%s is already being loaded", aFileName.GetBuffer());
-            return false;
-        }
-    if (!locOpen.myLoading.empty() && ++locOpen.myImports > QRE_MAX_IMPORTS)
-    {
-        EditorError::Set(EDITOR_ERROR_OVER_LIMIT);
-        SetErrorDetail("File: '%s', more than the %u imports an open may take", aFileName.GetBuffer(),
-                       QRE_MAX_IMPORTS);
+    if (!locMayLoad(locOpen, aFileName, locKey))
         return false;
-    }
+
     std::vector<char> locDirectory(4096);
     bool locHaveDirectory;
     while (!(locHaveDirectory = OS_GetCurrentDirectory(locDirectory.data(), locDirectory.size())) && errno == ERANGE &&
            locDirectory.size() < (1u << 20))
         locDirectory.resize(locDirectory.size() * 2);
-
     auto locFail = [&](bool aRestoreDirectory) {
         if (aRestoreDirectory && locHaveDirectory)
             OS_SetCurrentDirectory(locDirectory.data());
@@ -663,16 +798,10 @@ bool locLoad(CommandHandler& aHandler, const QC_String& aFileName, bool anExecut
             aHandler.SetModified(false);
         return false;
     };
-    auto locKnown = locOpen.myFiles.find(locKey);
-    if (locKnown == locOpen.myFiles.end())
-    {
-        QREFileText locText;
-        if (!locReadText(aFileName, locText))
-            return locFail(false);
-        locKnown = locOpen.myFiles.emplace(locKey, std::move(locText)).first;
-    }
-    const QREFileText& locText = locKnown->second;
-    const uint32_t locVersion = locText.myVersion;
+
+    const QREFileText* locText = locOpenText(locOpen, aFileName, locKey);
+    if (!locText)
+        return locFail(false);
     locOpen.myLoading.push_back(locKey);
     struct LoadingEnd
     {
@@ -680,102 +809,12 @@ bool locLoad(CommandHandler& aHandler, const QC_String& aFileName, bool anExecut
         ~LoadingEnd() { myLoading.pop_back(); }
     } locLoadingEnd{locOpen.myLoading};
 
-    // Every line parsed before the first runs: a file that cannot be read whole runs nothing.
     std::vector<std::pair<uint32_t, std::unique_ptr<QRECommand>>> locCommands;
-    std::string locLine;
-    for (const auto& [locNumber, locSource] : locText.myLines)
-    {
-        const char* locSpace = strchr(locSource.c_str(), ' ');
-        const uint32_t locKeywordLength =
-            locSpace ? static_cast<uint32_t>(locSpace - locSource.c_str()) : static_cast<uint32_t>(locSource.size());
-        if (locIsSkipped(locSource.c_str(), locKeywordLength))
-            continue;
-        std::unique_ptr<QRECommand> locCommand(QRE_CreateCommand(locSource.c_str(), locKeywordLength));
-        if (!locCommand)
-        {
-            OS_MessageBox("ERROR: unknown command in QRE file", locCaption, OS_MB_OK | OS_MB_ICONERROR);
-            if (aNumUnknown)
-                (*aNumUnknown)++;
-            continue;
-        }
-        const bool locIsWorkDir = strcmp(locCommand->GetKeyword(), WorkDirCommand::KEYWORD) == 0;
-        if (locIsWorkDir && anExecuteOnlyFlag)
-            continue;
-        locLine = locSource;
-        const uint32_t locOldCode = EditorError::Get();
-        EditorError::Set(EDITOR_ERROR_NONE);
-        if (!ParseQRECommand(*locCommand, locLine.data(), locVersion))
-        {
-            if (EditorError::Get() == EDITOR_ERROR_NONE)
-            {
-                EditorError::Set(EDITOR_ERROR_LOAD_MODEL);
-                SetErrorDetail("%s cannot be read", locCommand->GetKeyword());
-            }
-            AppendErrorDetail("(file: '%s', line %u)", aFileName.GetBuffer(), locNumber);
-            // Nothing ran: the history is as the load found it (emptied unless importing).
-            return locFail(false);
-        }
-        EditorError::Set(locOldCode);
-        locCommands.emplace_back(locNumber, std::move(locCommand));
-    }
-
-    // A command that fails without a code of its own is named, so that no failed load goes unexplained.
-    uint32_t locLineNumber = 0;
-    auto locRunOne = [&](QRECommand* aCommand, bool aRecordFlag) {
-        const uint32_t locOldCode = EditorError::Get();
-        EditorError::Set(EDITOR_ERROR_NONE);
-        const bool locResult = aRecordFlag ? aHandler.Run(locVersion, aCommand) : aCommand->Execute(locVersion);
-        if (EditorError::Get() == EDITOR_ERROR_NONE && locResult)
-            EditorError::Set(locOldCode);
-        else if (EditorError::Get() == EDITOR_ERROR_NONE)
-        {
-            EditorError::Set(EDITOR_ERROR_LOAD_MODEL);
-            SetErrorDetail("%s: %s failed", aFileName.GetBuffer(), aCommand->GetKeyword());
-        }
-        else if (!locResult && EditorError::Get() == EDITOR_ERROR_OVER_LIMIT &&
-                 !strstr(EditorError::GetDetail(), "(file: "))
-            AppendErrorDetail("(file: '%s', line %u)", aFileName.GetBuffer(), locLineNumber);
-        return locResult;
-    };
-    for (auto& [locNumber, locCommand] : locCommands)
-    {
-        locLineNumber = locNumber;
-        if (OS_IsStopRequested())
-        {
-            EditorError::Set(EDITOR_ERROR_STOPPED);
-            SetErrorDetail("File: '%s'", aFileName.GetBuffer());
-            return locFail(true);
-        }
-        const bool locIsWorkDir = strcmp(locCommand->GetKeyword(), WorkDirCommand::KEYWORD) == 0;
-        if (!anExecuteOnlyFlag && strcmp(locCommand->GetKeyword(), OpenModelCommand::KEYWORD) == 0)
-        {
-            bool locHasDefault = false;
-            for (auto* locLink = aHandler.GetHistory().myFirstLink; locLink && !locHasDefault; locLink = locLink->myNext)
-                locHasDefault = strcmp(locLink->myItem->GetKeyword(), DefaultSurfaceCommand::KEYWORD) == 0;
-            if (!locHasDefault)
-            {
-                const char* locName = QRE_GetDefaultSurfaceName ? QRE_GetDefaultSurfaceName() : "";
-                QRECommand* locDefault = new (std::nothrow) DefaultSurfaceCommand(locName ? locName : "");
-                if (!locDefault || !aHandler.Run(QRECommand::CURRENT_VERSION, locDefault))
-                {
-                    delete locDefault;
-                    return locFail(true);
-                }
-            }
-        }
-        if (anExecuteOnlyFlag || locIsWorkDir)
-        {
-            if (!locRunOne(locCommand.get(), false))
-                return locFail(true);
-        }
-        else
-        {
-            // On success the handler owns it.
-            if (!locRunOne(locCommand.get(), true))
-                return locFail(true);
-            locCommand.release();
-        }
-    }
+    // Nothing ran when a line cannot be read: the history is as the load found it (emptied unless importing).
+    if (!locParseLines(*locText, aFileName, anExecuteOnlyFlag, aNumUnknown, &locCommands))
+        return locFail(false);
+    if (!locRunCommands(aHandler, locCommands, locText->myVersion, aFileName, anExecuteOnlyFlag))
+        return locFail(true);
     if (!anExecuteOnlyFlag)
         aHandler.SetModified(false);
     return true;

@@ -3,6 +3,7 @@
 
 #include "platform/os/os_file.h"
 #include "platform/os/os_savefile.h"
+#include "qfile/qf_filecore.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -277,7 +278,8 @@ std::string StoredPath(const char* aFolder)
 bool ReadSettingsFile(const char* aPath, PranvelSettings* aSettings)
 {
     std::string locText;
-    if (!ReadWholeFile(aPath, &locText))
+    // Written by the program with every line ended: an unended last line was cut.
+    if (!ReadWholeFile(aPath, &locText) || !QF_LastLineEnded(locText.data(), locText.size()))
         return false;
     ParseSettingsText(locText.data(), locText.size(), aSettings);
     return true;

@@ -20,22 +20,12 @@ uint32_t TextLineCounter::LineBefore(uint32_t aPos)
 
 bool CheckLastLineEnded(const QF_File& aFile, const char* aFileName)
 {
-    const uint8_t* locText = aFile.myBuffer;
-    uint32_t locEnd = aFile.myFileSize;
-    if (!locText)
+    if (QF_LastLineEnded(aFile))
         return true;
-    uint32_t locStart = locEnd;
-    while (locStart > 0 && locText[locStart - 1] != '\n')
-        locStart--;
-    for (uint32_t i = locStart; i < locEnd; i++)
-        if (locText[i] >= 33)
-        {
-            TextLineCounter locCounter(aFile);
-            SetErrorDetail("File: '%s', line %u has no line end", aFileName, locCounter.LineBefore(locEnd));
-            EditorError::Set(EDITOR_ERROR_CUT_SHORT);
-            return false;
-        }
-    return true;
+    TextLineCounter locCounter(aFile);
+    SetErrorDetail("File: '%s', line %u has no line end", aFileName, locCounter.LineBefore(aFile.myFileSize));
+    EditorError::Set(EDITOR_ERROR_CUT_SHORT);
+    return false;
 }
 
 bool IsRestBlank(const QF_File& aFile)

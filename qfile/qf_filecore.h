@@ -169,6 +169,28 @@ uint32_t QF_ReadLine(File& aFile, Unit* aDestination, uint32_t aSize)
     return locStored;
 }
 
+// False when text other than blanks follows the last line end of aText, or
+// it ends inside a CR LF: the writers of the text formats end every line, so
+// that last line was cut short.
+inline bool QF_LastLineEnded(const void* aText, size_t aSize)
+{
+    const uint8_t* const locText = static_cast<const uint8_t*>(aText);
+    if (aSize > 0 && locText[aSize - 1] == '\r')
+        return false;
+    for (; aSize > 0 && locText[aSize - 1] != '\n'; aSize--)
+        if (locText[aSize - 1] >= 33)
+            return false;
+    return true;
+}
+
+// The same for a file's contents; a streamed file, whose contents are not at
+// hand, answers true.
+template <class File>
+bool QF_LastLineEnded(const File& aFile)
+{
+    return !aFile.myBuffer || aFile.IsStreaming() || QF_LastLineEnded(aFile.myBuffer, aFile.myFileSize);
+}
+
 // Copies at the position, growing the buffer (malloc'd) in 64 KB steps; false
 // with QF_ErrorCode = anError past 4 GB or when memory runs out (the old
 // buffer is kept).

@@ -32,6 +32,7 @@ const char* const locErrorTexts[] = {
     "the recording's header is damaged",
     "a recorded event names a missing device, axis or button",
     "out of memory",
+    "the recording ends inside a frame record",
 };
 } // namespace
 

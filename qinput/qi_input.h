@@ -39,6 +39,7 @@ enum QI_ErrorCode
     QI_ERROR_BAD_HEADER,      // the recording's header is damaged
     QI_ERROR_BAD_EVENT,       // a frame names a device, axis or button that does not exist
     QI_ERROR_NO_MEMORY,
+    QI_ERROR_CUT_SHORT,       // the recording ends inside a frame record
 };
 
 QI_ErrorCode QI_GetErrorCode();

@@ -68,6 +68,25 @@ private:
     std::vector<uint8_t> myBytes;
 };
 
+// True when the frame records from the position on end with the file: one
+// whose events pass its end was cut short. The position is kept.
+bool locFramesWhole(FILE* aFile)
+{
+    const long locStart = ftell(aFile);
+    if (locStart < 0 || fseek(aFile, 0, SEEK_END) != 0)
+        return false;
+    const long locEnd = ftell(aFile);
+    long locPos = locStart;
+    uint8_t locHead[locFrameHeaderSize + 2];
+    while (locPos < locEnd && fseek(aFile, locPos, SEEK_SET) == 0 &&
+           fread(locHead, 1, sizeof(locHead), aFile) == sizeof(locHead))
+    {
+        const uint32_t locCounts = QC_GetLE16(locHead + locFrameHeaderSize);
+        locPos += long(sizeof(locHead) + (locCounts >> 10) * 6 + (locCounts & 0x3FF) * 2);
+    }
+    return fseek(aFile, locStart, SEEK_SET) == 0 && locPos == locEnd;
+}
+
 // Reads fields and knows how much of the file is left.
 class Reader
 {
@@ -393,6 +412,11 @@ bool QI_Input::ReadHeader()
             }
         }
     }
+    if (!locFramesWhole(myFile))
+    {
+        QI_SetErrorCode(QI_ERROR_CUT_SHORT);
+        return false;
+    }
     return true;
 }
 
@@ -418,7 +442,7 @@ void QI_Input::PlaybackFrame()
     if (!myFile)
         return;
 
-    // A record cut short is the end of the recording.
+    // Whole at the start (locFramesWhole): a record cut short now ends the recording.
     uint8_t locTimes[locFrameHeaderSize];
     uint8_t locCountBytes[2];
     if (fread(locTimes, 1, sizeof(locTimes), myFile) != sizeof(locTimes))

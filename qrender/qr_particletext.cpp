@@ -89,12 +89,15 @@ int32_t QR_ParticleScanner::ToInt(const char* aText)
 QR_ParticleLineReader::QR_ParticleLineReader(QF_File& aFile, uint32_t aLineSize)
     : myFile(aFile)
     , myLineSize(aLineSize < MAX_LINE_SIZE ? aLineSize : MAX_LINE_SIZE)
+    , myWholeFlag(QF_LastLineEnded(aFile))
 {
     myLine[0] = 0;
 }
 
 const char* QR_ParticleLineReader::Next(const char* aKey)
 {
+    if (!myWholeFlag)
+        return nullptr;
     myFile.ReadLine(myLine, myLineSize);
     size_t locKeyLength = strlen(aKey);
     return strncasecmp(myLine, aKey, locKeyLength) == 0 ? myLine + locKeyLength : nullptr;

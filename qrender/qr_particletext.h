@@ -45,13 +45,15 @@ public:
     // aLineSize (at most MAX_LINE_SIZE) includes the NUL: longer lines are cut there.
     QR_ParticleLineReader(QF_File& aFile, uint32_t aLineSize);
     // The value after aKey (compared without regard to case, its trailing blank
-    // included), or null when the next line does not begin with it.
+    // included), or null when the next line does not begin with it, or the
+    // file's last line has no line end (the file was cut short).
     const char* Next(const char* aKey);
     uint32_t BytesLeft() const;
 
 private:
     QF_File& myFile;
     uint32_t myLineSize;
+    bool myWholeFlag;
     char myLine[MAX_LINE_SIZE];
 };
 

@@ -238,7 +238,9 @@ public:
     virtual bool CreateDeviceTexture(QR_Texture* aTexture, void** aLevelList, uint32_t aNumLevels,
                                      uint32_t aFormatKind) = 0;
     virtual void ReleaseTexture(QR_Texture* aTexture) = 0;
-    virtual bool LoadDDS(QR_Texture* aTexture, const char* aName) = 0;
+    // 0 made from "name.dds"; -1 not used (no file, a header not taken, no
+    // device texture): the TGA file is tried; 1 a file cut short, refused.
+    virtual int32_t LoadDDS(QR_Texture* aTexture, const char* aName) = 0;
     virtual bool CompileSurfaceTemplate(QR_Surface* aSurface) = 0;
     virtual void ReleaseSurfaceTemplate(QR_Surface* aSurface) = 0;
     virtual void SetSurface(QR_SurfaceInstance* anInstance, uint32_t aColor, float aTime) = 0;

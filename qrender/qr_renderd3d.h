@@ -102,7 +102,7 @@ public:
     bool CreateDeviceTexture(QR_Texture* aTexture, void** aLevelList, uint32_t aNumLevels,
                              uint32_t aFormatKind) override;
     void ReleaseTexture(QR_Texture* aTexture) override;
-    bool LoadDDS(QR_Texture* aTexture, const char* aName) override;
+    int32_t LoadDDS(QR_Texture* aTexture, const char* aName) override;
     bool CompileSurfaceTemplate(QR_Surface* aSurface) override;
     void ReleaseSurfaceTemplate(QR_Surface* aSurface) override;
     void SetSurface(QR_SurfaceInstance* anInstance, uint32_t aColor, float aTime) override;

@@ -369,8 +369,22 @@ bool locReadDDSHeader(QF_File& aFile, uint32_t aMaxSide, DDSLayout* aLayout)
     return aLayout->myLevels <= locFullChain;
 }
 
-// The levels from aSkip on (the last one always), read to the file's end exactly; the
-// texture's size is the first level read.
+// True when the levels the header declares pass the file's end: a file cut short.
+bool locDDSCutShort(QF_File& aFile, const DDSLayout& aLayout)
+{
+    uint64_t locBytes = 0;
+    uint32_t w = aLayout.myWidth, h = aLayout.myHeight;
+    for (uint32_t i = 0; i < aLayout.myLevels; i++)
+    {
+        locBytes += GFX_FormatLevelSize(aLayout.myFormat, w, h);
+        w = locHalveLevelSide(aLayout.myFormat, w);
+        h = locHalveLevelSide(aLayout.myFormat, h);
+    }
+    return 128 + locBytes > aFile.GetSize();
+}
+
+// The levels from aSkip on (the last one always), which the file holds, read to its
+// end exactly; the texture's size is the first level read.
 bool locReadDDSLevels(QF_File& aFile, const DDSLayout& aLayout, int32_t aSkip, QR_Texture* aTexture,
                       uint8_t** aLevels, uint32_t* aNumRead)
 {
@@ -378,9 +392,6 @@ bool locReadDDSLevels(QF_File& aFile, const DDSLayout& aLayout, int32_t aSkip, Q
     for (uint32_t i = 0; i < aLayout.myLevels; i++)
     {
         uint64_t locBytes = GFX_FormatLevelSize(aLayout.myFormat, w, h);
-        uint64_t locLeft = (uint64_t)aFile.GetSize() - aFile.GetPos();
-        if (locBytes > locLeft)
-            return false;
         if ((int32_t)i < aSkip && i + 1 < aLayout.myLevels)
             aFile.Seek((uint32_t)locBytes, SEEK_CUR);
         else
@@ -401,16 +412,27 @@ bool locReadDDSLevels(QF_File& aFile, const DDSLayout& aLayout, int32_t aSkip, Q
 }
 } // namespace
 
-bool QR_RenderD3D::LoadDDS(QR_Texture* aTexture, const char* aName)
+int32_t QR_RenderD3D::LoadDDS(QR_Texture* aTexture, const char* aName)
 {
     if (aTexture->myFlags & QR_TEXTUREFLAG_NODDS)
-        return false;
+        return -1;
     char locName[1100];
     snprintf(locName, sizeof(locName), "%s.dds", aName);
     QF_File locFile;
     DDSLayout locLayout;
-    if (!locFile.Open(locName, QF_READ) || !locReadDDSHeader(locFile, myCaps.myMaxTextureSize, &locLayout))
-        return false;
+    if (!locFile.Open(locName, QF_READ))
+        return -1;
+    // A header or a level that passes the end was cut short: refused, where a
+    // header the loader does not take leaves the file unused.
+    uint8_t locMagic[4];
+    const uint32_t locMagicSize = locFile.Read(locMagic, 4);
+    locFile.Seek(0, SEEK_SET);
+    if (locFile.GetSize() < 128 && memcmp(locMagic, "DDS ", locMagicSize) == 0)
+        return 1;
+    if (!locReadDDSHeader(locFile, myCaps.myMaxTextureSize, &locLayout))
+        return -1;
+    if (locDDSCutShort(locFile, locLayout))
+        return 1;
     aTexture->mySourceWidth = (int32_t)locLayout.myWidth;
     aTexture->mySourceHeight = (int32_t)locLayout.myHeight;
     aTexture->myFormatKind =
@@ -425,7 +447,7 @@ bool QR_RenderD3D::LoadDDS(QR_Texture* aTexture, const char* aName)
     for (uint32_t i = 0; i < locNumRead; i++)
         delete[] locLevels[i];
     locFile.Close();
-    return locOk;
+    return locOk ? 0 : -1;
 }
 
 // [SECTION] Locks and the render target ---------------------------------------------------------

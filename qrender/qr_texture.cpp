@@ -404,9 +404,13 @@ bool QR_Texture::Load(QR_TexturePixels* aPixels)
     }
     else
     {
-        if (!(myFlags & QR_TEXTUREFLAG_PIXELSONLY) && locRender && locRender->myCaps.myDXTFlag &&
-            locRender->LoadDDS(this, myName))
+        const int32_t locDDS = !(myFlags & QR_TEXTUREFLAG_PIXELSONLY) && locRender && locRender->myCaps.myDXTFlag
+                                   ? locRender->LoadDDS(this, myName)
+                                   : -1;
+        if (locDDS == 0)
             return true;
+        if (locDDS == 1)
+            return Fail(QR_ERROR_IMAGE_FORMAT);
         uint32_t* locTga = nullptr;
         uint32_t locBits = 0;
         int32_t locResult = QR_LoadTGA(this, &locTga, &locBits);

@@ -415,6 +415,12 @@ bool TezLocDecoder::LoadFile(const char* aLocFileName)
     char locMark[3];
     if (locFile.Read(locMark, 3) != 3 || memcmp(locMark, locByteOrderMark, 3) != 0)
         return false;
+    if (!QF_LastLineEnded(locFile))
+    {
+        Tez_Print("TezLocDecoder::Load(): error in '%s', the last line has no line end: the file was cut short",
+                  aLocFileName);
+        return false;
+    }
 
     // Every text lies in one pool, followed by its NUL, and the strings point
     // into it. A line's value decodes to at most a unit per byte, and its tab

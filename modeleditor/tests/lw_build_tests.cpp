@@ -424,6 +424,15 @@ bool locSave(const LWSceneText& aText, const char* aName)
     return aText.Save(aName);
 }
 
+// A bump stage whose reference object is the item aName.
+void locBumpBlock(LWO2Writer& aWriter, const char* aName)
+{
+    LWO2Writer::Block locBump;
+    locBump.myChannel = "BUMP";
+    locBump.myReferenceObject = aName;
+    aWriter.SurfaceBlock(locBump);
+}
+
 TEST_F(LWBuild, ALoneObjectGivesOnePartPerBatchWithItsSlots)
 {
     locWriteRock("rock.lwo");
@@ -746,10 +755,7 @@ TEST_F(LWBuild, PivotsShiftKeysAndVerticesAndReferenceItemsAnimateStages)
     w.StillClip(1, "textures/wood.tga");
     w.BeginSurface("Wood");
     w.SurfaceBlock({});
-    LWO2Writer::Block locBump;
-    locBump.myChannel = "BUMP";
-    locBump.myReferenceObject = "BumpNull";
-    w.SurfaceBlock(locBump);
+    locBumpBlock(w, "BumpNull");
     w.EndSurface();
     ASSERT_TRUE(w.Save("quad.lwo"));
     std::vector<std::vector<LWTextKey>> locMotion(9);
@@ -803,6 +809,33 @@ TEST_F(LWBuild, PivotsShiftKeysAndVerticesAndReferenceItemsAnimateStages)
 }
 
 #ifdef Q_ASSIMP_MODELS
+TEST_F(LWBuild, AScenesReferenceItemsComeFromItsOwnObjectsWhileAnOpenHoldsOthers)
+{
+    // Loaded before, in the same open: an object whose bump stage names the item "BumpNull".
+    LWO2Writer w;
+    w.Tags({"Wood"});
+    w.Layer(0, "quad");
+    w.Points({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}});
+    w.Polygons({{0, 1, 2}});
+    w.PolygonTags("SURF", {{0, 0}});
+    w.BeginSurface("Wood");
+    locBumpBlock(w, "BumpNull");
+    w.EndSurface();
+    ASSERT_TRUE(w.Save("bumped.lwo"));
+    LWSceneText locFirst, locSecond;
+    ASSERT_TRUE(locSave(locFirst.SceneHeader().Line("LoadObjectLayer 1 bumped.lwo"), "first.lws"));
+    ASSERT_TRUE(locSave(locSecond.SceneHeader().Line("AddNullObject BumpNull"), "second.lws"));
+    LWCache::Hold locOpen;
+    QR_TemplateObject* t = LoadLWSTemplate("first.lws", "first", STND, nullptr, mySettings);
+    ASSERT_NE(t, nullptr) << EditorError::GetDetail();
+    t->Release();
+    // The second scene has no object naming its null: the null is a part of its own.
+    t = LoadLWSTemplate("second.lws", "second", STND, nullptr, mySettings);
+    ASSERT_NE(t, nullptr) << EditorError::GetDetail();
+    EXPECT_EQ(t->myNumParts, 1u);
+    t->Release();
+}
+
 TEST_F(LWBuild, ARealSceneOfAssimpTestModels)
 {
     if (chdir(Q_ASSIMP_MODELS "/LWS") != 0)

@@ -333,15 +333,19 @@ TEST(LWO2Chunks, SizesAreNeverTrusted)
     EXPECT_FALSE(LoadLWBytes(locPolygon.GetBytes()));
     EXPECT_EQ(EditorError::Get(), EDITOR_ERROR_INVALID_LWO);
 
-    // A form size beyond the file is clipped to it; one short of the file
-    // ends the walk early.
+    // A form size beyond the file is refused; one short of the file ends the
+    // walk early.
     LWO2Writer locForm;
     locForm.Points({{1, 2, 3}});
     std::vector<uint8_t> locBytes = locForm.GetBytes();
     locBytes[4] = 0x7F;
-    auto locClipped = LoadLWBytes(locBytes);
-    ASSERT_TRUE(locClipped);
-    EXPECT_EQ(locClipped->myLayers[0]->myPoints.size(), 1u);
+    EXPECT_FALSE(LoadLWBytes(locBytes));
+    EXPECT_EQ(EditorError::Get(), EDITOR_ERROR_INVALID_LWO);
+    const uint32_t locDeclared = (0x7Fu << 24 | locBytes[5] << 16 | locBytes[6] << 8 | locBytes[7]) + 8;
+    EXPECT_NE(strstr(EditorError::GetDetail(), ("cut short: the form declares " + std::to_string(locDeclared) +
+                                                " bytes, the file holds " + std::to_string(locBytes.size())).c_str()),
+              nullptr)
+        << EditorError::GetDetail();
     locBytes[4] = 0;
     locBytes[7] = 4;
     auto locShort = LoadLWBytes(locBytes);
@@ -372,29 +376,12 @@ TEST(LWO2Chunks, TruncationFailsCleanlyAtEveryCut)
     locWriter.EndSurface();
     std::vector<uint8_t> locBytes = locWriter.GetBytes();
     ASSERT_TRUE(LoadLWBytes(locBytes));
-    // Chunk boundaries: a cut there loses whole chunks only.
-    std::vector<size_t> locBoundaries = {12};
-    for (size_t locPos = 12; locPos + 8 <= locBytes.size();)
-    {
-        uint32_t locSize = (locBytes[locPos + 4] << 24) | (locBytes[locPos + 5] << 16) | (locBytes[locPos + 6] << 8) |
-                           locBytes[locPos + 7];
-        locPos += 8 + locSize + (locSize & 1);
-        locBoundaries.push_back(locPos);
-    }
+    // The form's size passes the end of every cut, chunk boundaries included.
     for (size_t locCut = 0; locCut < locBytes.size(); locCut++)
     {
         std::vector<uint8_t> locPart(locBytes.begin(), locBytes.begin() + locCut);
-        auto locObject = LoadLWBytes(locPart);
-        bool locAtBoundary = false;
-        for (size_t locBoundary : locBoundaries)
-            locAtBoundary |= locCut >= locBoundary && locCut < locBoundary + 8;
-        if (locAtBoundary)
-            EXPECT_TRUE(locObject) << "cut at " << locCut;
-        else
-        {
-            EXPECT_FALSE(locObject) << "cut at " << locCut;
-            EXPECT_EQ(EditorError::Get(), EDITOR_ERROR_INVALID_LWO) << "cut at " << locCut;
-        }
+        EXPECT_FALSE(LoadLWBytes(locPart)) << "cut at " << locCut;
+        EXPECT_EQ(EditorError::Get(), EDITOR_ERROR_INVALID_LWO) << "cut at " << locCut;
     }
 }
 

@@ -276,11 +276,14 @@ TEST_F(FilesTest, PathsFileCountsAndRoundTrip)
     Write("many.txt", "12\n0\n1\n2\n3\n4\n5\n6\n7\n8\n9\n");
     ASSERT_TRUE(locPaths.Load(Path("many.txt").c_str()));
     EXPECT_STREQ(locPaths.Get(7), "7");
-    Write("few.txt", "8\r\na\r\nb");
+    Write("few.txt", "8\r\na\r\nb\r\n");
     ASSERT_TRUE(locPaths.Load(Path("few.txt").c_str()));
     EXPECT_STREQ(locPaths.Get(1), "b");
     EXPECT_STREQ(locPaths.Get(2), "");
-    // Not there, empty, or a negative count: all empty.
+    // Cut short (its last line unended), not there, empty, or a negative count: all empty.
+    Write("cut.txt", "8\r\na\r\nb");
+    EXPECT_FALSE(locPaths.Load(Path("cut.txt").c_str()));
+    EXPECT_STREQ(locPaths.Get(0), "");
     EXPECT_FALSE(locPaths.Load(Path("none.txt").c_str()));
     EXPECT_STREQ(locPaths.Get(0), "");
     Write("empty.txt", "");

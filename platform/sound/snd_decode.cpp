@@ -79,6 +79,31 @@ sf_count_t locTell(void* aUser)
     return static_cast<sf_count_t>(static_cast<SND_Window*>(aUser)->myPos);
 }
 
+// A RIFF file (WAV) whose declared length, or a chunk's, passes the end of
+// the window was cut short: refused, where the decoder would play the part
+// that is there.
+bool locRiffCutShort(SND_Window* aWindow)
+{
+    uint8_t h[12];
+    if (locSeek(0, SEEK_SET, aWindow) != 0 || locRead(h, 12, aWindow) != 12 || memcmp(h, "RIFF", 4) != 0)
+        return false;
+    const auto locLE32 = [](const uint8_t* b) { return uint32_t(b[0] | b[1] << 8 | b[2] << 16 | uint32_t(b[3]) << 24); };
+    const uint64_t locEnd = 8 + uint64_t(locLE32(h + 4));
+    if (locEnd > aWindow->mySize)
+        return true;
+    // Every chunk takes 8 bytes at least: the walk is bounded by the size.
+    for (uint64_t locPos = 12; locPos + 8 <= locEnd;)
+    {
+        if (locSeek(sf_count_t(locPos), SEEK_SET, aWindow) < 0 || locRead(h, 8, aWindow) != 8)
+            return true;
+        locPos += 8 + uint64_t(locLE32(h + 4));
+        if (locPos > locEnd)
+            return true;
+        locPos += locPos & 1;
+    }
+    return false;
+}
+
 uint32_t locMemoryRead(void* aUser, void* aDestination, uint32_t aCount)
 {
     SND_MemoryReader* memory = static_cast<SND_MemoryReader*>(aUser);
@@ -154,9 +179,15 @@ bool SND_Decoder::Open(const SND_Reader& aReader, uint64_t anOffset, uint64_t aS
     myWindow.myOffset = anOffset;
     myWindow.mySize = aSize ? aSize : fileSize - anOffset;
 
+    if (locRiffCutShort(&myWindow))
+    {
+        snprintf(SND_ErrorDetail, sizeof(SND_ErrorDetail), "cut short: a length passes the end of the data");
+        return fail(SND_ERROR_DECODE);
+    }
     SF_VIRTUAL_IO io = {locGetLength, locSeek, locRead, locWrite, locTell};
     SF_INFO info;
     memset(&info, 0, sizeof(info));
+    locSeek(0, SEEK_SET, &myWindow);
     myFile = sf_open_virtual(&io, SFM_READ, &info, &myWindow);
     if (!myFile)
         return fail(SND_ERROR_DECODE);

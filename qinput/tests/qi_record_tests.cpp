@@ -351,7 +351,7 @@ TEST_F(QI_RecordTest, ReplayGivesTheSameTablesTimesAndRandomNumbers)
     EXPECT_EQ(nullptr, QI_Input::GetInstance()->myFile);
 }
 
-TEST_F(QI_RecordTest, AFileCutInsideAFrameStopsThereQuietly)
+TEST_F(QI_RecordTest, AFileCutInsideAFrameIsRefused)
 {
     const std::string locPath = locTempPath("cut.rec");
     const Bytes locWhole = locHandMadeRecording(locPath);
@@ -360,17 +360,9 @@ TEST_F(QI_RecordTest, AFileCutInsideAFrameStopsThereQuietly)
     for (size_t locCut : {size_t(3), size_t(25), size_t(30)})
     {
         locWriteFile(locPath, Bytes(locWhole.begin(), locWhole.begin() + HandMade::HeaderSize() + locFrameSize + locCut));
-        ASSERT_TRUE(QI_Input::StartPlayback(locPath.c_str()));
-        QI_Input* locInput = QI_Input::GetInstance();
-        QI_Device* locPad = QI_Input::GetDevice(QI_JOYSTICK, 0);
-        Frame();
-        EXPECT_NE(nullptr, locInput->myFile);
-        Frame();
-        EXPECT_EQ(nullptr, locInput->myFile) << locCut;
-        EXPECT_EQ(0.0f, locPad->myAxes[1].myValue);
-        EXPECT_EQ(QI_ERROR_OPEN_FILE, QI_GetErrorCode());  // untouched
-        Frame();
-        QI_Input::Shutdown();
+        EXPECT_FALSE(QI_Input::StartPlayback(locPath.c_str())) << locCut;
+        EXPECT_EQ(QI_ERROR_CUT_SHORT, QI_GetErrorCode()) << locCut;
+        EXPECT_EQ(nullptr, QI_Input::GetInstance()) << locCut;
     }
 }
 

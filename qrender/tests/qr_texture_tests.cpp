@@ -557,7 +557,6 @@ TEST_F(TextureTest, DDSLevelsSkipsAndRefusals)
     ASSERT_NE(t, nullptr);
     QR_Texture::Release(t);
 
-    // Refused DDS files fall back to the TGA file; with none there, the load fails.
     std::vector<uint8_t> locExtra = QRT_MakeDDS("DXT3", 64, 64, 0);
     locExtra.push_back(0), locExtra.push_back(0);
     std::vector<uint8_t> locBeyondChain = QRT_MakeDDS("DXT1", 8, 8, 5);
@@ -571,28 +570,33 @@ TEST_F(TextureTest, DDSLevelsSkipsAndRefusals)
     locNoFourCCFlag.resize(128 + 16);                                    // V8U8's 32 bytes cut to DXT5's 16
     std::vector<uint8_t> locNoCaps = QRT_MakeDDS("DXT1", 4, 4, 0);
     memset(&locNoCaps[108], 0, 4);
+    // A file cut short is refused (1) whatever lies beside it; one the loader
+    // does not take falls back to the TGA file, and with none there is missing (2).
+    const uint32_t locCutShort = QR_ERROR_IMAGE_FORMAT, locNotTaken = QR_ERROR_TEXTURE_FILE;
     struct Case
     {
         const char* myName;
         std::vector<uint8_t> myFile;
-    } locCases[] = {{"twelve", QRT_MakeDDS("DXT5", 12, 12, 0)},
-                    {"extra", locExtra},
-                    {"chain", locBeyondChain},
-                    {"cut", locCut},
-                    {"count", locHugeCount},
-                    {"nocaps", locNoCaps},
-                    {"wide", QRT_MakeDDSHeader("DXT1", 8192, 4, 0)},
-                    {"magic", std::vector<uint8_t>(128, 'D')},
-                    {"magic DDSX", locWrongMagic},
-                    {"four-character code without its flag", locNoFourCCFlag},
-                    {"wider than the device", QRT_MakeDDS("DXT1", 8192, 4, 0)},
-                    {"taller than the device", QRT_MakeDDS("DXT1", 4, 8192, 0)},
-                    {"short", std::vector<uint8_t>(20, 0)}};
+        uint32_t myCode;
+    } locCases[] = {{"twelve", QRT_MakeDDS("DXT5", 12, 12, 0), locNotTaken},
+                    {"extra", locExtra, locNotTaken},
+                    {"chain", locBeyondChain, locNotTaken},
+                    {"cut", locCut, locCutShort},
+                    {"cut header", std::vector<uint8_t>(locCut.begin(), locCut.begin() + 100), locCutShort},
+                    {"count", locHugeCount, locNotTaken},
+                    {"nocaps", locNoCaps, locNotTaken},
+                    {"wide", QRT_MakeDDSHeader("DXT1", 8192, 4, 0), locNotTaken},
+                    {"magic", std::vector<uint8_t>(128, 'D'), locNotTaken},
+                    {"magic DDSX", locWrongMagic, locNotTaken},
+                    {"four-character code without its flag", locNoFourCCFlag, locCutShort},
+                    {"wider than the device", QRT_MakeDDS("DXT1", 8192, 4, 0), locNotTaken},
+                    {"taller than the device", QRT_MakeDDS("DXT1", 4, 8192, 0), locNotTaken},
+                    {"short", std::vector<uint8_t>(20, 0), locNotTaken}};
     for (const Case& c : locCases)
     {
         Write(std::string(c.myName) + ".dds", c.myFile);
         EXPECT_EQ(QR_Texture::Acquire((myDir + c.myName).c_str(), 0, 0, nullptr), nullptr) << c.myName;
-        EXPECT_EQ(QR_Error::ourCode, (uint32_t)QR_ERROR_TEXTURE_FILE) << c.myName;
+        EXPECT_EQ(QR_Error::ourCode, c.myCode) << c.myName;
     }
     // A refused DDS file beside a TGA file: the TGA file is used.
     Write("twelve.tga", QRT_MakeTGA(2, 2, 24, std::vector<uint32_t>(4, 0xFF000000u), true, false));

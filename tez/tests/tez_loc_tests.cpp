@@ -139,7 +139,7 @@ TEST_F(TezLocTest, DecoderFollowsTheLineRules)
 {
     TezLocDecoder locDecoder;
     ASSERT_TRUE(LoadLoc(BOM + "a\tfirst  \r\n\r\n   b\tsecond // comment\r\nc\tthird\ne\t!\r\nf\t\xEE\x80\x80\r\n"
-                                "d\t\xE2\x82\xAC",
+                                "d\t\xE2\x82\xAC\r\n",
                         locDecoder));
     ASSERT_EQ(locDecoder.GetNumTexts(), 6u);
     EXPECT_EQ(TextOf(locDecoder, 3), u"!");
@@ -164,12 +164,14 @@ TEST_F(TezLocTest, DecoderRefusesBrokenFiles)
         {"no tab", BOM + "a\tb\r\nno tab here\r\n", "found line without a tab delimiter"},
         {"four bytes", BOM + "a\t\xF0\x9F\x98\x80\r\n", "invalid or unsupported UTF-8"},
         {"lone continuation", BOM + "a\t\x80x\r\n", "invalid or unsupported UTF-8"},
-        {"cut sequence", BOM + "a\tx\xC3", "invalid or unsupported UTF-8"},
+        {"cut sequence", BOM + "a\tx\xC3\r\n", "invalid or unsupported UTF-8"},
         {"latin-1 byte", BOM + "a\tcaf\xe9\r\n", "invalid or unsupported UTF-8"},
         {"over-long", BOM + "a\t\xC0\xAF\r\n", "invalid or unsupported UTF-8"},
         {"surrogate", BOM + "a\t\xED\xA0\x80\r\n", "invalid or unsupported UTF-8"},
         {"last surrogate", BOM + "a\t\xED\xBF\xBF\r\n", "invalid or unsupported UTF-8"},
-        {"cut three-byte sequence", BOM + "a\tx\xE2\x82", "invalid or unsupported UTF-8"},
+        {"cut three-byte sequence", BOM + "a\tx\xE2\x82\r\n", "invalid or unsupported UTF-8"},
+        {"last line cut", BOM + "a\tScout jeep\r\nb\tScout j", "the last line has no line end"},
+        {"last CR LF cut", BOM + "a\tScout jeep\r", "the last line has no line end"},
         {"bad middle of three", BOM + "a\t\xE2\x41\x82\r\n", "invalid or unsupported UTF-8"},
         {"bad end of three", BOM + "a\t\xE2\x82\x41\r\n", "invalid or unsupported UTF-8"},
         {"bad end of two", BOM + "a\t\xC3\x41\r\n", "invalid or unsupported UTF-8"},

@@ -60,6 +60,20 @@ void locImports(const fs::path& aDir, int aDepth, int aWidth)
     }
 }
 
+// A scene of about 95 KB: a grid of 51,200 triangles, and a light on a long motion.
+void locGridScene(const fs::path& aDir)
+{
+    WriteLWGridObject((aDir / "grid.lwo").c_str(), 160);
+    std::vector<std::vector<LWTextKey>> locChannels(9, std::vector<LWTextKey>(240));
+    for (int k = 0; k < 240; k++)
+        for (std::vector<LWTextKey>& locChannel : locChannels)
+            locChannel[k].myTime = k / 30.0f, locChannel[k].myValue = (float)(k % 7);
+    LWSceneText locScene;
+    locScene.SceneHeader().Line("LoadObjectLayer 1 grid.lwo").Line("AddLight").Line("LightMotion");
+    locScene.Envelope(locChannels, true).Line("LightType 1").Line("ParentItem 10000000");
+    locWrite(aDir / "grid.lws", locScene.GetText());
+}
+
 class PranvelLimits : public testing::Test
 {
 protected:
@@ -111,6 +125,13 @@ TEST_F(PranvelLimits, SmallFilesThatMultiplyAreRefusedNamingTheLimit)
                  s += "ADDSTATE \"items.lws\" \"m\" \"S" + std::to_string(100 + i) + "\" 0\r\n";
              locWrite(d / "states.qre", s);
          }, "states.qre", "a model may take"},
+        {"2,000 ADDSTATE lines of a scene of 95 KB", [](const fs::path& d) {
+             locGridScene(d);
+             std::string s = "VERSION_NUMBER 7\r\nOPENMODEL \"grid.lws\" \"m\" \"STND\"\r\n";
+             for (int i = 0; i < 2000; i++)
+                 s += "ADDSTATE \"grid.lws\" \"m\" \"S" + std::to_string(1000 + i) + "\" 0\r\n";
+             locWrite(d / "states.qre", s);
+         }, "states.qre", ""},
         {"an item tree 3,000 deep", [](const fs::path& d) {
              locWrite(d / "chain.lws", locNulls(3000, true));
              locWrite(d / "chain.qre", "VERSION_NUMBER 7\r\nOPENMODEL \"chain.lws\" \"m\" \"STND\"\r\n");
@@ -136,36 +157,21 @@ TEST_F(PranvelLimits, SmallFilesThatMultiplyAreRefusedNamingTheLimit)
     }
 }
 
-// A model of a large object state after state: a legitimate load of many
-// seconds. SIGTERM in the middle of it ends the program within about a second.
+// A model of large objects state after state, each under a name of its own:
+// a legitimate load of many seconds. SIGTERM in the middle of it ends the
+// program within about a second.
 TEST_F(PranvelLimits, SigtermEndsTheProgramDuringALongLoad)
 {
-    // A grid of 51,200 triangles.
-    const uint32_t n = 160;
-    std::vector<LWVec3> locPoints;
-    std::vector<std::vector<uint32_t>> locPolygons;
-    std::vector<std::pair<uint32_t, uint16_t>> locTags;
-    for (uint32_t i = 0; i < (n + 1) * (n + 1); i++)
-        locPoints.push_back({(float)(i % (n + 1)), (float)(i % 5), (float)(i / (n + 1))});
-    for (uint32_t a = 0; a + n + 2 < locPoints.size(); a++)
-        if (a % (n + 1) != n)
-            for (auto t : {std::vector<uint32_t>{a, a + 1, a + n + 2}, {a, a + n + 2, a + n + 1}})
-            {
-                locTags.push_back({(uint32_t)locPolygons.size(), 0});
-                locPolygons.push_back(t);
-            }
-    LWO2Writer w;
-    w.Tags({"Default"});
-    w.Layer(0, "grid");
-    w.Points(locPoints);
-    w.Polygons(locPolygons);
-    w.PolygonTags("SURF", locTags);
-    w.BeginSurface("Default");
-    w.EndSurface();
-    ASSERT_TRUE(w.Save((myDir / "grid.lwo").c_str()));
-    std::string s = "VERSION_NUMBER 7\r\nOPENMODEL \"grid.lwo\" \"g\" \"STND\"\r\n";
-    for (int i = 0; i < 2000; i++)
-        s += "ADDSTATE \"grid.lwo\" \"g\" \"S" + std::to_string(1000 + i) + "\" 0\r\n";
+    std::string s = "VERSION_NUMBER 7\r\nOPENMODEL \"grid0.lwo\" \"g\" \"STND\"\r\n";
+    for (int i = 0; i < 100; i++)
+    {
+        const std::string locName = "grid" + std::to_string(i) + ".lwo";
+        if (i == 0)
+            ASSERT_TRUE(WriteLWGridObject((myDir / locName).c_str(), 160)); // 51,200 triangles
+        else
+            fs::create_hard_link(myDir / "grid0.lwo", myDir / locName);
+        s += "ADDSTATE \"" + locName + "\" \"g\" \"S" + std::to_string(1000 + i) + "\" 0\r\n";
+    }
     locWrite(myDir / "long.qre", s);
 
     const std::string locConfig = (myDir / "config").string();

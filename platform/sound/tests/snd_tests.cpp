@@ -260,21 +260,44 @@ TEST_F(LoopbackTest, StreamReadsOnlyItsWindowAndRewindsForEachLoop)
     EXPECT_EQ(embedded.myCloseCount, 1);
 }
 
-TEST_F(LoopbackTest, WindowCutShortEndsTheSoundWithoutReadingBehindIt)
+TEST_F(LoopbackTest, WindowCutShortIsRefusedWithoutReadingBehindIt)
 {
     // The header promises 0.5 s; the window holds about half of it.
     std::vector<uint8_t> file = snd_test::MakeTone(snd_test::WAV16, 44100, 1, 22050);
     Embedded embedded = Embed(file);
     embedded.myLength -= 22050;
-    SND_Handle handle = SND_OpenStream(MakeReader(&embedded), embedded.myOffset, embedded.myLength);
-    ASSERT_NE(handle, 0u) << SND_GetErrorText(SND_ErrorCode);
-    ASSERT_TRUE(SND_Start(handle));
-    int frames = FramesUntilFinished(handle, 44100);
-    EXPECT_GT(frames, 0);
-    EXPECT_LE(frames, 11025 + 2 * 1024 + 441);
+    EXPECT_EQ(SND_OpenStream(MakeReader(&embedded), embedded.myOffset, embedded.myLength), 0u);
+    EXPECT_EQ(SND_ErrorCode, SND_ERROR_DECODE);
     EXPECT_FALSE(embedded.myReadOutside);
     EXPECT_FALSE(embedded.mySeekedOutside);
-    SND_Close(handle);
+}
+
+TEST_F(LoopbackTest, LengthsPastTheEndOfAWaveFileAreRefused)
+{
+    const std::vector<uint8_t> tone = snd_test::MakeTone(snd_test::WAV16, 44100, 1, 441);
+    const auto locSetLE32 = [](std::vector<uint8_t>& aBytes, size_t anAt, uint32_t aValue) {
+        for (int i = 0; i < 4; i++)
+            aBytes[anAt + i] = uint8_t(aValue >> (8 * i));
+    };
+    // The whole file plays; a byte less, the RIFF length passes its end.
+    SND_Handle whole = SND_OpenSample(tone.data(), uint32_t(tone.size()));
+    EXPECT_NE(whole, 0u);
+    SND_Close(whole);
+    EXPECT_EQ(SND_OpenSample(tone.data(), uint32_t(tone.size() - 1)), 0u);
+    EXPECT_EQ(SND_ErrorCode, SND_ERROR_DECODE);
+    // The last chunk (the samples) declares one byte more than the file holds.
+    std::vector<uint8_t> locChunk = tone;
+    locChunk.push_back(0);
+    locSetLE32(locChunk, 4, uint32_t(locChunk.size() - 8));
+    locSetLE32(locChunk, locChunk.size() - 1 - 441 * 2 - 4, 441 * 2 + 2);
+    EXPECT_EQ(SND_OpenSample(locChunk.data(), uint32_t(locChunk.size())), 0u);
+    EXPECT_EQ(SND_ErrorCode, SND_ERROR_DECODE);
+    // A RIFF length of 16 MB over a file of 9 MB: every byte of the length counts.
+    std::vector<uint8_t> locLong = tone;
+    locLong.resize(9u << 20);
+    locSetLE32(locLong, 4, 1u << 24);
+    EXPECT_EQ(SND_OpenSample(locLong.data(), uint32_t(locLong.size())), 0u);
+    EXPECT_EQ(SND_ErrorCode, SND_ERROR_DECODE);
 }
 
 TEST_F(LoopbackTest, PoolIsBoundedByTheChannelCount)
