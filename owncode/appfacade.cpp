@@ -209,11 +209,16 @@ bool AppFacade::OpenFile(const char* aPath)
     if (!Priv_CompileAside(locRelative, locNameSpace, locTypeManager))
         return false;
     myLocker.Unlock();
-    Priv_ClearOpenFile();
-    const bool locResult = Priv_Adopt(locNameSpace, locTypeManager);
+    Priv_DeleteEditor();
+    myTypeVis.Clear();
+    // The compiled file and its types take the open ones' place, not copied;
+    // the open file is freed before the tree is built.
+    myNameSpace.Swap(locNameSpace);
+    myTypeManager.Swap(locTypeManager);
+    locNameSpace.Clear();
     Priv_Lock(locRelative);
     Priv_RebuildTree();
-    return locResult;
+    return true;
 }
 
 bool AppFacade::MergeFile(const char* aPath)
