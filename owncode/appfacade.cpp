@@ -235,11 +235,16 @@ bool AppFacade::OpenFile(const char* aPath)
     if (!Priv_CompileAside(locRelative, locNameSpace, locTypeManager))
         return Priv_TellFailure("Failed to open file.", aPath);
     myLocker.Unlock();
-    Priv_ClearOpenFile();
-    const bool locResult = Priv_Adopt(locNameSpace, locTypeManager);
+    Priv_DeleteEditor();
+    myTypeVis.Clear();
+    // The compiled file and its types take the open ones' place, not copied;
+    // the open file is freed before the tree is built.
+    myNameSpace.Swap(locNameSpace);
+    myTypeManager.Swap(locTypeManager);
+    locNameSpace.Clear();
     Priv_Lock(locRelative);
     Priv_RebuildTree();
-    return locResult || Priv_TellFailure("Failed to open file.", aPath);
+    return true;
 }
 
 bool AppFacade::MergeFile(const char* aPath)

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "velk/velk_local.h"
@@ -158,6 +159,14 @@ bool VelkMembers::Assign(VelkType* const* aMembers, int aCount)
         memmove(myItems, aMembers, size_t(aCount) * sizeof(VelkType*));
     myCount = uint32_t(aCount);
     return true;
+}
+
+void VelkMembers::Swap(VelkMembers& anOther)
+{
+    // Either form keeps its storage in the union's one pointer.
+    std::swap(myItems, anOther.myItems);
+    std::swap(myCount, anOther.myCount);
+    std::swap(myCapacity, anOther.myCapacity);
 }
 
 void VelkMembers::RemoveAll()

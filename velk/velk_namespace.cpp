@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/os/os_system.h"
@@ -461,6 +462,18 @@ void VelkNameSpace::Clear()
         myArena->Release();
         myArena = nullptr;
     }
+}
+
+void VelkNameSpace::Swap(VelkNameSpace& anOther)
+{
+    myInstances.Swap(anOther.myInstances);
+    std::swap(myIncludes, anOther.myIncludes);
+    myRootIndex.swap(anOther.myRootIndex);
+    std::swap(myArena, anOther.myArena);
+    for (VelkType* locRoot : myInstances)
+        locRoot->Priv_SetRootNameSpace(this);
+    for (VelkType* locRoot : anOther.myInstances)
+        locRoot->Priv_SetRootNameSpace(&anOther);
 }
 
 VelkArena* VelkNameSpace::GetArena()

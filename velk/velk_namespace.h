@@ -51,6 +51,9 @@ public:
     bool MergeMembers(VelkType* aTarget, VelkType* aSource);
 
     void Clear();
+    // Exchanges the two namespaces' roots, includes and text memory; no object
+    // is copied. Not while a pass of either is under way.
+    void Swap(VelkNameSpace& anOther);
 
     // The memory the namespace's compiled objects take their texts from, made
     // at the first call; null when no memory is left.

@@ -191,6 +191,8 @@ public:
     void RemoveAll();
     // Deletes the members and empties the list.
     void DeleteAll();
+    // Exchanges the two sets of members, whichever form each has; none is copied.
+    void Swap(VelkMembers& anOther);
     QC_List<VelkType*>& GetList();
 
 private:

@@ -3,6 +3,7 @@
 #include "velk/velk_typemanager.h"
 
 #include <cstring>
+#include <utility>
 
 #include "velk/velk_local.h"
 #include "velk/velk_limits.h"
@@ -80,10 +81,23 @@ void VelkTypeManager::Priv_DeleteTypes()
 void VelkTypeManager::Reset()
 {
     Priv_DeleteTypes();
-    myTypeNames.RemoveAll();
     myTypeNameIndex->Clear();
     myCompiledFiles.RemoveAll();
     RegisterBuiltins();
+}
+
+void VelkTypeManager::Swap(VelkTypeManager& anOther)
+{
+    std::swap(myTypes, anOther.myTypes);
+    std::swap(myRefTypes, anOther.myRefTypes);
+    std::swap(myCompiledFiles, anOther.myCompiledFiles);
+    std::swap(myIncludedFiles, anOther.myIncludedFiles);
+    myTypeNameIndex.swap(anOther.myTypeNameIndex);
+    myTypeIndex.swap(anOther.myTypeIndex);
+    myRefTypeIndex.swap(anOther.myRefTypeIndex);
+    mySizes.swap(anOther.mySizes);
+    std::swap(myTypeObjects, anOther.myTypeObjects);
+    std::swap(myTypeBytes, anOther.myTypeBytes);
 }
 
 void VelkTypeManager::RegisterBuiltins()
@@ -158,7 +172,6 @@ VelkType* VelkTypeManager::CreateType(ParseTool& aParseTool, const char* aMetaTy
         VelkLog::ParseError(aParseTool, "Too many type names: '%s' is one more than the 65535 a process holds", aTypeName);
         return nullptr;
     }
-    myTypeNames.Add(QC_String(aTypeName));
     myTypeNameIndex->Add(aTypeName, nullptr);
 
     VelkType* locMetaType = VelkMetaTypes::Find(aMetaTypeName);

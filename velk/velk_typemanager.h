@@ -42,6 +42,9 @@ public:
     void RegisterBuiltins();
     // Forgets every type and compiled file, then registers the built-in types again.
     void Reset();
+    // Exchanges every type and compiled file with anOther's; no type is copied.
+    // Not while either compiles.
+    void Swap(VelkTypeManager& anOther);
 
     // Exact, case-sensitive lookups; null when absent.
     VelkType* GetType(const char* aTypeName) const;
@@ -67,7 +70,6 @@ public:
 private:
     void Priv_DeleteTypes();
 
-    QC_List<QC_String> myTypeNames;
     QC_List<VelkType*> myTypes;
     QC_List<VelkType*> myRefTypes;
     QC_List<QC_String> myCompiledFiles;

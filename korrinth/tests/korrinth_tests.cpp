@@ -536,6 +536,9 @@ TEST_F(KorrinthTest, ConsoleKeepsTheFirstErrorInView)
     UI_FrameSetModified(myFrame, true);
     ASSERT_TRUE(UI_FrameDoCommand(myFrame, UI_ID_FILE_SAVE));
     EXPECT_EQ(locShown(), "LOG: Successfully converted 'level.velk' to tez");
+    // An open ends on its compile's last line, nothing logged after it.
+    ASSERT_TRUE(UI_FrameOpenDocument(myFrame, (myDir / "level.velk").c_str()));
+    EXPECT_EQ(locShown(), "LOG: VelkCompiler::Compile(): 'level.velk' OK");
     WriteFile(myDir / "bad.velk", "INCLUDE game.fruit\r\nPoint p\r\n{\r\n\tx 1\r\n}\r\nNoSuchType q\r\n{\r\n}\r\n"
                                   "AlsoMissing r\r\n{\r\n}\r\n");
     UI_SetModalHook([](UI_Dialog* aDialog) { UI_ClickButton(aDialog, UI_IDCANCEL); });

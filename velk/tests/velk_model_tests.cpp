@@ -1,6 +1,7 @@
 // The type model, namespaces and the log, on types compiled from text.
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -380,6 +381,83 @@ TEST_F(VelkModelTest, NamespacesTrackTheirObjects)
     }
     EXPECT_EQ(VelkNameSpace::FindNameSpaceOf(locOrphan), nullptr);
     delete locOrphan;
+}
+
+// A swap hands over roots, includes and texts whole: each side then finds,
+// renames and writes what it took as if it had compiled it.
+TEST_F(VelkModelTest, SwappedNamespacesOwnWhatTheyTook)
+{
+    VelkNameSpace locMine;
+    VelkNameSpace locOther;
+    ASSERT_TRUE(Compile(locMine, "Box a\r\n{\r\ncaption mine\r\n}\r\n"));
+    ASSERT_TRUE(Compile(locOther, "Box b\r\n{\r\ncaption other\r\n}\r\nTEXT c \"some text\"\r\n"
+                                  "NUMBER d 1\r\nNUMBER e 2\r\nNUMBER f 3\r\n"));
+    locOther.AddInclude("extra.fruit");
+    ASSERT_TRUE(locOther.Write(PathOf("other.velk").c_str()));
+    locMine.Swap(locOther);
+    EXPECT_EQ(locMine.GetNumInstances(), 5);
+    EXPECT_EQ(locOther.GetNumInstances(), 1);
+    ASSERT_TRUE(locMine.Write(PathOf("swapped.velk").c_str()));
+    EXPECT_EQ(ReadDisk("swapped.velk"), ReadDisk("other.velk"));
+    VelkType* locTaken = locMine.GetInstance("b", false);
+    ASSERT_NE(locTaken, nullptr);
+    EXPECT_EQ(VelkNameSpace::FindNameSpaceOf(locTaken->FindMember("caption")), &locMine);
+    locTaken->SetName("renamed");
+    EXPECT_EQ(locMine.GetInstance("renamed.caption", false), locTaken->FindMember("caption"));
+    EXPECT_EQ(locMine.GetInstance("b", false), nullptr);
+    VelkType* locGiven = locOther.GetInstance("a", false);
+    ASSERT_NE(locGiven, nullptr);
+    locGiven->SetName("given");
+    EXPECT_EQ(locOther.GetInstance("given", false), locGiven);
+    EXPECT_EQ(locMine.GetInstance("given", false), nullptr);
+    // Each side grows from what it took.
+    for (int i = 0; i < 40; i++)
+    {
+        const std::string locName = "added" + std::to_string(i);
+        ASSERT_TRUE(locMine.AddInstance(myTypes.GetType("TEXT")->CloneAs(locName.c_str())));
+        ASSERT_TRUE(locOther.AddInstance(myTypes.GetType("TEXT")->CloneAs(locName.c_str())));
+    }
+    EXPECT_EQ(locMine.GetNumInstances(), 45);
+    EXPECT_EQ(locOther.GetNumInstances(), 41);
+    EXPECT_NE(locMine.GetInstance("c", false), nullptr);
+    EXPECT_NE(locOther.GetInstance("added39", false), nullptr);
+}
+
+// The types, their sizes and the files compiled go with a swap: each side
+// then answers as the other did.
+TEST_F(VelkModelTest, SwappedTypeManagersAnswerAsTheOtherDid)
+{
+    const std::string locOuter =
+        WriteDisk("outer.fruit", "INCLUDE " + myFruit + "\r\nCLASS Crate\r\n{\r\nBox box\r\n}\r\n");
+    const std::string locAgain = WriteDisk("again.fruit", "CLASS Crate\r\n{\r\nNUMBER n\r\n}\r\n");
+    VelkTypeManager locMine;
+    auto locOwnOther = std::make_unique<VelkTypeManager>();
+    VelkTypeManager& locOther = *locOwnOther;
+    ASSERT_TRUE(locOther.Compile(locOuter.c_str())) << myLog.AllErrors();
+    const VelkTypeSize locCrate = locOther.GetTypeSize("Crate");
+    const int locTypes = locOther.GetNumTypes();
+    locMine.Swap(locOther);
+    EXPECT_EQ(locMine.GetNumTypes(), locTypes);
+    EXPECT_NE(locMine.GetType("Crate"), nullptr);
+    EXPECT_NE(locMine.GetRefType("Box*"), nullptr);
+    EXPECT_EQ(locMine.GetTypeSize("Crate").myObjects, locCrate.myObjects);
+    EXPECT_EQ(locMine.GetCompiledFiles().myCount, 2);
+    EXPECT_EQ(locMine.GetIncludedFiles().myCount, 1);
+    EXPECT_EQ(locOther.GetType("Crate"), nullptr);
+    EXPECT_EQ(locOther.GetTypeSize("Crate").myObjects, 1u);
+    EXPECT_EQ(locOther.GetCompiledFiles().myCount, 0);
+    EXPECT_EQ(locOther.GetIncludedFiles().myCount, 0);
+    EXPECT_NE(locOther.GetType("TEXT"), nullptr);
+    // A file compiled before and a type declared before are known on the side that took them.
+    EXPECT_TRUE(locMine.Compile(locOuter.c_str()));
+    EXPECT_TRUE(myLog.HasLog("already compiled, skipping"));
+    EXPECT_TRUE(locOther.Compile(locAgain.c_str())) << myLog.AllErrors();
+    EXPECT_FALSE(locMine.Compile(locAgain.c_str()));
+    EXPECT_TRUE(myLog.HasError("Typename 'Crate' already defined"));
+    // What it took outlives the manager it came from.
+    locOwnOther.reset();
+    const VelkTypeManager locReusing;
+    EXPECT_STREQ(locMine.GetRefType("Box*")->GetTypeName().GetBuffer(), "Box*");
 }
 
 TEST(VelkLogTest, KeysSwitchesAndSubscribers)
