@@ -770,7 +770,10 @@ void locMergeBatches(std::vector<std::unique_ptr<WorkBatch>>& aBatches)
 
 QC_String LWTextureBaseName(const char* aName)
 {
-    const std::string locName = OS_DriveRooted(aName, true);
+    // Exported models name textures with a '/' after every drive's colon ("D:/x" as "D://x").
+    std::string locName = aName ? aName : "";
+    if (locName.size() >= 2 && locName[1] == ':')
+        locName.insert(2, "/");
     std::vector<char> locBase(locName.size() + 1);
     OS_NormaliseName(locName.c_str(), locBase.data(), locBase.size(), OS_NAME_NO_EXTENSION);
     // A '.' that starts the name starts no extension: ".TGA" stays so.

@@ -105,7 +105,7 @@ static std::string locResolvePath(const std::string& aPath)
     if (locPath[0] != '/' && OS_GetCurrentDirectory(locHere, sizeof(locHere)))
         locPath = std::string(locHere) + "/" + locPath;
     OS_WalkedPath locWalked;
-    if (locPath[0] != '/' || !OS_WalkPath(locPath, &locWalked, false, true) || locWalked.myFolder < 0)
+    if (locPath[0] != '/' || !OS_WalkPath(locPath, &locWalked, {.myQuietFlag = true}) || locWalked.myFolder < 0)
         return std::string();
     while (locWalked.myPath.size() > 1 && locWalked.myPath.back() == '/')
         locWalked.myPath.pop_back();
@@ -145,10 +145,10 @@ bool OstraneGetRelativePath(const std::string& aBaseDirectory, const std::string
         return false;
     // A link is listed under its own name (as the disk spells it), found in its
     // resolved folder; what it points at must lie inside as well.
-    char locFound[PATH_MAX];
-    if (!OS_ResolvePath(aPath.c_str(), locFound, sizeof(locFound)))
+    OS_WalkedPath locWalked;
+    if (!OS_WalkPath(aPath, &locWalked, {.myQuietFlag = true, .myNoFollowLast = true}))
         return false;
-    std::string locGiven = locFound;
+    std::string locGiven = locWalked.myPath;
     while (locGiven.size() > 1 && locGiven.back() == '/')
         locGiven.pop_back();
     size_t locSlash = locGiven.find_last_of('/');

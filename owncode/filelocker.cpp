@@ -1,5 +1,6 @@
-// Lock files: made whole by linking a finished, unnamed file in under the
-// lock's name; read back bounded; taken over when their process is gone.
+// Lock files: made whole beside their name and renamed in only where no file
+// has it, all through the handle of the folder walked once; read back
+// bounded; taken over when their process is gone.
 #include "owncode/filelocker.h"
 
 #include "platform/os/os_file.h"
@@ -7,8 +8,6 @@
 #include "platform/os/os_system.h"
 #include "qcommon/qc_showtext.h"
 
-#include <fcntl.h>
-#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -40,17 +39,33 @@ enum LockState
 struct LockRead
 {
     LockState myState = LOCK_NONE;
+    OS_FileInfo myInfo;           // what has the lock's name, a link as itself
     std::string myOwner;
     int64_t myProcessId = 0;
     int myError = 0;              // LOCK_UNREADABLE: errno; LOCK_STALE: why it stays (EBUSY: its folder is held)
     const char* myKind = nullptr; // LOCK_NOT_FILE: what is there
 };
 
-bool locProcessRuns(int64_t aProcessId)
+std::string locFolderOf(const std::string& aPath)
 {
-    // EPERM: it runs, as another user.
-    return kill(pid_t(aProcessId), 0) == 0 || errno == EPERM;
+    size_t locSlash = aPath.rfind('/');
+    if (locSlash == std::string::npos)
+        return ".";
+    return locSlash == 0 ? "/" : aPath.substr(0, locSlash);
 }
+
+// The lock's folder, walked once, and its name there: every step on the lock
+// goes through the folder's handle.
+struct LockPlace
+{
+    OS_Folder myFolder;
+    std::string myName;
+    bool Open(const std::string& aLock)
+    {
+        myName = aLock.substr(aLock.rfind('/') + 1);
+        return myFolder.Open(locFolderOf(aLock).c_str(), {.myQuietFlag = true});
+    }
+};
 
 const char* locKindOf(mode_t aMode)
 {
@@ -67,28 +82,27 @@ const char* locKindOf(mode_t aMode)
 
 // Whatever has the lock's name counts, a link to nothing included; only a
 // regular file is read, never through a link.
-LockRead locReadLock(const std::string& aLock)
+LockRead locReadLock(const LockPlace& aPlace)
 {
     LockRead locRead;
-    struct stat locStat;
-    if (lstat(aLock.c_str(), &locStat) != 0)
+    if (!aPlace.myFolder.IsOpen() || !aPlace.myFolder.GetInfo(aPlace.myName.c_str(), &locRead.myInfo))
     {
         locRead.myState = errno == ENOENT ? LOCK_NONE : LOCK_UNREADABLE;
         locRead.myError = errno;
         return locRead;
     }
-    if (!S_ISREG(locStat.st_mode))
+    if (!S_ISREG(locRead.myInfo.myMode))
     {
         locRead.myState = LOCK_NOT_FILE;
-        locRead.myKind = locKindOf(locStat.st_mode);
+        locRead.myKind = locKindOf(locRead.myInfo.myMode);
         return locRead;
     }
     // Whatever came in its place since: the file layer opens only a regular file
     // and no open waits, so a pipe does not hang the editor.
-    OS_FileHandle locHandle = OS_OpenFile(aLock.c_str(), OS_OPEN_READ);
+    OS_FileHandle locHandle = aPlace.myFolder.OpenFile(aPlace.myName.c_str(), OS_OPEN_READ, &locRead.myInfo);
     if (locHandle == OS_INVALID_HANDLE)
     {
-        locRead.myState = errno == ENOENT ? LOCK_NONE : LOCK_UNREADABLE;
+        locRead.myState = errno == ENOENT || errno == ESTALE ? LOCK_NONE : LOCK_UNREADABLE;
         locRead.myError = errno;
         return locRead;
     }
@@ -106,7 +120,7 @@ LockRead locReadLock(const std::string& aLock)
     if (locRead.myOwner.empty())
         locRead.myState = LOCK_EMPTY;
     else if (locRead.myOwner == FileLocker::GetComputerName() && locRead.myProcessId > 0 &&
-             !locProcessRuns(locRead.myProcessId))
+             OS_ProcessGone(long(locRead.myProcessId)))
         locRead.myState = LOCK_STALE;
     else
         locRead.myState = LOCK_HELD;
@@ -140,45 +154,30 @@ std::string locRefusal(const std::string& aPath, const std::string& aLock, const
     }
 }
 
-std::string locFolderOf(const std::string& aPath)
-{
-    size_t locSlash = aPath.rfind('/');
-    if (locSlash == std::string::npos)
-        return ".";
-    return locSlash == 0 ? "/" : aPath.substr(0, locSlash);
-}
-
 // aPath as the file layer finds it, its symbolic links followed as saves
 // follow them, in a folder made absolute and free of links.
 std::string locResolveTarget(const char* aPath)
 {
-    char locResolved[PATH_MAX];
+    char locResolved[PATH_MAX], locHere[PATH_MAX];
     if (!OS_ResolvePath(aPath, locResolved, sizeof(locResolved)))
         return aPath;
     std::string locTarget = locResolved;
-    OS_FollowLinks(&locTarget, true);
-    std::string locFolder = locFolderOf(locTarget);
-    char locHere[PATH_MAX];
-    if (locFolder[0] != '/' && OS_GetCurrentDirectory(locHere, sizeof(locHere)))
-        locFolder = std::string(locHere) + "/" + locFolder;
-    if (locFolder[0] != '/' || !OS_FollowLinks(&locFolder, true))
-        return locTarget;
-    std::string locResult = locFolder;
-    if (locResult.back() != '/')
-        locResult += '/';
-    size_t locSlash = locTarget.rfind('/');
-    return locResult + (locSlash == std::string::npos ? locTarget : locTarget.substr(locSlash + 1));
+    // Relative: walked again from the working folder's own path.
+    if (locTarget[0] != '/' && OS_GetCurrentDirectory(locHere, sizeof(locHere)) &&
+        OS_ResolvePath((std::string(locHere) + "/" + locTarget).c_str(), locResolved, sizeof(locResolved)))
+        locTarget = locResolved;
+    return locTarget;
 }
 
 // The lock file of a resolved target.
 std::string locLockOf(const std::string& aTarget)
 {
-    std::string locLock = aTarget + ".lock";
-    // A lock whose name differs in case (made on a system blind to case) is the one there.
-    char locResolved[PATH_MAX];
-    if (OS_ResolvePath(locLock.c_str(), locResolved, sizeof(locResolved)))
-        locLock = locResolved;
-    return locLock;
+    // A lock whose name differs in case (made on a system blind to case) is the
+    // one there; a link in its place is not followed.
+    OS_WalkedPath locWalked;
+    return OS_WalkPath(aTarget + ".lock", &locWalked, {.myQuietFlag = true, .myNoFollowLast = true})
+               ? locWalked.myPath
+               : aTarget + ".lock";
 }
 
 std::string locLockBytes()
@@ -186,40 +185,18 @@ std::string locLockBytes()
     return FileLocker::GetComputerName() + '\0' + std::to_string(getpid());
 }
 
-bool locWriteWhole(int aHandle, const std::string& aBytes, struct stat* aMade)
+// 0 when the lock was made holding aBytes, else errno (EEXIST: a lock is
+// there). Readers see no lock or all of it: the bytes go to a new file beside
+// it, renamed in only where no file has the lock's name.
+int locMakeLock(const LockPlace& aPlace, const std::string& aBytes, OS_FileInfo* aMade)
 {
-    errno = EIO; // a write that moves nothing sets none
-    return OS_WriteFile(aHandle, aBytes.data(), aBytes.size()) == int64_t(aBytes.size()) &&
-           fstat(aHandle, aMade) == 0;
-}
-
-// 0 when aLock was made holding aBytes, else errno (EEXIST: a lock is there).
-// Readers see no lock or all of it: the bytes go to an unnamed file in the
-// lock's folder, which is then linked in under the lock's name; the link
-// fails when a file is there. On a file system without unnamed files, the
-// lock is made under its own name and written, and removed again when the
-// write fails.
-int locMakeLock(const std::string& aLock, const std::string& aBytes, struct stat* aMade)
-{
-    int locError = 0;
-    int locHandle = open(locFolderOf(aLock).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
-    if (locHandle >= 0)
-    {
-        const std::string locSelf = "/proc/self/fd/" + std::to_string(locHandle);
-        if (!locWriteWhole(locHandle, aBytes, aMade) ||
-            linkat(AT_FDCWD, locSelf.c_str(), AT_FDCWD, aLock.c_str(), AT_SYMLINK_FOLLOW) != 0)
-            locError = errno;
-        close(locHandle);
-        return locError;
-    }
-    locHandle = open(aLock.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
-    if (locHandle < 0)
+    OS_SaveFile locSave;
+    errno = ENOENT;
+    if (!aPlace.myFolder.IsOpen())
         return errno;
-    locError = locWriteWhole(locHandle, aBytes, aMade) ? 0 : errno;
-    close(locHandle);
-    if (locError != 0)
-        unlink(aLock.c_str()); // ours, and half written: not left to block everyone
-    return locError;
+    const bool locMade = locSave.BeginBeneath(aPlace.myFolder, aPlace.myName.c_str(), false) &&
+                         locSave.Write(aBytes.data(), aBytes.size()) && locSave.CommitNew(aMade);
+    return locMade ? 0 : locSave.GetError();
 }
 
 // Under the folder's lock, so that of editors taking over one stale lock only
@@ -228,26 +205,26 @@ int locMakeLock(const std::string& aLock, const std::string& aBytes, struct stat
 // longer, or the file system has no flock, the stale lock stays (aRead keeps
 // LOCK_STALE, its myError saying why). aRead gets what was found under the
 // folder's lock, LOCK_NONE once the stale lock is gone.
-bool locTakeOver(const std::string& aLock, const std::string& aBytes, LockRead* aRead, struct stat* aMade)
+bool locTakeOver(const LockPlace& aPlace, const std::string& aBytes, LockRead* aRead, OS_FileInfo* aMade)
 {
-    int locFolder = open(locFolderOf(aLock).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    // Its own open of the folder: the folder's lock goes with it.
+    OS_Folder locLocked;
     bool locTaken = false;
-    if (locFolder >= 0 && OS_WaitForLock(locFolder, LOCK_EX))
+    if (locLocked.Open(aPlace.myFolder, ".") && OS_WaitForLock(locLocked.GetHandle(), LOCK_EX))
     {
-        *aRead = locReadLock(aLock);
-        if (aRead->myState == LOCK_STALE && unlink(aLock.c_str()) == 0)
+        *aRead = locReadLock(aPlace);
+        // Only the stale lock read: one made in its place since stays.
+        if (aRead->myState == LOCK_STALE && aPlace.myFolder.Delete(aPlace.myName.c_str(), &aRead->myInfo))
         {
             // Whoever makes the lock now holds it.
             aRead->myState = LOCK_NONE;
-            locTaken = locMakeLock(aLock, aBytes, aMade) == 0;
+            locTaken = locMakeLock(aPlace, aBytes, aMade) == 0;
         }
         else if (aRead->myState == LOCK_STALE)
             aRead->myError = errno;
     }
     else
         aRead->myError = errno;
-    if (locFolder >= 0)
-        close(locFolder); // and with it the folder's lock
     return locTaken;
 }
 
@@ -258,7 +235,7 @@ struct LockTake
 {
     int myError = EAGAIN; // after locMaxTries of a lock that comes and goes
     LockRead myRead;
-    struct stat myMade = {};
+    OS_FileInfo myMade;
     bool myTakenOver = false; // from the stale lock of myRead's process
 };
 
@@ -266,9 +243,11 @@ LockTake locTake(const std::string& aLock)
 {
     const std::string locBytes = locLockBytes();
     LockTake locTaken;
+    LockPlace locPlace;
+    locPlace.Open(aLock);
     for (int locTry = 0; locTry < locMaxTries; ++locTry)
     {
-        const int locError = locMakeLock(aLock, locBytes, &locTaken.myMade);
+        const int locError = locMakeLock(locPlace, locBytes, &locTaken.myMade);
         if (locError == 0)
         {
             locTaken.myError = 0;
@@ -276,9 +255,9 @@ LockTake locTake(const std::string& aLock)
         }
         // Whatever kept it from being made, a lock there holds the file: a
         // folder this user may not write can hold another user's lock.
-        locTaken.myRead = locReadLock(aLock);
+        locTaken.myRead = locReadLock(locPlace);
         if (locTaken.myRead.myState == LOCK_STALE &&
-            locTakeOver(aLock, locBytes, &locTaken.myRead, &locTaken.myMade))
+            locTakeOver(locPlace, locBytes, &locTaken.myRead, &locTaken.myMade))
         {
             locTaken.myError = 0;
             locTaken.myTakenOver = true;
@@ -327,7 +306,9 @@ std::string FileLocker::GetLockName(const char* aPath)
 
 bool FileLocker::ReadOwner(const char* aPath, std::string* anOwner)
 {
-    LockRead locRead = locReadLock(GetLockName(aPath));
+    LockPlace locPlace;
+    locPlace.Open(GetLockName(aPath));
+    LockRead locRead = locReadLock(locPlace);
     *anOwner = locRead.myOwner;
     return locRead.myState != LOCK_NONE;
 }
@@ -394,14 +375,14 @@ bool FileLocker::Lock(const char* aPath, std::string* aMessage)
                           "' is open without a lock");
         return false;
     }
-    Priv_Hold(locLock, uint64_t(locTaken.myMade.st_dev), uint64_t(locTaken.myMade.st_ino),
+    Priv_Hold(locLock, locTaken.myMade.myDevice, locTaken.myMade.myInode,
               locTaken.myTakenOver ? locTaken.myRead.myProcessId : 0);
 
     // Hard links are other names of the file, with no lock of their own.
-    struct stat locStat;
-    if (stat(locTarget.c_str(), &locStat) == 0 && S_ISREG(locStat.st_mode) && locStat.st_nlink > 1)
+    OS_FileInfo locInfo;
+    if (OS_GetFileInfo(locTarget.c_str(), &locInfo) && S_ISREG(locInfo.myMode) && locInfo.myLinkCount > 1)
         myNotes.push_back(
-            "'" + QC_ShowText(locPath) + "' has " + std::to_string(locStat.st_nlink) +
+            "'" + QC_ShowText(locPath) + "' has " + std::to_string(locInfo.myLinkCount) +
             " names (hard links): an editor that opens it by another name is not told of this lock");
     return true;
 }
@@ -410,12 +391,12 @@ bool FileLocker::Priv_IsHeld(const std::string& aLock) const
 {
     // The file this editor made, still holding its bytes: a lock deleted by
     // hand and made anew by another editor is that editor's.
-    struct stat locStat;
-    if (aLock != myHeldLock || lstat(aLock.c_str(), &locStat) != 0 ||
-        uint64_t(locStat.st_dev) != myHeldDevice || uint64_t(locStat.st_ino) != myHeldInode)
+    LockPlace locPlace;
+    if (aLock.empty() || aLock != myHeldLock || !locPlace.Open(aLock))
         return false;
-    LockRead locRead = locReadLock(aLock);
-    return locRead.myOwner == GetComputerName() && locRead.myProcessId == getpid();
+    LockRead locRead = locReadLock(locPlace);
+    return locRead.myInfo.myDevice == myHeldDevice && locRead.myInfo.myInode == myHeldInode &&
+           locRead.myOwner == GetComputerName() && locRead.myProcessId == getpid();
 }
 
 bool FileLocker::CanSave(const char* aPath, std::string* aMessage)
@@ -425,7 +406,9 @@ bool FileLocker::CanSave(const char* aPath, std::string* aMessage)
     const std::string locLock = GetLockName(aPath);
     if (Priv_IsHeld(locLock))
         return true;
-    LockRead locRead = locReadLock(locLock);
+    LockPlace locPlace;
+    locPlace.Open(locLock);
+    LockRead locRead = locReadLock(locPlace);
     if (locRead.myState != LOCK_NONE && locRead.myState != LOCK_STALE)
     {
         *aMessage = locRefusal(locPath, locLock, locRead, "you may not save to this filename");
@@ -437,7 +420,7 @@ bool FileLocker::CanSave(const char* aPath, std::string* aMessage)
     const LockTake locTaken = locTake(locLock);
     if (locTaken.myError == 0)
     {
-        Priv_Hold(locLock, uint64_t(locTaken.myMade.st_dev), uint64_t(locTaken.myMade.st_ino),
+        Priv_Hold(locLock, locTaken.myMade.myDevice, locTaken.myMade.myInode,
                   locTaken.myTakenOver ? locTaken.myRead.myProcessId : 0);
         return true;
     }
@@ -455,8 +438,11 @@ bool FileLocker::CanSave(const char* aPath, std::string* aMessage)
 
 void FileLocker::Unlock()
 {
-    if (Priv_IsHeld(myHeldLock))
-        unlink(myHeldLock.c_str());
+    LockPlace locPlace;
+    const OS_FileInfo locHeld{.myDevice = myHeldDevice, .myInode = myHeldInode};
+    // Only the file this editor made: one made anew meanwhile stays.
+    if (Priv_IsHeld(myHeldLock) && locPlace.Open(myHeldLock))
+        locPlace.myFolder.Delete(locPlace.myName.c_str(), &locHeld);
     myHeldLock.clear();
     myRefusedLock.clear();
 }

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <new>
 #include <string>
 
@@ -122,17 +123,17 @@ OS_FileHandle QF_File::OpenSeenHandle(const char* aName, const OS_FileInfo& aSee
 {
     const OS_FileHandle locHandle = OS_OpenFile(aName, OS_OPEN_READ, &aSeen);
     const int locError = errno;
-    struct stat locNow;
-    const bool locKnown = lstat(aName, &locNow) == 0;
+    OS_FileInfo locNow;
+    const bool locKnown = locHandle == OS_INVALID_HANDLE && OS_GetFileInfo(aName, &locNow, true);
     *aWhy = locHandle != OS_INVALID_HANDLE ? nullptr
             : locError == ENOENT           ? "removed since the folder was read"
-            : locKnown && S_ISLNK(locNow.st_mode) ? "replaced by a symbolic link since the folder was read"
+            : locKnown && S_ISLNK(locNow.myMode) ? "replaced by a symbolic link since the folder was read"
             : locError == ESTALE           ? "replaced by another file since the folder was read"
             : locError == EISDIR           ? "replaced by a folder since the folder was read"
-            : locKnown && S_ISFIFO(locNow.st_mode) ? "replaced by a FIFO since the folder was read"
-            : locKnown && S_ISSOCK(locNow.st_mode) ? "replaced by a socket since the folder was read"
-            : locError == EINVAL                   ? "replaced by a device since the folder was read"
-                                                   : strerror(locError);
+            : locKnown && S_ISFIFO(locNow.myMode) ? "replaced by a FIFO since the folder was read"
+            : locKnown && S_ISSOCK(locNow.myMode) ? "replaced by a socket since the folder was read"
+            : locError == EINVAL                  ? "replaced by a device since the folder was read"
+                                                  : strerror(locError);
     errno = locError;
     return locHandle;
 }
@@ -178,7 +179,13 @@ bool QF_File::OpenForWriting(const char* aName)
     QC_ASSERT(!(myFlags & OPEN_COMPRESSED));
     // The disk keeps the old contents until Close replaces them whole.
     OS_FileInfo locInfo;
-    if (!QF_OpenForSave(aName, &myWritePath, &myFileHand) || !OS_GetHandleInfo(myFileHand, &locInfo))
+    if (!QF_OpenForSave(aName, &mySave, &myFileHand))
+        return Fail(QF_ERROR_NOT_FOUND);
+    // A new file: nothing to read.
+    myTime = PackTime(time(nullptr));
+    if (myFileHand == INVALID_HANDLE_VALUE)
+        return true;
+    if (!OS_GetHandleInfo(myFileHand, &locInfo))
         return Fail(QF_ERROR_NOT_FOUND);
     if (locInfo.mySize > locMaxFileSize)
         return Fail(QF_ERROR_TOO_LARGE);

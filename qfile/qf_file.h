@@ -97,7 +97,7 @@ private:
 
     friend class QF_FileCore;
     friend class QF_SDF;   // releases a failed load before the next archive
-    bool SaveContents() { return QF_SaveWhole(myWritePath, myBuffer, myFileSize); }
+    bool SaveContents() { return QF_SaveWhole(mySave, myBuffer, myFileSize); }
     bool MoveStream(uint32_t aPosition)
     {
         return !(myFlags & OPEN_STREAMING) || aPosition == myFilePos ||

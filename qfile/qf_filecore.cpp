@@ -2,6 +2,7 @@
 #include "qfile/qf_filecore.h"
 
 #include <ctype.h>
+#include <errno.h>
 #include <stdlib.h>
 
 #include <new>
@@ -67,30 +68,33 @@ bool QF_ReadWhole(OS_FileHandle aHandle, uint32_t aSize, uint8_t** aBuffer, uint
 
 void QF_CreateDirectories(const char* aPath)
 {
-    if (!aPath)
-        return;
-    std::string locPath = aPath;
-    for (size_t locIndex = 1; locIndex < locPath.size(); ++locIndex)
-        if (locPath[locIndex] == '/' || locPath[locIndex] == '\\')
-            OS_CreateDirectory(locPath.substr(0, locIndex).c_str());
+    const std::string locPath = aPath ? aPath : "";
+    const size_t locLast = locPath.find_last_of("/\\");
+    if (locLast != std::string::npos && locLast > 0)
+        OS_CreateDirectories(locPath.substr(0, locLast).c_str());
 }
 
-bool QF_OpenForSave(const char* aName, char** aPath, OS_FileHandle* aHandle)
+bool QF_OpenForSave(const char* aName, OS_SaveFile** aSave, OS_FileHandle* anOld)
 {
-    QF_CreateDirectories(aName);
-    // The name as given: the save takes a name in another case only as the
-    // user's own file.
-    if (!aName || strlen(aName) >= 4096 || !(*aPath = strdup(aName)))
+    *anOld = OS_INVALID_HANDLE;
+    if (!aName || strlen(aName) >= 4096 || !(*aSave = new (std::nothrow) OS_SaveFile))
         return false;
-    // A new file appears only when Close writes it: a failed save leaves none.
-    *aHandle = OS_OpenFile(*aPath, OS_OPEN_FOR_SAVE);
-    return *aHandle != OS_INVALID_HANDLE;
+    // A new file appears only when Close commits it: a failed save leaves none.
+    if (!(*aSave)->Begin(aName, true))
+        return false;
+    *anOld = (*aSave)->OpenOld();
+    return *anOld != OS_INVALID_HANDLE || errno == ENOENT;
 }
 
-bool QF_SaveWhole(const char* aPath, const void* aData, uint32_t aSize)
+bool QF_SaveWhole(OS_SaveFile* aSave, const void* aData, uint32_t aSize)
 {
-    OS_SaveFile locSave;
-    return locSave.Begin(aPath) && locSave.Write(aData, aSize) && locSave.Commit();
+    return aSave->Write(aData, aSize) && aSave->Commit();
+}
+
+void QF_EndSave(OS_SaveFile** aSave)
+{
+    delete *aSave;
+    *aSave = nullptr;
 }
 
 char* QF_NewName(const char* aName, bool anUpperFlag)

@@ -18,6 +18,8 @@
 #include "platform/os/os_file.h"
 #include "qfile/qf_filelist.h"
 
+class OS_SaveFile;
+
 // The module's error code; each build's QF_File has its own values.
 extern int QF_ErrorCode;
 
@@ -205,12 +207,15 @@ bool QF_ReadWhole(OS_FileHandle aHandle, uint32_t aSize, uint8_t** aBuffer, uint
 // Creates every directory named by a prefix ending before a '/' or '\\'.
 void QF_CreateDirectories(const char* aPath);
 
-// A write-mode file: the directories made, the name kept (*aPath, malloc)
-// and the file opened for a save at Close (nothing appears on disk before);
-// false for a name of 4096 bytes or more or a file that does not open.
-bool QF_OpenForSave(const char* aName, char** aPath, OS_FileHandle* aHandle);
-// Writes the contents over aPath through a temporary file renamed over it.
-bool QF_SaveWhole(const char* aPath, const void* aData, uint32_t aSize);
+// A write-mode file: its save begun (*aSave, new; its missing folders made by
+// the walk, nothing at its name before Close) and the file it replaces open
+// for reading in *anOld (OS_INVALID_HANDLE when there is none); false when the
+// save cannot begin or the old file cannot be read.
+bool QF_OpenForSave(const char* aName, OS_SaveFile** aSave, OS_FileHandle* anOld);
+// Writes the contents through the save and commits it.
+bool QF_SaveWhole(OS_SaveFile* aSave, const void* aData, uint32_t aSize);
+// Ends the save (abandoned unless committed) and deletes it.
+void QF_EndSave(OS_SaveFile** aSave);
 
 // A copy of a name for a registry of archives (new[], which the registry
 // frees), upper-cased when asked; null when memory runs out.
@@ -242,7 +247,7 @@ public:
         myLineState = 0;
         if (!Self().IsOpen())
             return Fail(File::QF_ERROR_NOT_OPEN);
-        const bool locWritten = !myWritePath || Self().SaveContents();
+        const bool locWritten = !mySave || Self().SaveContents();
         if (!locWritten)
             QF_ErrorCode = File::QF_ERROR_WRITE;
         Self().Release();
@@ -352,7 +357,7 @@ public:
     uint32_t myFilePos = 0;
     uint32_t myCapacity = 0;       // allocated size of myBuffer
     uint8_t myLineState = 0;       // 1 when the last line read stopped inside a line
-    char* myWritePath = nullptr;   // write mode: where Close writes the contents back (malloc)
+    OS_SaveFile* mySave = nullptr;   // write mode: the save Close commits (new)
 
     QF_FileCore() = default;
     QF_FileCore(const QF_FileCore&) = delete;
@@ -378,12 +383,11 @@ protected:
         return true;
     }
     // For Release: forgets the contents (which the file frees its own way) and
-    // frees the write path.
+    // abandons a save not committed.
     void ForgetContents()
     {
         myBuffer = nullptr;
-        free(myWritePath);
-        myWritePath = nullptr;
+        QF_EndSave(&mySave);
         myFileSize = myCapacity = myFilePos = 0;
     }
 

@@ -158,9 +158,11 @@ int64_t QF_FileStream::Read(void* aDestination, uint32_t aCount)
 bool QF_FileStream::SaveBeneath(const char* aBase, const char* aRelativePath, bool aFlushFlag, int* anError)
 {
     OS_SaveFile locOutput;
+    OS_Folder locBase;
     uint8_t* locPiece = static_cast<uint8_t*>(malloc(locPieceSize));
     const int locNoMemory = locPiece ? 0 : ENOMEM;
-    bool locOk = locPiece && locOutput.BeginBeneath(aBase, aRelativePath, aFlushFlag);
+    const int locBaseError = locBase.Open(aBase) ? 0 : errno;
+    bool locOk = locPiece && !locBaseError && locOutput.BeginBeneath(locBase, aRelativePath, aFlushFlag);
     for (int64_t locRead = 1; locOk && locRead > 0;)
     {
         locRead = Read(locPiece, locPieceSize);
@@ -169,6 +171,6 @@ bool QF_FileStream::SaveBeneath(const char* aBase, const char* aRelativePath, bo
     free(locPiece);
     locOk = locOk && myDone == mySize && locOutput.Commit();
     if (anError)
-        *anError = locOk ? 0 : locNoMemory ? locNoMemory : locOutput.GetError();
+        *anError = locOk ? 0 : locNoMemory ? locNoMemory : locBaseError ? locBaseError : locOutput.GetError();
     return locOk;
 }

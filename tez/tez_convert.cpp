@@ -669,7 +669,6 @@ bool VelkToTez::Convert(VelkNameSpace& aNameSpace, const char* aVelkFileName)
     char locResolved[PATH_MAX];
     if (!locVelk.empty() && OS_ResolvePath(locVelk.c_str(), locResolved, sizeof(locResolved)))
         locVelk = locResolved;
-    OS_FollowLinks(&locVelk, true);
     std::string locTezName;
     if (!Tez_CutExtension(locVelk.c_str(), locTezName))
         return false;
@@ -820,9 +819,9 @@ struct SiblingsTold
 
 // The pair is replaced so that a crash at any point leaves a .tez with its
 // own texts, or no .tez (the next load converts again), and a failure
-// leaves the old pair: both files are written and flushed whole, the old
-// .tez is set aside, the .loc goes in with the old one kept, then the
-// .tez; a failed rename puts the old files back.
+// leaves the old pair: both files are written and flushed whole, both old
+// files are set aside (no .tez stands from then on), the .loc goes in, then
+// the .tez; a failure puts the old files back.
 // aLocName is null when the namespace has no localised texts.
 bool locReplacePair(const char* aTezFileName, const std::string* aLocName, TezOutput& anOutput,
                     TezLocEncoder& anEncoder, OS_SaveFile& aTezFile)
@@ -846,7 +845,7 @@ bool locReplacePair(const char* aTezFileName, const std::string* aLocName, TezOu
             Tez_Print("VelkToTez::Priv_ConvertVelkToTez(): failed to write outfile '%s'", aTezFileName);
             return locFailOn(aTezFileName, aTezFile);
         }
-        if (!locLocFile.CommitKeepingOld())
+        if (!locLocFile.SetAside() || !locLocFile.Commit())
         {
             aTezFile.Abandon();
             Tez_Print("VelkToTez::Priv_ConvertVelkToTez(): failed to save .loc file for '%s'...", aTezFileName);
@@ -855,14 +854,14 @@ bool locReplacePair(const char* aTezFileName, const std::string* aLocName, TezOu
     }
     if (!aTezFile.Commit())
     {
-        if (aLocName)
-            locLocFile.Restore();
+        locLocFile.Abandon();
         aTezFile.Abandon();
         Tez_Print("VelkToTez::Priv_ConvertVelkToTez(): failed to write outfile '%s'", aTezFileName);
         return locFailOn(aTezFileName, aTezFile);
     }
-    // The new pair stands: the old .loc goes.
-    locLocFile.Abandon();
+    // The new pair stands: the old files go.
+    locLocFile.Release();
+    aTezFile.Release();
     return true;
 }
 } // namespace

@@ -3,7 +3,6 @@
 // no lock can be made in, and the directory scan that shows who holds what.
 #include "owncode/directoryscanner.h"
 #include "owncode/filelocker.h"
-#include "platform/os/tests/os_open_shim.h"
 
 #include "platform/ui/ui_dialog.h"
 
@@ -36,23 +35,6 @@ class FileLockerProbe
 public:
     static const std::string& GetHeldLock(const FileLocker& aLocker) { return aLocker.myHeldLock; }
 };
-
-// While set, the system has no unnamed files, as some file systems have none:
-// a lock is then made under its own name and written there.
-static std::atomic<bool> ourNoUnnamedFiles{false};
-// Unnamed files refused meanwhile.
-static std::atomic<int> ourUnnamedRefused{0};
-
-int OS_TestOpenAt(int aDir, const char* aPath, int aFlags, mode_t aMode)
-{
-    if (ourNoUnnamedFiles.load() && (aFlags & O_TMPFILE) == O_TMPFILE)
-    {
-        ++ourUnnamedRefused;
-        errno = EOPNOTSUPP;
-        return -1;
-    }
-    return static_cast<int>(syscall(SYS_openat, aDir, aPath, aFlags, aMode));
-}
 
 namespace
 {
@@ -269,14 +251,12 @@ TEST_F(LockTest, AFolderTheUserMayNotWriteHoldsNoLockOfItsAndKeepsOthers)
     fs::permissions(locShut, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
                                  fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
     const std::string locWhy = std::string("cannot be made (") + strerror(EACCES) + ")";
-    for (int locNoLink = 0; locNoLink < 2; locNoLink++)
     {
         pid_t locChild = fork();
         if (locChild == 0)
         {
             if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
                 _exit(255);
-            ourNoUnnamedFiles = locNoLink == 1;
             FileLocker locLocker;
             std::string locMessage;
             int locFaults = 0;
@@ -308,7 +288,7 @@ TEST_F(LockTest, AFolderTheUserMayNotWriteHoldsNoLockOfItsAndKeepsOthers)
         ASSERT_TRUE(WIFEXITED(locStatus));
         if (WEXITSTATUS(locStatus) == 255)
             GTEST_SKIP() << "no ordinary user to run as";
-        EXPECT_EQ(WEXITSTATUS(locStatus), 0) << (locNoLink ? "without links" : "linked in");
+        EXPECT_EQ(WEXITSTATUS(locStatus), 0);
     }
     EXPECT_FALSE(fs::exists(locA + ".lock"));
     fs::permissions(locShut, fs::perms::owner_write, fs::perm_options::add);
@@ -584,9 +564,7 @@ TEST_F(LockTest, NoDescriptorIsKeptAndNoHalfLockIsLeft)
     fs::create_directories(myDir / "c.velk.lock");
     const std::string locStale = FileLocker::GetComputerName() + std::string(1, '\0') + std::to_string(locGonePid());
     const size_t locOpen = locOpenDescriptors();
-    for (int locNoLink = 0; locNoLink < 2; locNoLink++)
     {
-        ourNoUnnamedFiles = locNoLink == 1;
         FileLocker locLocker;
         std::string locMessage;
         for (int i = 0; i < 100; i++)
@@ -601,7 +579,7 @@ TEST_F(LockTest, NoDescriptorIsKeptAndNoHalfLockIsLeft)
             FileLocker::ReadOwner(locB.c_str(), &locOwner);
         }
         EXPECT_EQ(Read(locA + ".lock"), locOwnBytes());
-        EXPECT_EQ(locOpenDescriptors(), locOpen) << (locNoLink ? "without links" : "linked in");
+        EXPECT_EQ(locOpenDescriptors(), locOpen);
 
         // A write that fails (the file size limit, as a full disk would) leaves
         // no lock, whole or half; where another's lock is there, that is what
@@ -622,11 +600,9 @@ TEST_F(LockTest, NoDescriptorIsKeptAndNoHalfLockIsLeft)
         }
         int locStatus = -1;
         ASSERT_EQ(waitpid(locChild, &locStatus, 0), locChild);
-        EXPECT_TRUE(WIFEXITED(locStatus) && WEXITSTATUS(locStatus) == 0) << (locNoLink ? "without links" : "linked in");
+        EXPECT_TRUE(WIFEXITED(locStatus) && WEXITSTATUS(locStatus) == 0);
         EXPECT_FALSE(fs::exists(locA + ".lock"));
     }
-    EXPECT_GE(ourUnnamedRefused.load(), 200);
-    ourNoUnnamedFiles = false;
     EXPECT_EQ(std::distance(fs::directory_iterator(myDir), fs::directory_iterator()), 4);
 }
 
@@ -733,14 +709,11 @@ TEST_F(LockTest, AnEditorWithoutStandardInputSeesLocksAsAnyOther)
     std::string locC = Make("c.velk");
     Make("b.velk.lock", std::string("OTHERBOX\0", 9) + "1");
     Make("c.velk.lock", FileLocker::GetComputerName() + std::string(1, '\0') + std::to_string(locGonePid()));
-    for (int locNoLink = 0; locNoLink < 2; locNoLink++)
     {
         pid_t locChild = fork();
         if (locChild == 0)
         {
             close(0);
-            ourNoUnnamedFiles = locNoLink == 1;
-            ourUnnamedRefused = 0;
             FileLocker locLocker;
             std::string locMessage;
             int locFaults = 0;
@@ -752,14 +725,13 @@ TEST_F(LockTest, AnEditorWithoutStandardInputSeesLocksAsAnyOther)
             locFaults += Read(locA + ".lock") == locOwnBytes() ? 0 : 32;
             std::string locOwner;
             locFaults += FileLocker::ReadOwner(locB.c_str(), &locOwner) && locOwner == "OTHERBOX" ? 0 : 64;
-            locFaults += (ourUnnamedRefused.load() > 0) == (locNoLink == 1) ? 0 : 128;
             locLocker.Unlock();
             _exit(locFaults);
         }
         int locStatus = -1;
         ASSERT_EQ(waitpid(locChild, &locStatus, 0), locChild);
         ASSERT_TRUE(WIFEXITED(locStatus));
-        EXPECT_EQ(WEXITSTATUS(locStatus), 0) << (locNoLink ? "without links" : "linked in");
+        EXPECT_EQ(WEXITSTATUS(locStatus), 0);
         Make("c.velk.lock", FileLocker::GetComputerName() + std::string(1, '\0') + std::to_string(locGonePid()));
     }
 }
@@ -813,4 +785,23 @@ TEST_F(LockTest, OwnersAreShownEscapedAndCut)
     ASSERT_TRUE(locScanner.ScanDirectory(nullptr, locTree, ID_TREE, UI_TREE_ROOT, myDir.string().c_str(), "velk"));
     EXPECT_EQ(locDump(locTree, UI_TREE_ROOT), "c.velk (locked by " + locShown + ")[2] ");
     UI_DestroyDialog(locTree);
+}
+
+TEST_F(LockTest, AZombiesLockIsTakenOver)
+{
+    // A child that has ended and is not reaped yet: its pid is still taken.
+    const pid_t locZombie = fork();
+    if (locZombie == 0)
+        _exit(0);
+    siginfo_t locEnded;
+    ASSERT_EQ(waitid(P_PID, id_t(locZombie), &locEnded, WEXITED | WNOWAIT), 0);
+    const std::string locA = Make("a.velk");
+    Make("a.velk.lock", FileLocker::GetComputerName() + std::string(1, '\0') + std::to_string(locZombie));
+    FileLocker locLocker;
+    std::string locMessage;
+    EXPECT_TRUE(locLocker.Lock(locA.c_str(), &locMessage)) << locMessage;
+    EXPECT_EQ(Read(locA + ".lock"), locOwnBytes());
+    ASSERT_EQ(locLocker.GetNotes().size(), 1u);
+    EXPECT_NE(locLocker.GetNotes()[0].find("process " + std::to_string(locZombie)), std::string::npos);
+    waitpid(locZombie, nullptr, 0);
 }

@@ -2,7 +2,8 @@
 //
 // Index:
 // [SECTION] Paths and folder listings
-// [SECTION] Links and opens
+// [SECTION] The walk
+// [SECTION] Opens and held folders
 // [SECTION] Handles
 // [SECTION] Names on disk, the process and times
 #include "platform/os/os_file.h"
@@ -38,11 +39,15 @@ static std::string locSlashes(const std::string& aPath)
     return locResult;
 }
 
-std::string OS_NormalizePath(const char* aPath)
+bool OS_HasDrive(const std::string& aPath)
+{
+    return aPath.size() >= 2 && aPath[1] == ':' && ((aPath[0] | 0x20) >= 'a' && (aPath[0] | 0x20) <= 'z');
+}
+
+std::string OS_NormalisePath(const char* aPath)
 {
     std::string locPath = locSlashes(aPath ? aPath : "");
-    if (locPath.size() >= 2 && locPath[1] == ':' &&
-        ((locPath[0] >= 'a' && locPath[0] <= 'z') || (locPath[0] >= 'A' && locPath[0] <= 'Z')))
+    if (OS_HasDrive(locPath))
     {
         // A drive maps to the folder Q_DRIVE_<LETTER> names; without one it is dropped.
         const char* locFolder = getenv(("Q_DRIVE_" + std::string(1, char(locPath[0] & ~0x20))).c_str());
@@ -55,19 +60,13 @@ std::string OS_NormalizePath(const char* aPath)
 
 namespace
 {
-bool locExists(const std::string& aPath)
-{
-    struct stat locStat;
-    return lstat(aPath.c_str(), &locStat) == 0;
-}
-
 // Listings of the folders searched without regard to case, so that a folder
 // of many files is read once rather than once per missing name. A listing is
 // read again when the folder's times show a change this process did not note.
 struct locDirListing
 {
     std::array<int64_t, 4> myTimes;   // modified and changed, seconds and nanoseconds
-    // Upper-cased name -> the names on disk with that spelling in any case.
+    // Case-folded name -> the names on disk with that spelling in any case.
     std::unordered_map<std::string, std::vector<std::string>> myNames;
     // Read so soon after the folder's last change that another change within the
     // clock's tick would leave its times as they are: not trusted.
@@ -78,14 +77,13 @@ std::mutex ourListingMutex;
 std::unordered_map<std::string, locDirListing> ourListings;   // by "<device>:<inode>"
 constexpr size_t locMaxListings = 16;
 
-std::string locUpperKey(const char* aName)
+std::string locFoldKey(const char* aName)
 {
-    std::string locKey = aName;
-    for (char& c : locKey)
-        c = c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
+    std::string locKey(strlen(aName) + 1, '\0');
+    OS_NormaliseName(aName, locKey.data(), locKey.size(), OS_NAME_LOWER);
+    locKey.pop_back();
     return locKey;
 }
-
 std::string locListingKey(const struct stat& aStat)
 {
     return std::to_string(aStat.st_dev) + ":" + std::to_string(aStat.st_ino);
@@ -98,14 +96,14 @@ std::array<int64_t, 4> locTimes(const struct stat& aStat)
 
 void locAddName(locDirListing* aListing, const char* aName)
 {
-    std::vector<std::string>& locSpellings = aListing->myNames[locUpperKey(aName)];
+    std::vector<std::string>& locSpellings = aListing->myNames[locFoldKey(aName)];
     if (std::find(locSpellings.begin(), locSpellings.end(), aName) == locSpellings.end())
         locSpellings.push_back(aName);
 }
 
 void locRemoveName(locDirListing* aListing, const char* aName)
 {
-    auto locIt = aListing->myNames.find(locUpperKey(aName));
+    auto locIt = aListing->myNames.find(locFoldKey(aName));
     if (locIt == aListing->myNames.end())
         return;
     std::erase(locIt->second, aName);
@@ -155,14 +153,20 @@ bool OS_FindNoCaseAt(int aDirHandle, const char* aName, std::string* aFound)
     locDirListing* locListing = locListingOf(aDirHandle);
     if (!locListing)
         return false;
-    auto locIt = locListing->myNames.find(locUpperKey(aName));
+    auto locIt = locListing->myNames.find(locFoldKey(aName));
     if (locIt == locListing->myNames.end())
         return false;
     *aFound = *std::min_element(locIt->second.begin(), locIt->second.end());
     return true;
 }
 
-void OS_NoteNameAt(int aDirHandle, const char* aName, bool anAdded)
+OS_FolderTimes OS_FolderTimesAt(int aDirHandle)
+{
+    struct stat locStat;
+    return fstat(aDirHandle, &locStat) == 0 ? locTimes(locStat) : OS_FolderTimes{};
+}
+
+void OS_NoteNameAt(int aDirHandle, const char* anAdded, const char* aRemoved, const OS_FolderTimes& aBefore)
 {
     std::lock_guard<std::mutex> locLock(ourListingMutex);
     struct stat locStat;
@@ -171,7 +175,16 @@ void OS_NoteNameAt(int aDirHandle, const char* aName, bool anAdded)
     auto locIt = ourListings.find(locListingKey(locStat));
     if (locIt == ourListings.end())
         return;
-    (anAdded ? locAddName : locRemoveName)(&locIt->second, aName);
+    // Another program's change came before this one: the folder is read again.
+    if (locIt->second.myTimes != aBefore)
+    {
+        ourListings.erase(locIt);
+        return;
+    }
+    if (anAdded)
+        locAddName(&locIt->second, anAdded);
+    if (aRemoved)
+        locRemoveName(&locIt->second, aRemoved);
     locIt->second.myTimes = locTimes(locStat);
     // The listing holds this process's own change: trusted until the times move.
     locIt->second.myRacyFlag = false;
@@ -191,47 +204,15 @@ void OS_TempNamesAt(int aDirHandle, const std::string& aStem, std::vector<std::s
 
 namespace
 {
-std::string locResolve(const char* aPath)
-{
-    std::string locPath = OS_NormalizePath(aPath);
-    if (locPath.empty() || locExists(locPath))
-        return locPath;
-
-    size_t locStart = locPath[0] == '/' ? 1 : 0;
-    std::string locResult = locPath.substr(0, locStart);
-    while (locStart < locPath.size())
-    {
-        size_t locEnd = locPath.find('/', locStart);
-        std::string locPart = locPath.substr(locStart, locEnd - locStart);   // to the end at npos
-        std::string locCandidate = locResult + locPart;
-        if (locPart == "." || locPart == ".." || locExists(locCandidate))
-            locResult = locCandidate;
-        else
-        {
-            const int locDir = open((locResult + ".").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-            std::string locFound;
-            const bool locFoundFlag = locDir >= 0 && OS_FindNoCaseAt(locDir, locPart.c_str(), &locFound);
-            if (locDir >= 0)
-                close(locDir);
-            // The rest does not exist in any case: keep it as written.
-            if (!locFoundFlag)
-                return locResult + locPath.substr(locStart);
-            locResult += locFound;
-        }
-        if (locEnd == std::string::npos)
-            break;
-        locResult += '/';
-        locStart = locEnd + 1;
-    }
-    return locResult;
-}
-
 void locFillInfo(const struct stat& aStat, OS_FileInfo* anInfo)
 {
-    anInfo->mySize = S_ISDIR(aStat.st_mode) ? 0 : static_cast<uint64_t>(aStat.st_size);
+    anInfo->mySize = S_ISREG(aStat.st_mode) ? static_cast<uint64_t>(aStat.st_size) : 0;
     anInfo->myWriteTime = static_cast<int64_t>(aStat.st_mtim.tv_sec);
     anInfo->myWriteNanoseconds = static_cast<int32_t>(aStat.st_mtim.tv_nsec);
     anInfo->myIsDirectory = S_ISDIR(aStat.st_mode);
+    anInfo->myOwner = uint32_t(aStat.st_uid);
+    anInfo->myMode = uint32_t(aStat.st_mode);
+    anInfo->myLinkCount = uint32_t(aStat.st_nlink);
     anInfo->myDevice = static_cast<uint64_t>(aStat.st_dev);
     anInfo->myInode = static_cast<uint64_t>(aStat.st_ino);
 }
@@ -242,25 +223,7 @@ bool locCopyOut(const std::string& aText, char* aResult, size_t aResultSize)
         memcpy(aResult, aText.c_str(), aText.size() + 1);
     return aResult && aText.size() < aResultSize;
 }
-}
 
-bool OS_ResolvePath(const char* aPath, char* aResult, size_t aResultSize)
-{
-    return locCopyOut(locResolve(aPath), aResult, aResultSize);
-}
-
-// [SECTION] Links and opens
-// Walked through folder handles, a path ends in the folder it checked whatever
-// is renamed later. A link planted in a shared folder never turns a save onto
-// the user's own file, and a FIFO planted at a name never hangs an open.
-
-int OS_OpenFolderAt(int aAt, const char* aName)
-{
-    return openat(aAt, aName, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-}
-
-namespace
-{
 // A user's name as messages show it ("uid N" when unknown).
 std::string locOwnerName(unsigned aUser)
 {
@@ -285,6 +248,35 @@ bool locLinkAllowed(const std::string& aLink, const struct stat& aLinkStat, int 
     errno = EACCES;
     return false;
 }
+
+// The one case rule: *aName in the folder aDir as written, else as the disk
+// spells it in another case (with aWriteFlag only as this user's own file).
+// aStat gets its status, a link as itself; false (errno set) when none is there.
+bool locFindAt(int aDir, std::string* aName, struct stat* aStat, bool aWriteFlag)
+{
+    if (fstatat(aDir, aName->c_str(), aStat, AT_SYMLINK_NOFOLLOW) == 0)
+        return true;
+    const int locError = errno;
+    std::string locOther;
+    if (locError == ENOENT && OS_FindNoCaseAt(aDir, aName->c_str(), &locOther) &&
+        fstatat(aDir, locOther.c_str(), aStat, AT_SYMLINK_NOFOLLOW) == 0 && !(aWriteFlag && aStat->st_uid != geteuid()))
+    {
+        *aName = locOther;
+        return true;
+    }
+    errno = locError;
+    return false;
+}
+}
+
+// [SECTION] The walk
+// Walked through folder handles, a path ends in the folder it checked whatever
+// is renamed later. A link planted in a shared folder never turns a save onto
+// the user's own file, and a FIFO planted at a name never hangs an open.
+
+int OS_OpenFolderAt(int aAt, const char* aName)
+{
+    return openat(aAt, aName, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
 }
 
 void OS_WalkedPath::Close()
@@ -294,7 +286,7 @@ void OS_WalkedPath::Close()
     myFolder = -1;
 }
 
-bool OS_WalkPath(const std::string& aPath, OS_WalkedPath* aWalked, bool aWriteFlag, bool aQuietFlag)
+bool OS_WalkFrom(int aStart, const std::string& aPath, OS_WalkedPath* aWalked, const OS_WalkRequest& aRequest)
 {
     // locDone: the part walked, free of links, "" or ending in '/', open as
     // locDir; locRest from locAt: what is left.
@@ -303,7 +295,7 @@ bool OS_WalkPath(const std::string& aPath, OS_WalkedPath* aWalked, bool aWriteFl
     size_t locAt = 0;
     aWalked->Close();
     aWalked->myLeaf.clear();
-    int locDir = OS_OpenFolderAt(AT_FDCWD, locDone.empty() ? "." : "/");
+    int locDir = OS_OpenFolderAt(locDone.empty() ? aStart : AT_FDCWD, locDone.empty() ? "." : "/");
     bool locLastReached = false;
     for (int locLinks = 0; locDir >= 0;)
     {
@@ -327,21 +319,31 @@ bool OS_WalkPath(const std::string& aPath, OS_WalkedPath* aWalked, bool aWriteFl
             locDir = locUp;
             continue;
         }
-        // A name missing as written is found without regard to case; for a
-        // write, the last name only as a file of this user's own.
+        // A folder on the way opens at once (never through a link); a name that
+        // is none (missing, a link, a file) and the last name are looked at.
         struct stat locStat;
-        std::string locOther;
-        bool locFound = fstatat(locDir, locPart.c_str(), &locStat, AT_SYMLINK_NOFOLLOW) == 0;
-        int locError = errno;
-        if (!locFound && locError == ENOENT && OS_FindNoCaseAt(locDir, locPart.c_str(), &locOther) &&
-            fstatat(locDir, locOther.c_str(), &locStat, AT_SYMLINK_NOFOLLOW) == 0 &&
-            !(aWriteFlag && locLast && locStat.st_uid != geteuid()))
+        bool locFound = false, locFollow = false;
+        int locError = 0;
+        int locNext = locLast ? -1 : OS_OpenFolderAt(locDir, locPart.c_str());
+        if (locNext < 0)
         {
-            locPart = locOther;
-            locFound = true;
+            locFound = locFindAt(locDir, &locPart, &locStat, aRequest.myWriteFlag && locLast);
+            locError = errno;
+            // A folder is made only once every name before it passed.
+            if (!locFound && locError == ENOENT && !locLast && aRequest.myMakeFolders)
+            {
+                const OS_FolderTimes locBefore = OS_FolderTimesAt(locDir);
+                if (mkdirat(locDir, locPart.c_str(), aRequest.myFolderMode ? aRequest.myFolderMode : 0777) != 0)
+                    locError = errno;
+                else
+                {
+                    OS_NoteNameAt(locDir, locPart.c_str(), nullptr, locBefore);
+                    locFound = fstatat(locDir, locPart.c_str(), &locStat, AT_SYMLINK_NOFOLLOW) == 0;
+                }
+            }
+            locFollow = locFound && S_ISLNK(locStat.st_mode) && !(locLast && aRequest.myNoFollowLast);
+            locNext = locFound && !locLast && !locFollow ? OS_OpenFolderAt(locDir, locPart.c_str()) : -1;
         }
-        const int locNext =
-            locFound && !locLast && !S_ISLNK(locStat.st_mode) ? OS_OpenFolderAt(locDir, locPart.c_str()) : -1;
         if (locNext >= 0)
         {
             close(locDir);
@@ -349,7 +351,7 @@ bool OS_WalkPath(const std::string& aPath, OS_WalkedPath* aWalked, bool aWriteFl
             locDone += locPart + "/";
             continue;
         }
-        if (!locFound || !S_ISLNK(locStat.st_mode))
+        if (!locFollow)
         {
             // The last name, or a missing one (the rest kept as written, no folder).
             aWalked->myPath = locDone + locPart + locRest.substr(locEnd);
@@ -368,8 +370,10 @@ bool OS_WalkPath(const std::string& aPath, OS_WalkedPath* aWalked, bool aWriteFl
         char locLink[PATH_MAX];
         const std::string locLinkPath = locDone + locPart;
         errno = ELOOP;
-        const ssize_t locLength = ++locLinks > 40 ? -1 : readlinkat(locDir, locPart.c_str(), locLink, sizeof(locLink));
-        if (locLength <= 0 || !locLinkAllowed(locLinkPath, locStat, locDir, aQuietFlag))
+        const ssize_t locLength = ++locLinks > 40 || aRequest.myNoLinks
+                                      ? -1
+                                      : readlinkat(locDir, locPart.c_str(), locLink, sizeof(locLink));
+        if (locLength <= 0 || !locLinkAllowed(locLinkPath, locStat, locDir, aRequest.myQuietFlag))
         {
             aWalked->myPath = locLinkPath;
             close(locDir);
@@ -392,25 +396,39 @@ bool OS_WalkPath(const std::string& aPath, OS_WalkedPath* aWalked, bool aWriteFl
     return true;
 }
 
-bool OS_FollowLinks(std::string* aPath, bool aQuietFlag)
+bool OS_WalkPath(const std::string& aPath, OS_WalkedPath* aWalked, const OS_WalkRequest& aRequest)
 {
-    OS_WalkedPath locWalked;
-    const bool locFollowed = OS_WalkPath(*aPath, &locWalked, false, aQuietFlag);
-    if (locFollowed && locWalked.myFolder >= 0 && !aPath->empty() && aPath->back() == '/' &&
-        locWalked.myPath.back() != '/')
-        locWalked.myPath += '/';
-    *aPath = locWalked.myPath;
-    return locFollowed;
+    return OS_WalkFrom(AT_FDCWD, OS_NormalisePath(aPath.c_str()), aWalked, aRequest);
 }
 
 namespace
 {
+// Walks aPath to the folder holding its last name; false (errno set) when
+// there is none to act in.
+bool locWalkTo(const char* aPath, OS_WalkedPath* aWalked, const OS_WalkRequest& aRequest = {})
+{
+    errno = ENOENT;
+    return aPath && aPath[0] && OS_WalkPath(aPath, aWalked, aRequest) && aWalked->myFolder >= 0;
+}
+
+// The walk's result as a path: aPath's own trailing '/' kept on a folder.
+bool locResolved(const std::string& aPath, std::string* aResult)
+{
+    OS_WalkedPath locWalked;
+    const bool locWalkedFlag = aPath.empty() || OS_WalkPath(aPath, &locWalked, {.myQuietFlag = true});
+    *aResult = aPath.empty() ? "" : locWalked.myPath;
+    if (locWalkedFlag && locWalked.myFolder >= 0 && !aPath.empty() && (aPath.back() == '/' || aPath.back() == '\\') &&
+        aResult->back() != '/')
+        *aResult += '/';
+    return locWalkedFlag;
+}
+
 // aPath without its trailing separators, and its real form where that differs.
 std::vector<std::string> locSpellings(const std::string& aPath)
 {
     std::vector<std::string> locForms(1, aPath);
-    std::string locReal = aPath;
-    if (OS_FollowLinks(&locReal, true) && aPath != locReal)
+    std::string locReal;
+    if (locResolved(aPath, &locReal) && aPath != locReal)
         locForms.push_back(locReal);
     for (std::string& locForm : locForms)
         while (locForm.size() > 1 && locForm.back() == '/')
@@ -419,11 +437,16 @@ std::vector<std::string> locSpellings(const std::string& aPath)
 }
 }
 
-std::string OS_DriveRooted(const char* aPath, bool anAlwaysFlag)
+bool OS_ResolvePath(const char* aPath, char* aResult, size_t aResultSize)
+{
+    std::string locPath;
+    return locResolved(aPath ? aPath : "", &locPath) && locCopyOut(locPath, aResult, aResultSize);
+}
+
+std::string OS_DriveRooted(const char* aPath)
 {
     std::string locPath = aPath ? aPath : "";
-    if (locPath.size() >= 2 && locPath[1] == ':' &&
-        (anAlwaysFlag || locPath.size() == 2 || (locPath[2] != '/' && locPath[2] != '\\')))
+    if (OS_HasDrive(locPath) && (locPath.size() == 2 || (locPath[2] != '/' && locPath[2] != '\\')))
         locPath.insert(2, "/");
     return locPath;
 }
@@ -454,9 +477,9 @@ bool OS_DriveFormPath(const char* aPath, char* aResult, size_t aResultSize)
     // settings files these paths are written to.
     const std::string locWritten = locSlashes(aPath ? aPath : "");
     // A path in a drive's form stays so, whether the drive is mapped here or not.
-    if (locWritten.size() >= 2 && locWritten[1] == ':' && isalpha((unsigned char)locWritten[0]))
+    if (OS_HasDrive(locWritten))
         return locCopyOut(locWritten, aResult, aResultSize);
-    const std::string locPath = OS_NormalizePath(locWritten.c_str());
+    const std::string locPath = OS_NormalisePath(locWritten.c_str());
     std::string locBest = locPath;
     size_t locBestLength = 0;
     // Relative paths stay relative; of the folders holding the path, the longest names it.
@@ -466,8 +489,7 @@ bool OS_DriveFormPath(const char* aPath, char* aResult, size_t aResultSize)
         if (!locFolder || (locFolder[0] != '/' && locFolder[0] != '\\'))
             continue;
         // The folder as the mapping reads it, so that the drive form names the same file.
-        const std::string locMapped = locResolve((std::string(1, locLetter) + ":/").c_str());
-        for (const std::string& locBase : locSpellings(locMapped))
+        for (const std::string& locBase : locSpellings(OS_NormalisePath((std::string(1, locLetter) + ":/").c_str())))
             for (const std::string& locForm : locSpellings(locPath))
             {
                 const size_t n = locBase == "/" ? 0 : locBase.size();
@@ -485,22 +507,7 @@ bool OS_DriveFormPath(const char* aPath, char* aResult, size_t aResultSize)
     return locCopyOut(locBest, aResult, aResultSize);
 }
 
-namespace
-{
-// An unnamed file in the folder open as aDir: proof that the file aLeaf could
-// be made there, without making it. Where the file system has no unnamed
-// files, the file is made and removed at once.
-int locOpenUnnamedAt(int aDir, const std::string& aLeaf)
-{
-    int locHandle = openat(aDir, ".", O_RDWR | O_TMPFILE | O_CLOEXEC, 0666);
-    if (locHandle >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL))
-        return locHandle;
-    locHandle = openat(aDir, aLeaf.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (locHandle >= 0)
-        unlinkat(aDir, aLeaf.c_str(), 0);
-    return locHandle;
-}
-}
+// [SECTION] Opens and held folders
 
 int OS_RefuseNotRegular(const std::string& aPath, unsigned aMode)
 {
@@ -509,32 +516,22 @@ int OS_RefuseNotRegular(const std::string& aPath, unsigned aMode)
     return EINVAL;
 }
 
-OS_FileHandle OS_OpenFile(const char* aPath, OS_OpenMode aMode, const OS_FileInfo* anExpected)
+OS_FileHandle OS_OpenAt(int aFolder, const std::string& aLeaf, const std::string& aPath, OS_OpenMode aMode,
+                        const OS_FileInfo* anExpected)
 {
-    const std::string locPath = OS_NormalizePath(aPath);
     // By OS_OpenMode; OS_OPEN_CREATE_ALWAYS empties the file once it is known to be this user's.
-    static const int ourFlags[] = {O_RDONLY, O_RDWR | O_CREAT, O_RDWR | O_CREAT, O_RDWR | O_CREAT | O_EXCL,
-                                   O_RDWR};
-    if (unsigned(aMode) > OS_OPEN_FOR_SAVE)
-        return OS_INVALID_HANDLE;
-    const int locFlags = ourFlags[aMode] | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW;
-    // A failed walk leaves no folder.
-    OS_WalkedPath locWalked;
-    if (!locPath.empty() && OS_WalkPath(locPath, &locWalked, aMode != OS_OPEN_READ) &&
-        locWalked.myFolder >= 0 && locWalked.myLeaf.empty())
-        errno = EISDIR;
-    if (locWalked.myFolder < 0 || locWalked.myLeaf.empty())
+    static const int ourFlags[] = {O_RDONLY, O_RDWR | O_CREAT, O_RDWR | O_CREAT};
+    errno = EINVAL;
+    if (unsigned(aMode) > OS_OPEN_CREATE_ALWAYS)
         return OS_INVALID_HANDLE;
     // A link put at the name since the walk is not followed (ELOOP).
-    int locHandle = openat(locWalked.myFolder, locWalked.myLeaf.c_str(), locFlags, 0666);
-    if (locHandle < 0 && errno == ENOENT && aMode == OS_OPEN_FOR_SAVE)
-        locHandle = locOpenUnnamedAt(locWalked.myFolder, locWalked.myLeaf);
+    int locHandle = openat(aFolder, aLeaf.c_str(), ourFlags[aMode] | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW, 0666);
     if (locHandle < 0)
         return OS_INVALID_HANDLE;
     struct stat locStat;
     int locError = fstat(locHandle, &locStat) != 0 ? errno
                    : S_ISDIR(locStat.st_mode)      ? EISDIR
-                   : !S_ISREG(locStat.st_mode)     ? OS_RefuseNotRegular(locWalked.myPath, locStat.st_mode)
+                   : !S_ISREG(locStat.st_mode)     ? OS_RefuseNotRegular(aPath, locStat.st_mode)
                                                    : 0;
     if (!locError && anExpected &&
         (uint64_t(locStat.st_dev) != anExpected->myDevice || uint64_t(locStat.st_ino) != anExpected->myInode))
@@ -542,15 +539,15 @@ OS_FileHandle OS_OpenFile(const char* aPath, OS_OpenMode aMode, const OS_FileInf
     // Never written into: another user's file.
     if (!locError && aMode != OS_OPEN_READ && locStat.st_uid != geteuid())
     {
-        fprintf(stderr, "open: '%s' is a file of %s; it is not written\n", OS_ShowText(locWalked.myPath).c_str(),
+        fprintf(stderr, "open: '%s' is a file of %s; it is not written\n", OS_ShowText(aPath).c_str(),
                 locOwnerName(locStat.st_uid).c_str());
         locError = EACCES;
     }
     // Nor one with other names: a hard link another user planted would take the writes.
-    if (!locError && aMode != OS_OPEN_READ && aMode != OS_OPEN_FOR_SAVE && locStat.st_nlink > 1)
+    if (!locError && aMode != OS_OPEN_READ && locStat.st_nlink > 1)
     {
         fprintf(stderr, "open: '%s' has other names (hard links); it is not written in place\n",
-                OS_ShowText(locWalked.myPath).c_str());
+                OS_ShowText(aPath).c_str());
         locError = EMLINK;
     }
     if (!locError && aMode == OS_OPEN_CREATE_ALWAYS && ftruncate(locHandle, 0) != 0)
@@ -564,6 +561,20 @@ OS_FileHandle OS_OpenFile(const char* aPath, OS_OpenMode aMode, const OS_FileInf
     return locHandle;
 }
 
+OS_FileHandle OS_OpenFile(const char* aPath, OS_OpenMode aMode, const OS_FileInfo* anExpected)
+{
+    // A failed walk leaves no folder.
+    OS_WalkedPath locWalked;
+    if (!locWalkTo(aPath, &locWalked, {.myWriteFlag = aMode != OS_OPEN_READ}))
+        return OS_INVALID_HANDLE;
+    if (locWalked.myLeaf.empty())
+    {
+        errno = EISDIR;
+        return OS_INVALID_HANDLE;
+    }
+    return OS_OpenAt(locWalked.myFolder, locWalked.myLeaf, locWalked.myPath, aMode, anExpected);
+}
+
 FILE* OS_OpenStream(const char* aPath, const char* aMode)
 {
     const OS_OpenMode locMode = aMode[0] == 'r' ? OS_OPEN_READ : aMode[0] == 'w' ? OS_OPEN_CREATE_ALWAYS : OS_OPEN_READ_WRITE;
@@ -572,6 +583,131 @@ FILE* OS_OpenStream(const char* aPath, const char* aMode)
     if (!locStream && locHandle != OS_INVALID_HANDLE)
         close(locHandle);
     return locStream;
+}
+
+namespace
+{
+// The folder aName (none: aAt itself) in aAt, open for reading where it may be read.
+int locOpenFolder(int aAt, const char* aName)
+{
+    const int locHandle = openat(aAt, aName ? aName : ".", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    return locHandle >= 0 || errno != EACCES ? locHandle : OS_OpenFolderAt(aAt, aName ? aName : ".");
+}
+
+// Each entry of the folder aDir with its info; a link followed where
+// aFollowFlag and the walk's rule allow, else not listed.
+bool locList(int aDir, const std::string& aPath, bool aFollowFlag, OS_DirCallback aCallback, void* aUserData)
+{
+    const int locCopy = openat(aDir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* locDir = locCopy >= 0 ? fdopendir(locCopy) : nullptr;
+    if (!locDir)
+    {
+        if (locCopy >= 0)
+            close(locCopy);
+        return false;
+    }
+    // errno tells the end from a failure: the callback may leave it set.
+    while (struct dirent* locEntry = (errno = 0, readdir(locDir)))
+    {
+        struct stat locStat;
+        // ".", "..", an entry that vanished and a dangling link are not listed.
+        if (!strcmp(locEntry->d_name, ".") || !strcmp(locEntry->d_name, "..") ||
+            fstatat(aDir, locEntry->d_name, &locStat, AT_SYMLINK_NOFOLLOW) != 0 ||
+            (aFollowFlag && S_ISLNK(locStat.st_mode) &&
+             (!locLinkAllowed(aPath + "/" + locEntry->d_name, locStat, aDir, true) ||
+              fstatat(aDir, locEntry->d_name, &locStat, 0) != 0)))
+            continue;
+        OS_DirEntry locItem{locEntry->d_name, {}};
+        locFillInfo(locStat, &locItem.myInfo);
+        if (!aCallback(locItem, aUserData))
+            break;
+    }
+    const int locError = errno;
+    closedir(locDir);
+    errno = locError;
+    return locError == 0;
+}
+}
+
+bool OS_Folder::Open(const char* aPath, const OS_WalkRequest& aRequest)
+{
+    Close();
+    OS_WalkedPath locWalked;
+    if (!locWalkTo(aPath, &locWalked, aRequest))
+        return false;
+    myHandle = locOpenFolder(locWalked.myFolder, locWalked.myLeaf.empty() ? nullptr : locWalked.myLeaf.c_str());
+    myPath = locWalked.myPath;
+    return myHandle >= 0;
+}
+
+bool OS_Folder::Open(const OS_Folder& aParent, const char* aName)
+{
+    Close();
+    std::string locName = aName ? aName : "";
+    struct stat locStat = {};
+    errno = EINVAL;
+    if (locName.empty() || locName.find('/') != std::string::npos ||
+        (locName != "." && !locFindAt(aParent.myHandle, &locName, &locStat, false)))
+        return false;
+    myHandle = locOpenFolder(aParent.myHandle, locName.c_str());
+    myPath = locName == "." ? aParent.myPath : aParent.myPath + "/" + locName;
+    errno = myHandle < 0 && errno == ENOTDIR && S_ISLNK(locStat.st_mode) ? ELOOP : errno;
+    return myHandle >= 0;
+}
+
+void OS_Folder::Close()
+{
+    if (myHandle >= 0)
+        close(myHandle);
+    myHandle = -1;
+    myPath.clear();
+}
+
+bool OS_Folder::GetInfo(const char* aName, OS_FileInfo* anInfo) const
+{
+    std::string locName = aName ? aName : "";
+    struct stat locStat;
+    if (aName ? !locFindAt(myHandle, &locName, &locStat, false) : fstat(myHandle, &locStat) != 0)
+        return false;
+    locFillInfo(locStat, anInfo);
+    return true;
+}
+
+bool OS_Folder::List(OS_DirCallback aCallback, void* aUserData) const
+{
+    return locList(myHandle, myPath, false, aCallback, aUserData);
+}
+
+OS_FileHandle OS_Folder::OpenFile(const char* aName, OS_OpenMode aMode, const OS_FileInfo* anExpected) const
+{
+    std::string locName = aName ? aName : "";
+    OS_FileHandle locHandle = OS_OpenAt(myHandle, locName, myPath + "/" + locName, aMode, anExpected);
+    struct stat locStat;
+    // Missing as written: as the disk spells it, the one case rule.
+    if (locHandle < 0 && errno == ENOENT && aMode == OS_OPEN_READ && locFindAt(myHandle, &locName, &locStat, false))
+        locHandle = OS_OpenAt(myHandle, locName, myPath + "/" + locName, aMode, anExpected);
+    return locHandle;
+}
+
+bool OS_DeleteAt(int aFolder, std::string aName, const OS_FileInfo* anExpected, bool aFolderFlag)
+{
+    struct stat locStat;
+    if (!locFindAt(aFolder, &aName, &locStat, true))
+        return false;
+    errno = ESTALE;
+    const OS_FolderTimes locBefore = OS_FolderTimesAt(aFolder);
+    if ((anExpected && (uint64_t(locStat.st_dev) != anExpected->myDevice ||
+                        uint64_t(locStat.st_ino) != anExpected->myInode)) ||
+        unlinkat(aFolder, aName.c_str(), aFolderFlag ? AT_REMOVEDIR : 0) != 0)
+        return false;
+    OS_NoteNameAt(aFolder, nullptr, aName.c_str(), locBefore);
+    return true;
+}
+
+bool OS_Folder::Delete(const char* aName, const OS_FileInfo* anExpected) const
+{
+    errno = EINVAL;
+    return aName && aName[0] && OS_DeleteAt(myHandle, aName, anExpected, false);
 }
 
 // [SECTION] Handles
@@ -654,11 +790,14 @@ bool OS_TruncateFile(OS_FileHandle aHandle, uint64_t aSize)
 
 bool OS_SyncFileSystem(const char* aPath)
 {
-    int locHandle = open(aPath && aPath[0] ? aPath : ".", O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (locHandle < 0)
+    OS_WalkedPath locWalked;
+    if (!locWalkTo(aPath && aPath[0] ? aPath : ".", &locWalked))
         return false;
-    bool locSynced = syncfs(locHandle) == 0;
-    close(locHandle);
+    const int locHandle = openat(locWalked.myFolder, locWalked.myLeaf.empty() ? "." : locWalked.myLeaf.c_str(),
+                                 O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    const bool locSynced = locHandle >= 0 && syncfs(locHandle) == 0;
+    if (locHandle >= 0)
+        close(locHandle);
     return locSynced;
 }
 
@@ -690,13 +829,16 @@ void OS_UnmapFile(const void* anAddress, uint64_t aSize)
         munmap(const_cast<void*>(anAddress), static_cast<size_t>(aSize));
 }
 
+
 // [SECTION] Names on disk, the process and times
 
-bool OS_GetFileInfo(const char* aPath, OS_FileInfo* anInfo)
+bool OS_GetFileInfo(const char* aPath, OS_FileInfo* anInfo, bool aNoFollowFlag)
 {
-    std::string locPath = locResolve(aPath);
+    OS_WalkedPath locWalked;
     struct stat locStat;
-    if (locPath.empty() || stat(locPath.c_str(), &locStat) != 0)
+    if (!locWalkTo(aPath, &locWalked, {.myNoFollowLast = aNoFollowFlag}) ||
+        (locWalked.myLeaf.empty() ? fstat(locWalked.myFolder, &locStat)
+                                  : fstatat(locWalked.myFolder, locWalked.myLeaf.c_str(), &locStat, AT_SYMLINK_NOFOLLOW)) != 0)
         return false;
     if (anInfo)
         locFillInfo(locStat, anInfo);
@@ -714,50 +856,80 @@ bool OS_IsDirectory(const char* aPath)
     return OS_GetFileInfo(aPath, &locInfo) && locInfo.myIsDirectory;
 }
 
-// An empty path fails in the system (ENOENT), as a missing one does.
-bool OS_DeleteFile(const char* aPath)
+namespace
 {
-    return unlink(locResolve(aPath).c_str()) == 0;
+// Walks aPath to its last name, a link there as itself; false (errno set)
+// when there is none.
+bool locWalkToName(const char* aPath, OS_WalkedPath* aWalked, bool aWriteFlag = false)
+{
+    if (!locWalkTo(aPath, aWalked, {.myWriteFlag = aWriteFlag, .myNoFollowLast = true}))
+        return false;
+    errno = aWalked->myLeaf.empty() ? EBUSY : 0;
+    return !aWalked->myLeaf.empty();
+}
+}
+
+bool OS_DeleteFile(const char* aPath, const OS_FileInfo* anExpected)
+{
+    OS_WalkedPath locWalked;
+    return locWalkToName(aPath, &locWalked) && OS_DeleteAt(locWalked.myFolder, locWalked.myLeaf, anExpected, false);
 }
 
 bool OS_RenameFile(const char* anOldPath, const char* aNewPath)
 {
-    return rename(locResolve(anOldPath).c_str(), locResolve(aNewPath).c_str()) == 0;
+    OS_WalkedPath locOld, locNew;
+    if (!locWalkToName(anOldPath, &locOld) || !locWalkToName(aNewPath, &locNew, true))
+        return false;
+    const OS_FolderTimes locOldBefore = OS_FolderTimesAt(locOld.myFolder), locNewBefore = OS_FolderTimesAt(locNew.myFolder);
+    if (renameat(locOld.myFolder, locOld.myLeaf.c_str(), locNew.myFolder, locNew.myLeaf.c_str()) != 0)
+        return false;
+    OS_NoteNameAt(locOld.myFolder, nullptr, locOld.myLeaf.c_str(), locOldBefore);
+    OS_NoteNameAt(locNew.myFolder, locNew.myLeaf.c_str(), nullptr, locNewBefore);
+    return true;
+}
+
+namespace
+{
+// The folder aPath names made (its parents too with aParentsFlag); false
+// with EEXIST when it was there already.
+bool locMakeFolder(const char* aPath, bool aParentsFlag, unsigned aMode = 0777)
+{
+    OS_WalkedPath locWalked;
+    struct stat locStat;
+    if (!locWalkTo(aPath, &locWalked, {.myMakeFolders = aParentsFlag, .myFolderMode = aMode}))
+        return false;
+    errno = EEXIST;
+    if (locWalked.myLeaf.empty() || fstatat(locWalked.myFolder, locWalked.myLeaf.c_str(), &locStat, 0) == 0)
+        return false;
+    const OS_FolderTimes locBefore = OS_FolderTimesAt(locWalked.myFolder);
+    if (mkdirat(locWalked.myFolder, locWalked.myLeaf.c_str(), aMode) != 0)
+        return false;
+    OS_NoteNameAt(locWalked.myFolder, locWalked.myLeaf.c_str(), nullptr, locBefore);
+    return true;
+}
 }
 
 bool OS_CreateDirectory(const char* aPath)
 {
-    std::string locPath = locResolve(aPath);
-    while (locPath.size() > 1 && locPath.back() == '/')
-        locPath.pop_back();
-    errno = EEXIST;
-    return !locPath.empty() && !locExists(locPath) && mkdir(locPath.c_str(), 0777) == 0;
+    return locMakeFolder(aPath, false);
+}
+
+bool OS_CreateDirectories(const char* aPath)
+{
+    return locMakeFolder(aPath, true) || (errno == EEXIST && OS_IsDirectory(aPath));
 }
 
 bool OS_RemoveDirectory(const char* aPath)
 {
-    return rmdir(locResolve(aPath).c_str()) == 0;
+    OS_WalkedPath locWalked;
+    return locWalkToName(aPath, &locWalked) && OS_DeleteAt(locWalked.myFolder, locWalked.myLeaf, nullptr, true);
 }
 
 bool OS_ListDirectory(const char* aPath, OS_DirCallback aCallback, void* aUserData)
 {
-    DIR* locDir = opendir(aPath && aPath[0] ? locResolve(aPath).c_str() : ".");
-    if (!locDir)
-        return false;
-    while (struct dirent* locEntry = readdir(locDir))
-    {
-        struct stat locStat;
-        // ".", "..", an entry that vanished and a dangling link are not listed.
-        if (!strcmp(locEntry->d_name, ".") || !strcmp(locEntry->d_name, "..") ||
-            fstatat(dirfd(locDir), locEntry->d_name, &locStat, 0) != 0)
-            continue;
-        OS_DirEntry locItem{locEntry->d_name, {}};
-        locFillInfo(locStat, &locItem.myInfo);
-        if (!aCallback(locItem, aUserData))
-            break;
-    }
-    closedir(locDir);
-    return true;
+    OS_Folder locFolder;
+    return locFolder.Open(aPath && aPath[0] ? aPath : ".") &&
+           (locList(locFolder.GetHandle(), locFolder.GetPath(), true, aCallback, aUserData) || errno == 0);
 }
 
 bool OS_GetCurrentDirectory(char* aResult, size_t aResultSize)
@@ -767,7 +939,8 @@ bool OS_GetCurrentDirectory(char* aResult, size_t aResultSize)
 
 bool OS_SetCurrentDirectory(const char* aPath)
 {
-    return chdir(locResolve(aPath).c_str()) == 0;
+    OS_Folder locFolder;
+    return locFolder.Open(aPath) && fchdir(locFolder.GetHandle()) == 0;
 }
 
 bool OS_GetProgramPath(char* aResult, size_t aResultSize)
@@ -790,13 +963,7 @@ bool OS_GetUserDataFolder(const char* aProgram, char* aResult, size_t aResultSiz
         locFolder.pop_back();
     locFolder += "/" + std::string(aProgram);
     // Made on demand, the parents too, private to the user as XDG asks.
-    for (size_t locSlash = locFolder.find('/', 1);; locSlash = locFolder.find('/', locSlash + 1))
-        if (mkdir(locFolder.substr(0, locSlash).c_str(), 0700) != 0 && errno != EEXIST)
-            return false;
-        else if (locSlash == std::string::npos)
-            break;
-    struct stat locStat;
-    return stat(locFolder.c_str(), &locStat) == 0 && S_ISDIR(locStat.st_mode) &&
+    return (locMakeFolder(locFolder.c_str(), true, 0700) || (errno == EEXIST && OS_IsDirectory(locFolder.c_str()))) &&
            locCopyOut(locFolder, aResult, aResultSize);
 }
 

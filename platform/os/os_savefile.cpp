@@ -3,10 +3,11 @@
 // Index:
 // [SECTION] Helpers
 // [SECTION] Begin and write
-// [SECTION] Commit, restore, set aside, abandon
+// [SECTION] Commit, set aside, abandon
 #include "platform/os/os_savefile.h"
 #include "platform/os/os_file_local.h"
 #include "platform/os/os_showtext.h"
+#include "platform/os/os_system.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -71,21 +72,24 @@ bool locMakeUnique(const std::string& aLeaf, std::string* aName, const std::func
 // rename within a folder, told to its listings; never over a file with aNoReplaceFlag.
 bool locMoveAt(int aDir, const char* aFrom, const char* aTo, bool aNoReplaceFlag = false)
 {
-    int locResult = aNoReplaceFlag ? renameat2(aDir, aFrom, aDir, aTo, RENAME_NOREPLACE) : -1;
-    if (!aNoReplaceFlag || (locResult != 0 && (errno == EINVAL || errno == ENOSYS)))
-        locResult = renameat(aDir, aFrom, aDir, aTo);
+    const OS_FolderTimes locBefore = OS_FolderTimesAt(aDir);
+    int locResult = aNoReplaceFlag ? renameat2(aDir, aFrom, aDir, aTo, RENAME_NOREPLACE) : renameat(aDir, aFrom, aDir, aTo);
+    // Where the file system has no such rename, a link fails as well on a name taken.
+    if (locResult != 0 && aNoReplaceFlag && (errno == EINVAL || errno == ENOSYS) &&
+        (locResult = linkat(aDir, aFrom, aDir, aTo, 0)) == 0)
+        unlinkat(aDir, aFrom, 0);
     if (locResult != 0)
         return false;
-    OS_NoteNameAt(aDir, aFrom, false);
-    OS_NoteNameAt(aDir, aTo, true);
+    OS_NoteNameAt(aDir, aTo, aFrom, locBefore);
     return true;
 }
 
 // Removes aName from the folder (when there is one) and forgets it.
 void locRemove(int aDir, std::string* aName)
 {
+    const OS_FolderTimes locBefore = aDir >= 0 ? OS_FolderTimesAt(aDir) : OS_FolderTimes{};
     if (!aName->empty() && aDir >= 0 && unlinkat(aDir, aName->c_str(), 0) == 0)
-        OS_NoteNameAt(aDir, aName->c_str(), false);
+        OS_NoteNameAt(aDir, nullptr, aName->c_str(), locBefore);
     aName->clear();
 }
 
@@ -107,7 +111,7 @@ void locRemoveStale(int aDir, const std::string& aLeaf)
             continue;
         std::string locName = locStem + locRest + ".tmp";
         if (locId == getpid() ? locRest.substr(locFirst + 1, locLast - locFirst) != locToken() + "-"
-                              : kill(locId, 0) != 0 && errno == ESRCH)
+                              : OS_ProcessGone(locId))
             locRemove(aDir, &locName);
     }
 }
@@ -134,19 +138,18 @@ void locSyncFolder(int aDir)
     }
 }
 
-// Splits a path beneath a folder into its names: no root, no drive, no step up or aside.
-bool locSplitBeneath(const char* aRelativePath, std::vector<std::string>* aParts)
+// A path beneath a folder: no root, no drive, no step up or aside; '\\' as '/'.
+bool locBeneath(const char* aRelativePath, std::string* aPath)
 {
-    std::string locPath = aRelativePath;
-    std::replace(locPath.begin(), locPath.end(), '\\', '/');
+    *aPath = aRelativePath ? aRelativePath : "";
+    std::replace(aPath->begin(), aPath->end(), '\\', '/');
     for (size_t locStart = 0, locEnd = 0; locEnd != std::string::npos; locStart = locEnd + 1)
     {
-        locEnd = locPath.find('/', locStart);
-        const std::string locPart = locPath.substr(locStart, locEnd - locStart);   // to the end at npos
+        locEnd = aPath->find('/', locStart);
+        const std::string locPart = aPath->substr(locStart, locEnd - locStart);   // to the end at npos
         if (locPart.empty() || locPart == "." || locPart == ".." || locPart.size() > NAME_MAX ||
-            (aParts->empty() && locPart.size() >= 2 && locPart[1] == ':'))
+            (locStart == 0 && OS_HasDrive(locPart)))
             return false;
-        aParts->push_back(locPart);
     }
     return true;
 }
@@ -154,65 +157,21 @@ bool locSplitBeneath(const char* aRelativePath, std::vector<std::string>* aParts
 
 // [SECTION] Begin and write
 
-// Walks to the target's folder and keeps it open.
-bool OS_SaveFile::OpenTarget(const char* aTargetPath)
+bool OS_SaveFile::Begin(const char* aTargetPath, bool aMakeFoldersFlag)
 {
-    const std::string locResolved = OS_NormalizePath(aTargetPath);
-    if (locResolved.empty() || locResolved.back() == '/')
-        return Fail(locResolved.empty() ? ENOENT : EISDIR);
-    OS_WalkedPath locWalked;
-    const bool locWalkedFlag = OS_WalkPath(locResolved, &locWalked, true);
-    myTargetPath = locWalked.myPath;
-    if (!locWalkedFlag || locWalked.myFolder < 0 || locWalked.myLeaf.empty())
-        return Fail(locWalkedFlag && locWalked.myFolder >= 0 ? EISDIR : errno);
-    std::swap(myDirHandle, locWalked.myFolder);
-    myLeaf = locWalked.myLeaf;
-    return true;
+    return Start(nullptr, OS_NormalisePath(aTargetPath), {.myMakeFolders = aMakeFoldersFlag}, true);
 }
 
-// Walks aRelativePath beneath aBase one name at a time, never through a
-// link, making folders as needed; the last name is found without regard to
-// case when it is this user's own file.
-bool OS_SaveFile::OpenBeneath(const char* aBase, const char* aRelativePath)
+bool OS_SaveFile::BeginBeneath(const OS_Folder& aBase, const char* aRelativePath, bool aFlushFlag)
 {
-    std::vector<std::string> locParts;
-    OS_WalkedPath locBase;
-    if (!aBase || !aRelativePath || !locSplitBeneath(aRelativePath, &locParts))
-        return Fail(EINVAL);
-    if (!OS_WalkPath(aBase, &locBase, false) || locBase.myFolder < 0)
-        return Fail(errno);
-    myDirHandle = locBase.myLeaf.empty() ? dup(locBase.myFolder)
-                                         : OS_OpenFolderAt(locBase.myFolder, locBase.myLeaf.c_str());
-    myTargetPath = locBase.myPath;
-    for (size_t i = 0; myDirHandle >= 0 && i + 1 < locParts.size(); ++i)
+    std::string locPath;
+    if (!aBase.IsOpen() || !locBeneath(aRelativePath, &locPath))
     {
-        std::string locName = locParts[i];
-        int locNext = OS_OpenFolderAt(myDirHandle, locName.c_str());
-        if (locNext < 0 && errno == ENOENT)
-        {
-            if (!OS_FindNoCaseAt(myDirHandle, locParts[i].c_str(), &locName) &&
-                mkdirat(myDirHandle, locName.c_str(), 0777) == 0)
-                OS_NoteNameAt(myDirHandle, locName.c_str(), true);
-            locNext = OS_OpenFolderAt(myDirHandle, locName.c_str());
-        }
-        // A link, or a file where a folder should be.
-        const int locError = errno == ENOTDIR ? ELOOP : errno;
-        close(myDirHandle);
-        myDirHandle = locNext;
-        errno = locError;
-        myTargetPath += "/" + locName;
+        Abandon();
+        myError = EINVAL;
+        return false;
     }
-    if (myDirHandle < 0)
-        return Fail(errno);
-    myLeaf = locParts.back();
-    struct stat locStat;
-    std::string locOther;
-    if (fstatat(myDirHandle, myLeaf.c_str(), &locStat, AT_SYMLINK_NOFOLLOW) != 0 &&
-        OS_FindNoCaseAt(myDirHandle, myLeaf.c_str(), &locOther) &&
-        fstatat(myDirHandle, locOther.c_str(), &locStat, AT_SYMLINK_NOFOLLOW) == 0 && locStat.st_uid == geteuid())
-        myLeaf = locOther;
-    myTargetPath += "/" + myLeaf;
-    return true;
+    return Start(&aBase, locPath, {.myMakeFolders = true, .myNoLinks = true}, aFlushFlag);
 }
 
 // The new file beside the target, with the target's permissions and, where
@@ -233,6 +192,7 @@ bool OS_SaveFile::CreateTemp(bool aBeneathFlag)
     if (locRefused)
         return Fail(locRefused);
     locRemoveStale(myDirHandle, myLeaf);
+    const OS_FolderTimes locBefore = OS_FolderTimesAt(myDirHandle);
     // Hidden and unique in the target's own folder, so the rename stays on one file system.
     if (!locMakeUnique(myLeaf, &myTempLeaf, [&](const char* aName) {
             return (myHandle = openat(myDirHandle, aName, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666)) >= 0;
@@ -245,7 +205,7 @@ bool OS_SaveFile::CreateTemp(bool aBeneathFlag)
                 OS_ShowText(myLeaf).c_str());
         return Fail(locError);
     }
-    OS_NoteNameAt(myDirHandle, myTempLeaf.c_str(), true);
+    OS_NoteNameAt(myDirHandle, myTempLeaf.c_str(), nullptr, locBefore);
     myTempPath = myTargetPath.substr(0, myTargetPath.size() - myLeaf.size()) + myTempLeaf;
     myOtherNames = locFile ? unsigned(locStat.st_nlink - 1) : 0;
     // The owner first, since a change of owner clears the set-id bits; they
@@ -258,13 +218,25 @@ bool OS_SaveFile::CreateTemp(bool aBeneathFlag)
     return true;
 }
 
-// Begin, or BeginBeneath with aBeneathFlag: nothing of the last save is held or remembered.
-bool OS_SaveFile::Start(bool aBeneathFlag, const char* aBase, const char* aPath, bool aFlushFlag)
+// Walks to the target's folder and keeps it open; nothing of the last save
+// is held or remembered.
+bool OS_SaveFile::Start(const OS_Folder* aBase, const std::string& aPath, OS_WalkRequest aRequest, bool aFlushFlag)
 {
     Abandon();
     myError = 0;
     myFlushFlag = aFlushFlag;
-    if ((aBeneathFlag ? OpenBeneath(aBase, aPath) : OpenTarget(aPath)) && CreateTemp(aBeneathFlag))
+    aRequest.myWriteFlag = true;
+    OS_WalkedPath locWalked;
+    if (aPath.empty() || aPath.back() == '/')
+        Fail(aPath.empty() ? ENOENT : EISDIR);
+    else if (!OS_WalkFrom(aBase ? aBase->GetHandle() : AT_FDCWD, aPath, &locWalked, aRequest) ||
+             locWalked.myFolder < 0 || locWalked.myLeaf.empty())
+        // Beneath a folder a file where a folder should be is refused as a link is.
+        Fail(locWalked.myFolder >= 0 ? EISDIR : aBase && errno == ENOTDIR ? ELOOP : errno);
+    myTargetPath = aBase ? aBase->GetPath() + "/" + locWalked.myPath : locWalked.myPath;
+    std::swap(myDirHandle, locWalked.myFolder);
+    myLeaf = locWalked.myLeaf;
+    if (!myError && CreateTemp(aBase != nullptr))
         return true;
     Abandon();
     return false;
@@ -282,7 +254,7 @@ bool OS_SaveFile::WriteAt(const void* aData, size_t aCount, uint64_t anOffset)  
     return myHandle != OS_INVALID_HANDLE && !myError;
 }
 
-// [SECTION] Commit, restore, set aside, abandon
+// [SECTION] Commit, set aside, abandon
 
 bool OS_SaveFile::Flush()
 {
@@ -299,95 +271,78 @@ bool OS_SaveFile::Flush()
     return !myError;
 }
 
-// Renames the new file over the target; with aKeepOldFlag the file it
-// replaces stays under the temporary name (swapped in one step where the
-// system can, else kept by a second link).
-bool OS_SaveFile::Finish(bool aKeepOldFlag)
+// Renames the new file over the target (with aNewFlag only where none has
+// its name); a file set aside stays aside.
+bool OS_SaveFile::Finish(bool aNewFlag, OS_FileInfo* aMade)
 {
+    if (aMade && myHandle != OS_INVALID_HANDLE && !OS_GetHandleInfo(myHandle, aMade))
+        Fail(errno);
     if (!Flush())
         return false;
     myTempPath.clear();
-    myKeptOld = KEPT_NOTHING;
-    struct stat locStat;
-    // A file set aside already stands apart, and nothing at the target's name.
-    const bool locHadOld = aKeepOldFlag && myAsideLeaf.empty() &&
-                           fstatat(myDirHandle, myLeaf.c_str(), &locStat, AT_SYMLINK_NOFOLLOW) == 0 &&
-                           S_ISREG(locStat.st_mode);
-    const bool locSwapped = locHadOld && renameat2(myDirHandle, myTempLeaf.c_str(), myDirHandle,
-                                                   myLeaf.c_str(), RENAME_EXCHANGE) == 0;
-    std::string locOldLeaf = locSwapped ? myTempLeaf : "";
-    if (locHadOld && !locSwapped && (errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP) &&
-        locMakeUnique(myLeaf, &locOldLeaf,
-                      [&](const char* aName) { return linkat(myDirHandle, myLeaf.c_str(), myDirHandle, aName, 0) == 0; }))
-        OS_NoteNameAt(myDirHandle, locOldLeaf.c_str(), true);
-    // Else replaced all the same, but Restore cannot undo it.
-    if (!locSwapped && !locMoveAt(myDirHandle, myTempLeaf.c_str(), myLeaf.c_str()))
+    if (!locMoveAt(myDirHandle, myTempLeaf.c_str(), myLeaf.c_str(), aNewFlag))
     {
         Fail(errno);
-        locRemove(myDirHandle, &locOldLeaf);
         Abandon();
         return false;
     }
-    // The old file takes the temporary name: Abandon drops it, Restore puts it back.
-    myTempLeaf = myAsideLeaf.empty() ? locOldLeaf : myAsideLeaf;
-    myAsideLeaf.clear();
-    if (aKeepOldFlag)
-        myKeptOld = !myTempLeaf.empty() ? KEPT_RENAMED : (locHadOld ? KEPT_NOTHING : KEPT_NONE_BEFORE);
+    myTempLeaf.clear();
+    myCommitted = true;
     // The rename itself reaches the disk with the folder.
     if (myFlushFlag)
         locSyncFolder(myDirHandle);
     if (myOtherNames)
         fprintf(stderr, "'%s' had %u other name%s; %s the old content\n", OS_ShowText(myLeaf).c_str(), myOtherNames,
                 myOtherNames == 1 ? "" : "s", myOtherNames == 1 ? "it keeps" : "they keep");
-    // The folder, the names and the old file stay for Restore or Abandon.
-    if (myKeptOld == KEPT_NOTHING)
+    // The folder and the old file stay for Release or Abandon.
+    if (!mySetAside)
         Abandon();
     return true;
 }
 
-bool OS_SaveFile::Restore()
-{
-    bool locDone = false;
-    errno = EINVAL;
-    if (myKeptOld == KEPT_RENAMED)
-        locDone = locMoveAt(myDirHandle, myTempLeaf.c_str(), myLeaf.c_str());
-    else if (myKeptOld == KEPT_NONE_BEFORE && (locDone = unlinkat(myDirHandle, myLeaf.c_str(), 0) == 0))
-        OS_NoteNameAt(myDirHandle, myLeaf.c_str(), false);
-    // The old file, back or not, is not thrown away here.
-    myTempLeaf.clear();
-    if (!locDone)
-        Fail(errno);
-    else if (myFlushFlag)
-        locSyncFolder(myDirHandle);
-    Abandon();
-    return locDone;
-}
-
 bool OS_SaveFile::SetAside()
 {
-    if (myError || myDirHandle < 0 || myLeaf.empty())
+    if (myError || myDirHandle < 0 || myLeaf.empty() || myCommitted)
         return Fail(EBADF);
     struct stat locStat;
-    if (!myAsideLeaf.empty() || fstatat(myDirHandle, myLeaf.c_str(), &locStat, AT_SYMLINK_NOFOLLOW) != 0 ||
+    if (mySetAside || fstatat(myDirHandle, myLeaf.c_str(), &locStat, AT_SYMLINK_NOFOLLOW) != 0 ||
         !S_ISREG(locStat.st_mode))
-        return true;
+        return mySetAside = true;
+    mySetAside = true;
     return locMakeUnique(myLeaf, &myAsideLeaf,
                          [&](const char* aName) { return locMoveAt(myDirHandle, myLeaf.c_str(), aName, true); }) ||
            Fail(errno);
 }
 
+void OS_SaveFile::Release()
+{
+    locRemove(myDirHandle, &myAsideLeaf);
+    mySetAside = false;
+    Abandon();
+}
+
+OS_FileHandle OS_SaveFile::OpenOld() const
+{
+    errno = EBADF;
+    return myDirHandle < 0 ? OS_INVALID_HANDLE
+                           : OS_OpenAt(myDirHandle, myAsideLeaf.empty() ? myLeaf : myAsideLeaf, myTargetPath,
+                                       OS_OPEN_READ, nullptr);
+}
+
 void OS_SaveFile::Abandon()
 {
-    // Also the old file kept by CommitKeepingOld.
     locRemove(myDirHandle, &myTempLeaf);
-    if (!myAsideLeaf.empty() && myDirHandle >= 0)
-        locMoveAt(myDirHandle, myAsideLeaf.c_str(), myLeaf.c_str());
+    // The old file back over the new one, or a new one where none was taken away.
+    if (mySetAside && !myAsideLeaf.empty() && locMoveAt(myDirHandle, myAsideLeaf.c_str(), myLeaf.c_str()) && myFlushFlag)
+        locSyncFolder(myDirHandle);
+    else if (mySetAside && myCommitted && myAsideLeaf.empty())
+        locRemove(myDirHandle, &myLeaf);
     for (int* locHandle : {&myHandle, &myDirHandle})
         if (*locHandle >= 0)
             close(std::exchange(*locHandle, -1));
     myWritten = 0;
     myOtherNames = 0;
-    myKeptOld = KEPT_NOTHING;
+    mySetAside = myCommitted = false;
     for (std::string* locName : {&myAsideLeaf, &myTempPath, &myLeaf, &myTargetPath})
         locName->clear();
 }

@@ -24,18 +24,16 @@ public:
     OS_SaveFile(const OS_SaveFile&) = delete;
     OS_SaveFile& operator=(const OS_SaveFile&) = delete;
 
-    // Creates the temporary file beside aTargetPath (resolved like every path).
-    bool Begin(const char* aTargetPath) { return Start(false, nullptr, aTargetPath, true); }
+    // Creates the temporary file beside aTargetPath (walked like every path;
+    // with aMakeFoldersFlag its missing folders made by the walk).
+    bool Begin(const char* aTargetPath, bool aMakeFoldersFlag = false);
     // The same for aRelativePath beneath the folder aBase, walked one component
     // at a time without following any symbolic link: folders are made as
     // needed; a path that is absolute, holds a drive letter, an empty, "." or
     // ".." component, passes a link or ends at a link or a folder fails (ELOOP,
     // EINVAL, EISDIR). Without aFlushFlag the commit does not wait for the
     // disk: for saving many files, followed by one OS_SyncFileSystem.
-    bool BeginBeneath(const char* aBase, const char* aRelativePath, bool aFlushFlag = true)
-    {
-        return Start(true, aBase, aRelativePath, aFlushFlag);
-    }
+    bool BeginBeneath(const OS_Folder& aBase, const char* aRelativePath, bool aFlushFlag = true);
     // Appends after the furthest byte written; after one failure every later
     // write and the commit fail too.
     bool Write(const void* aData, size_t aCount) { return WriteAt(aData, aCount, UINT64_MAX); }
@@ -46,21 +44,24 @@ public:
     bool Flush();
     // Flushes (unless done), closes and renames over the target; false (and the
     // temporary file removed) when anything failed since Begin.
-    bool Commit() { return Finish(false); }
-    // Commit, keeping the file replaced under a temporary name beside the
-    // target until Restore puts it back or Abandon drops it: for files replaced
-    // together, where a later failure undoes the earlier ones.
-    bool CommitKeepingOld() { return Finish(true); }
-    // After CommitKeepingOld: the old file back at the target's name (none
-    // there when there was none); false when it could not be put back.
-    bool Restore();
-    // Moves the existing target aside under a temporary name, so that until
-    // Commit none stands at its name (a file that must not outlive its partner's
-    // replacement): Abandon puts it back, Commit drops it.
+    bool Commit() { return Finish(false, nullptr); }
+    // Commit only where no file has the target's name then (else EEXIST, the
+    // one there untouched): a file made whole, of racing callers one only (a
+    // lock file). aMade gets the file's info.
+    bool CommitNew(OS_FileInfo* aMade = nullptr) { return Finish(true, aMade); }
+    // Moves the existing target aside under a temporary name: for files
+    // replaced together. Until Commit none stands at its name; after it the
+    // old file stays aside until Release drops it or Abandon puts it back over
+    // the new one, so a later failure undoes the earlier commits.
     bool SetAside();
-    // Removes the temporary file; the target stays as it was (a file set aside
-    // goes back). After CommitKeepingOld, drops the old file: the commit stands.
+    // After Commit of a file set aside: the old file goes, the commit stands.
+    void Release();
+    // Removes the temporary file; the target stays or comes back as it was
+    // (a file set aside goes back, a committed one too).
     void Abandon();
+    // The file the save replaces, opened for reading through the folder's
+    // handle (as OS_OpenFile opens); OS_INVALID_HANDLE (errno ENOENT) when none.
+    OS_FileHandle OpenOld() const;
 
     // errno of the first failure, 0 when none.
     int GetError() const { return myError; }
@@ -74,11 +75,9 @@ private:
         myError = myError ? myError : (anError ? anError : EIO);
         return false;
     }
-    bool Start(bool aBeneathFlag, const char* aBase, const char* aPath, bool aFlushFlag);
-    bool OpenTarget(const char* aTargetPath);
-    bool OpenBeneath(const char* aBase, const char* aRelativePath);
+    bool Start(const OS_Folder* aBase, const std::string& aPath, OS_WalkRequest aRequest, bool aFlushFlag);
     bool CreateTemp(bool aBeneathFlag);
-    bool Finish(bool aKeepOldFlag);
+    bool Finish(bool aNewFlag, OS_FileInfo* aMade);
 
     OS_FileHandle myHandle = OS_INVALID_HANDLE;   // the new file
     int myDirHandle = -1;           // the target's folder
@@ -89,9 +88,8 @@ private:
     std::string myTempPath;
     std::string myLeaf;             // the target's name in its folder
     std::string myTempLeaf;         // the new file's name in that folder
-    // After CommitKeepingOld, the old file: at myTempLeaf, or none before.
-    enum KeptOld : uint8_t { KEPT_NOTHING, KEPT_RENAMED, KEPT_NONE_BEFORE };
-    KeptOld myKeptOld = KEPT_NOTHING;
     uint64_t myWritten = 0;         // the new content's length so far
-    std::string myAsideLeaf;        // the target's name while set aside
+    std::string myAsideLeaf;        // the old file's name while set aside, "" when none was there
+    bool mySetAside = false;        // SetAside called: the old file waits for Release or Abandon
+    bool myCommitted = false;
 };

@@ -1,6 +1,7 @@
 // Computer name and floating-point rounding mode.
 #include "platform/os/os_system.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -8,7 +9,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <cfenv>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <string>
 
 void OS_GetComputerName(char* aResult, size_t aResultSize)
 {
@@ -66,4 +70,19 @@ bool OS_WaitForLock(int aHandle, int aKind)
         usleep(10000);
     }
     return true;
+}
+
+bool OS_ProcessGone(long aProcessId)
+{
+    // EPERM: it runs, as another user.
+    if (aProcessId <= 0 || aProcessId > INT32_MAX || (kill(pid_t(aProcessId), 0) != 0 && errno == ESRCH))
+        return aProcessId > 0;
+    // A zombie: its state, after the name in parentheses (which may hold any byte).
+    char locStat[512] = {};
+    const int locHandle = open(("/proc/" + std::to_string(aProcessId) + "/stat").c_str(), O_RDONLY | O_CLOEXEC);
+    const ssize_t locRead = locHandle >= 0 ? read(locHandle, locStat, sizeof(locStat) - 1) : -1;
+    if (locHandle >= 0)
+        close(locHandle);
+    const char* locEnd = locRead > 0 ? strrchr(locStat, ')') : nullptr;
+    return locEnd && locEnd[1] == ' ' && (locEnd[2] == 'Z' || locEnd[2] == 'X');
 }

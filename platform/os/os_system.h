@@ -19,6 +19,9 @@ enum OS_RoundingMode
 // as every wait of a program is bounded; false with errno EBUSY when another
 // program holds it longer, else flock's errno.
 bool OS_WaitForLock(int aHandle, int aKind);
+// Whether no process of this computer has the id aProcessId, or only a zombie
+// (ended, not yet reaped): what a dead holder of a lock or a temporary name is.
+bool OS_ProcessGone(long aProcessId);
 
 bool OS_SetRoundingMode(OS_RoundingMode aMode);
 OS_RoundingMode OS_GetRoundingMode();

@@ -10,6 +10,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <time.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -168,11 +169,15 @@ bool QF_File::OpenForWriting(const char* aName, uint32_t aMode)
 {
     OS_FileHandle locHandle = OS_INVALID_HANDLE;
     OS_FileInfo locInfo;
-    bool locOpened = QF_OpenForSave(aName, &myWritePath, &locHandle);
+    bool locOpened = QF_OpenForSave(aName, &mySave, &locHandle);
     if (locHandle != OS_INVALID_HANDLE)
         myFileHandle = new int(locHandle);
     if (!locOpened)
         return Fail(QF_ERROR_NOT_FOUND);
+    // A new file: nothing to read.
+    myFileTime = time(nullptr);
+    if (locHandle == OS_INVALID_HANDLE)
+        return true;
     if (!OS_GetHandleInfo(locHandle, &locInfo) || locInfo.mySize > 0xffffffffu)
         return Fail(QF_ERROR_READ);
     myFileTime = locInfo.myWriteTime;
@@ -261,7 +266,7 @@ bool QF_File::SaveContents()
     }
     if (locResult && (myFlags & QF_FLAG_SCRAMBLED))
         Scramble((uint8_t*)locData, locSize);
-    locResult = locResult && QF_SaveWhole(myWritePath, locData, locSize);
+    locResult = locResult && QF_SaveWhole(mySave, locData, locSize);
     free(locPacked);
     return locResult;
 }

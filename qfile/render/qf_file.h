@@ -205,7 +205,7 @@ private:
     bool ReadContents(uint32_t aSize, uint32_t aMode);
     bool Inflate();
     friend class QF_FileCore;
-    // Compressed and scrambled as the mode asks, written over myWritePath.
+    // Compressed and scrambled as the mode asks, committed through mySave.
     bool SaveContents();
     bool MoveStream(uint32_t) { return true; }   // streaming reads are at absolute offsets
     void Release();

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/os/os_savefile.h"
 #include "qfile/qf_file.h"
 #include "qfile/qf_sdf.h"
 #include "qfile/qf_sdfedit.h"
@@ -559,4 +560,24 @@ TEST_F(QFileTest, ReadOnlyFilesAreNotReplacedByAWriteBackOrAnArchive)
         locNames.push_back(locEntry.path().filename().string());
     std::sort(locNames.begin(), locNames.end());
     EXPECT_EQ(locNames, (std::vector<std::string>{"a.txt", "locked.sdf", "locked.txt"}));
+}
+
+TEST_F(QFileTest, AnotherUsersFileIsReplacedAsEverySaveReplacesIt)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to give a file to another user";
+    // The file object's write and a save-file object: one rule, the file replaced by rename.
+    for (const char* locName : {"a.pe", "b.pe"})
+    {
+        WriteDisk(locName, "theirs");
+        ASSERT_EQ(chown(PathOf(locName).c_str(), 65534, 65534), 0);
+    }
+    QF_File locFile;
+    ASSERT_TRUE(locFile.Open(PathOf("a.pe").c_str(), OPEN_WRITE));
+    ASSERT_TRUE(locFile.Write("mine", 4));
+    EXPECT_TRUE(locFile.Close());
+    OS_SaveFile locSave;
+    EXPECT_TRUE(locSave.Begin(PathOf("b.pe").c_str()) && locSave.Write("mine", 4) && locSave.Commit());
+    EXPECT_EQ(ReadDisk("a.pe"), "mine");
+    EXPECT_EQ(ReadDisk("b.pe"), "mine");
 }

@@ -374,8 +374,8 @@ TEST_F(TezPairTest, AFailedRenameOfTheSecondFilePutsTheOldPairBack)
     const std::string locOldLoc = ReadDisk("pair.loc");
     ASSERT_FALSE(locOldLoc.empty());
 
-    // The .loc is hard-linked elsewhere in the second round: rewritten in
-    // place, its old bytes go back the same.
+    // The .loc is hard-linked elsewhere in the second round: set aside and
+    // put back, its old file keeps its other name.
     for (int locLinkedFlag = 0; locLinkedFlag < 2; ++locLinkedFlag)
     {
         SCOPED_TRACE(locLinkedFlag ? "linked .loc" : "plain .loc");

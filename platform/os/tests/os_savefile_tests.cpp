@@ -87,7 +87,7 @@ extern "C" int fsync(int aHandle)
     return static_cast<int>(syscall(SYS_fsync, aHandle));
 }
 
-// The next creates of temporary or backup names that find the name taken.
+// The next creates of temporary names that find the name taken.
 static std::atomic<int> ourTakenNames{0};
 
 static bool locTaken(const char* aName)
@@ -303,8 +303,8 @@ protected:
         std::ofstream(aPath, std::ios::binary) << aText;
     }
 
-    // base/level.velk holding aText, with a second name outside/twin.velk:
-    // a file its saves rewrite in place.
+    // base/level.velk holding aText, with a second name outside/twin.velk,
+    // which its saves part from it.
     fs::path MakeHardLinked(const std::string& aText)
     {
         const fs::path locFile = myDir / "base" / "level.velk";
@@ -338,7 +338,9 @@ protected:
     int SaveBeneath(const char* aRelative, const std::string& aText)
     {
         OS_SaveFile locSave;
-        if (locSave.BeginBeneath(myBase.c_str(), aRelative) && locSave.Write(aText.data(), aText.size()) &&
+        OS_Folder locBase;
+        if (locBase.Open(myBase.c_str()) && locSave.BeginBeneath(locBase, aRelative) &&
+            locSave.Write(aText.data(), aText.size()) &&
             locSave.Commit())
             return 0;
         return locSave.GetError() ? locSave.GetError() : -1;
@@ -536,10 +538,12 @@ TEST_F(OSSaveTest, EveryWayASaveEndsClosesWhatItOpened)
 
     // A folder that does not exist, or none at all, is no base.
     OS_SaveFile locSave;
-    EXPECT_FALSE(locSave.BeginBeneath((myDir / "missing").c_str(), "x.txt"));
-    EXPECT_EQ(locSave.GetError(), ENOENT);
-    EXPECT_FALSE(locSave.BeginBeneath(nullptr, "x.txt"));
-    EXPECT_FALSE(locSave.BeginBeneath(myBase.c_str(), nullptr));
+    OS_Folder locBase;
+    EXPECT_FALSE(locBase.Open((myDir / "missing").c_str()));
+    EXPECT_EQ(errno, ENOENT);
+    EXPECT_FALSE(locSave.BeginBeneath(locBase, "x.txt"));
+    ASSERT_TRUE(locBase.Open(myBase.c_str()));
+    EXPECT_FALSE(locSave.BeginBeneath(locBase, nullptr));
 }
 
 TEST_F(OSSaveTest, ModesAndLongNamesSurviveSavesBeneath)
@@ -578,7 +582,7 @@ TEST_F(OSSaveTest, ReadOnlyFilesAreNotReplaced)
         EXPECT_EQ(locSave.GetError(), EACCES);
         EXPECT_EQ(SaveBeneath(locName, "x"), EACCES);
     }
-    // Nor through a link, nor rewritten in place.
+    // Nor through a link, nor through a second name.
     fs::create_symlink("base/locked.txt", myDir / "link.txt");
     EXPECT_FALSE(Save(myDir / "link.txt", "x"));
     fs::create_hard_link(myDir / "base" / "locked.txt", myDir / "outside" / "twin.txt");
@@ -647,12 +651,12 @@ TEST_F(OSSaveTest, AKeptOldFileGoesBackOrIsDropped)
             OS_SaveFile locSave;
             ASSERT_TRUE(locSave.Begin(locPath.c_str()));
             ASSERT_TRUE(locSave.Write("new", 3));
-            ASSERT_TRUE(locSave.CommitKeepingOld());
+            ASSERT_TRUE(locSave.SetAside() && locSave.Commit());
             EXPECT_EQ(ReadDisk(locPath), "new");
             if (locRestoreFlag)
-                EXPECT_TRUE(locSave.Restore());
-            else
                 locSave.Abandon();
+            else
+                locSave.Release();
         }
         if (locRestoreFlag)
         {
@@ -671,8 +675,8 @@ TEST_F(OSSaveTest, AKeptOldFileGoesBackOrIsDropped)
 
 namespace
 {
-// What a file holds when read through the file layer, which first undoes or
-// drops an in-place save that a kill stopped.
+// What a file holds when read through the file layer: a killed save left the
+// old file or the new one, never a mix.
 std::string ReadThroughLayer(const fs::path& aPath)
 {
     OS_FileHandle locHandle = OS_OpenFile(aPath.c_str(), OS_OPEN_READ);
@@ -710,6 +714,7 @@ TEST_F(OSSaveTest, AFileSetAsideComesBackWhenTheSaveIsAbandoned)
             EXPECT_TRUE(locSave.Commit());
         else
             locSave.Abandon();
+        locSave.Release();
         EXPECT_EQ(ReadDisk(locFile), locCommitFlag ? "new" : "old");
         EXPECT_EQ(Names(myDir / "base"), std::set<std::string>{"pair.tez"});
     }
@@ -785,7 +790,7 @@ TEST_F(OSSaveTest, LongNamesAndFilesOthersMayWriteAreReplaced)
 TEST_F(OSSaveTest, ATemporaryFileThatCannotBeMadeFailsTheSave)
 {
     // A file system without a free inode: the temporary file cannot be made,
-    // and the save must not fall back to a rewrite in place.
+    // and the save fails with the old file as it was.
     const fs::path locSmall = myDir / "small";
     fs::create_directories(locSmall);
     if (mount("tmpfs", locSmall.c_str(), "tmpfs", 0, "size=64k,nr_inodes=2") != 0)
@@ -804,39 +809,19 @@ TEST_F(OSSaveTest, ATemporaryFileThatCannotBeMadeFailsTheSave)
     EXPECT_EQ(locSave.GetError(), ENOSPC);
     EXPECT_EQ(OpenHandleCount(), locHandles);
     OS_SaveFile locBeneath;
-    EXPECT_FALSE(locBeneath.BeginBeneath(locSmall.c_str(), "level.velk"));
+    OS_Folder locSmallFolder;
+    ASSERT_TRUE(locSmallFolder.Open(locSmall.c_str()));
+    EXPECT_FALSE(locBeneath.BeginBeneath(locSmallFolder, "level.velk"));
+    locSmallFolder.Close();
     EXPECT_EQ(locBeneath.GetError(), ENOSPC);
     EXPECT_FALSE(locBeneath.Write("x", 1));
     EXPECT_EQ(OpenHandleCount(), locHandles);
     EXPECT_EQ(ReadDisk(locSmall / "level.velk"), "old");
 }
 
-TEST_F(OSSaveTest, TheOldFileIsKeptWithoutTheExchangeRenameAndTheFolderIsFlushed)
+TEST_F(OSSaveTest, TheFolderIsFlushedAfterTheRename)
 {
     const fs::path locFile = myDir / "base" / "pair.loc";
-    for (int locError : {EINVAL, ENOSYS, EOPNOTSUPP, EIO})
-        for (int locRestoreFlag = 1; locRestoreFlag >= 0; --locRestoreFlag)
-        {
-            SCOPED_TRACE(std::string(strerror(locError)) + (locRestoreFlag ? ", restored" : ", dropped"));
-            WriteDisk(locFile, "old");
-            OS_SaveFile locSave;
-            ASSERT_TRUE(locSave.Begin(locFile.c_str()));
-            ASSERT_TRUE(locSave.Write("new", 3));
-            ourNoExchange = locError;
-            EXPECT_TRUE(locSave.CommitKeepingOld());
-            ourNoExchange = 0;
-            EXPECT_EQ(ReadDisk(locFile), "new");
-            // Kept by a second name where there is no exchange; after another
-            // failure the file is replaced all the same, and cannot go back.
-            const bool locKept = locError != EIO;
-            if (locRestoreFlag)
-                EXPECT_EQ(locSave.Restore(), locKept);
-            else
-                locSave.Abandon();
-            EXPECT_EQ(ReadDisk(locFile), locRestoreFlag && locKept ? "old" : "new");
-            EXPECT_EQ(Names(myDir / "base"), std::set<std::string>{"pair.loc"});
-        }
-
     // The rename reaches the disk with its folder, flushed after it; so does
     // the rename that puts an old file back.
     ourTrace.clear();
@@ -850,46 +835,38 @@ TEST_F(OSSaveTest, TheOldFileIsKeptWithoutTheExchangeRenameAndTheFolderIsFlushed
     OS_SaveFile locKept;
     ASSERT_TRUE(locKept.Begin(locFile.c_str()));
     ASSERT_TRUE(locKept.Write("newest", 6));
-    ASSERT_TRUE(locKept.CommitKeepingOld());
+    ASSERT_TRUE(locKept.SetAside() && locKept.Commit());
     ourTrace.clear();
     ourTracing = true;
-    EXPECT_TRUE(locKept.Restore());
+    locKept.Abandon();
     ourTracing = false;
     EXPECT_EQ(ourTrace, (std::vector<std::string>{"rename", "flush folder"}));
     EXPECT_EQ(ReadDisk(locFile), "newer");
 }
 
-TEST_F(OSSaveTest, OnlyTemporaryFilesOfTheSaveSchemeWhoseProcessIsGoneAreRemoved)
+TEST_F(OSSaveTest, TemporaryFilesOfSavesWhoseProcessEndedAreRemovedAZombiesToo)
 {
-    pid_t locDead = fork();
-    if (locDead == 0)
-        _exit(0);
-    waitpid(locDead, nullptr, 0);
-    const std::string locDead1 = ".t.txt." + std::to_string(locDead);
-    // Near the scheme, but not of it: all stay.
-    const std::set<std::string> locKept = {
-        "t.txt",
-        locDead1 + "-7.tmp.bak",
-        locDead1 + "-7.tmp",
-        locDead1 + "-0badf00d-7a.tmp",
-        locDead1 + "x-0badf00d-7.tmp",
-        locDead1 + "-x.tmp",
-        locDead1 + "x7.tmp",
-        locDead1 + "-7a.tmp",
-        locDead1 + ".tmp",
-        ".t.txt.abc-1.tmp",
-        ".t.txt.0-1.tmp",
-        ".t.txt.-5-1.tmp",
-        ".t.txt.+" + std::to_string(locDead) + "-7.tmp",
-        ".t.txt. " + std::to_string(locDead) + "-7.tmp",
-    };
-    for (const std::string& locName : locKept)
-        WriteDisk(myDir / "base" / locName, "kept");
-    // Of a process gone, or of an earlier one that had this pid.
-    WriteDisk(myDir / "base" / (locDead1 + "-1a2b-7.tmp"), "left by a killed save");
-    WriteDisk(myDir / "base" / (".t.txt." + std::to_string(getpid()) + "-0badf00d-9.tmp"), "left by a killed save");
-    ASSERT_TRUE(Save(myDir / "base" / "t.txt", "saved"));
-    EXPECT_EQ(Names(myDir / "base"), locKept);
+    const fs::path locFolder = myDir / "killed";
+    fs::create_directories(locFolder);
+    for (int locReaped = 0; locReaped < 2; ++locReaped)
+    {
+        SCOPED_TRACE(locReaped ? "reaped" : "a zombie");
+        // A save that ends before its commit, as a killed one (no Abandon).
+        const pid_t locChild = fork();
+        if (locChild == 0)
+        {
+            static OS_SaveFile ourSave;
+            _exit(ourSave.Begin((locFolder / "t.txt").c_str()) && ourSave.Write("half", 4) ? 0 : 1);
+        }
+        siginfo_t locEnded = {};
+        ASSERT_EQ(waitid(P_PID, id_t(locChild), &locEnded, locReaped ? WEXITED : WEXITED | WNOWAIT), 0);
+        EXPECT_EQ(locEnded.si_status, 0);
+        EXPECT_EQ(Names(locFolder).size(), size_t(1 + locReaped));
+        ASSERT_TRUE(Save(locFolder / "t.txt", "saved"));
+        EXPECT_EQ(Names(locFolder), std::set<std::string>{"t.txt"});
+        if (!locReaped)
+            waitpid(locChild, nullptr, 0);
+    }
 }
 
 TEST_F(OSSaveTest, AbsoluteLinksAndLongChainsOfLinksAreFollowed)
@@ -933,7 +910,10 @@ TEST_F(OSSaveTest, RefusedSavesBeneathAFolderFailAtBeginAndLeaveNothingOpen)
     {
         SCOPED_TRACE(locCase.myPath);
         OS_SaveFile locSave;
-        EXPECT_FALSE(locSave.BeginBeneath(myBase.c_str(), locCase.myPath));
+        OS_Folder locBase;
+        ASSERT_TRUE(locBase.Open(myBase.c_str()));
+        EXPECT_FALSE(locSave.BeginBeneath(locBase, locCase.myPath));
+        locBase.Close();
         EXPECT_EQ(locSave.GetError(), locCase.myError);
         EXPECT_FALSE(locSave.Write("x", 1));
         EXPECT_EQ(OpenHandleCount(), locHandles);
@@ -1047,7 +1027,8 @@ TEST_F(OSSaveTest, AWriteErrorReportedWhenTheNewFileIsClosedFailsTheSave)
     {
         SCOPED_TRACE(locFlushFlag ? "flushed" : "not flushed");
         OS_SaveFile locSave;
-        ASSERT_TRUE(locSave.BeginBeneath(myBase.c_str(), "level.velk", locFlushFlag == 1));
+        OS_Folder locBase;
+        ASSERT_TRUE(locBase.Open(myBase.c_str()) && locSave.BeginBeneath(locBase, "level.velk", locFlushFlag == 1));
         ASSERT_TRUE(locSave.Write("new", 3));
         struct stat locStat;
         ASSERT_EQ(stat(locSave.GetTempPath(), &locStat), 0);
@@ -1153,39 +1134,36 @@ TEST_F(OSSaveTest, LookupsWithoutCaseSeeEveryNameASaveMakesOrRemoves)
     locStep("set aside", [&] { ASSERT_TRUE(locTez.Write("new", 3) && locTez.Flush() && locTez.SetAside()); });
     locStep("committed in its place", [&] { ASSERT_TRUE(locTez.Commit()); });
     locStep("a file with two names, kept", [&] {
-        ASSERT_TRUE(locLoc.Begin((locBase / "pair.loc").c_str()) && locLoc.Write("new", 3) && locLoc.CommitKeepingOld());
+        ASSERT_TRUE(locLoc.Begin((locBase / "pair.loc").c_str()) && locLoc.Write("new", 3) && locLoc.SetAside() &&
+                    locLoc.Commit());
     });
-    locStep("the kept one dropped", [&] { locLoc.Abandon(); });
-    locStep("kept by exchange", [&] {
-        ASSERT_TRUE(locTez.Begin((locBase / "pair.tez").c_str()) && locTez.Write("newer", 5) &&
-                    locTez.CommitKeepingOld());
+    locStep("the kept one dropped", [&] { locLoc.Release(); });
+    locStep("kept aside", [&] {
+        ASSERT_TRUE(locTez.Begin((locBase / "pair.tez").c_str()) && locTez.Write("newer", 5) && locTez.SetAside() &&
+                    locTez.Commit());
     });
-    locStep("put back", [&] { EXPECT_TRUE(locTez.Restore()); });
+    locStep("put back", [&] { locTez.Abandon(); });
     locStep("begun", [&] { ASSERT_TRUE(locTez.Begin((locBase / "pair.tez").c_str()) && locTez.Write("lost", 4)); });
-    locStep("failing when kept by a second name", [&] {
-        ourNoExchange = EINVAL;
-        ourRenamesToFail = 1;
-        EXPECT_FALSE(locTez.CommitKeepingOld());
-        ourNoExchange = 0;
+    locStep("failing when kept aside", [&] {
+        ourRenamesToFail = 2;
+        EXPECT_FALSE(locTez.SetAside() && locTez.Commit());
         ourRenamesToFail = 0;
     });
     locStep("begun again", [&] { ASSERT_TRUE(locTez.Begin((locBase / "pair.tez").c_str()) && locTez.Write("newest", 6)); });
-    locStep("kept by a second name", [&] {
-        ourNoExchange = EINVAL;
-        EXPECT_TRUE(locTez.CommitKeepingOld());
-        ourNoExchange = 0;
-    });
-    locStep("the kept one dropped", [&] { locTez.Abandon(); });
+    locStep("kept aside again", [&] { EXPECT_TRUE(locTez.SetAside() && locTez.Commit()); });
+    locStep("the kept one dropped", [&] { locTez.Release(); });
     locStep("new, kept", [&] {
-        ASSERT_TRUE(locTez.Begin((locBase / "fresh.txt").c_str()) && locTez.Write("f", 1) && locTez.CommitKeepingOld());
+        ASSERT_TRUE(locTez.Begin((locBase / "fresh.txt").c_str()) && locTez.Write("f", 1) && locTez.SetAside() &&
+                    locTez.Commit());
     });
-    locStep("new, taken back", [&] { EXPECT_TRUE(locTez.Restore()); });
+    locStep("new, taken back", [&] { locTez.Abandon(); });
     locStep("set aside again", [&] {
         ASSERT_TRUE(locTez.Begin((locBase / "pair.tez").c_str()) && locTez.Flush() && locTez.SetAside());
     });
     locStep("abandoned", [&] { locTez.Abandon(); });
     locStep("a folder made beneath", [&] {
-        ASSERT_TRUE(locTez.BeginBeneath(myBase.c_str(), "sub/x.txt"));
+        OS_Folder locFolder;
+        ASSERT_TRUE(locFolder.Open(myBase.c_str()) && locTez.BeginBeneath(locFolder, "sub/x.txt"));
         locTez.Abandon();
     });
     EXPECT_EQ(ReadDisk(locBase / "pair.tez"), "newest");
@@ -1261,6 +1239,7 @@ TEST_F(OSSaveTest, AFileIsSetAsideWithoutTheRenameThatNeverReplaces)
         EXPECT_FALSE(fs::exists(locFile));
         EXPECT_EQ(Names(myDir / "base").size(), 2u);
         EXPECT_TRUE(locSave.Commit());
+        locSave.Release();
         EXPECT_EQ(ReadDisk(locFile), "new");
         EXPECT_EQ(Names(myDir / "base"), std::set<std::string>{"pair.tez"});
     }
@@ -1291,15 +1270,17 @@ TEST_F(OSSaveTest, EveryHandleASaveOpensMayBeTheFirst)
              OS_SaveFile locFirst, locSecond;
              const bool locDone = locFirst.Begin(locTez.c_str()) && locFirst.Write("tez", 3) && locFirst.Flush() &&
                                   locSecond.Begin(locLoc.c_str()) && locSecond.Write(locText.data(), locText.size()) &&
-                                  locSecond.CommitKeepingOld() && locFirst.Commit();
-             locSecond.Abandon();
+                                  locSecond.SetAside() && locSecond.Commit() && locFirst.Commit();
+             locSecond.Release();
              return locDone && ReadDisk(locLoc) == locText;
          }},
         {"kept and put back", [&](int aRound) {
              WriteDisk(locLoc, "old loc");
              OS_SaveFile locSave;
-             const bool locKept = locSave.Begin(locLoc.c_str()) && locSave.Write("new", 3) && locSave.CommitKeepingOld();
-             return locKept && locSave.Restore() && ReadDisk(locLoc) == "old loc" && aRound >= 0;
+             const bool locKept = locSave.Begin(locLoc.c_str()) && locSave.Write("new", 3) && locSave.SetAside() &&
+                                  locSave.Commit();
+             locSave.Abandon();
+             return locKept && ReadDisk(locLoc) == "old loc" && aRound >= 0;
          }},
     };
     for (const auto& locFlow : locFlows)
@@ -1414,7 +1395,7 @@ TEST_F(OSSaveTest, LinksAndFIFOsAnotherUserPlantsInASharedFolderAreRefusedAndNot
                 ::testing::internal::CaptureStderr();
                 const int locDone = RunAs(uid_t(-1), [&] {
                     int locOpened = Save(locFile, "saved");
-                    for (OS_OpenMode locOpenMode : {OS_OPEN_READ, OS_OPEN_READ_WRITE, OS_OPEN_CREATE_ALWAYS, OS_OPEN_FOR_SAVE})
+                    for (OS_OpenMode locOpenMode : {OS_OPEN_READ, OS_OPEN_READ_WRITE, OS_OPEN_CREATE_ALWAYS})
                     {
                         const OS_FileHandle locHandle = OS_OpenFile(locFile.c_str(), locOpenMode);
                         locOpened += locHandle != OS_INVALID_HANDLE;
@@ -1429,7 +1410,7 @@ TEST_F(OSSaveTest, LinksAndFIFOsAnotherUserPlantsInASharedFolderAreRefusedAndNot
                 // Only the victim's own link is followed: its file takes the writes. A
                 // link in capitals is not the victim's file: the name as written is made.
                 const bool locOwn = locPlant == OWN_LINK;
-                const int locWritten = locOwn || locPlant == OTHER_CASE ? 7 : 0;
+                const int locWritten = locOwn || locPlant == OTHER_CASE ? 6 : 0;
                 EXPECT_EQ(locDone, locWritten) << locMessage;
                 const bool locLinked = locPlant < FIFO && locPlant != OTHER_CASE;
                 EXPECT_TRUE(!locLinked || locMessage.find("link of qsaveplant") != std::string::npos) << locMessage;
@@ -1515,8 +1496,8 @@ TEST_F(OSSaveTest, WhatAnotherUserOwnsOrMayWriteIsNeverTakenOrWrittenThrough)
         const std::string locSaid = ::testing::internal::GetCapturedStderr();
         EXPECT_NE(locSaid.find("level.tez' is a link of qsaveplant in a folder others may write"), std::string::npos)
             << locSaid;
-        std::string locFollowed = (locTeam / "level.tez").string();
-        EXPECT_FALSE(OS_FollowLinks(&locFollowed, true));
+        char locFollowed[4096];
+        EXPECT_FALSE(OS_ResolvePath((locTeam / "level.tez").c_str(), locFollowed, sizeof(locFollowed)));
         EXPECT_EQ(ReadDisk(locSecret), "the secret");
         WriteDisk(locTeam / "theirs.txt", "theirs");
         ASSERT_EQ(chown((locTeam / "theirs.txt").c_str(), locOther, locOther), 0);
@@ -1565,6 +1546,66 @@ TEST_F(OSSaveTest, WhatAnotherUserOwnsOrMayWriteIsNeverTakenOrWrittenThrough)
     EXPECT_NE(locRefused.find("the folder '" + locClosed.string() + "/' takes no new file (Permission denied)"),
               std::string::npos) << locRefused;
     EXPECT_EQ(ReadDisk(locClosed / "level.velk"), "old");
+}
+
+TEST_F(OSSaveTest, EveryCallOnAPathRefusesWhatAnotherUserPlantedAndMakesNothingWhereItPoints)
+{
+    const uid_t locOther = OtherUser();
+    if (locOther == uid_t(-1))
+        GTEST_SKIP() << "needs root for a second user";
+    ASSERT_EQ(chmod(myDir.c_str(), 0755), 0);
+    // Another user's link to root's private folder, one to a file in it, and
+    // a FIFO, in a sticky folder all may write (a folder swapped for a link
+    // looks the same to the next call).
+    const fs::path locPrivate = myDir / "private", locShared = myDir / "shared";
+    WriteDisk(locPrivate / "secret", "the secret");
+    fs::create_directories(locPrivate / "keep");
+    ASSERT_EQ(chmod(locPrivate.c_str(), 0700), 0);
+    fs::create_directories(locShared);
+    ASSERT_EQ(chmod(locShared.c_str(), 01777), 0);
+    ASSERT_EQ(RunAs(locOther, [&] {
+        return symlink(locPrivate.c_str(), (locShared / "sub").c_str()) == 0 &&
+                       symlink((locPrivate / "secret").c_str(), (locShared / "file").c_str()) == 0 &&
+                       mkfifo((locShared / "pipe").c_str(), 0666) == 0
+                   ? 0
+                   : 1;
+    }), 0);
+    const std::string locSub = (locShared / "sub").string(), locFile = (locShared / "file").string();
+    const std::string locPipe = (locShared / "pipe").string();
+    OS_Folder locFolder;
+    OS_SaveFile locSave;
+    const struct
+    {
+        const char* myCall;
+        std::string mySaid;   // the name the refusal says
+        std::function<bool()> myStep;
+    } locCases[] = {
+        {"open", locSub, [&] { return OS_OpenFile((locSub + "/secret").c_str(), OS_OPEN_READ) >= 0; }},
+        {"open a link", locFile, [&] { return OS_OpenFile(locFile.c_str(), OS_OPEN_READ) >= 0; }},
+        {"create", locSub, [&] { return OS_OpenFile((locSub + "/new.txt").c_str(), OS_OPEN_CREATE_ALWAYS) >= 0; }},
+        {"save, folders made", locSub, [&] { return locSave.Begin((locSub + "/new/deeper/f.bin").c_str(), true); }},
+        {"make folders", locSub, [&] { return OS_CreateDirectories((locSub + "/a/b").c_str()); }},
+        {"stat", locSub, [&] { return OS_FileExists((locSub + "/secret").c_str()); }},
+        {"list", locSub, [&] { return OS_ListDirectory(locSub.c_str(), [](const OS_DirEntry&, void*) { return true; }, nullptr); }},
+        {"delete", locSub, [&] { return OS_DeleteFile((locSub + "/secret").c_str()); }},
+        {"rename", locSub, [&] { return OS_RenameFile((locSub + "/secret").c_str(), (locShared / "x").c_str()); }},
+        {"make a folder", locSub, [&] { return OS_CreateDirectory((locSub + "/d").c_str()); }},
+        {"remove a folder", locSub, [&] { return OS_RemoveDirectory((locSub + "/keep").c_str()); }},
+        {"change directory", locSub, [&] { return OS_SetCurrentDirectory(locSub.c_str()); }},
+        {"lock's folder", locSub, [&] { return locFolder.Open(locSub.c_str()); }},
+        {"open a FIFO", locPipe, [&] { return OS_OpenFile(locPipe.c_str(), OS_OPEN_READ) >= 0; }},
+        {"save over a FIFO", locPipe, [&] { return locSave.Begin(locPipe.c_str()); }},
+    };
+    for (const auto& locCase : locCases)
+    {
+        SCOPED_TRACE(locCase.myCall);
+        ::testing::internal::CaptureStderr();
+        EXPECT_FALSE(locCase.myStep());
+        const std::string locSaid = ::testing::internal::GetCapturedStderr();
+        EXPECT_NE(locSaid.find("'" + locCase.mySaid + "' is "), std::string::npos) << locSaid;
+        EXPECT_EQ(Names(locPrivate), (std::set<std::string>{"keep", "secret"}));
+        EXPECT_EQ(ReadDisk(locPrivate / "secret"), "the secret");
+    }
 }
 
 TEST_F(OSSaveTest, AFolderSwappedForALinkDuringSavesNeverSendsThemElsewhere)
@@ -1641,8 +1682,7 @@ TEST_F(OSSaveTest, FilesSetAsideOrKeptSurviveRenamesThatFail)
         // The move aside fails: the save says so, the file stays.
         OS_SaveFile locSave;
         ASSERT_TRUE(locBegun(&locSave));
-        ourNoNoReplace = EINVAL;
-        ourRenamesToFail = 1;
+        ourNoNoReplace = EIO;
         EXPECT_FALSE(locSave.SetAside());
         ourNoNoReplace = 0;
         EXPECT_EQ(locSave.GetError(), EIO);
@@ -1659,37 +1699,25 @@ TEST_F(OSSaveTest, FilesSetAsideOrKeptSurviveRenamesThatFail)
         EXPECT_EQ(Names(myDir / "base"), std::set<std::string>{"pair.tez"});
     }
     {
-        // Set aside and committed keeping the old file: Restore puts it back.
+        // Set aside and committed keeping the old file: Abandon puts it back.
         OS_SaveFile locSave;
-        ASSERT_TRUE(locBegun(&locSave) && locSave.SetAside() && locSave.CommitKeepingOld());
+        ASSERT_TRUE(locBegun(&locSave) && locSave.SetAside() && locSave.Commit());
         EXPECT_EQ(ReadDisk(locFile), "new");
-        EXPECT_TRUE(locSave.Restore());
+        locSave.Abandon();
         EXPECT_EQ(ReadDisk(locFile), "old");
         EXPECT_EQ(Names(myDir / "base"), std::set<std::string>{"pair.tez"});
     }
     {
-        // Restore fails: the old file is not thrown away.
+        // Putting it back fails: the old file is not thrown away.
         OS_SaveFile locSave;
-        ASSERT_TRUE(locBegun(&locSave) && locSave.CommitKeepingOld());
+        ASSERT_TRUE(locBegun(&locSave) && locSave.SetAside() && locSave.Commit());
         ourRenamesToFail = 1;
-        EXPECT_FALSE(locSave.Restore());
+        locSave.Abandon();
         std::set<std::string> locLeft = Names(myDir / "base");
         ASSERT_EQ(locLeft.size(), 2u);
         locLeft.erase("pair.tez");
         EXPECT_EQ(ReadDisk(myDir / "base" / *locLeft.begin()), "old");
         fs::remove(myDir / "base" / *locLeft.begin());
-    }
-    {
-        // Without the exchange, kept by a second name; the rename fails: that
-        // name goes again and the old file stays.
-        OS_SaveFile locSave;
-        ASSERT_TRUE(locBegun(&locSave));
-        ourNoExchange = EINVAL;
-        ourRenamesToFail = 1;
-        EXPECT_FALSE(locSave.CommitKeepingOld());
-        ourNoExchange = 0;
-        EXPECT_EQ(ReadDisk(locFile), "old");
-        EXPECT_EQ(Names(myDir / "base"), std::set<std::string>{"pair.tez"});
     }
     {
         // The names it would go under are taken: it goes under the next free one.
@@ -1706,7 +1734,7 @@ TEST_F(OSSaveTest, FilesSetAsideOrKeptSurviveRenamesThatFail)
     ourRenamesToFail = 0;
 }
 
-TEST_F(OSSaveTest, TakenTemporaryAndBackupNamesArePassedOver)
+TEST_F(OSSaveTest, TakenTemporaryNamesArePassedOver)
 {
     // Every kind of save takes the next free name where the first ones are taken.
     const fs::path locFile = MakeHardLinked("old");
