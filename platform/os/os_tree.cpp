@@ -1,10 +1,7 @@
 // Removing a tree of folders through folder handles.
 #include "platform/os/os_tree.h"
 
-#include "platform/os/os_file.h"
-
-#include <fcntl.h>
-#include <unistd.h>
+#include "platform/os/os_file_local.h"
 
 #include <cerrno>
 #include <memory>
@@ -18,56 +15,55 @@ bool OS_RemoveTree(const char* aPath)
         return errno == ENOENT;
     if (!locInfo.myIsDirectory)
         return OS_DeleteFile(aPath);
-    // The folders being emptied, each below the one before; a list, not the stack, however deep.
+    // The folders being emptied, each below the one before: a list, not the stack, however deep.
     struct Level
     {
-        std::unique_ptr<OS_Folder> myFolder;
+        std::unique_ptr<OS_Folder> myFolder = std::make_unique<OS_Folder>();
         std::string myName;                 // in the folder above
         std::vector<std::string> myFolders; // still to empty and remove
     };
-    std::vector<Level> locLevels;
     bool locRemoved = true;
-    auto locEnter = [&locLevels, &locRemoved](std::unique_ptr<OS_Folder> aFolder, std::string aName) {
-        Level locLevel{std::move(aFolder), std::move(aName), {}};
+    // Its files removed, its folders kept to empty next.
+    auto locEmpty = [&locRemoved](Level* aLevel) {
         std::vector<std::pair<std::string, bool>> locEntries;
-        locRemoved = locLevel.myFolder->List(
+        locRemoved = aLevel->myFolder->List(
                          [](const OS_DirEntry& anEntry, void* aData) -> bool {
                              static_cast<std::vector<std::pair<std::string, bool>>*>(aData)->push_back(
                                  {anEntry.myName, anEntry.myInfo.myIsDirectory});
                              return true;
                          },
-                         &locEntries) &&
-                     locRemoved;
+                         &locEntries) && locRemoved;
         for (const auto& [n, locFolder] : locEntries)
             if (locFolder)
-                locLevel.myFolders.push_back(n);
+                aLevel->myFolders.push_back(n);
             else
-                locRemoved = locLevel.myFolder->Delete(n.c_str()) && locRemoved;
-        locLevels.push_back(std::move(locLevel));
+                locRemoved = aLevel->myFolder->Delete(n.c_str()) && locRemoved;
     };
-    auto locRoot = std::make_unique<OS_Folder>();
-    if (!locRoot->Open(aPath))
+    std::vector<Level> locLevels(1);
+    if (!locLevels[0].myFolder->Open(aPath))
         return false;
-    locEnter(std::move(locRoot), std::string());
-    while (locLevels.size() > 1 || !locLevels.back().myFolders.empty())
+    locEmpty(&locLevels[0]);
+    while (!locLevels.empty())
     {
-        Level& locLevel = locLevels.back();
-        if (locLevel.myFolders.empty())
+        Level& l = locLevels.back();
+        if (l.myFolders.empty())
         {
-            const std::string locName = locLevel.myName;
+            const std::string locName = l.myName;
             locLevels.pop_back();
-            locRemoved = unlinkat(locLevels.back().myFolder->GetHandle(), locName.c_str(), AT_REMOVEDIR) == 0 &&
-                         locRemoved;
+            if (!locLevels.empty())
+                locRemoved = OS_DeleteAt(locLevels.back().myFolder->GetHandle(), locName, nullptr, true) && locRemoved;
             continue;
         }
-        std::string locName = std::move(locLevel.myFolders.back());
-        locLevel.myFolders.pop_back();
-        auto locChild = std::make_unique<OS_Folder>();
-        if (locChild->Open(*locLevel.myFolder, locName.c_str()))
-            locEnter(std::move(locChild), std::move(locName));
-        else
+        Level locChild;
+        locChild.myName = std::move(l.myFolders.back());
+        l.myFolders.pop_back();
+        if (!locChild.myFolder->Open(*l.myFolder, locChild.myName.c_str()))
+        {
             locRemoved = false;
+            continue;
+        }
+        locEmpty(&locChild);
+        locLevels.push_back(std::move(locChild));
     }
-    locLevels.clear();
     return OS_RemoveDirectory(aPath) && locRemoved;
 }
