@@ -133,7 +133,7 @@ int main(int argc, char** argv)
         return locCheck;
     if (argc < 2 || argc > 3 || locArguments.myOperands.size() != size_t(argc - 1))
         return OS_RefuseCommandLine(ourLine, "an output folder and at most a sample folder");
-    OS_CreateDirectory(argv[1]);
+    OS_CreateDirectories(argv[1]);
     const std::string locOut = locAbsolute(argv[1]);
     if (locOut.empty() || !OS_IsDirectory(locOut.c_str()))
     {
@@ -168,7 +168,7 @@ int main(int argc, char** argv)
     if (!getenv("XDG_RUNTIME_DIR"))
     {
         std::string locRuntime = locOut + "/runtime";
-        OS_CreateDirectory(locRuntime.c_str());
+        OS_CreateDirectories(locRuntime.c_str());
         setenv("XDG_RUNTIME_DIR", locRuntime.c_str(), 1);
     }
 

@@ -92,17 +92,18 @@ int locRunBeside(const char* aName, const char* anArg0, const char* anArg1)
 // window is grabbed: true when it ends well and an editor opened for aName.
 bool locOpenInKorrinth(const std::string& aProgram, const std::string& aVelkDir, const char* aFile, const char* aName)
 {
-    // A folder of our own: a name taken (by anyone) is passed over for another.
+    // A folder made here, of this user's alone: a name taken (by anyone) is passed over for another.
     std::random_device locRandom;
     std::string locScratch;
     for (int i = 0; i < 100 && locScratch.empty(); i++)
     {
         char locName[64];
         snprintf(locName, sizeof(locName), "/tmp/make_samples.%08x", locRandom());
-        if (OS_CreateDirectory(locName))
+        OS_FileInfo locInfo;
+        if (!OS_GetFileInfo(locName, &locInfo, true) && OS_CreateDirectories(locName) &&
+            OS_GetFileInfo(locName, &locInfo, true) && locInfo.myIsDirectory && locInfo.myOwner == geteuid() &&
+            !(locInfo.myMode & (S_IWGRP | S_IWOTH)))
             locScratch = locName;
-        else if (errno != EEXIST)
-            return false;
     }
     if (locScratch.empty())
         return false;
@@ -269,7 +270,7 @@ bool WriteMast(const char* aPath)
 // and a lamp.
 bool WriteLightWave()
 {
-    OS_CreateDirectory("lightwave");
+    OS_CreateDirectories("lightwave");
     if (!WriteTower("lightwave/tower.lwo", 3) || !WriteTower("lightwave/tower_LOD2.lwo", 1) ||
         !WriteMast("lightwave/mast.lwo"))
         return false;
@@ -415,7 +416,7 @@ bool locMakeFolder(const std::string& aPath, bool aOwnFlag = false)
     std::string locWhy;
     // A folder of the tree is looked at itself: a link in its place is named, not followed.
     const bool locThere = aOwnFlag && OS_GetFileInfo(aPath.c_str(), &locInfo, true);
-    if (!locThere && (aOwnFlag ? !OS_CreateDirectory(aPath.c_str()) : !OS_CreateDirectories(aPath.c_str())))
+    if (!locThere && !OS_CreateDirectories(aPath.c_str()))
         locWhy = strerror(errno);
     else if (!locThere && !OS_GetFileInfo(aPath.c_str(), &locInfo, aOwnFlag))
         locWhy = strerror(errno);

@@ -182,7 +182,7 @@ int Write(const std::string& aDir)
 {
     const std::string d = aDir + "/velk/";
     for (const char* locSub : {"", "sounds", "skins"})
-        OS_CreateDirectory((d + locSub).c_str());
+        OS_CreateDirectories((d + locSub).c_str());
     bool locOk = locWriteText(d + "game.fruit", ourFruit) && locWriteText(d + "korrinth.velk", ourSettings) &&
                  locWriteText(d + "level.velk", ourLevel) && locWriteText(d + "sound.fruit", ourSoundFruit) &&
                  locWriteText(d + "sounds.velk", ourSounds) && locWriteText(d + "widgets.fruit", VAVE_TestData::Fruit()) &&
