@@ -890,13 +890,13 @@ bool OS_RenameFile(const char* anOldPath, const char* aNewPath)
 
 namespace
 {
-// The folder aPath names made (its parents too with aParentsFlag); false
-// with EEXIST when it was there already.
-bool locMakeFolder(const char* aPath, bool aParentsFlag, unsigned aMode = 0777)
+// Makes the folder aPath and its missing parents; false with EEXIST when it
+// was there already.
+bool locMakeFolders(const char* aPath, unsigned aMode = 0777)
 {
     OS_WalkedPath locWalked;
     struct stat locStat;
-    if (!locWalkTo(aPath, &locWalked, {.myMakeFolders = aParentsFlag, .myFolderMode = aMode}))
+    if (!locWalkTo(aPath, &locWalked, {.myMakeFolders = true, .myFolderMode = aMode}))
         return false;
     errno = EEXIST;
     if (locWalked.myLeaf.empty() || fstatat(locWalked.myFolder, locWalked.myLeaf.c_str(), &locStat, 0) == 0)
@@ -909,14 +909,9 @@ bool locMakeFolder(const char* aPath, bool aParentsFlag, unsigned aMode = 0777)
 }
 }
 
-bool OS_CreateDirectory(const char* aPath)
-{
-    return locMakeFolder(aPath, false);
-}
-
 bool OS_CreateDirectories(const char* aPath)
 {
-    return locMakeFolder(aPath, true) || (errno == EEXIST && OS_IsDirectory(aPath));
+    return locMakeFolders(aPath) || (errno == EEXIST && OS_IsDirectory(aPath));
 }
 
 bool OS_RemoveDirectory(const char* aPath)
@@ -963,7 +958,7 @@ bool OS_GetUserDataFolder(const char* aProgram, char* aResult, size_t aResultSiz
         locFolder.pop_back();
     locFolder += "/" + std::string(aProgram);
     // Made on demand, the parents too, private to the user as XDG asks.
-    return (locMakeFolder(locFolder.c_str(), true, 0700) || (errno == EEXIST && OS_IsDirectory(locFolder.c_str()))) &&
+    return (locMakeFolders(locFolder.c_str(), 0700) || (errno == EEXIST && OS_IsDirectory(locFolder.c_str()))) &&
            locCopyOut(locFolder, aResult, aResultSize);
 }
 

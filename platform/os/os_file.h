@@ -205,10 +205,8 @@ bool OS_IsDirectory(const char* aPath);
 // name is still that device and inode (else ESTALE).
 bool OS_DeleteFile(const char* aPath, const OS_FileInfo* anExpected = nullptr);
 bool OS_RenameFile(const char* anOldPath, const char* aNewPath);
-// False when the directory already exists (in any case) or cannot be made.
-bool OS_CreateDirectory(const char* aPath);
 // The folder aPath and its missing parents, made by the walk (myMakeFolders);
-// true when aPath is a folder then.
+// true when aPath is a folder then (found in any case).
 bool OS_CreateDirectories(const char* aPath);
 bool OS_RemoveDirectory(const char* aPath);
 // Calls back for each entry except "." and ".."; false when the directory

@@ -9,7 +9,8 @@
 // Other hard links of the target keep the old content (a console line says so).
 // A folder the user may not write fails Begin (EACCES; a console line names it
 // and the reason), as does a file the user may not write (Windows' read-only
-// attribute). Temporary files a killed save left beside it are removed.
+// attribute). Temporary files a save left beside it whose process ended (a
+// zombie's too) are removed.
 #pragma once
 
 #include <cerrno>

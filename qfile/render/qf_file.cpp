@@ -148,8 +148,8 @@ bool QF_File::Open(const char* aName, uint32_t aMode)
 }
 
 // Replaces the stored contents by their unpacked form. A read file lets go of
-// its handle and mapping; a write file keeps its handle so that Close stores
-// the edits.
+// its handle and mapping; a write file keeps its handle (the old file, read)
+// until Close commits the edits through its save.
 bool QF_File::Inflate()
 {
     uint8_t* locBuffer;

@@ -864,6 +864,17 @@ TEST_F(OSSaveTest, TemporaryFilesOfSavesWhoseProcessEndedAreRemovedAZombiesToo)
         EXPECT_EQ(Names(locFolder).size(), size_t(1 + locReaped));
         ASSERT_TRUE(Save(locFolder / "t.txt", "saved"));
         EXPECT_EQ(Names(locFolder), std::set<std::string>{"t.txt"});
+        // A user's files that only look like temporary ones stay.
+        const std::string locLike = ".t.txt." + std::to_string(locChild);
+        const std::set<std::string> locKept = {"t.txt", locLike + "-7.tmp.bak", locLike + "-7.tmp",
+                                               ".t.txt.abc-1-1.tmp", ".t.txt.0-1-1.tmp", locLike + "-1-7a.tmp"};
+        for (const std::string& locName : locKept)
+            WriteDisk(locFolder / locName, "kept");
+        ASSERT_TRUE(Save(locFolder / "t.txt", "saved"));
+        EXPECT_EQ(Names(locFolder), locKept);
+        for (const std::string& locName : locKept)
+            if (locName != "t.txt")
+                fs::remove(locFolder / locName);
         if (!locReaped)
             waitpid(locChild, nullptr, 0);
     }
@@ -1589,7 +1600,6 @@ TEST_F(OSSaveTest, EveryCallOnAPathRefusesWhatAnotherUserPlantedAndMakesNothingW
         {"list", locSub, [&] { return OS_ListDirectory(locSub.c_str(), [](const OS_DirEntry&, void*) { return true; }, nullptr); }},
         {"delete", locSub, [&] { return OS_DeleteFile((locSub + "/secret").c_str()); }},
         {"rename", locSub, [&] { return OS_RenameFile((locSub + "/secret").c_str(), (locShared / "x").c_str()); }},
-        {"make a folder", locSub, [&] { return OS_CreateDirectory((locSub + "/d").c_str()); }},
         {"remove a folder", locSub, [&] { return OS_RemoveDirectory((locSub + "/keep").c_str()); }},
         {"change directory", locSub, [&] { return OS_SetCurrentDirectory(locSub.c_str()); }},
         {"lock's folder", locSub, [&] { return locFolder.Open(locSub.c_str()); }},

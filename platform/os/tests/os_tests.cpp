@@ -14,6 +14,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 #include <string>
 
@@ -232,6 +233,59 @@ TEST_F(OSFileTest, UserDataFolderIsMadeOnDemand)
         setenv("HOME", locSavedHome.c_str(), 1);
 }
 
+TEST_F(OSFileTest, AHeldFolderListsAndOpensThroughItsHandleAndFollowsNoLink)
+{
+    WriteDisk(myDir / "tree/sub/a.txt", "abc");
+    fs::create_symlink("sub/a.txt", myDir / "tree/link.txt");
+    fs::create_symlink("sub", myDir / "tree/sublink");
+    OS_Folder locTree, locSub;
+    ASSERT_TRUE(locTree.Open((myDir / "tree").c_str()));
+    OS_FileInfo locInfo;
+    ASSERT_TRUE(locTree.GetInfo(nullptr, &locInfo));
+    EXPECT_TRUE(locInfo.myIsDirectory);
+    EXPECT_EQ(locInfo.myOwner, geteuid());
+    // The held folder's listing gives a link as itself, the path's listing its target.
+    std::map<std::string, OS_FileInfo> locHeld, locByPath;
+    const auto locAdd = [](const OS_DirEntry& anEntry, void* aMap) {
+        (*static_cast<std::map<std::string, OS_FileInfo>*>(aMap))[anEntry.myName] = anEntry.myInfo;
+        return true;
+    };
+    ASSERT_TRUE(locTree.List(locAdd, &locHeld));
+    ASSERT_TRUE(OS_ListDirectory((myDir / "tree").c_str(), locAdd, &locByPath));
+    EXPECT_TRUE(S_ISLNK(locHeld["link.txt"].myMode));
+    EXPECT_TRUE(S_ISREG(locByPath["link.txt"].myMode));
+    EXPECT_EQ(locByPath["link.txt"].mySize, 3u);
+    EXPECT_TRUE(locByPath["sublink"].myIsDirectory);
+    // Beneath it: no link followed, a name in another case found, no path as a name.
+    EXPECT_EQ(locTree.OpenFile("link.txt"), OS_INVALID_HANDLE);
+    EXPECT_FALSE(locSub.Open(locTree, "sublink"));
+    EXPECT_EQ(errno, ELOOP);
+    EXPECT_FALSE(locSub.Open(locTree, "sub/x"));
+    ASSERT_TRUE(locSub.Open(locTree, "SUB"));
+    EXPECT_EQ(locSub.GetPath(), (myDir / "tree/sub").string());
+    const OS_FileHandle locHandle = locSub.OpenFile("A.TXT");
+    ASSERT_NE(locHandle, OS_INVALID_HANDLE);
+    OS_CloseFile(locHandle);
+    ASSERT_TRUE(locSub.GetInfo("a.txt", &locInfo));
+    OS_FileInfo locOther = locInfo;
+    locOther.myInode++;
+    EXPECT_FALSE(locSub.Delete("a.txt", &locOther));
+    EXPECT_EQ(errno, ESTALE);
+    EXPECT_TRUE(locSub.Delete("a.txt", &locInfo));
+    EXPECT_FALSE(fs::exists(myDir / "tree/sub/a.txt"));
+}
+
+TEST_F(OSFileTest, AFolderOfAnotherUserOnTheWayIsFoundInAnyCaseForAWrite)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to give a folder to another user";
+    fs::create_directories(myDir / "Data");
+    ASSERT_EQ(chown((myDir / "Data").c_str(), 65534, 65534), 0);
+    OS_SaveFile locSave;
+    ASSERT_TRUE(locSave.Begin((myDir / "data/x.txt").c_str()) && locSave.Write("x", 1) && locSave.Commit());
+    EXPECT_EQ(Names(myDir / "Data"), std::set<std::string>{"x.txt"});
+}
+
 TEST_F(OSFileTest, ExactSpellingWinsAndTwinsAreNotCreated)
 {
     WriteDisk(myDir / "a/File.txt", "upper");
@@ -239,8 +293,8 @@ TEST_F(OSFileTest, ExactSpellingWinsAndTwinsAreNotCreated)
     EXPECT_EQ(Resolve((myDir / "a/file.txt").string()), (myDir / "a/file.txt").string());
     EXPECT_EQ(Resolve((myDir / "a/FILE.TXT").string()), (myDir / "a/File.txt").string());
 
-    EXPECT_FALSE(OS_CreateDirectory((myDir / "A").string().c_str()));
-    EXPECT_TRUE(OS_CreateDirectory((myDir / "A/New").string().c_str()));
+    EXPECT_TRUE(OS_CreateDirectories((myDir / "A").string().c_str()));
+    EXPECT_TRUE(OS_CreateDirectories((myDir / "A/New").string().c_str()));
     EXPECT_TRUE(fs::is_directory(myDir / "a/New"));
     EXPECT_EQ(Names(myDir), (std::set<std::string>{"a"}));
     EXPECT_TRUE(OS_RemoveDirectory((myDir / "A/NEW").string().c_str()));
