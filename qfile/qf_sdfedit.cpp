@@ -492,8 +492,8 @@ struct PackJob
         if (QF_SDFEditCompressionFault && QF_SDFEditCompressionFault(myPath))
             myError = QF_SDFEDIT_NOT_COMPRESSED;
         else
-            myError =
-                locCompressBlock(GetData(), mySize, myMethod, aPacker, &myBlock, &myStoredSize, &myStoredMethod);
+            myError = locCompressBlock(GetData(), mySize, myMethod, aPacker, &myBlock, &myStoredSize,
+                                       &myStoredMethod);
     }
 };
 
@@ -599,7 +599,8 @@ private:
 
 // A job's file opened, checked against what the scan saw, in the file's buffer whole; a
 // failure is kept in the job and reported when its turn comes, as a write in order would.
-void locOpenJob(PackJob* aJob, const char* aName, uint32_t aSize, uint32_t aMethod, const QF_SDFEdit::SeenFile* aSeen)
+void locOpenJob(PackJob* aJob, const char* aName, uint32_t aSize, uint32_t aMethod,
+                const QF_SDFEdit::SeenFile* aSeen)
 {
     aJob->myPath = aName;
     aJob->mySize = aSize;
@@ -612,7 +613,8 @@ void locOpenJob(PackJob* aJob, const char* aName, uint32_t aSize, uint32_t aMeth
     if (aSeen)
     {
         // Opened once, its checks on the handle; read whole.
-        const OS_FileHandle locHandle = QF_SDFEdit::OpenSeenFile(aName, aSeen->myInfo, aSeen->myFolder, &aJob->myWhy);
+        const OS_FileHandle locHandle =
+            QF_SDFEdit::OpenSeenFile(aName, aSeen->myInfo, aSeen->myFolder, &aJob->myWhy);
         OS_FileInfo locInfo;
         if (locHandle == OS_INVALID_HANDLE)
         {

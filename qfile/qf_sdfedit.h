@@ -125,7 +125,7 @@ private:
         uint32_t myDataOffset;
         uint32_t myFileInfoOffset;   // FAT offset of its record
         uint8_t myUpdateMark;        // always 0
-        const SeenFile* mySeen;   // into mySeenFiles; null for a name added by AddFile
+        const SeenFile* mySeen;      // into mySeenFiles; null for a name added by AddFile
     };
 
     struct Directory
@@ -169,5 +169,5 @@ private:
     QC_GrowingArray<char*> myNames;
     const char* myArchivePath;       // during Write, for the texts of its failures
     std::unordered_multimap<uint32_t, int> myDirIndex;   // directory hash to index in myDirs
-    std::unordered_map<int, SeenFile> mySeenFiles;    // index in myNames to the file the walk saw
+    std::unordered_map<int, SeenFile> mySeenFiles;       // index in myNames to the file the walk saw
 };

@@ -203,7 +203,8 @@ bool ViewerScanDirectory(const char* aName)
     ourViewer.myEntries.push_back(std::move(locUp));
     const bool locListed = OS_ListDirectory(
         d.c_str(),
-        [](const OS_DirEntry& anEntry, void* aFolder) -> bool {
+        [](const OS_DirEntry& anEntry, void* aFolder) -> bool
+        {
             const std::string& d = *static_cast<const std::string*>(aFolder);
             ViewerEntry locEntry;
             if (anEntry.myInfo.myIsDirectory)

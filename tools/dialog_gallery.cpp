@@ -84,9 +84,11 @@ void locClear(const std::string& aFolder)
     std::vector<std::string> locNames;
     if (!locFolder.Open(aFolder.c_str()) ||
         !locFolder.List(
-            [](const OS_DirEntry& anEntry, void* aNames) -> bool {
+            [](const OS_DirEntry& anEntry, void* aNames) -> bool
+            {
                 const std::string locName = anEntry.myName;
-                const bool locPicture = locName.size() > 4 && locName.compare(locName.size() - 4, 4, ".png") == 0;
+                const bool locPicture =
+                    locName.size() > 4 && locName.compare(locName.size() - 4, 4, ".png") == 0;
                 if (locPicture || locName == "layout.tsv" || locName == "faults.txt")
                     static_cast<std::vector<std::string>*>(aNames)->push_back(locName);
                 return true;

@@ -101,8 +101,8 @@ bool locOpenInKorrinth(const std::string& aProgram, const std::string& aVelkDir,
         snprintf(locName, sizeof(locName), "/tmp/make_samples.%08x", locRandom());
         OS_FileInfo locInfo;
         if (!OS_GetFileInfo(locName, &locInfo, true) && OS_CreateDirectories(locName) &&
-            OS_GetFileInfo(locName, &locInfo, true) && locInfo.myIsDirectory && locInfo.myOwner == geteuid() &&
-            !(locInfo.myMode & (S_IWGRP | S_IWOTH)))
+            OS_GetFileInfo(locName, &locInfo, true) && locInfo.myIsDirectory &&
+            locInfo.myOwner == geteuid() && !(locInfo.myMode & (S_IWGRP | S_IWOTH)))
             locScratch = locName;
     }
     if (locScratch.empty())
@@ -318,7 +318,8 @@ bool StartEditor(const std::string& aDir)
     OS_SetMessageBoxHook(locQuietBox);
     ourKeyboard = new IN_Script;
     ourKeyboard->AddKeyboard();
-    if (!OS_SetCurrentDirectory((aDir + "/models").c_str()) || !QRenderEditor::Create() || !CommandHandler::Create())
+    if (!OS_SetCurrentDirectory((aDir + "/models").c_str()) || !QRenderEditor::Create() ||
+        !CommandHandler::Create())
     {
         fprintf(stderr, "make_samples: no editor scene (error %u)\n", QR_Error::ourCode);
         return false;

@@ -230,15 +230,16 @@ void locList(const std::string& aDir, std::vector<std::string>* aFiles)
     {
         Listing l = {std::move(locPending.back()), {}, aFiles};
         locPending.pop_back();
-        OS_ListDirectory(
-            (aDir + "/" + l.mySub).c_str(),
-            [](const OS_DirEntry& anEntry, void* aData) -> bool {
-                Listing* l = static_cast<Listing*>(aData);
-                const std::string r = l->mySub.empty() ? anEntry.myName : l->mySub + "/" + anEntry.myName;
-                (anEntry.myInfo.myIsDirectory ? l->myFolders : *l->myFiles).push_back(r);
-                return true;
-            },
-            &l);
+        OS_ListDirectory((aDir + "/" + l.mySub).c_str(),
+                         [](const OS_DirEntry& anEntry, void* aData) -> bool
+                         {
+                             Listing* l = static_cast<Listing*>(aData);
+                             const std::string r =
+                                 l->mySub.empty() ? anEntry.myName : l->mySub + "/" + anEntry.myName;
+                             (anEntry.myInfo.myIsDirectory ? l->myFolders : *l->myFiles).push_back(r);
+                             return true;
+                         },
+                         &l);
         locPending.insert(locPending.end(), l.myFolders.begin(), l.myFolders.end());
     }
     std::sort(aFiles->begin(), aFiles->end());

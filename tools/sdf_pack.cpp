@@ -38,7 +38,7 @@ std::string locShown(const std::string& aName)
 struct Found
 {
     std::string myName; // relative, '/' between folders
-    OS_FileInfo mySeen;   // its device, inode and size
+    OS_FileInfo mySeen; // its device, inode and size
     const OS_Folder* myFolder; // the folder holding it; null for a link, walked by its name
 };
 
@@ -62,8 +62,8 @@ struct Walk
     std::vector<std::string> mySkipped; // "NAME: why", shown: not files to pack
     std::vector<std::string> myRefused; // "NAME: why", shown: files or folders not packed
     std::vector<std::string> myEmpty;
-    std::set<Identity> myEntered;       // folders, against bind mounts back up the tree
-    std::set<Identity> myInside;        // what is not a folder or a link in the tree
+    std::set<Identity> myEntered; // folders, against bind mounts back up the tree
+    std::set<Identity> myInside;  // what is not a folder or a link in the tree
 };
 
 Identity locIdentity(const OS_FileInfo& anInfo)
@@ -77,7 +77,7 @@ std::string locTooLong(const std::string& aName)
            " bytes, longer than the 255 an archive holds";
 }
 
-// A file that is no folder or link, found as aName (a link's name for its target).
+// A file that is no folder or link, found as r (a link's name for its target).
 void locAddFile(Walk* aWalk, const std::string& r, const OS_FileInfo& anInfo, const OS_Folder* aFolder)
 {
     if (!S_ISREG(anInfo.myMode))
@@ -102,7 +102,8 @@ void locList(Walk* aWalk, const Pending& aFolder, std::vector<Pending>* aPending
     {
         auto locChild = std::make_unique<OS_Folder>();
         OS_FileInfo locInfo;
-        if (!locChild->Open(*aWalk->myFolders[locIndex], aFolder.myName.c_str()) || !locChild->GetInfo(nullptr, &locInfo))
+        if (!locChild->Open(*aWalk->myFolders[locIndex], aFolder.myName.c_str()) ||
+            !locChild->GetInfo(nullptr, &locInfo))
         {
             aWalk->myRefused.push_back(locShown(locShownFolder) + ": a folder that cannot be listed (" +
                                        strerror(errno) + "): nothing in it is packed");
@@ -127,15 +128,17 @@ void locList(Walk* aWalk, const Pending& aFolder, std::vector<Pending>* aPending
     }
     std::vector<std::pair<std::string, OS_FileInfo>> locEntries;
     const bool locListed = locFolder->List(
-        [](const OS_DirEntry& anEntry, void* aData) -> bool {
+        [](const OS_DirEntry& anEntry, void* aData) -> bool
+        {
             static_cast<std::vector<std::pair<std::string, OS_FileInfo>>*>(aData)->push_back(
                 {anEntry.myName, anEntry.myInfo});
             return true;
         },
         &locEntries);
     if (!locListed)
-        aWalk->myRefused.push_back(locShown(locShownFolder) + ": a folder that cannot be listed to its end (" +
-                                   strerror(errno) + "): what is not listed is not packed");
+        aWalk->myRefused.push_back(locShown(locShownFolder) +
+                                   ": a folder that cannot be listed to its end (" + strerror(errno) +
+                                   "): what is not listed is not packed");
     std::sort(locEntries.begin(), locEntries.end(),
               [](const auto& a, const auto& b) { return a.first < b.first; });
     std::vector<Pending> locFolders;
@@ -152,7 +155,8 @@ void locList(Walk* aWalk, const Pending& aFolder, std::vector<Pending>* aPending
                 if (locError == ENOENT)
                     aWalk->mySkipped.push_back(locShown(r) + ": a link to nothing");
                 else if (locError == ELOOP)
-                    aWalk->mySkipped.push_back(locShown(r) + ": a link in a loop of links, that leads to no file");
+                    aWalk->mySkipped.push_back(locShown(r) +
+                                               ": a link in a loop of links, that leads to no file");
                 else
                     aWalk->mySkipped.push_back(locShown(r) + ": a link whose target cannot be looked at (" +
                                                strerror(locError) + ")");
@@ -349,7 +353,8 @@ void locReportWriteFailure(const std::vector<const Found*>& aGood, const std::st
     for (const Found* f : aGood)
     {
         const char* locWhy = nullptr;
-        const OS_FileHandle locHandle = QF_SDFEdit::OpenSeenFile(f->myName.c_str(), f->mySeen, f->myFolder, &locWhy);
+        const OS_FileHandle locHandle =
+            QF_SDFEdit::OpenSeenFile(f->myName.c_str(), f->mySeen, f->myFolder, &locWhy);
         if (locHandle != OS_INVALID_HANDLE)
             OS_CloseFile(locHandle);
         else if (locWhy)

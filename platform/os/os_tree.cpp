@@ -24,15 +24,18 @@ bool OS_RemoveTree(const char* aPath)
     };
     bool locRemoved = true;
     // Its files removed, its folders kept to empty next.
-    auto locEmpty = [&locRemoved](Level* aLevel) {
+    auto locEmpty = [&locRemoved](Level* aLevel)
+    {
         std::vector<std::pair<std::string, bool>> locEntries;
         locRemoved = aLevel->myFolder->List(
-                         [](const OS_DirEntry& anEntry, void* aData) -> bool {
+                         [](const OS_DirEntry& anEntry, void* aData) -> bool
+                         {
                              static_cast<std::vector<std::pair<std::string, bool>>*>(aData)->push_back(
                                  {anEntry.myName, anEntry.myInfo.myIsDirectory});
                              return true;
                          },
-                         &locEntries) && locRemoved;
+                         &locEntries) &&
+                     locRemoved;
         for (const auto& [n, locFolder] : locEntries)
             if (locFolder)
                 aLevel->myFolders.push_back(n);
@@ -51,7 +54,8 @@ bool OS_RemoveTree(const char* aPath)
             const std::string locName = l.myName;
             locLevels.pop_back();
             if (!locLevels.empty())
-                locRemoved = OS_DeleteAt(locLevels.back().myFolder->GetHandle(), locName, nullptr, true) && locRemoved;
+                locRemoved =
+                    OS_DeleteAt(locLevels.back().myFolder->GetHandle(), locName, nullptr, true) && locRemoved;
             continue;
         }
         Level locChild;
