@@ -256,6 +256,9 @@ TEST_F(OSFileTest, AHeldFolderListsAndOpensThroughItsHandleAndFollowsNoLink)
     EXPECT_TRUE(S_ISREG(locByPath["link.txt"].myMode));
     EXPECT_EQ(locByPath["link.txt"].mySize, 3u);
     EXPECT_TRUE(locByPath["sublink"].myIsDirectory);
+    int locSeen = 0;
+    EXPECT_TRUE(locTree.List([](const OS_DirEntry&, void* aSeen) { return ++*static_cast<int*>(aSeen) > 1; }, &locSeen));
+    EXPECT_EQ(locSeen, 1);   // the callback stops the listing
     // Beneath it: no link followed, a name in another case found, no path as a name.
     EXPECT_EQ(locTree.OpenFile("link.txt"), OS_INVALID_HANDLE);
     EXPECT_FALSE(locSub.Open(locTree, "sublink"));
