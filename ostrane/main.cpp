@@ -308,10 +308,8 @@ static bool locStaysInside(const std::string& aRelativePath)
 
 static bool locIsLink(const std::string& aRelativePath)
 {
-    struct stat locStat;
-    std::string locPath = aRelativePath;
-    std::replace(locPath.begin(), locPath.end(), '\\', '/');
-    return lstat(locPath.c_str(), &locStat) == 0 && S_ISLNK(locStat.st_mode);
+    OS_FileInfo locInfo;
+    return OS_GetFileInfo(aRelativePath.c_str(), &locInfo, true) && S_ISLNK(locInfo.myMode);
 }
 
 static void locAddPath(const char* aRelativePath)
@@ -537,12 +535,12 @@ static std::string locFileReplaced(const std::string& anEntry)
     for (size_t locAt = locBase.size();;)
     {
         const size_t locSlash = locPath.find('/', locAt);
-        struct stat locStat;
-        if (lstat(locPath.substr(0, locSlash).c_str(), &locStat) != 0)
+        OS_FileInfo locInfo;
+        if (!OS_GetFileInfo(locPath.substr(0, locSlash).c_str(), &locInfo, true))
             return std::string();
         if (locSlash == std::string::npos)
-            return S_ISREG(locStat.st_mode) ? locPath : std::string();
-        if (!S_ISDIR(locStat.st_mode))
+            return S_ISREG(locInfo.myMode) ? locPath : std::string();
+        if (!locInfo.myIsDirectory)
             return std::string();
         locAt = locSlash + 1;
     }

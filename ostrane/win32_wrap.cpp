@@ -14,7 +14,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
-#include <sys/stat.h>
 
 UI_Dialog* ourOstraneDialog = nullptr;
 
@@ -118,17 +117,17 @@ static std::string locResolvePath(const std::string& aPath)
 // where the file system minds it. False when the path is not inside.
 static bool locPathBelow(const std::string& aDirectory, const std::string& aPath, std::string* aRest)
 {
-    struct stat locDirectory;
-    if (aDirectory.empty() || aPath.empty() || stat(aDirectory.c_str(), &locDirectory) != 0)
+    OS_FileInfo locDirectory;
+    if (aDirectory.empty() || aPath.empty() || !OS_GetFileInfo(aDirectory.c_str(), &locDirectory))
         return false;
     for (size_t locEnd = 0; locEnd <= aPath.size(); locEnd++)
     {
         if (locEnd < aPath.size() && aPath[locEnd] != '/')
             continue;
-        struct stat locFolder;
-        if (stat(locEnd ? aPath.substr(0, locEnd).c_str() : "/", &locFolder) != 0)
+        OS_FileInfo locFolder;
+        if (!OS_GetFileInfo(locEnd ? aPath.substr(0, locEnd).c_str() : "/", &locFolder))
             return false;
-        if (locFolder.st_dev == locDirectory.st_dev && locFolder.st_ino == locDirectory.st_ino)
+        if (locFolder.myDevice == locDirectory.myDevice && locFolder.myInode == locDirectory.myInode)
         {
             *aRest = locEnd < aPath.size() ? aPath.substr(locEnd + 1) : std::string();
             return true;

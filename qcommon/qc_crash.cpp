@@ -425,7 +425,7 @@ bool QC_Mem::HandleCrashReportRun(int argc, char** argv)
                    (locRead = read(locFile, ourText + locLength, static_cast<size_t>(REPORT_BUFFER_SIZE - 1 - locLength))) > 0)
                 locLength += static_cast<int>(locRead);
             close(locFile);
-            unlink(argv[2]);
+            OS_DeleteFile(argv[2]);
         }
         ourText[locLength] = 0;
         ShowCrashReport(ourText);

@@ -121,13 +121,31 @@ bool QF_SDFEdit::AddFile(const char* aName)
     return true;
 }
 
-bool QF_SDFEdit::AddSeenFile(const char* aName, const OS_FileInfo& aSeen)
+bool QF_SDFEdit::AddSeenFile(const char* aName, const OS_FileInfo& aSeen, const OS_Folder* aFolder)
 {
     const int locIndex = myNames.Count();
     const bool locAdded = AddFile(aName);
     if (myNames.Count() > locIndex)
-        mySeenFiles[locIndex] = aSeen;
+        mySeenFiles[locIndex] = {aSeen, aFolder};
     return locAdded;
+}
+
+OS_FileHandle QF_SDFEdit::OpenSeenFile(const char* aName, const OS_FileInfo& aSeen, const OS_Folder* aFolder,
+                                       const char** aWhy)
+{
+    *aWhy = NULL;
+    if (!aFolder)
+        return QF_File::OpenSeenHandle(aName, aSeen, aWhy);
+    const char* locSlash = strrchr(aName, '/');
+    const OS_FileHandle locHandle = aFolder->OpenFile(locSlash ? locSlash + 1 : aName, OS_OPEN_READ, &aSeen);
+    if (locHandle != OS_INVALID_HANDLE)
+        return locHandle;
+    // What is there now, only to say so: nothing is read from it.
+    const int locError = errno;
+    const OS_FileHandle locNow = QF_File::OpenSeenHandle(aName, aSeen, aWhy);
+    OS_CloseFile(locNow);
+    errno = locError;
+    return OS_INVALID_HANDLE;
 }
 
 bool QF_SDFEdit::SetCompression(const char* anExtension, uint32_t aMethod)
@@ -252,11 +270,20 @@ bool QF_SDFEdit::ScanFiles(uint64_t* aTotalBytes)
         locStats.myHash = QF_SDF::HashName(locName, locNormalized);
         auto locSeen = mySeenFiles.find(i);
         locStats.mySeen = locSeen != mySeenFiles.end() ? &locSeen->second : NULL;
-        if (locStats.mySeen)
+        if (locStats.mySeen && locStats.mySeen->myFolder)
+        {
+            // As its folder's listing saw it: the read opens it once and checks it is still that.
+            locStats.mySize = (uint32_t)locStats.mySeen->myInfo.mySize;
+            locStats.myTime = QF_File::PackTime(locStats.mySeen->myInfo.myWriteTime);
+            if (locStats.mySeen->myInfo.mySize > 0xFFFFFFFFull)
+                return Fail(QF_SDFEDIT_NOT_FOUND, "%s", QF_SDFNameForMessage(locName).c_str());
+        }
+        else if (locStats.mySeen)
         {
             // The file the walk saw, as it is now.
             const char* locWhy = NULL;
-            OS_FileHandle locHandle = QF_File::OpenSeenHandle(locName, *locStats.mySeen, &locWhy);
+            OS_FileHandle locHandle =
+                OpenSeenFile(locName, locStats.mySeen->myInfo, locStats.mySeen->myFolder, &locWhy);
             OS_FileInfo locInfo;
             const bool locKnown = locHandle != OS_INVALID_HANDLE && OS_GetHandleInfo(locHandle, &locInfo);
             OS_CloseFile(locHandle);
@@ -425,7 +452,8 @@ struct PackJob
     const char* myPath = NULL;
     uint32_t mySize = 0;
     uint32_t myMethod = 0;
-    QF_File myFile;                 // owns the contents while the job lives
+    QF_File myFile;                 // owns the contents while the job lives (a name added by AddFile)
+    uint8_t* mySeenData = NULL;     // malloc; the contents of a file a walk saw
     int myError = QF_SDFEDIT_OK;    // found while reading or compressing
     int myErrno = 0;                // the system's reason for a failed read
     const char* myWhy = NULL;       // what replaced a file the walk saw
@@ -434,15 +462,20 @@ struct PackJob
     uint32_t myStoredMethod = 0;
     bool myDone = false;            // guarded by the pool's mutex once queued
 
-    ~PackJob() { free(myBlock); }
+    ~PackJob()
+    {
+        free(myBlock);
+        free(mySeenData);
+    }
+    const uint8_t* GetData() const { return mySeenData ? mySeenData : myFile.myBuffer; }
 
     void Compress(QP_LZMAPacker* aPacker)
     {
         if (QF_SDFEditCompressionFault && QF_SDFEditCompressionFault(myPath))
             myError = QF_SDFEDIT_NOT_COMPRESSED;
         else
-            myError =
-                locCompressBlock(myFile.myBuffer, mySize, myMethod, aPacker, &myBlock, &myStoredSize, &myStoredMethod);
+            myError = locCompressBlock(GetData(), mySize, myMethod, aPacker, &myBlock, &myStoredSize,
+                                       &myStoredMethod);
     }
 };
 
@@ -548,19 +581,40 @@ private:
 
 // A job's file opened, checked against what the scan saw, in the file's buffer whole; a
 // failure is kept in the job and reported when its turn comes, as a write in order would.
-void locOpenJob(PackJob* aJob, const char* aName, uint32_t aSize, uint32_t aMethod, const OS_FileInfo* aSeen)
+void locOpenJob(PackJob* aJob, const char* aName, uint32_t aSize, uint32_t aMethod,
+                const QF_SDFEdit::SeenFile* aSeen)
 {
     aJob->myPath = aName;
     aJob->mySize = aSize;
     aJob->myMethod = aMethod;
     if (aJob->myMethod == (uint32_t)-1)
-        aJob->myError = QF_SDFEDIT_SDF_IN_SDF;
-    else if (aSeen && !aJob->myFile.OpenSeen(aJob->myPath, *aSeen, &aJob->myWhy))
     {
-        aJob->myError = aJob->myWhy ? QF_SDFEDIT_CHANGED : QF_SDFEDIT_CANNOT_READ;
-        aJob->myErrno = aJob->myWhy ? 0 : EIO;
+        aJob->myError = QF_SDFEDIT_SDF_IN_SDF;
+        return;
     }
-    else if (!aSeen && (errno = 0, !aJob->myFile.Open(aJob->myPath, OPEN_READ)))
+    if (aSeen)
+    {
+        // Opened once, its checks on the handle; read whole.
+        const OS_FileHandle locHandle =
+            QF_SDFEdit::OpenSeenFile(aName, aSeen->myInfo, aSeen->myFolder, &aJob->myWhy);
+        OS_FileInfo locInfo;
+        if (locHandle == OS_INVALID_HANDLE)
+        {
+            aJob->myError = aJob->myWhy ? QF_SDFEDIT_CHANGED : QF_SDFEDIT_CANNOT_READ;
+            aJob->myErrno = aJob->myWhy ? 0 : errno;
+        }
+        else if (!OS_GetHandleInfo(locHandle, &locInfo) || locInfo.mySize != aSize)
+            aJob->myError = QF_SDFEDIT_SIZE_CHANGED;
+        else if (!(aJob->mySeenData = (uint8_t*)malloc(aSize ? aSize : 1)))
+            aJob->myError = QF_SDFEDIT_NO_MEMORY;
+        else if (OS_ReadFile(locHandle, aJob->mySeenData, aSize) != (int64_t)aSize)
+        {
+            aJob->myError = QF_SDFEDIT_CANNOT_READ;
+            aJob->myErrno = EIO;
+        }
+        OS_CloseFile(locHandle);
+    }
+    else if (errno = 0, !aJob->myFile.Open(aJob->myPath, OPEN_READ))
     {
         aJob->myError = QF_SDFEDIT_CANNOT_READ;
         aJob->myErrno = errno;
@@ -698,7 +752,7 @@ bool QF_SDFEdit::WriteFiles(OS_SaveFile* anOutput, uint64_t aTotalBytes, uint32_
         uint32_t locStoredSize = locJob->myStoredSize;
         if (locStoredSize > QF_SDF_STORED_SIZE_MASK || locDataOffset + locStoredSize > 0xFFFFFFFFu)
             return Fail(QF_SDFEDIT_TOO_LARGE, "%s", locPath);
-        if (!locWritePieces(anOutput, locJob->myBlock ? locJob->myBlock : locJob->myFile.myBuffer, locStoredSize))
+        if (!locWritePieces(anOutput, locJob->myBlock ? locJob->myBlock : locJob->GetData(), locStoredSize))
             return FailOutput(QF_SDFEDIT_WRITE_FAILED, anOutput->GetError());
 
         locStats.myDataOffset = (uint32_t)locDataOffset;

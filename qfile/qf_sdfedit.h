@@ -73,7 +73,15 @@ public:
     bool AddFile(const char* aName);
     // The same for a disk file a folder walk found: Write reads it only while
     // it is still that regular file (its device and inode), else error 19.
-    bool AddSeenFile(const char* aName, const OS_FileInfo& aSeen);
+    // With aFolder (held open until Write ends) the file is its entry named by
+    // aName's last part, opened through its handle once, and aSeen is its
+    // listing's info (size and time); else aName is walked.
+    bool AddSeenFile(const char* aName, const OS_FileInfo& aSeen, const OS_Folder* aFolder = nullptr);
+    // The file AddSeenFile names, opened for reading while it is still the
+    // regular file of aSeen; else OS_INVALID_HANDLE and *aWhy says what is
+    // there now (null: errno says why).
+    static OS_FileHandle OpenSeenFile(const char* aName, const OS_FileInfo& aSeen, const OS_Folder* aFolder,
+                                      const char** aWhy);
     // Method for files of that extension (at most 15 characters, compared
     // without case); an extension already given: error 2.
     bool SetCompression(const char* anExtension, uint32_t aMethod);
@@ -98,6 +106,12 @@ public:
     // the compression runs on the workers.
     bool Write(const char* anArchivePath, bool aReplaceFlag = false);
 
+    struct SeenFile
+    {
+        OS_FileInfo myInfo;
+        const OS_Folder* myFolder;
+    };
+
 private:
     struct FileStats
     {
@@ -111,7 +125,7 @@ private:
         uint32_t myDataOffset;
         uint32_t myFileInfoOffset;   // FAT offset of its record
         uint8_t myUpdateMark;        // always 0
-        const OS_FileInfo* mySeen;   // into mySeenFiles; null for a name added by AddFile
+        const SeenFile* mySeen;      // into mySeenFiles; null for a name added by AddFile
     };
 
     struct Directory
@@ -155,5 +169,5 @@ private:
     QC_GrowingArray<char*> myNames;
     const char* myArchivePath;       // during Write, for the texts of its failures
     std::unordered_multimap<uint32_t, int> myDirIndex;   // directory hash to index in myDirs
-    std::unordered_map<int, OS_FileInfo> mySeenFiles;    // index in myNames to the file the walk saw
+    std::unordered_map<int, SeenFile> mySeenFiles;       // index in myNames to the file the walk saw
 };

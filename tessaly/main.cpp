@@ -12,7 +12,6 @@
 #include <stdlib.h>
 #include <string.h>
 #include <strings.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QImage>
@@ -20,8 +19,6 @@
 #include <QWidget>
 
 #include <chrono>
-#include <dirent.h>
-#include <filesystem>
 #include <string>
 
 #include "platform/ui/ui_app.h"
@@ -153,6 +150,28 @@ void ViewerGetClientSize(int* aWidth, int* aHeight)
 
 // [SECTION] Scan and layout --------------------------------------------------------------------
 
+// aPath from the working folder, "." and ".." taken off by name; ".." at "/" stays there.
+static std::string locAbsolute(const std::string& aPath)
+{
+    char locHere[PATH_MAX] = "/";
+    std::string locIn = aPath;
+    if (locIn.empty() || locIn[0] != '/')
+        locIn = std::string(OS_GetCurrentDirectory(locHere, sizeof(locHere)) ? locHere : "/") + "/" + locIn;
+    std::string locOut;
+    for (size_t locAt = 0; locAt < locIn.size();)
+    {
+        size_t locEnd = locIn.find('/', locAt);
+        locEnd = locEnd == std::string::npos ? locIn.size() : locEnd;
+        const std::string locPart = locIn.substr(locAt, locEnd - locAt);
+        locAt = locEnd + 1;
+        if (locPart == "..")
+            locOut.resize(locOut.empty() ? 0 : locOut.rfind('/'));
+        else if (!locPart.empty() && locPart != ".")
+            locOut += "/" + locPart;
+    }
+    return locOut.empty() ? "/" : locOut;
+}
+
 bool ViewerScanDirectory(const char* aName)
 {
     ourViewer.myScannedFlag = true;
@@ -170,45 +189,44 @@ bool ViewerScanDirectory(const char* aName)
     else
         d = d.empty() ? std::string(aName) : d == "/" ? "/" + std::string(aName) : d + "/" + aName;
     // Absolute, so that ".." always climbs; stops at "/".
-    std::error_code locError;
-    std::filesystem::path locPath = std::filesystem::absolute(d.empty() ? "." : d, locError).lexically_normal();
-    d = locPath.string();
-    while (d.size() > 1 && d.back() == '/')
-        d.pop_back();
+    d = locAbsolute(d);
     ourViewer.myCurrentDirectory = d.c_str();
     ourViewer.myEntries.clear();
     ourViewer.myCurStartModel = 0;
     ourViewer.myLoadCursor = 0;
     ourViewer.myLoadedAny = false;
     ourViewer.myFramesAfterLoad = 0;
-    DIR* locDir = opendir(d.c_str());
-    if (!locDir)
+    // ".." first: the listing leaves it out.
+    ViewerEntry locUp;
+    locUp.myName = "..";
+    locUp.myFlag = 1;
+    ourViewer.myEntries.push_back(std::move(locUp));
+    const bool locListed = OS_ListDirectory(
+        d.c_str(),
+        [](const OS_DirEntry& anEntry, void* aFolder) -> bool
+        {
+            const std::string& d = *static_cast<const std::string*>(aFolder);
+            ViewerEntry locEntry;
+            if (anEntry.myInfo.myIsDirectory)
+            {
+                locEntry.myName = anEntry.myName;
+                locEntry.myFlag = 1;
+            }
+            else if (locHasExtension(anEntry.myName, ".qrb") || locHasExtension(anEntry.myName, ".dds"))
+                locEntry.myName = ((d == "/" ? "" : d) + "/" + anEntry.myName).c_str();
+            else
+                return true;
+            ourViewer.myEntries.push_back(std::move(locEntry));
+            return true;
+        },
+        &d);
+    if (!locListed)
     {
+        ourViewer.myEntries.clear();
         ViewerLayout();
         return false;
     }
     UI_SetWindowTitle(ourWindow, d.c_str());
-    while (dirent* e = readdir(locDir))
-    {
-        std::string locFull = (d == "/" ? "" : d) + "/" + e->d_name;
-        struct stat st;
-        if (stat(locFull.c_str(), &st) != 0)
-            continue;
-        ViewerEntry locEntry;
-        if (S_ISDIR(st.st_mode))
-        {
-            if (strcmp(e->d_name, ".") == 0)
-                continue;
-            locEntry.myName = e->d_name;
-            locEntry.myFlag = 1;
-        }
-        else if (locHasExtension(e->d_name, ".qrb") || locHasExtension(e->d_name, ".dds"))
-            locEntry.myName = locFull.c_str();
-        else
-            continue;
-        ourViewer.myEntries.push_back(std::move(locEntry));
-    }
-    closedir(locDir);
     ViewerAssignCells();
     ViewerLayout();
     return true;
@@ -616,8 +634,7 @@ int ViewerStartUp(int argc, char** argv, const char* aProgramDir)
     std::string locArg = argc > 1 && argv[1] ? argv[1] : "";
     if (locArg.size() > 1 && (locArg.back() == '/' || locArg.back() == '\\'))
         locArg.pop_back();
-    struct stat st;
-    if (!locArg.empty() && (QF_File::IsDirectory(locArg.c_str()) || (stat(locArg.c_str(), &st) == 0 && S_ISDIR(st.st_mode))))
+    if (!locArg.empty() && (QF_File::IsDirectory(locArg.c_str()) || OS_IsDirectory(locArg.c_str())))
         ViewerScanDirectory(locArg.c_str());
     else if (!locArg.empty() && QF_File::Exists(locArg.c_str()) &&
              (locHasExtension(locArg.c_str(), ".qrb") || locHasExtension(locArg.c_str(), ".dds")))
@@ -625,17 +642,13 @@ int ViewerStartUp(int argc, char** argv, const char* aProgramDir)
         ViewerEntry e;
         e.myName = locArg.c_str();
         ourViewer.myEntries.push_back(std::move(e));
-        std::error_code locError;
-        ourViewer.myCurrentDirectory = std::filesystem::absolute(locArg, locError).lexically_normal().string().c_str();
+        ourViewer.myCurrentDirectory = locAbsolute(locArg).c_str();
         ourViewer.myDirectoryMode = false;
         ViewerAssignCells();
         ViewerLayout();
     }
     else
-    {
-        std::error_code locError;
-        ViewerScanDirectory(std::filesystem::current_path(locError).string().c_str());
-    }
+        ViewerScanDirectory(locAbsolute(".").c_str());
 
     return 0;
 }

@@ -7,19 +7,16 @@
 // fit its control, or a program could not show all its dialogs.
 #include "platform/os/os_cmdline.h"
 #include "platform/os/os_file.h"
+#include "platform/os/os_tree.h"
 
-#include <dirent.h>
 #include <limits.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <filesystem>
 #include <string>
-#include <system_error>
 #include <vector>
 
 namespace
@@ -43,7 +40,7 @@ int locRun(const std::string& aFolder, const std::vector<std::string>& anArgs, c
     const pid_t locChild = fork();
     if (locChild == 0)
     {
-        if (!aFolder.empty() && chdir(aFolder.c_str()) != 0)
+        if (!aFolder.empty() && !OS_SetCurrentDirectory(aFolder.c_str()))
             _exit(127);
         FILE* locLog = aLog.empty() ? nullptr : OS_OpenStream(aLog.c_str(), "w");
         if (!aLog.empty() && (!locLog || dup2(fileno(locLog), 1) < 0 || dup2(fileno(locLog), 2) < 0))
@@ -83,17 +80,34 @@ std::vector<std::string> locReadLines(const std::string& aPath)
 // Leaves no picture or list of an earlier run behind.
 void locClear(const std::string& aFolder)
 {
-    DIR* locDir = opendir(aFolder.c_str());
-    if (!locDir)
+    OS_Folder locFolder;
+    std::vector<std::string> locNames;
+    if (!locFolder.Open(aFolder.c_str()) ||
+        !locFolder.List(
+            [](const OS_DirEntry& anEntry, void* aNames) -> bool
+            {
+                const std::string locName = anEntry.myName;
+                const bool locPicture =
+                    locName.size() > 4 && locName.compare(locName.size() - 4, 4, ".png") == 0;
+                if (locPicture || locName == "layout.tsv" || locName == "faults.txt")
+                    static_cast<std::vector<std::string>*>(aNames)->push_back(locName);
+                return true;
+            },
+            &locNames))
         return;
-    while (dirent* locEntry = readdir(locDir))
-    {
-        std::string locName = locEntry->d_name;
-        bool locPicture = locName.size() > 4 && locName.compare(locName.size() - 4, 4, ".png") == 0;
-        if (locPicture || locName == "layout.tsv" || locName == "faults.txt")
-            unlink((aFolder + "/" + locName).c_str());
-    }
-    closedir(locDir);
+    for (const std::string& locName : locNames)
+        locFolder.Delete(locName.c_str());
+}
+
+// The path as the walk finds it, from the working folder; empty when the walk refuses it.
+std::string locAbsolute(const char* aPath)
+{
+    char locFound[PATH_MAX], locHere[PATH_MAX];
+    if (!OS_ResolvePath(aPath, locFound, sizeof(locFound)))
+        return std::string();
+    if (locFound[0] == '/' || !OS_GetCurrentDirectory(locHere, sizeof(locHere)))
+        return locFound;
+    return std::string(locHere) + "/" + locFound;
 }
 
 struct Program
@@ -121,30 +135,27 @@ int main(int argc, char** argv)
         return locCheck;
     if (argc < 2 || argc > 3 || locArguments.myOperands.size() != size_t(argc - 1))
         return OS_RefuseCommandLine(ourLine, "an output folder and at most a sample folder");
-    mkdir(argv[1], 0777);
-    char locFull[PATH_MAX];
-    if (!realpath(argv[1], locFull))
+    OS_CreateDirectories(argv[1]);
+    const std::string locOut = locAbsolute(argv[1]);
+    if (locOut.empty() || !OS_IsDirectory(locOut.c_str()))
     {
         fprintf(stderr, "dialog_gallery: cannot make %s\n", argv[1]);
         return 2;
     }
-    const std::string locOut = locFull;
     locClear(locOut);
     std::string locSamples = argc > 2 ? argv[2] : locOut + "/data";
     if (argc < 3)
     {
         const std::string locTools = locSelfFolder();
-        std::error_code locError;
-        std::filesystem::remove_all(locSamples, locError);
-        if (locError ||
+        if (!OS_RemoveTree(locSamples.c_str()) ||
             locRun("", {locTools + "/make_samples", locSamples}, locOut + "/make_samples.log") != 0)
         {
             fprintf(stderr, "dialog_gallery: writing the sample tree failed, see %s\n", locOut.c_str());
             return 1;
         }
     }
-    else if (realpath(argv[2], locFull))
-        locSamples = locFull;
+    else if (!locAbsolute(argv[2]).empty())
+        locSamples = locAbsolute(argv[2]);
 
     // The sample tree is drive t: (its files name paths as t:/...).
     setenv("Q_DRIVE_T", locSamples.c_str(), 1);
@@ -159,7 +170,7 @@ int main(int argc, char** argv)
     if (!getenv("XDG_RUNTIME_DIR"))
     {
         std::string locRuntime = locOut + "/runtime";
-        mkdir(locRuntime.c_str(), 0700);
+        OS_CreateDirectories(locRuntime.c_str());
         setenv("XDG_RUNTIME_DIR", locRuntime.c_str(), 1);
     }
 

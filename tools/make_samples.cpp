@@ -25,9 +25,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <filesystem>
+#include <random>
 #include <string>
-#include <system_error>
 #include <utility>
 
 #include "modeleditor/editorerror.h"
@@ -38,6 +37,7 @@
 #include "platform/os/os_cmdline.h"
 #include "platform/os/os_file.h"
 #include "platform/os/os_showtext.h"
+#include "platform/os/os_tree.h"
 #include "platform/os/os_ui.h"
 #include "qrender/qr_error.h"
 #include "qrender/qr_mainobject.h"
@@ -92,8 +92,20 @@ int locRunBeside(const char* aName, const char* anArg0, const char* anArg1)
 // window is grabbed: true when it ends well and an editor opened for aName.
 bool locOpenInKorrinth(const std::string& aProgram, const std::string& aVelkDir, const char* aFile, const char* aName)
 {
-    char locScratch[] = "/tmp/make_samples.XXXXXX";
-    if (!mkdtemp(locScratch))
+    // A folder made here, of this user's alone: a name taken (by anyone) is passed over for another.
+    std::random_device locRandom;
+    std::string locScratch;
+    for (int i = 0; i < 100 && locScratch.empty(); i++)
+    {
+        char locName[64];
+        snprintf(locName, sizeof(locName), "/tmp/make_samples.%08x", locRandom());
+        OS_FileInfo locInfo;
+        if (!OS_GetFileInfo(locName, &locInfo, true) && OS_CreateDirectories(locName) &&
+            OS_GetFileInfo(locName, &locInfo, true) && locInfo.myIsDirectory &&
+            locInfo.myOwner == geteuid() && !(locInfo.myMode & (S_IWGRP | S_IWOTH)))
+            locScratch = locName;
+    }
+    if (locScratch.empty())
         return false;
     const std::string s = locScratch, locLog = s + "/korrinth.log";
     fflush(stdout);
@@ -101,8 +113,8 @@ bool locOpenInKorrinth(const std::string& aProgram, const std::string& aVelkDir,
     if (locChild == 0)
     {
         FILE* locLogFile = OS_OpenStream(locLog.c_str(), "w");
-        if (chdir(aVelkDir.c_str()) != 0 || !locLogFile || dup2(fileno(locLogFile), 2) < 0 ||
-            !freopen("/dev/null", "w", stdout))
+        if (!OS_SetCurrentDirectory(aVelkDir.c_str()) || !locLogFile || dup2(fileno(locLogFile), 2) < 0 ||
+            dup2(fileno(locLogFile), 1) < 0)
             _exit(127);
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
         setenv("XDG_CONFIG_HOME", (s + "/config").c_str(), 1);
@@ -116,13 +128,12 @@ bool locOpenInKorrinth(const std::string& aProgram, const std::string& aVelkDir,
                           WEXITSTATUS(locStatus) == 0;
     const std::vector<uint8_t> locLogBytes = QRT_ReadFile(locLog);
     const std::string locErrors(locLogBytes.begin(), locLogBytes.end());
-    struct stat locShot;
-    const bool locShown = stat((s + "/shot.png").c_str(), &locShot) == 0 && locShot.st_size > 0;
+    OS_FileInfo locShot;
+    const bool locShown = OS_GetFileInfo((s + "/shot.png").c_str(), &locShot) && locShot.mySize > 0;
     const bool locOk = locEnded && locShown && locErrors.find("Korrinth: no ") == std::string::npos;
     if (!locOk)
         fprintf(stderr, "make_samples: Korrinth --select %s %s fails:\n%s", aName, aFile, locErrors.c_str());
-    std::string locRemove = "rm -rf '" + s + "'";
-    if (system(locRemove.c_str()) != 0)
+    if (!OS_RemoveTree(s.c_str()))
         fprintf(stderr, "make_samples: %s left behind\n", s.c_str());
     return locOk;
 }
@@ -131,7 +142,7 @@ bool locOpenInKorrinth(const std::string& aProgram, const std::string& aVelkDir,
 int CheckEditors(const std::string& aDir)
 {
     const std::string locKorrinth = locOwnFolder() + "../korrinth/Korrinth";
-    if (access(locKorrinth.c_str(), X_OK) != 0)
+    if (!OS_FileExists(locKorrinth.c_str()))
     {
         printf("check: Korrinth not built, its editors left out\n");
         return 0;
@@ -259,7 +270,7 @@ bool WriteMast(const char* aPath)
 // and a lamp.
 bool WriteLightWave()
 {
-    mkdir("lightwave", 0755);
+    OS_CreateDirectories("lightwave");
     if (!WriteTower("lightwave/tower.lwo", 3) || !WriteTower("lightwave/tower_LOD2.lwo", 1) ||
         !WriteMast("lightwave/mast.lwo"))
         return false;
@@ -307,7 +318,8 @@ bool StartEditor(const std::string& aDir)
     OS_SetMessageBoxHook(locQuietBox);
     ourKeyboard = new IN_Script;
     ourKeyboard->AddKeyboard();
-    if (chdir((aDir + "/models").c_str()) != 0 || !QRenderEditor::Create() || !CommandHandler::Create())
+    if (!OS_SetCurrentDirectory((aDir + "/models").c_str()) || !QRenderEditor::Create() ||
+        !CommandHandler::Create())
     {
         fprintf(stderr, "make_samples: no editor scene (error %u)\n", QR_Error::ourCode);
         return false;
@@ -391,34 +403,33 @@ int CheckModels(const std::string& aDir)
 }
 }
 
-// Makes the folder and any missing parent, and checks that files can be made in it; else
-// says why on standard error. Another user who may change the folder could put a
-// link or a pipe into it, and the tree would go where the link leads or hang on
+// Makes the folder and any missing parent, and checks that it is a folder fit for the
+// tree; else says why on standard error. Another user who may change the folder could put
+// a link or a pipe into it, and the tree would go where the link leads or hang on
 // the pipe: the sample folder (aOwnFlag false) must be this user's or root's,
 // and sticky where others may write it; the folders the tree is written into
-// (aOwnFlag) this user's alone, no link.
+// (aOwnFlag) this user's alone, no link. The walk that makes the folders follows
+// no link another user put in a folder others may write, so nothing is made
+// where such a link points.
 bool locMakeFolder(const std::string& aPath, bool aOwnFlag = false)
 {
-    std::error_code locError;
-    if (aOwnFlag && mkdir(aPath.c_str(), 0755) != 0 && errno != EEXIST)
-        locError.assign(errno, std::generic_category());
-    else if (!aOwnFlag)
-        std::filesystem::create_directories(aPath, locError);
-    if (!locError && access(aPath.c_str(), W_OK | X_OK) != 0)
-        locError.assign(errno, std::generic_category());
-    std::string locWhy = locError ? locError.message() : std::string();
-    struct stat locStat;
-    if (locWhy.empty() && (aOwnFlag ? lstat(aPath.c_str(), &locStat) : stat(aPath.c_str(), &locStat)) == 0)
+    OS_FileInfo locInfo;
+    std::string locWhy;
+    // A folder of the tree is looked at itself: a link in its place is named, not followed.
+    const bool locThere = aOwnFlag && OS_GetFileInfo(aPath.c_str(), &locInfo, true);
+    if (!locThere && !OS_CreateDirectories(aPath.c_str()))
+        locWhy = strerror(errno);
+    else if (!locThere && !OS_GetFileInfo(aPath.c_str(), &locInfo, aOwnFlag))
+        locWhy = strerror(errno);
+    else
     {
-        const std::string locUser = std::to_string(locStat.st_uid);
-        // The user's own group, as umask 002 gives it, is the user.
-        const bool locOthersWrite =
-            (locStat.st_mode & S_IWOTH) || ((locStat.st_mode & S_IWGRP) && locStat.st_gid != getegid());
-        if (!S_ISDIR(locStat.st_mode))
+        const std::string locUser = std::to_string(locInfo.myOwner);
+        const bool locOthersWrite = locInfo.myMode & (S_IWGRP | S_IWOTH);
+        if (!locInfo.myIsDirectory)
             locWhy = "a symbolic link of user " + locUser + " is in its place";
-        else if (locStat.st_uid != geteuid() && (aOwnFlag || locStat.st_uid != 0))
+        else if (locInfo.myOwner != geteuid() && (aOwnFlag || locInfo.myOwner != 0))
             locWhy = "the folder is user " + locUser + "'s";
-        else if (locOthersWrite && (aOwnFlag || !(locStat.st_mode & S_ISVTX)))
+        else if (locOthersWrite && (aOwnFlag || !(locInfo.myMode & S_ISVTX)))
             locWhy = "others may write the folder";
     }
     if (!locWhy.empty())
@@ -426,11 +437,15 @@ bool locMakeFolder(const std::string& aPath, bool aOwnFlag = false)
     return locWhy.empty();
 }
 
-// The folder as an absolute path: the writers change the working folder.
+// The folder as an absolute path, as the walk finds it: the writers change the working folder.
 std::string locAbsolute(const char* aPath)
 {
-    char locFull[PATH_MAX];
-    return realpath(aPath, locFull) ? std::string(locFull) : std::string(aPath);
+    char locFound[PATH_MAX], locHere[PATH_MAX];
+    if (!OS_ResolvePath(aPath, locFound, sizeof(locFound)))
+        return std::string(aPath);
+    if (locFound[0] == '/' || !OS_GetCurrentDirectory(locHere, sizeof(locHere)))
+        return std::string(locFound);
+    return std::string(locHere) + "/" + locFound;
 }
 
 const OS_Option ourOptions[] = {{"--check", false}};

@@ -11,13 +11,10 @@
 //                            decodes, and every file of DIR/models reads back
 //                            from DIR/pack.sdf with the same bytes.
 // Prints one line per part; exits with 1 when anything fails.
-#include <dirent.h>
 #include <math.h>
 #include <sndfile.h>
 #include <stdio.h>
 #include <string.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <string>
@@ -185,7 +182,7 @@ int Write(const std::string& aDir)
 {
     const std::string d = aDir + "/velk/";
     for (const char* locSub : {"", "sounds", "skins"})
-        mkdir((d + locSub).c_str(), 0755);
+        OS_CreateDirectories((d + locSub).c_str());
     bool locOk = locWriteText(d + "game.fruit", ourFruit) && locWriteText(d + "korrinth.velk", ourSettings) &&
                  locWriteText(d + "level.velk", ourLevel) && locWriteText(d + "sound.fruit", ourSoundFruit) &&
                  locWriteText(d + "sounds.velk", ourSounds) && locWriteText(d + "widgets.fruit", VAVE_TestData::Fruit()) &&
@@ -198,7 +195,7 @@ int Write(const std::string& aDir)
         fprintf(stderr, "sample_data: cannot write %s\n", d.c_str());
         return 1;
     }
-    if (chdir(d.c_str()) != 0)
+    if (!OS_SetCurrentDirectory(d.c_str()))
         return 1;
     int locConverted = 0;
     for (const char* locName : ourVelkFiles)
@@ -219,27 +216,32 @@ int Write(const std::string& aDir)
     return 0;
 }
 
-// Relative paths of the files under aDir/aSub.
-void locList(const std::string& aDir, const std::string& aSub, std::vector<std::string>* aFiles)
+// Relative paths of the files under aDir, sorted; a sample tree is shallow.
+void locList(const std::string& aDir, std::vector<std::string>* aFiles)
 {
-    DIR* locDir = opendir((aDir + "/" + aSub).c_str());
-    if (!locDir)
-        return;
-    while (dirent* e = readdir(locDir))
+    struct Listing
     {
-        const std::string n = e->d_name;
-        if (n == "." || n == "..")
-            continue;
-        const std::string r = aSub.empty() ? n : aSub + "/" + n;
-        struct stat s;
-        if (stat((aDir + "/" + r).c_str(), &s) != 0)
-            continue;
-        if (S_ISDIR(s.st_mode))
-            locList(aDir, r, aFiles);
-        else
-            aFiles->push_back(r);
+        std::string mySub;
+        std::vector<std::string> myFolders;
+        std::vector<std::string>* myFiles;
+    };
+    std::vector<std::string> locPending(1, std::string());
+    while (!locPending.empty())
+    {
+        Listing l = {std::move(locPending.back()), {}, aFiles};
+        locPending.pop_back();
+        OS_ListDirectory((aDir + "/" + l.mySub).c_str(),
+                         [](const OS_DirEntry& anEntry, void* aData) -> bool
+                         {
+                             Listing* l = static_cast<Listing*>(aData);
+                             const std::string r =
+                                 l->mySub.empty() ? anEntry.myName : l->mySub + "/" + anEntry.myName;
+                             (anEntry.myInfo.myIsDirectory ? l->myFolders : *l->myFiles).push_back(r);
+                             return true;
+                         },
+                         &l);
+        locPending.insert(locPending.end(), l.myFolders.begin(), l.myFolders.end());
     }
-    closedir(locDir);
     std::sort(aFiles->begin(), aFiles->end());
 }
 
@@ -266,21 +268,17 @@ std::string locLabel(Tez* aRoot, const char* aPath)
 int Check(const std::string& aDir)
 {
     int locFailed = 0;
-    std::string locOld;
-    {
-        char b[4096];
-        if (!getcwd(b, sizeof(b)))
-            return 1;
-        locOld = b;
-    }
+    char locOld[4096];
+    if (!OS_GetCurrentDirectory(locOld, sizeof(locOld)))
+        return 1;
     const std::string d = aDir + "/velk";
-    if (chdir(d.c_str()) != 0)
+    if (!OS_SetCurrentDirectory(d.c_str()))
     {
         fprintf(stderr, "sample_data: no folder %s\n", d.c_str());
         return 1;
     }
     std::vector<std::string> locFiles;
-    locList(".", "", &locFiles);
+    locList(".", &locFiles);
 
     ErrorCounter locErrors;
     VelkLog::GetPublisher().Subscribe(VELK_LOG_KEY_ERROR, &locErrors);
@@ -353,10 +351,10 @@ int Check(const std::string& aDir)
         }
     printf("check: %d sounds decode\n", locSounds);
 
-    if (chdir(locOld.c_str()) != 0 || chdir(aDir.c_str()) != 0)
+    if (!OS_SetCurrentDirectory(locOld) || !OS_SetCurrentDirectory(aDir.c_str()))
         return 1;
     std::vector<std::string> locModels;
-    locList("models", "", &locModels);
+    locList("models", &locModels);
     if (!QF_SDF::OpenByName("pack.sdf", 1))
     {
         fprintf(stderr, "sample_data: pack.sdf does not open (error %d)\n", QF_ErrorCode);

@@ -4,17 +4,18 @@
 #include "platform/os/os_file.h"
 #include "platform/os/os_showtext.h"
 
-#include <dirent.h>
-#include <limits.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <strings.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <utility>
@@ -37,26 +38,37 @@ std::string locShown(const std::string& aName)
 struct Found
 {
     std::string myName; // relative, '/' between folders
-    OS_FileInfo mySeen;   // its device and inode
+    OS_FileInfo mySeen; // its device, inode and size
+    const OS_Folder* myFolder; // the folder holding it; null for a link, walked by its name
 };
+
+// A folder to list: the entry myName of the folder myParent (an index in myFolders).
+struct Pending
+{
+    size_t myParent;
+    std::string myName;
+    std::string mySub;
+};
+
+typedef std::pair<uint64_t, uint64_t> Identity; // device, inode
 
 struct Walk
 {
-    std::string myRoot;                              // resolved
+    // Every folder entered, open until the archive is written: its files are
+    // opened through it, never through their path again.
+    std::vector<std::unique_ptr<OS_Folder>> myFolders;
     std::vector<Found> myFiles;
+    std::vector<Found> myLinks;         // links to files: packed when their file lies in the tree
     std::vector<std::string> mySkipped; // "NAME: why", shown: not files to pack
     std::vector<std::string> myRefused; // "NAME: why", shown: files or folders not packed
     std::vector<std::string> myEmpty;
-    std::set<std::pair<dev_t, ino_t>> myEntered;     // folders, against bind mounts back up the tree
+    std::set<Identity> myEntered; // folders, against bind mounts back up the tree
+    std::set<Identity> myInside;  // what is not a folder or a link in the tree
 };
 
-bool locInside(const std::string& aRoot, const char* aPath)
+Identity locIdentity(const OS_FileInfo& anInfo)
 {
-    char locResolved[PATH_MAX];
-    if (!realpath(aPath, locResolved))
-        return false;
-    const size_t n = aRoot.size();
-    return aRoot == "/" || (strncmp(locResolved, aRoot.c_str(), n) == 0 && (locResolved[n] == '/' || locResolved[n] == 0));
+    return {anInfo.myDevice, anInfo.myInode};
 }
 
 std::string locTooLong(const std::string& aName)
@@ -65,46 +77,79 @@ std::string locTooLong(const std::string& aName)
            " bytes, longer than the 255 an archive holds";
 }
 
-// One folder's entries; its folders to list go to aPending, last first.
-void locList(Walk* aWalk, const std::string& aSub, std::vector<std::string>* aPending)
+// A file that is no folder or link, found as r (a link's name for its target).
+void locAddFile(Walk* aWalk, const std::string& r, const OS_FileInfo& anInfo, const OS_Folder* aFolder)
 {
-    const std::string locFolder = aSub.empty() ? std::string(".") : aSub;
-    DIR* locDir = opendir(locFolder.c_str());
-    if (!locDir)
+    if (!S_ISREG(anInfo.myMode))
+        aWalk->mySkipped.push_back(locShown(r) + ": not a regular file");
+    else if (r.size() >= 4 && strcasecmp(r.c_str() + r.size() - 4, ".sdf") == 0)
+        aWalk->mySkipped.push_back(locShown(r) + ": an archive is not packed into an archive");
+    else if (r.size() > locMaxArchivePath)
+        aWalk->myRefused.push_back(locTooLong(r));
+    else if (anInfo.mySize == 0)
+        aWalk->myEmpty.push_back(r);
+    else
+        aWalk->myFiles.push_back({r, anInfo, aFolder});
+}
+
+// One folder's entries, through its handle; its folders to list go to aPending, last first.
+void locList(Walk* aWalk, const Pending& aFolder, std::vector<Pending>* aPending)
+{
+    const std::string& aSub = aFolder.mySub;
+    const std::string locShownFolder = aSub.empty() ? std::string(".") : aSub;
+    size_t locIndex = aFolder.myParent; // the root lists itself
+    if (!aSub.empty())
     {
-        aWalk->myRefused.push_back(locShown(locFolder) + ": a folder that cannot be listed (" +
+        auto locChild = std::make_unique<OS_Folder>();
+        OS_FileInfo locInfo;
+        if (!locChild->Open(*aWalk->myFolders[locIndex], aFolder.myName.c_str()) ||
+            !locChild->GetInfo(nullptr, &locInfo))
+        {
+            aWalk->myRefused.push_back(locShown(locShownFolder) + ": a folder that cannot be listed (" +
+                                       strerror(errno) + "): nothing in it is packed");
+            return;
+        }
+        if (!aWalk->myEntered.insert(locIdentity(locInfo)).second)
+        {
+            aWalk->mySkipped.push_back(locShown(aSub) + ": a folder already packed");
+            return;
+        }
+        aWalk->myFolders.push_back(std::move(locChild));
+        locIndex = aWalk->myFolders.size() - 1;
+    }
+    const OS_Folder* locFolder = aWalk->myFolders[locIndex].get();
+    // A folder that may be read but not searched lists names whose files cannot be looked at.
+    OS_FileInfo locSelf;
+    if (!locFolder->GetInfo(".", &locSelf))
+    {
+        aWalk->myRefused.push_back(locShown(locShownFolder) + ": a folder whose files cannot be looked at (" +
                                    strerror(errno) + "): nothing in it is packed");
         return;
     }
-    std::vector<std::string> locNames;
-    errno = 0;
-    while (dirent* e = readdir(locDir))
-        if (strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0)
-            locNames.push_back(e->d_name);
-    if (errno != 0)
-        aWalk->myRefused.push_back(locShown(locFolder) + ": a folder that cannot be listed to its end (" +
-                                   strerror(errno) + "): what is not listed is not packed");
-    closedir(locDir);
-    std::sort(locNames.begin(), locNames.end());
-    std::vector<std::string> locFolders;
-    for (const std::string& n : locNames)
+    std::vector<std::pair<std::string, OS_FileInfo>> locEntries;
+    const bool locListed = locFolder->List(
+        [](const OS_DirEntry& anEntry, void* aData) -> bool
+        {
+            static_cast<std::vector<std::pair<std::string, OS_FileInfo>>*>(aData)->push_back(
+                {anEntry.myName, anEntry.myInfo});
+            return true;
+        },
+        &locEntries);
+    if (!locListed)
+        aWalk->myRefused.push_back(locShown(locShownFolder) +
+                                   ": a folder that cannot be listed to its end (" + strerror(errno) +
+                                   "): what is not listed is not packed");
+    std::sort(locEntries.begin(), locEntries.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<Pending> locFolders;
+    for (const auto& [n, s] : locEntries)
     {
         const std::string r = aSub.empty() ? n : aSub + "/" + n;
-        struct stat s;
-        if (lstat(r.c_str(), &s) != 0)
+        if (S_ISLNK(s.myMode))
         {
-            if (errno == ENOENT)
-                aWalk->mySkipped.push_back(locShown(r) + ": removed while the folder was read");
-            else if (r.size() > locMaxArchivePath)
-                aWalk->myRefused.push_back(locTooLong(r));
-            else
-                aWalk->myRefused.push_back(locShown(r) + ": cannot be looked at (" + strerror(errno) + ")");
-            continue;
-        }
-        const bool locLink = S_ISLNK(s.st_mode);
-        if (locLink)
-        {
-            if (stat(r.c_str(), &s) != 0)
+            // Its target, as the walk of its name allows it; packed only when that is a file of the tree.
+            OS_FileInfo t;
+            if (!OS_GetFileInfo(r.c_str(), &t))
             {
                 const int locError = errno;
                 if (locError == ENOENT)
@@ -115,62 +160,51 @@ void locList(Walk* aWalk, const std::string& aSub, std::vector<std::string>* aPe
                 else
                     aWalk->mySkipped.push_back(locShown(r) + ": a link whose target cannot be looked at (" +
                                                strerror(locError) + ")");
-                continue;
             }
-            if (S_ISDIR(s.st_mode))
-            {
+            else if (t.myIsDirectory)
                 aWalk->mySkipped.push_back(locShown(r) + ": a link to a folder");
-                continue;
-            }
-            if (!locInside(aWalk->myRoot, r.c_str()))
-            {
-                aWalk->mySkipped.push_back(locShown(r) + ": a link to a file outside the folder");
-                continue;
-            }
+            else
+                aWalk->myLinks.push_back({r, t, nullptr});
         }
-        if (S_ISDIR(s.st_mode))
+        else if (s.myIsDirectory)
         {
-            if (!aWalk->myEntered.insert({s.st_dev, s.st_ino}).second)
-                aWalk->mySkipped.push_back(locShown(r) + ": a folder already packed");
             // A file in it would need at least two bytes more.
-            else if (r.size() + 2 > locMaxArchivePath)
+            if (r.size() + 2 > locMaxArchivePath)
                 aWalk->myRefused.push_back(locShown(r) +
                                            ": a folder whose files' paths would pass the 255 bytes an "
                                            "archive holds: nothing in it is packed");
             else
-                locFolders.push_back(r);
+                locFolders.push_back({locIndex, n, r});
         }
-        else if (!S_ISREG(s.st_mode))
-            aWalk->mySkipped.push_back(locShown(r) + ": not a regular file");
-        else if (r.size() >= 4 && strcasecmp(r.c_str() + r.size() - 4, ".sdf") == 0)
-            aWalk->mySkipped.push_back(locShown(r) + ": an archive is not packed into an archive");
-        else if (r.size() > locMaxArchivePath)
-            aWalk->myRefused.push_back(locTooLong(r));
-        else if (s.st_size == 0)
-            aWalk->myEmpty.push_back(r);
         else
         {
-            OS_FileInfo locSeen;
-            locSeen.myDevice = uint64_t(s.st_dev);
-            locSeen.myInode = uint64_t(s.st_ino);
-            aWalk->myFiles.push_back({r, locSeen});
+            aWalk->myInside.insert(locIdentity(s));
+            locAddFile(aWalk, r, s, locFolder);
         }
     }
     aPending->insert(aPending->end(), locFolders.rbegin(), locFolders.rend());
 }
 
 // No link to a folder is followed: a link back up the tree would never end,
-// and one elsewhere would pack what does not lie in the folder. Only regular
-// files are read (a FIFO would block the read). Folders wait in a list, not
-// on the stack, however deep the tree.
+// and one elsewhere would pack what does not lie in the folder. A link to a
+// file is packed when that file is one of the tree's, and read only while it
+// is. Only regular files are read (a FIFO would block the read). Folders wait
+// in a list, not on the stack, however deep the tree.
 void locWalkFolder(Walk* aWalk)
 {
-    std::vector<std::string> locPending(1, std::string());
+    std::vector<Pending> locPending(1, Pending{0, std::string(), std::string()});
     while (!locPending.empty())
     {
-        const std::string locSub = std::move(locPending.back());
+        const Pending locNext = std::move(locPending.back());
         locPending.pop_back();
-        locList(aWalk, locSub, &locPending);
+        locList(aWalk, locNext, &locPending);
+    }
+    for (const Found& l : aWalk->myLinks)
+    {
+        if (!aWalk->myInside.count(locIdentity(l.mySeen)))
+            aWalk->mySkipped.push_back(locShown(l.myName) + ": a link to a file outside the folder");
+        else
+            locAddFile(aWalk, l.myName, l.mySeen, nullptr);
     }
 }
 
@@ -217,7 +251,7 @@ bool locAbsolute(std::string* aPath)
     if (!aPath->empty() && (*aPath)[0] == '/')
         return true;
     char locCwd[4096];
-    if (!getcwd(locCwd, sizeof(locCwd)))
+    if (!OS_GetCurrentDirectory(locCwd, sizeof(locCwd)))
     {
         fprintf(stderr, "sdf_pack: cannot find the current folder: %s\n", strerror(errno));
         return false;
@@ -229,15 +263,25 @@ bool locAbsolute(std::string* aPath)
 // Enters the folder and walks it; names are stored as added: relative to the folder.
 bool locEnterAndWalk(const char* aFolder, Walk* aWalk)
 {
-    char locRoot[PATH_MAX];
-    struct stat locRootStat;
-    if (chdir(aFolder) != 0 || !realpath(".", locRoot) || stat(".", &locRootStat) != 0)
+    // Every folder stays open until the write: as many handles as the system lets this user have.
+    struct rlimit locLimit;
+    if (getrlimit(RLIMIT_NOFILE, &locLimit) == 0 && locLimit.rlim_cur < locLimit.rlim_max)
+    {
+        locLimit.rlim_cur = locLimit.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &locLimit);
+    }
+    auto locRoot = std::make_unique<OS_Folder>();
+    OS_FileInfo locRootInfo, locHere;
+    // The working folder is the one walked: links in the tree are walked from it.
+    if (!locRoot->Open(aFolder) || !locRoot->GetInfo(nullptr, &locRootInfo) ||
+        !OS_SetCurrentDirectory(aFolder) || !OS_GetFileInfo(".", &locHere) ||
+        (locIdentity(locHere) != locIdentity(locRootInfo) && (errno = ESTALE)))
     {
         fprintf(stderr, "sdf_pack: cannot enter %s: %s\n", locShown(aFolder).c_str(), strerror(errno));
         return false;
     }
-    aWalk->myRoot = locRoot;
-    aWalk->myEntered.insert({locRootStat.st_dev, locRootStat.st_ino});
+    aWalk->myFolders.push_back(std::move(locRoot));
+    aWalk->myEntered.insert(locIdentity(locRootInfo));
     locWalkFolder(aWalk);
     for (const std::string& s : aWalk->mySkipped)
         fprintf(stderr, "sdf_pack: skipped %s\n", s.c_str());
@@ -309,7 +353,8 @@ void locReportWriteFailure(const std::vector<const Found*>& aGood, const std::st
     for (const Found* f : aGood)
     {
         const char* locWhy = nullptr;
-        const OS_FileHandle locHandle = QF_File::OpenSeenHandle(f->myName.c_str(), f->mySeen, &locWhy);
+        const OS_FileHandle locHandle =
+            QF_SDFEdit::OpenSeenFile(f->myName.c_str(), f->mySeen, f->myFolder, &locWhy);
         if (locHandle != OS_INVALID_HANDLE)
             OS_CloseFile(locHandle);
         else if (locWhy)
@@ -373,7 +418,7 @@ int main(int argc, char** argv)
 
     QF_SDFEdit locEditor;
     for (const Found* f : locGood)
-        if (!locEditor.AddSeenFile(f->myName.c_str(), f->mySeen))
+        if (!locEditor.AddSeenFile(f->myName.c_str(), f->mySeen, f->myFolder))
         {
             fprintf(stderr, "%s%s: %s\n", locOut.c_str(), locShown(f->myName).c_str(),
                     QF_SDFEditError == QF_SDFEDIT_BAD_NAME ? "a name no archive may hold" : "out of memory");

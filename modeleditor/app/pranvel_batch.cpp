@@ -193,8 +193,8 @@ void CBatchConversionDlg::ConvertFolder(const std::string& aFolder)
             if (anEntry.myInfo.myIsDirectory)
             {
                 // A link to a folder is not followed: a loop would never end.
-                struct stat locStat;
-                if (lstat(locPath.c_str(), &locStat) == 0 && !S_ISLNK(locStat.st_mode))
+                OS_FileInfo locInfo;
+                if (OS_GetFileInfo(locPath.c_str(), &locInfo, true) && !S_ISLNK(locInfo.myMode))
                     w->myThis->ConvertFolder(locPath);
             }
             else if (IsConvertible(anEntry.myName))

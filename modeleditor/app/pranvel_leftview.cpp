@@ -15,6 +15,7 @@
 #include "modeleditor/templateedit.h"
 #include "platform/os/os_file.h"
 #include "platform/os/os_showtext.h"
+#include "platform/os/os_savefile.h"
 #include "platform/ui/ui_app.h"
 #include "platform/ui/ui_prompt.h"
 #include "qrender/qr_error.h"
@@ -30,6 +31,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <iterator>
+#include <random>
 #include <cstdlib>
 #include <cstring>
 #include <set>
@@ -398,7 +400,7 @@ bool CLeftView::OpenQRE(const char* aPath, const char* aTitle)
         locBox((LoadFailureText() + "\n\nThe model's commands are kept in " + locAside).c_str());
     }
     else if (!locAside.empty())
-        unlink(locAside.c_str());
+        OS_DeleteFile(locAside.c_str());
     Scene()->ClearExpandedItems();
     RebuildTree();
     UI_SetCursor(locCursor);
@@ -584,14 +586,21 @@ void CLeftView::OnFileExport()
 std::string CLeftView::MakeTemporaryName()
 {
     const char* locDir = getenv("TMPDIR");
-    std::string locPattern = std::string(locDir && locDir[0] ? locDir : "/tmp") + "/pranvel_refresh_XXXXXX.qre";
-    std::vector<char> locBuffer(locPattern.begin(), locPattern.end());
-    locBuffer.push_back('\0');
-    int locFile = mkstemps(locBuffer.data(), 4);
-    if (locFile < 0)
-        return std::string();
-    close(locFile);
-    return std::string(locBuffer.data());
+    const std::string locStem = std::string(locDir && locDir[0] ? locDir : "/tmp") + "/pranvel_refresh_";
+    // A name that is taken, by a file or a link put there, is passed over for another.
+    std::random_device locRandom;
+    for (int i = 0; i < 100; i++)
+    {
+        char locPart[32];
+        snprintf(locPart, sizeof(locPart), "%08x%08x", locRandom(), locRandom());
+        const std::string locName = locStem + locPart + ".qre";
+        OS_SaveFile locFile;
+        if (locFile.Begin(locName.c_str()) && locFile.CommitNew())
+            return locName;
+        if (locFile.GetError() != EEXIST)
+            break;
+    }
+    return std::string();
 }
 
 std::string CLeftView::SaveAside()
@@ -604,7 +613,7 @@ std::string CLeftView::SaveAside()
     const bool locSaved = !locTemporary.empty() && SaveQRE(*locHandler, QC_String(locTemporary.c_str()));
     locHandler->SetModified(locModified);
     if (!locSaved && !locTemporary.empty())
-        unlink(locTemporary.c_str());
+        OS_DeleteFile(locTemporary.c_str());
     return locSaved ? locTemporary : std::string();
 }
 
@@ -621,7 +630,7 @@ bool CLeftView::LoadBack(const std::string& aTemporary, bool aModifiedFlag)
     RebuildTree();
     locHandler->SetModified(aModifiedFlag);
     if (locLoaded)
-        unlink(aTemporary.c_str());
+        OS_DeleteFile(aTemporary.c_str());
     return locLoaded;
 }
 

@@ -700,14 +700,14 @@ TEST(TessalyGrab, CellsShowTheirEntries)
     QImage g(locFile);
     ASSERT_FALSE(g.isNull());
     ASSERT_GE(g.width(), 480);
-    std::vector<std::string> locEntries; // as the program scans: readdir order
+    std::vector<std::string> locEntries(1, ".."); // as the program scans: "..", then readdir order
     DIR* d = opendir(locDir);
     ASSERT_NE(d, nullptr);
     while (dirent* e = readdir(d))
     {
         const std::string n = e->d_name;
         const std::string x = n.size() > 4 ? n.substr(n.size() - 4) : "";
-        if (n != "." && (e->d_type == DT_DIR || x == ".qrb" || x == ".dds"))
+        if (n != "." && n != ".." && (e->d_type == DT_DIR || x == ".qrb" || x == ".dds"))
             locEntries.push_back(n);
     }
     closedir(d);

@@ -99,6 +99,19 @@ if [ ${#locAs[@]} -gt 0 ]; then
     grep -qxF "make_samples: cannot write into $locScratch/shared/$locName: $locWhy" "$locScratch/err.txt" ||
       locFail "planted $locKind: the message does not say why"
   done
+  # The folder given, or a folder on its way, is another user's link there: nothing is made
+  # where it points, and the walk names the link.
+  for locGiven in out out/data; do
+    rm -rf "$locScratch/shared" "$locScratch/victim"
+    mkdir -p "$locScratch/shared" "$locScratch/victim"
+    chmod 1777 "$locScratch/shared"
+    "${locAs[@]}" ln -s "$locScratch/victim" "$locScratch/shared/out"
+    timeout 120 "$locTool" "$locScratch/shared/$locGiven" > /dev/null 2> "$locScratch/err.txt"
+    [ $? != 0 ] || locFail "given $locGiven past a planted link: make_samples succeeded"
+    [ -z "$(ls -A "$locScratch/victim")" ] || locFail "given $locGiven past a planted link: written where it points"
+    grep -qF "'$locScratch/shared/out' is a link of" "$locScratch/err.txt" ||
+      locFail "given $locGiven past a planted link: the link is not named"
+  done
 else
   echo "planted links and pipes: left out (not root, or no setpriv)"
 fi

@@ -211,7 +211,7 @@ locSays "sdf_pack: cannot write /tmp/sdf_pack_long_$$.sdf: $locLeaf/$locLeaf: a 
   locFail "long: the folder past 255 bytes is not named"
 locSays "sdf_pack: cannot write /tmp/sdf_pack_long_$$.sdf: folder1234/$locLeaf$locLeaf0: a path of 261 bytes, longer than the 255 an archive holds" ||
   locFail "long: a file past 255 bytes is not named"
-locSays "sdf_pack: cannot write /tmp/sdf_pack_long_$$.sdf: shut/hidden.txt: cannot be looked at (Permission denied)" ||
+locSays "sdf_pack: cannot write /tmp/sdf_pack_long_$$.sdf: shut: a folder whose files cannot be looked at (Permission denied): nothing in it is packed" ||
   locFail "long: a file of a folder that cannot be entered is not named"
 [ -e /tmp/sdf_pack_long_$$.sdf ] && locFail "long: an archive was written"
 rm -f /tmp/sdf_pack_long_$$.sdf
