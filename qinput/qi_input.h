@@ -42,7 +42,6 @@ enum QI_ErrorCode
 };
 
 QI_ErrorCode QI_GetErrorCode();
-const char* QI_GetErrorText(QI_ErrorCode aCode);
 
 class QI_Axis
 {
