@@ -173,9 +173,7 @@ bool QR_D3DAssembledVShader::BuildProgram(const char* aText, const GFX_VertexEle
 
 QR_D3DAssembledVShader::QR_D3DAssembledVShader(const char* aName)
     : QR_VertexShader(aName, 0)
-    , myCurrentRecord(nullptr)
     , myCachedFogEnable(locUnknown)
-    , mySkipDrawFlag(false)
 {
     myCompiledShaderList.Init(16, 16, false);
 }
@@ -192,10 +190,6 @@ void QR_D3DVsVShader::Destroy()
 
 QR_D3DVsVShader::QR_D3DVsVShader()
     : QR_D3DAssembledVShader("NORMAL_MESH")
-    , myTwoBoneDeclaration(nullptr)
-    , myTwoBoneShader(nullptr)
-    , myFourBoneDeclaration(nullptr)
-    , myFourBoneShader(nullptr)
 {
     ResetCaches();
 }
