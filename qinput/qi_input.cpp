@@ -28,15 +28,6 @@ QI_ErrorCode QI_GetErrorCode()
 
 // [Devices]
 
-QI_Device::QI_Device()
-{
-    myAxes = nullptr;
-    myNumAxes = 0;
-    myButtons = nullptr;
-    myNumButtons = 0;
-    myKind = QI_KEYBOARD;
-}
-
 QI_Device::~QI_Device()
 {
     delete[] myAxes;
@@ -105,19 +96,6 @@ bool QI_Device::CreateButtons(uint32_t aCount)
 }
 
 // [Input object]
-
-QI_Input::QI_Input()
-{
-    myPlayingBackFlag = false;
-    myRecordingFlag = false;
-    myIsActiveFlag = true;
-    mySeed = 0;
-    myFile = nullptr;
-    myRecording = nullptr;
-    for (QI_Device*& locDevice : myDevices)
-        locDevice = nullptr;
-    myNumDevices = 0;
-}
 
 QI_Input::~QI_Input()
 {
