@@ -14,27 +14,7 @@
 
 QI_Input* QI_Input::ourInstance = nullptr;
 
-namespace
-{
-QI_ErrorCode locErrorCode = QI_ERROR_NONE;
-
-const char* const locErrorTexts[] = {
-    "no error",
-    "an input object exists already",
-    "no window to take input from",
-    "the input system could not be opened",
-    "the input devices could not be listed",
-    "the recording file could not be opened",
-    "the recording file could not be made unbuffered",
-    "a write to the recording failed",
-    "a frame had too many events to record",
-    "the recording has an unknown version",
-    "the recording's header is damaged",
-    "a recorded event names a missing device, axis or button",
-    "out of memory",
-    "the recording ends inside a frame record",
-};
-} // namespace
+static QI_ErrorCode locErrorCode = QI_ERROR_NONE;
 
 void QI_SetErrorCode(QI_ErrorCode aCode)
 {
@@ -46,23 +26,7 @@ QI_ErrorCode QI_GetErrorCode()
     return locErrorCode;
 }
 
-const char* QI_GetErrorText(QI_ErrorCode aCode)
-{
-    if ((int)aCode < 0 || (size_t)aCode >= sizeof(locErrorTexts) / sizeof(locErrorTexts[0]))
-        return "unknown error";
-    return locErrorTexts[aCode];
-}
-
 // [Devices]
-
-QI_Device::QI_Device()
-{
-    myAxes = nullptr;
-    myNumAxes = 0;
-    myButtons = nullptr;
-    myNumButtons = 0;
-    myKind = QI_KEYBOARD;
-}
 
 QI_Device::~QI_Device()
 {
@@ -132,19 +96,6 @@ bool QI_Device::CreateButtons(uint32_t aCount)
 }
 
 // [Input object]
-
-QI_Input::QI_Input()
-{
-    myPlayingBackFlag = false;
-    myRecordingFlag = false;
-    myIsActiveFlag = true;
-    mySeed = 0;
-    myFile = nullptr;
-    myRecording = nullptr;
-    for (QI_Device*& locDevice : myDevices)
-        locDevice = nullptr;
-    myNumDevices = 0;
-}
 
 QI_Input::~QI_Input()
 {

@@ -43,7 +43,6 @@ enum QI_ErrorCode
 };
 
 QI_ErrorCode QI_GetErrorCode();
-const char* QI_GetErrorText(QI_ErrorCode aCode);
 
 class QI_Axis
 {
@@ -73,7 +72,7 @@ public:
 class QI_Device
 {
 public:
-    QI_Device();
+    QI_Device() = default;
     virtual ~QI_Device();
 
     // Base: Reset. Live devices acquire first.
@@ -92,11 +91,11 @@ public:
     bool CreateButtons(uint32_t aCount);
 
     QC_StaticString<128> myName;
-    QI_Axis* myAxes;
-    uint32_t myNumAxes;
-    QI_Button* myButtons;
-    uint32_t myNumButtons;
-    uint32_t myKind;  // QI_DeviceKind
+    QI_Axis* myAxes = nullptr;
+    uint32_t myNumAxes = 0;
+    QI_Button* myButtons = nullptr;
+    uint32_t myNumButtons = 0;
+    uint32_t myKind = QI_KEYBOARD; // QI_DeviceKind
 };
 
 class QI_Input
@@ -132,7 +131,7 @@ public:
     // The temporary file the frames go to while recording; null otherwise.
     const char* GetRecordingPath() const;
 
-    QI_Input();
+    QI_Input() = default;
     virtual ~QI_Input();
     virtual void FetchTypedText();
     virtual bool Activate();
@@ -145,14 +144,14 @@ public:
     // Appends a device; false (the caller keeps it) when all slots are taken.
     bool AddDevice(QI_Device* aDevice);
 
-    bool myPlayingBackFlag;
-    bool myRecordingFlag;
-    bool myIsActiveFlag;
-    uint32_t mySeed;
-    FILE* myFile;  // playback; owned
-    OS_SaveFile* myRecording;  // owned, while recording
-    QI_Device* myDevices[QI_MAX_DEVICES];
-    uint32_t myNumDevices;
+    bool myPlayingBackFlag = false;
+    bool myRecordingFlag = false;
+    bool myIsActiveFlag = true;
+    uint32_t mySeed = 0;
+    FILE* myFile = nullptr; // playback; owned
+    OS_SaveFile* myRecording = nullptr; // owned, while recording
+    QI_Device* myDevices[QI_MAX_DEVICES] = {};
+    uint32_t myNumDevices = 0;
     QC_StaticString<128> myTypedText;
 
     static QI_Input* ourInstance;

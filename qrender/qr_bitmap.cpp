@@ -9,16 +9,6 @@
 #include "qrender/qr_vertex.h"
 #include "qrender/qr_view.h"
 
-QR_Bitmap::QR_Bitmap()
-    : myInstance(nullptr)
-    , myOwnsInstance(0)
-    , myColor(0xFFFFFFFF)
-    , myWidth(0)
-    , myHeight(0)
-    , myFilteredFlag(0)
-{
-}
-
 QR_Bitmap::~QR_Bitmap()
 {
     if (myOwnsInstance)

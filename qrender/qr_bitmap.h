@@ -15,7 +15,7 @@ public:
     static QR_Bitmap* Create(const char* aTextureName, bool aFilteredFlag);
     // Over a caller's instance, which the bitmap does not own.
     static QR_Bitmap* CreateFromInstance(QR_SurfaceInstance* anInstance);
-    QR_Bitmap();
+    QR_Bitmap() = default;
     ~QR_Bitmap();
     QR_Bitmap(const QR_Bitmap&) = delete;
     QR_Bitmap& operator=(const QR_Bitmap&) = delete;
@@ -35,10 +35,10 @@ public:
     // The renderer's force-flush square, drawn at the top-left at each frame's start.
     static void DrawForceFlushSurface(QR_SurfaceInstance* anInstance);
 
-    QR_SurfaceInstance* myInstance; // slot 0, frame 0 is the image
-    uint8_t myOwnsInstance;
-    uint32_t myColor; // 0xAARRGGBB of the four vertices
-    int32_t myWidth;  // the image's, pixels
-    int32_t myHeight;
-    uint8_t myFilteredFlag;
+    QR_SurfaceInstance* myInstance = nullptr; // slot 0, frame 0 is the image
+    uint8_t myOwnsInstance = 0;
+    uint32_t myColor = 0xFFFFFFFF; // 0xAARRGGBB of the four vertices
+    int32_t myWidth = 0;           // the image's, pixels
+    int32_t myHeight = 0;
+    uint8_t myFilteredFlag = 0;
 };

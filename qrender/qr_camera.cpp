@@ -6,16 +6,7 @@
 #include "qrender/qr_render.h"
 
 QR_Camera::QR_Camera()
-    : myMatrix(Matrix44::Identity())
-    , myProjectionMatrix(Matrix44::Identity())
-    , myNear(1.0f)
-    , myFar(1000.0f)
-    , myNearSquared(1.0f)
-    , myFarSquared(1000000.0f)
-    , myFieldOfView(1.5707825f)
-    , myViewportX(0)
-    , myViewportY(0)
-    , myViewportWidth(QR_Render::ourInstance ? QR_Render::ourInstance->myRenderSettings.myWidth : 640)
+    : myViewportWidth(QR_Render::ourInstance ? QR_Render::ourInstance->myRenderSettings.myWidth : 640)
     , myViewportHeight(QR_Render::ourInstance ? QR_Render::ourInstance->myRenderSettings.myHeight : 480)
 {
     UpdateProjection();

@@ -27,15 +27,15 @@ public:
     const float* GetPosition() const { return &myMatrix.myMatrix[12]; }
     const float* GetForward() const { return &myMatrix.myMatrix[8]; }
 
-    Matrix44 myMatrix;           // placement: rows side, up, forward, position
-    Matrix44 myProjectionMatrix;
-    float myNear;
-    float myFar;
-    float myNearSquared;
-    float myFarSquared;
-    float myFieldOfView; // radians, horizontal
-    int32_t myViewportX;
-    int32_t myViewportY;
+    Matrix44 myMatrix = Matrix44::Identity(); // placement: rows side, up, forward, position
+    Matrix44 myProjectionMatrix = Matrix44::Identity();
+    float myNear = 1.0f;
+    float myFar = 1000.0f;
+    float myNearSquared = 1.0f;
+    float myFarSquared = 1000000.0f;
+    float myFieldOfView = 1.5707825f; // radians, horizontal
+    int32_t myViewportX = 0;
+    int32_t myViewportY = 0;
     int32_t myViewportWidth;
     int32_t myViewportHeight;
 };

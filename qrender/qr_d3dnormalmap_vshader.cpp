@@ -18,24 +18,14 @@ QR_D3DNormalMapVShader* QR_D3DNormalMapVShader::ourInstance = nullptr;
 
 static const uint32_t locVertexSize = 76;
 
-static GFX_VertexElement locElement(uint16_t anOffset, GFX_DeclType aType, GFX_DeclUsage aUsage, uint8_t anIndex = 0)
-{
-    GFX_VertexElement e;
-    e.myOffset = anOffset;
-    e.myType = aType;
-    e.myUsage = aUsage;
-    e.myUsageIndex = anIndex;
-    return e;
-}
-
 static const GFX_VertexElement locElements[] = {
-    locElement(0, GFX_DECLTYPE_FLOAT3, GFX_DECLUSAGE_POSITION),
-    locElement(12, GFX_DECLTYPE_FLOAT4, GFX_DECLUSAGE_BLENDWEIGHT),
-    locElement(28, GFX_DECLTYPE_SHORT4, GFX_DECLUSAGE_BLENDINDICES),
-    locElement(36, GFX_DECLTYPE_SHORT2, GFX_DECLUSAGE_TEXCOORD, 0),
-    locElement(40, GFX_DECLTYPE_FLOAT3, GFX_DECLUSAGE_TANGENT, 1),
-    locElement(52, GFX_DECLTYPE_FLOAT3, GFX_DECLUSAGE_BINORMAL, 2),
-    locElement(64, GFX_DECLTYPE_FLOAT3, GFX_DECLUSAGE_NORMAL)};
+    {0, 0, GFX_DECLTYPE_FLOAT3, GFX_DECLUSAGE_POSITION},
+    {0, 12, GFX_DECLTYPE_FLOAT4, GFX_DECLUSAGE_BLENDWEIGHT},
+    {0, 28, GFX_DECLTYPE_SHORT4, GFX_DECLUSAGE_BLENDINDICES},
+    {0, 36, GFX_DECLTYPE_SHORT2, GFX_DECLUSAGE_TEXCOORD, 0},
+    {0, 40, GFX_DECLTYPE_FLOAT3, GFX_DECLUSAGE_TANGENT, 1},
+    {0, 52, GFX_DECLTYPE_FLOAT3, GFX_DECLUSAGE_BINORMAL, 2},
+    {0, 64, GFX_DECLTYPE_FLOAT3, GFX_DECLUSAGE_NORMAL}};
 
 const char* QR_NormalMapProgramText()
 {

@@ -129,32 +129,21 @@ const char* QR_VsSkinningProgramText(uint32_t aSkinning)
     return ourTexts[aSkinning == 1 ? 0 : 1].c_str();
 }
 
-static GFX_VertexElement locElement(uint16_t anOffset, GFX_DeclType aType, GFX_DeclUsage aUsage, uint8_t anIndex = 0)
-{
-    GFX_VertexElement e;
-    e.myStream = 0;
-    e.myOffset = anOffset;
-    e.myType = aType;
-    e.myUsage = aUsage;
-    e.myUsageIndex = anIndex;
-    return e;
-}
-
 static const GFX_VertexElement locTwoBoneElements[] = {
-    locElement(0, GFX_DECLTYPE_SHORT4, GFX_DECLUSAGE_POSITION),
-    locElement(8, GFX_DECLTYPE_FLOAT2, GFX_DECLUSAGE_BLENDWEIGHT),
-    locElement(16, GFX_DECLTYPE_SHORT2, GFX_DECLUSAGE_BLENDINDICES),
-    locElement(20, GFX_DECLTYPE_COLOR, GFX_DECLUSAGE_NORMAL),
-    locElement(24, GFX_DECLTYPE_SHORT2, GFX_DECLUSAGE_TEXCOORD, 0),
-    locElement(28, GFX_DECLTYPE_SHORT2, GFX_DECLUSAGE_TEXCOORD, 1)};
+    {0, 0, GFX_DECLTYPE_SHORT4, GFX_DECLUSAGE_POSITION},
+    {0, 8, GFX_DECLTYPE_FLOAT2, GFX_DECLUSAGE_BLENDWEIGHT},
+    {0, 16, GFX_DECLTYPE_SHORT2, GFX_DECLUSAGE_BLENDINDICES},
+    {0, 20, GFX_DECLTYPE_COLOR, GFX_DECLUSAGE_NORMAL},
+    {0, 24, GFX_DECLTYPE_SHORT2, GFX_DECLUSAGE_TEXCOORD, 0},
+    {0, 28, GFX_DECLTYPE_SHORT2, GFX_DECLUSAGE_TEXCOORD, 1}};
 
 static const GFX_VertexElement locFourBoneElements[] = {
-    locElement(0, GFX_DECLTYPE_FLOAT3, GFX_DECLUSAGE_POSITION),
-    locElement(12, GFX_DECLTYPE_FLOAT4, GFX_DECLUSAGE_BLENDWEIGHT),
-    locElement(28, GFX_DECLTYPE_SHORT4, GFX_DECLUSAGE_BLENDINDICES),
-    locElement(36, GFX_DECLTYPE_COLOR, GFX_DECLUSAGE_NORMAL),
-    locElement(40, GFX_DECLTYPE_SHORT2, GFX_DECLUSAGE_TEXCOORD, 0),
-    locElement(44, GFX_DECLTYPE_SHORT2, GFX_DECLUSAGE_TEXCOORD, 1)};
+    {0, 0, GFX_DECLTYPE_FLOAT3, GFX_DECLUSAGE_POSITION},
+    {0, 12, GFX_DECLTYPE_FLOAT4, GFX_DECLUSAGE_BLENDWEIGHT},
+    {0, 28, GFX_DECLTYPE_SHORT4, GFX_DECLUSAGE_BLENDINDICES},
+    {0, 36, GFX_DECLTYPE_COLOR, GFX_DECLUSAGE_NORMAL},
+    {0, 40, GFX_DECLTYPE_SHORT2, GFX_DECLUSAGE_TEXCOORD, 0},
+    {0, 44, GFX_DECLTYPE_SHORT2, GFX_DECLUSAGE_TEXCOORD, 1}};
 
 bool QR_D3DAssembledVShader::BuildProgram(const char* aText, const GFX_VertexElement* anElements, uint32_t aCount,
                                           GFX_Shader** aShaderOut, GFX_VertexDecl** aDeclarationOut)
@@ -184,9 +173,7 @@ bool QR_D3DAssembledVShader::BuildProgram(const char* aText, const GFX_VertexEle
 
 QR_D3DAssembledVShader::QR_D3DAssembledVShader(const char* aName)
     : QR_VertexShader(aName, 0)
-    , myCurrentRecord(nullptr)
     , myCachedFogEnable(locUnknown)
-    , mySkipDrawFlag(false)
 {
     myCompiledShaderList.Init(16, 16, false);
 }
@@ -203,10 +190,6 @@ void QR_D3DVsVShader::Destroy()
 
 QR_D3DVsVShader::QR_D3DVsVShader()
     : QR_D3DAssembledVShader("NORMAL_MESH")
-    , myTwoBoneDeclaration(nullptr)
-    , myTwoBoneShader(nullptr)
-    , myFourBoneDeclaration(nullptr)
-    , myFourBoneShader(nullptr)
 {
     ResetCaches();
 }

@@ -66,9 +66,9 @@ public:
     static std::string BlendBones(uint32_t aNumBones, const BlendTerm* aTerms, uint32_t aNumTerms,
                                   bool anInterleavedFlag);
 
-    QR_D3DVsCompiled* myCurrentRecord;
+    QR_D3DVsCompiled* myCurrentRecord = nullptr;
     uint32_t myCachedFogEnable;
-    bool mySkipDrawFlag; // the last data block had more bones than the registers hold
+    bool mySkipDrawFlag = false; // the last data block had more bones than the registers hold
     QC_GrowingArray<QR_CompiledVertexShader*> myCompiledShaderList;
 
 protected:
@@ -113,10 +113,10 @@ public:
 
     GFX_VertexDecl* myCurrentDeclaration;
     GFX_Shader* myCurrentShader;
-    GFX_VertexDecl* myTwoBoneDeclaration;
-    GFX_Shader* myTwoBoneShader;
-    GFX_VertexDecl* myFourBoneDeclaration;
-    GFX_Shader* myFourBoneShader;
+    GFX_VertexDecl* myTwoBoneDeclaration = nullptr;
+    GFX_Shader* myTwoBoneShader = nullptr;
+    GFX_VertexDecl* myFourBoneDeclaration = nullptr;
+    GFX_Shader* myFourBoneShader = nullptr;
 
 private:
     bool BuildSharedPrograms();

@@ -29,14 +29,6 @@
 
 QR_Font::QR_Font(const char* aKey)
     : QC_Registered(this, aKey)
-    , myPages(nullptr)
-    , myNumPages(0)
-    , myImageName(nullptr)
-    , myDescriptionName(nullptr)
-    , myHeight(0)
-    , mySpacing(0)
-    , myTabWidth(100)
-    , myColor(0xFFFFFFFF)
 {
     for (QR_Glyph& g : myGlyphs)
         g = {0.0f, 0.0f, 0.0f, 0.0f, -1, 0};

@@ -75,15 +75,15 @@ public:
     QR_Font(const QR_Font&) = delete;
     QR_Font& operator=(const QR_Font&) = delete;
 
-    QR_SurfaceInstance** myPages; // owned
-    QR_Glyph myGlyphs[256];       // by unsigned character
-    int32_t myNumPages;
-    char* myImageName;       // owned, normalised
-    char* myDescriptionName; // owned, normalised
-    int32_t myHeight;  // of every glyph, pixels
-    int32_t mySpacing; // pixels after every glyph
-    int32_t myTabWidth;
-    uint32_t myColor; // 0xAARRGGBB of drawn text
+    QR_SurfaceInstance** myPages = nullptr; // owned
+    QR_Glyph myGlyphs[256];                 // by unsigned character
+    int32_t myNumPages = 0;
+    char* myImageName = nullptr;       // owned, normalised
+    char* myDescriptionName = nullptr; // owned, normalised
+    int32_t myHeight = 0;              // of every glyph, pixels
+    int32_t mySpacing = 0;             // pixels after every glyph
+    int32_t myTabWidth = 100;
+    uint32_t myColor = 0xFFFFFFFF; // 0xAARRGGBB of drawn text
 
 private:
     bool Load();

@@ -75,25 +75,9 @@ QR_ParticleEmitter* QR_ParticleEmitter::Create(QR_SharedParticleData* aDefinitio
 }
 
 QR_GenericParticleEmitter::QR_GenericParticleEmitter()
-    : myColor(0xFFFFFF)
-    , myStartTime(0.0f)
-    , myData(nullptr)
-    , myParticles(nullptr)
-    , myLastUpdateFrame(0)
-    , myLastParticle(0)
-    , myFirstParticle(0)
-    , myNumParticles(0)
-    , myLastSpawnTime(0.0f)
-    , myPreviousPosition{0.0f, 0.0f, 0.0f}
-    , myFade(1.0f)
-    , myActiveFlag(0)
-    , mySpawnState(0)
-    , myBoxMin{0.0f, 0.0f, 0.0f}
-    , myBoxMax{0.0f, 0.0f, 0.0f}
-    , myAppVelocity(ourAppVelocity)
+    : myAppVelocity(ourAppVelocity)
     , myAppSize(ZERO_VALUES)
     , myAppAlpha(ZERO_VALUES)
-    , myCapacity(0)
 {
     myWorldMatrix.SetIdentity();
 }

@@ -51,22 +51,22 @@ public:
     // application sets it).
     static float ourAppVelocity[3];
 
-    uint32_t myColor; // 0xRRGGBB of new particles
-    float myStartTime;
-    QR_SharedGenericParticleData* myData; // one reference
-    QR_Particle* myParticles; // owned ring of myData->myCapacity, made at the first spawn
-    uint32_t myLastUpdateFrame;
-    uint32_t myLastParticle;  // next slot to write
-    uint32_t myFirstParticle; // oldest live particle
-    uint32_t myNumParticles;
-    float myLastSpawnTime;
-    float myPreviousPosition[3];
-    float myFade; // 0..1 towards the fade distance
-    uint8_t myActiveFlag;
-    uint8_t mySpawnState; // 0 new definition: fill the ring; 1 just started; 2 running
+    uint32_t myColor = 0xFFFFFF; // 0xRRGGBB of new particles
+    float myStartTime = 0.0f;
+    QR_SharedGenericParticleData* myData = nullptr; // one reference
+    QR_Particle* myParticles = nullptr; // owned ring of myData->myCapacity, made at the first spawn
+    uint32_t myLastUpdateFrame = 0;
+    uint32_t myLastParticle = 0;  // next slot to write
+    uint32_t myFirstParticle = 0; // oldest live particle
+    uint32_t myNumParticles = 0;
+    float myLastSpawnTime = 0.0f;
+    float myPreviousPosition[3] = {0.0f, 0.0f, 0.0f};
+    float myFade = 1.0f; // 0..1 towards the fade distance
+    uint8_t myActiveFlag = 0;
+    uint8_t mySpawnState = 0; // 0 new definition: fill the ring; 1 just started; 2 running
     Matrix44 myWorldMatrix;
-    float myBoxMin[3]; // of the particles, for global emitters
-    float myBoxMax[3];
+    float myBoxMin[3] = {0.0f, 0.0f, 0.0f}; // of the particles, for global emitters
+    float myBoxMax[3] = {0.0f, 0.0f, 0.0f};
     // The values APPDEFINED phases take; the owner may point them at its own.
     // A new emitter's velocity is ourAppVelocity, its size and alpha 0.
     const float* myAppVelocity; // 3 floats
@@ -74,7 +74,7 @@ public:
     const float* myAppAlpha;
 
 private:
-    uint32_t myCapacity; // of the ring as allocated
+    uint32_t myCapacity = 0; // of the ring as allocated
     void SpawnParticle(uint32_t anIndex, float aBirthTime, const float* aPosition, const float* aMovement,
                        float aFraction);
     void SetPhaseTargets(QR_Particle& aParticle, const QR_ParticlePhase& aPhase);

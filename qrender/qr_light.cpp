@@ -8,15 +8,6 @@
 
 QR_Light::QR_Light()
     : QR_LightSetLight{{0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 1.0f}, QR_LIGHT_DIRECTIONAL, {0.0f, 0.0f, 0.0f}, 0.0f}
-    , myMotionPath(nullptr)
-    , myColorPath(nullptr)
-    , myRangePath(nullptr)
-    , myHalo(nullptr)
-    , myConeValues{-1.0f, -1.0f}
-    , myFallOff(0.1f)
-    , myLightMask(1)
-    , myStateId(0)
-    , myPartIndex(0xFFFFFFFF)
 {
 }
 

@@ -34,15 +34,15 @@ public:
     // direction), colour, range.
     void Update(float aTime);
 
-    QR_SplinePath* myMotionPath; // owned, or null
-    QR_SplinePath* myColorPath;
-    QR_SplinePath* myRangePath;
-    QR_SurfaceInstance* myHalo; // owned, or null
+    QR_SplinePath* myMotionPath = nullptr; // owned, or null
+    QR_SplinePath* myColorPath = nullptr;
+    QR_SplinePath* myRangePath = nullptr;
+    QR_SurfaceInstance* myHalo = nullptr; // owned, or null
     // Halo thresholds on -(light direction . camera direction): none below the first, full
     // at the second.
-    float myConeValues[2];
-    float myFallOff; // halo size, world units
-    uint32_t myLightMask;
-    uint32_t myStateId;
-    uint32_t myPartIndex; // -1: the object itself
+    float myConeValues[2] = {-1.0f, -1.0f};
+    float myFallOff = 0.1f; // halo size, world units
+    uint32_t myLightMask = 1;
+    uint32_t myStateId = 0;
+    uint32_t myPartIndex = 0xFFFFFFFF; // -1: the object itself
 };

@@ -33,16 +33,6 @@ static const float EMITTER_STOPPED = -1.7e38f;
 // [SECTION] Building ---------------------------------------------------------------------------
 
 QR_PartInstance::QR_PartInstance()
-    : myStateRates(nullptr)
-    , myBlend(nullptr)
-    , myRotationOverride(nullptr)
-    , myPositionOverride(nullptr)
-    , mySortKey(0)
-    , myCurrentState(0)
-    , myPreviousState(0)
-    , myPreviousElapsed(0.0f)
-    , myColor(0xFFFFFFFF)
-    , myColorOverride(false)
 {
     myMesh = nullptr;
     mySurfaceInstance = nullptr;
@@ -70,21 +60,7 @@ QR_PartInstance::~QR_PartInstance()
 
 QR_MainObject::QR_MainObject(QR_TemplateObject* aTemplate)
     : myLastUpdateFrame((int32_t)QR_Render::ourFrameCount - 1)
-    , myPartInstances(nullptr)
-    , myNumPartInstances(0)
-    , myEmitters(nullptr)
-    , myNumEmitters(0)
-    , myExpressions(nullptr)
-    , myExpressionTexts(nullptr)
-    , myNumExpressions(0)
-    , myLights(nullptr)
-    , myLightStartTimes(nullptr)
-    , myNumLights(0)
-    , myTemplate(nullptr)
-    , myColor(0xFF000000)
-    , myLightMask(0xFFFFFFFF)
     , myDrawImmediately(false)
-    , myTemplateLoadCount(0)
 {
     myMatrix.SetIdentity();
     if (aTemplate)

@@ -23,16 +23,16 @@ public:
     QR_PartInstance(const QR_PartInstance&) = delete;
     QR_PartInstance& operator=(const QR_PartInstance&) = delete;
 
-    float* myStateRates; // owned, one per state of the part
-    QR_PoseBlend* myBlend; // owned, or null
-    float* myRotationOverride; // owned 3 x 3, or null
-    float* myPositionOverride; // owned 3 floats, or null
-    uint32_t mySortKey; // negative (as signed) for transparent surfaces
-    uint32_t myCurrentState;
-    uint32_t myPreviousState;
-    float myPreviousElapsed;
-    uint32_t myColor; // 0xAARRGGBB; its alpha multiplies the object's
-    bool myColorOverride; // the part's RGB replaces the object's
+    float* myStateRates = nullptr;       // owned, one per state of the part
+    QR_PoseBlend* myBlend = nullptr;     // owned, or null
+    float* myRotationOverride = nullptr; // owned 3 x 3, or null
+    float* myPositionOverride = nullptr; // owned 3 floats, or null
+    uint32_t mySortKey = 0;              // negative (as signed) for transparent surfaces
+    uint32_t myCurrentState = 0;
+    uint32_t myPreviousState = 0;
+    float myPreviousElapsed = 0.0f;
+    uint32_t myColor = 0xFFFFFFFF; // 0xAARRGGBB; its alpha multiplies the object's
+    bool myColorOverride = false;  // the part's RGB replaces the object's
 };
 
 class QR_MainObject
@@ -74,21 +74,21 @@ public:
 
     Matrix44 myMatrix;
     int32_t myLastUpdateFrame;
-    QR_PartInstance* myPartInstances; // owned, one per template part
-    uint32_t myNumPartInstances;
-    QR_ParticleEmitter** myEmitters; // owned, one per link (null where none)
-    uint32_t myNumEmitters;
-    QR_Expression** myExpressions; // owned, one per text (null where it did not parse)
-    char** myExpressionTexts;      // owned copies the expressions were parsed from
-    uint32_t myNumExpressions;
-    QR_Light* myLights; // owned copies; their halo is the template light's
-    float* myLightStartTimes; // renderer time each light was switched on; -1.0 off
-    uint32_t myNumLights;
-    QR_TemplateObject* myTemplate; // one reference
-    uint32_t myColor; // 0xAARRGGBB; alpha 0 hides the object
-    uint32_t myLightMask;
+    QR_PartInstance* myPartInstances = nullptr; // owned, one per template part
+    uint32_t myNumPartInstances = 0;
+    QR_ParticleEmitter** myEmitters = nullptr; // owned, one per link (null where none)
+    uint32_t myNumEmitters = 0;
+    QR_Expression** myExpressions = nullptr; // owned, one per text (null where it did not parse)
+    char** myExpressionTexts = nullptr;      // owned copies the expressions were parsed from
+    uint32_t myNumExpressions = 0;
+    QR_Light* myLights = nullptr;       // owned copies; their halo is the template light's
+    float* myLightStartTimes = nullptr; // renderer time each light was switched on; -1.0 off
+    uint32_t myNumLights = 0;
+    QR_TemplateObject* myTemplate = nullptr; // one reference
+    uint32_t myColor = 0xFF000000;           // 0xAARRGGBB; alpha 0 hides the object
+    uint32_t myLightMask = 0xFFFFFFFF;
     bool myDrawImmediately;
-    uint32_t myTemplateLoadCount; // of the template reading the instances were built from
+    uint32_t myTemplateLoadCount = 0; // of the template reading the instances were built from
 
 private:
     // Builds everything again when the template was read again since (other parts, states,

@@ -27,24 +27,6 @@
 
 QR_Mesh::QR_Mesh()
     : QC_Registered(this, nullptr)
-    , myVertexBuffer(nullptr)
-    , myIndexBuffer(nullptr)
-    , myCompiledVertexShader(nullptr)
-    , mySurface(nullptr)
-    , myVertexShader(nullptr)
-    , myRadius(1.0f)
-    , myVertexSize(32)
-    , myVertexData(nullptr)
-    , myNumVertices(0)
-    , myVertexFormat(0x49)
-    , myVertexBufferVertexFormat(0x49)
-    , myIndexData(nullptr)
-    , myNumIndices(0)
-    , myMeshIndexType(0)
-    , myLods(nullptr)
-    , myNumLods(0)
-    , myFaceNormals(nullptr)
-    , myNumFaceNormals(0)
 {
     memset(&mySetupData, 0, sizeof(mySetupData));
     mySetupData.myNumStreams = 1;

@@ -70,26 +70,26 @@ public:
     // Drops every mesh's reference to a kind that is going away.
     static void ForgetVertexShader(const QR_VertexShader* aKind);
 
-    QR_VertexBuffer* myVertexBuffer;
-    QR_IndexBuffer* myIndexBuffer;
-    QR_CompiledVertexShader* myCompiledVertexShader;
+    QR_VertexBuffer* myVertexBuffer = nullptr;
+    QR_IndexBuffer* myIndexBuffer = nullptr;
+    QR_CompiledVertexShader* myCompiledVertexShader = nullptr;
     QR_VertexShaderSetupData mySetupData;
     QR_VertexShaderDataBlock myDataBlock;
-    QR_Surface* mySurface;           // one reference, or null
-    QR_VertexShader* myVertexShader; // one reference, or null
-    float myRadius;
-    uint32_t myVertexSize;
-    uint8_t* myVertexData; // owned
-    uint32_t myNumVertices;
-    uint32_t myVertexFormat;
-    uint32_t myVertexBufferVertexFormat;
-    uint16_t* myIndexData; // owned
-    uint32_t myNumIndices;
-    uint32_t myMeshIndexType; // 0 triangle list, 1 triangle strip
-    QR_MeshLod* myLods;       // owned
-    uint32_t myNumLods;
-    float* myFaceNormals; // owned, 3 floats per triangle
-    uint32_t myNumFaceNormals;
+    QR_Surface* mySurface = nullptr;           // one reference, or null
+    QR_VertexShader* myVertexShader = nullptr; // one reference, or null
+    float myRadius = 1.0f;
+    uint32_t myVertexSize = 32;
+    uint8_t* myVertexData = nullptr; // owned
+    uint32_t myNumVertices = 0;
+    uint32_t myVertexFormat = 0x49;
+    uint32_t myVertexBufferVertexFormat = 0x49;
+    uint16_t* myIndexData = nullptr; // owned
+    uint32_t myNumIndices = 0;
+    uint32_t myMeshIndexType = 0; // 0 triangle list, 1 triangle strip
+    QR_MeshLod* myLods = nullptr; // owned
+    uint32_t myNumLods = 0;
+    float* myFaceNormals = nullptr; // owned, 3 floats per triangle
+    uint32_t myNumFaceNormals = 0;
 
 private:
     bool SortRange(uint32_t aStart, uint32_t aCount, const float* aViewDirection, QR_MeshSortMode aMode);

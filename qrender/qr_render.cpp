@@ -70,77 +70,12 @@ QR_RenderHooks::QR_RenderHooks()
 {
 }
 
-QR_RenderSettings::QR_RenderSettings()
-    : myAdapter(-1)
-    , myPosX(0)
-    , myPosY(0)
-    , myWidth(640)
-    , myHeight(480)
-    , myBitsPerPixel(16)
-    , myFullScreenFlag(1)
-    , myVertexShaderFlag(1)
-    , myPixelShaderFlag(0)
-    , myVSyncFlag(1)
-    , myRefreshRate(0)
-    , myGamma(1.0f)
-    , myStencilBufferFlag(0)
-    , myAlphaBufferFlag(0)
-    , myMultiSampleType(0)
-    , myTextureReduction(0)
-    , myMipMapLodBias(0.0f)
-    , myTextureFilter(5)
-{
-}
-
-QR_RenderStartupOptions::QR_RenderStartupOptions()
-    : myRequireStencilFlag(0)
-    , myReserved{0, 0}
-{
-}
-
-QR_RenderCaps::QR_RenderCaps()
-    : myNumFixedStages(1)
-    , myMaxTextureSize(256)
-    , myMaxTextureAspectRatio(8)
-    , myMaxSimultaneousTextures(1)
-    , myMaxTextureBlendStages(2)
-    , myDXTFlag(0)
-    , myVertexShaderFlag(0)
-    , myPixelShaderFlag(0)
-{
-}
-
 QR_RenderStates::QR_RenderStates()
-    : myCullMode(2)
-    , myDepthTestFlag(1)
-    , myDepthFunc(3)
-    , myDepthWriteFlag(1)
-    , myStencilFlag(0)
-    , myStencilFunc(7)
-    , myStencilRef(0)
-    , myStencilMask(0xFFFFFFFF)
-    , myStencilWriteMask(0xFFFFFFFF)
-    , myStencilPassOp(0)
-    , myStencilFailOp(0)
-    , myStencilDepthFailOp(0)
-    , myShadeMode(1)
-    , myColorWriteFlag(1)
-    , myAlphaWriteFlag(0)
-    , myTextureWrapFlag(1)
-    , myTextureFilter(QR_Render::ourInstance ? (uint32_t)QR_Render::ourInstance->myRenderSettings.myTextureFilter : 5)
+    : myTextureFilter(QR_Render::ourInstance ? (uint32_t)QR_Render::ourInstance->myRenderSettings.myTextureFilter : 5)
 {
 }
 
 QR_Render::QR_Render()
-    : myRenderTarget(nullptr)
-    , myRenderTargetWord(0)
-    , myAdapterList(nullptr)
-    , myIndexBufferList(nullptr)
-    , myVertexBufferList(nullptr)
-    , myDynamicIndexBuffer(nullptr)
-    , myDynamicVertexBuffer(nullptr)
-    , mySolid2DSetup(nullptr)
-    , myAlpha2DSetup(nullptr)
 {
     myResetCallbacks.Init(4, 4, false);
 }

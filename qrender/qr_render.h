@@ -18,48 +18,42 @@ struct QR_HostWindow;
 
 struct QR_RenderSettings
 {
-    QR_RenderSettings();
-
-    int32_t myAdapter;          // -1: the default adapter (0)
-    int32_t myPosX;
-    int32_t myPosY;
-    int32_t myWidth;            // back buffer and window, pixels
-    int32_t myHeight;
-    int32_t myBitsPerPixel;     // 16 or 32; windowed: the desktop's
-    uint8_t myFullScreenFlag;
-    uint8_t myVertexShaderFlag; // cleared when the device cannot
-    uint8_t myPixelShaderFlag;  // cleared when the device cannot
-    uint8_t myVSyncFlag;
-    int32_t myRefreshRate;      // Hz, 0: the adapter's default
-    float myGamma;              // multiplies the desktop gamma ramp
-    uint8_t myStencilBufferFlag;
-    uint8_t myAlphaBufferFlag;
-    int32_t myMultiSampleType;  // lowered until the device accepts it
-    int32_t myTextureReduction; // times loaded textures are halved
-    float myMipMapLodBias;
-    int32_t myTextureFilter;    // default filter code of render-state records, 0..6
+    int32_t myAdapter = -1; // -1: the default adapter (0)
+    int32_t myPosX = 0;
+    int32_t myPosY = 0;
+    int32_t myWidth = 640; // back buffer and window, pixels
+    int32_t myHeight = 480;
+    int32_t myBitsPerPixel = 16; // 16 or 32; windowed: the desktop's
+    uint8_t myFullScreenFlag = 1;
+    uint8_t myVertexShaderFlag = 1; // cleared when the device cannot
+    uint8_t myPixelShaderFlag = 0;  // cleared when the device cannot
+    uint8_t myVSyncFlag = 1;
+    int32_t myRefreshRate = 0; // Hz, 0: the adapter's default
+    float myGamma = 1.0f;      // multiplies the desktop gamma ramp
+    uint8_t myStencilBufferFlag = 0;
+    uint8_t myAlphaBufferFlag = 0;
+    int32_t myMultiSampleType = 0;  // lowered until the device accepts it
+    int32_t myTextureReduction = 0; // times loaded textures are halved
+    float myMipMapLodBias = 0.0f;
+    int32_t myTextureFilter = 5; // default filter code of render-state records, 0..6
 };
 
 struct QR_RenderStartupOptions
 {
-    QR_RenderStartupOptions();
-
-    uint8_t myRequireStencilFlag; // list only adapters with all eight stencil operations
-    uint8_t myReserved[2];
+    uint8_t myRequireStencilFlag = 0; // list only adapters with all eight stencil operations
+    uint8_t myReserved[2] = {0, 0};
 };
 
 struct QR_RenderCaps
 {
-    QR_RenderCaps();
-
-    uint32_t myNumFixedStages;
-    uint32_t myMaxTextureSize;
-    uint32_t myMaxTextureAspectRatio;
-    uint32_t myMaxSimultaneousTextures;
-    uint32_t myMaxTextureBlendStages;
-    uint8_t myDXTFlag;
-    uint8_t myVertexShaderFlag;
-    uint8_t myPixelShaderFlag;
+    uint32_t myNumFixedStages = 1;
+    uint32_t myMaxTextureSize = 256;
+    uint32_t myMaxTextureAspectRatio = 8;
+    uint32_t myMaxSimultaneousTextures = 1;
+    uint32_t myMaxTextureBlendStages = 2;
+    uint8_t myDXTFlag = 0;
+    uint8_t myVertexShaderFlag = 0;
+    uint8_t myPixelShaderFlag = 0;
 };
 
 struct QR_DisplayMode
@@ -146,22 +140,22 @@ struct QR_RenderStates
     // colour writes without alpha, wrapping, the renderer's texture filter (5 without one).
     QR_RenderStates();
 
-    uint32_t myCullMode; // 0 none, 1 clockwise, 2 counter-clockwise
-    uint8_t myDepthTestFlag;
-    uint32_t myDepthFunc; // 0 never ... 7 always
-    uint8_t myDepthWriteFlag;
-    uint8_t myStencilFlag;
-    uint32_t myStencilFunc;
-    uint8_t myStencilRef;
-    uint32_t myStencilMask;
-    uint32_t myStencilWriteMask;
-    uint32_t myStencilPassOp; // 0 keep, 1 zero, 2 replace, 3 incrsat, 4 decrsat, 5 invert, 6 incr, 7 decr
-    uint32_t myStencilFailOp;
-    uint32_t myStencilDepthFailOp;
-    uint32_t myShadeMode; // 0 flat, 1 Gouraud
-    uint8_t myColorWriteFlag;
-    uint8_t myAlphaWriteFlag;
-    uint8_t myTextureWrapFlag;
+    uint32_t myCullMode = 2; // 0 none, 1 clockwise, 2 counter-clockwise
+    uint8_t myDepthTestFlag = 1;
+    uint32_t myDepthFunc = 3; // 0 never ... 7 always
+    uint8_t myDepthWriteFlag = 1;
+    uint8_t myStencilFlag = 0;
+    uint32_t myStencilFunc = 7;
+    uint8_t myStencilRef = 0;
+    uint32_t myStencilMask = 0xFFFFFFFF;
+    uint32_t myStencilWriteMask = 0xFFFFFFFF;
+    uint32_t myStencilPassOp = 0; // 0 keep, 1 zero, 2 replace, 3 incrsat, 4 decrsat, 5 invert, 6 incr, 7 decr
+    uint32_t myStencilFailOp = 0;
+    uint32_t myStencilDepthFailOp = 0;
+    uint32_t myShadeMode = 1; // 0 flat, 1 Gouraud
+    uint8_t myColorWriteFlag = 1;
+    uint8_t myAlphaWriteFlag = 0;
+    uint8_t myTextureWrapFlag = 1;
     uint32_t myTextureFilter; // 0..6
 };
 
@@ -304,15 +298,15 @@ public:
 
     QR_RenderSettings myRenderSettings;
     QR_RenderCaps myCaps;
-    QR_Texture* myRenderTarget; // null: the back buffer
-    uint32_t myRenderTargetWord;
-    QR_AdapterEntry* myAdapterList;
-    QR_IndexBuffer* myIndexBufferList;
-    QR_VertexBuffer* myVertexBufferList;
-    QR_IndexBuffer* myDynamicIndexBuffer;
-    QR_VertexBuffer* myDynamicVertexBuffer;
-    QR_CompiledVertexShader* mySolid2DSetup;
-    QR_CompiledVertexShader* myAlpha2DSetup;
+    QR_Texture* myRenderTarget = nullptr; // null: the back buffer
+    uint32_t myRenderTargetWord = 0;
+    QR_AdapterEntry* myAdapterList = nullptr;
+    QR_IndexBuffer* myIndexBufferList = nullptr;
+    QR_VertexBuffer* myVertexBufferList = nullptr;
+    QR_IndexBuffer* myDynamicIndexBuffer = nullptr;
+    QR_VertexBuffer* myDynamicVertexBuffer = nullptr;
+    QR_CompiledVertexShader* mySolid2DSetup = nullptr;
+    QR_CompiledVertexShader* myAlpha2DSetup = nullptr;
     QC_GrowingArray<QR_ResetCallback> myResetCallbacks;
 
 protected:

@@ -7,13 +7,6 @@
 #include "qinput/qi_time.h"
 #include "qrender/qr_light.h"
 
-QR_Scene::QR_Scene()
-    : myLights(nullptr)
-    , myNumLights(0)
-    , mySceneInUsageCounter(0)
-{
-}
-
 QR_Scene::~QR_Scene()
 {
     delete[] myLights;

@@ -9,7 +9,7 @@ class QR_Light;
 class QR_Scene
 {
 public:
-    QR_Scene();
+    QR_Scene() = default;
     ~QR_Scene();
     QR_Scene(const QR_Scene&) = delete;
     QR_Scene& operator=(const QR_Scene&) = delete;
@@ -22,7 +22,7 @@ public:
     // Every light's paths at the frame timer's running time.
     void Update();
 
-    QR_Light** myLights; // owned array; the lights are not owned
-    uint32_t myNumLights;
-    int32_t mySceneInUsageCounter;
+    QR_Light** myLights = nullptr; // owned array; the lights are not owned
+    uint32_t myNumLights = 0;
+    int32_t mySceneInUsageCounter = 0;
 };

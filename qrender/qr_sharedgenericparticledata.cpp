@@ -13,33 +13,10 @@
 #include "qrender/qr_texture.h"
 
 QR_SharedGenericParticleData::QR_SharedGenericParticleData()
-    : myKind(0)
-    , myRadius(1.0f)
-    , myFadeDistanceSquared(1e15f)
-    , mySurfaceInstance(nullptr)
-    , myTotalTime(1.0f)
+    : myFadeDistanceSquared(1e15f)
     , myOrigin(QR_PARTICLEORIGIN_POINT)
-    , myOriginExtents{0.0f, 0.0f, 0.0f}
     , myParticleType(QR_PARTICLETYPE_CAMERAFACING)
-    , myPhases(nullptr)
-    , mySpawnTime(0.5f)
-    , myTotalLength(0.0f)
-    , myVelocityMin{0.0f, 0.0f, 0.0f}
-    , myVelocityMax{0.0f, 0.0f, 0.0f}
-    , myVelocitySpace(0)
-    , mySizeMin(0.0f)
-    , mySizeMax(0.0f)
-    , myAlphaMin(255.0f)
-    , myAlphaMax(255.0f)
-    , myNumPhases(0)
-    , myCapacity(1)
-    , myFrames(nullptr)
-    , myNumFrames(0)
-    , myFramesPerSecond(1.0f)
     , myRotation(QR_PARTICLEROTATION_NONE)
-    , myRotationSpeedMin(0.0f)
-    , myRotationSpeedMax(0.0f)
-    , myFlags(0)
     , mySpawnCap(DEFAULT_SPAWN_CAP)
 {
 }

@@ -95,32 +95,32 @@ public:
     // "SET" 0, "ADD" 1, "MOD" 2, "APPDEFINED" 3, anything else 4; without regard to case.
     static uint32_t ParseBlendMode(const char* aWord);
 
-    uint32_t myKind; // 0 generic
-    float myRadius;
+    uint32_t myKind = 0; // 0 generic
+    float myRadius = 1.0f;
     float myFadeDistanceSquared;
-    QR_SurfaceInstance* mySurfaceInstance; // owned
-    float myTotalTime;                     // seconds of spawning after a start
-    uint32_t myOrigin;                     // QR_PARTICLEORIGIN_*
-    float myOriginExtents[3];              // half-extents or radii
-    uint32_t myParticleType;               // QR_PARTICLETYPE_*
-    QR_ParticlePhase* myPhases;            // owned, myNumPhases
-    float mySpawnTime;                     // seconds between two particles
-    float myTotalLength;                   // of all phases: a particle's life
-    float myVelocityMin[3];
-    float myVelocityMax[3];
-    uint8_t myVelocitySpace; // 0 world, 1 emitter
-    float mySizeMin;
-    float mySizeMax;
-    float myAlphaMin;
-    float myAlphaMax;
-    uint32_t myNumPhases;
-    uint32_t myCapacity; // particles alive at once
-    QR_ParticleFrame* myFrames; // owned, myNumFrames
-    uint32_t myNumFrames;
-    float myFramesPerSecond;
+    QR_SurfaceInstance* mySurfaceInstance = nullptr; // owned
+    float myTotalTime = 1.0f;                        // seconds of spawning after a start
+    uint32_t myOrigin;                               // QR_PARTICLEORIGIN_*
+    float myOriginExtents[3] = {0.0f, 0.0f, 0.0f};   // half-extents or radii
+    uint32_t myParticleType;                         // QR_PARTICLETYPE_*
+    QR_ParticlePhase* myPhases = nullptr;            // owned, myNumPhases
+    float mySpawnTime = 0.5f;                        // seconds between two particles
+    float myTotalLength = 0.0f;                      // of all phases: a particle's life
+    float myVelocityMin[3] = {0.0f, 0.0f, 0.0f};
+    float myVelocityMax[3] = {0.0f, 0.0f, 0.0f};
+    uint8_t myVelocitySpace = 0; // 0 world, 1 emitter
+    float mySizeMin = 0.0f;
+    float mySizeMax = 0.0f;
+    float myAlphaMin = 255.0f;
+    float myAlphaMax = 255.0f;
+    uint32_t myNumPhases = 0;
+    uint32_t myCapacity = 1;              // particles alive at once
+    QR_ParticleFrame* myFrames = nullptr; // owned, myNumFrames
+    uint32_t myNumFrames = 0;
+    float myFramesPerSecond = 1.0f;
     uint32_t myRotation; // QR_PARTICLEROTATION_*
-    float myRotationSpeedMin;
-    float myRotationSpeedMax;
-    uint32_t myFlags; // QR_PARTICLEFLAG_*
-    uint32_t mySpawnCap; // most particles spawned in one update
+    float myRotationSpeedMin = 0.0f;
+    float myRotationSpeedMax = 0.0f;
+    uint32_t myFlags = 0; // QR_PARTICLEFLAG_*
+    uint32_t mySpawnCap;  // most particles spawned in one update
 };

@@ -29,19 +29,6 @@ float* locCopyArray(const float* aSource, size_t aCount)
 }
 } // namespace
 
-QR_SplinePath::QR_SplinePath()
-{
-    myRate = 1.0f;
-    myKeySizeInFloats = 0;
-    myNumChannels = 0;
-    myKeyedMask = 0;
-    myNumTangents = 0;
-    myConstants = nullptr;
-    myKeys = nullptr;
-    myNumKeys = 0;
-    myIsLooping = true;
-}
-
 QR_SplinePath::~QR_SplinePath()
 {
     Free();

@@ -31,17 +31,17 @@ public:
     static constexpr uint32_t MAX_CHANNELS = 16;
     static constexpr uint32_t MAX_TANGENTS = 2;
 
-    float myRate;               // the path is evaluated at time x rate
-    uint32_t myKeySizeInFloats; // 2 + keyed channels x (tangents + 1); 0 when nothing is keyed
-    uint32_t myNumChannels;
-    uint32_t myKeyedMask;       // bit c: channel c is stored in the keys
-    uint32_t myNumTangents;
-    float* myConstants;         // owned; one value per constant channel, in channel order
-    float* myKeys;              // owned; myNumKeys x myKeySizeInFloats
-    uint32_t myNumKeys;
-    bool myIsLooping;
+    float myRate = 1.0f;            // the path is evaluated at time x rate
+    uint32_t myKeySizeInFloats = 0; // 2 + keyed channels x (tangents + 1); 0 when nothing is keyed
+    uint32_t myNumChannels = 0;
+    uint32_t myKeyedMask = 0; // bit c: channel c is stored in the keys
+    uint32_t myNumTangents = 0;
+    float* myConstants = nullptr; // owned; one value per constant channel, in channel order
+    float* myKeys = nullptr;      // owned; myNumKeys x myKeySizeInFloats
+    uint32_t myNumKeys = 0;
+    bool myIsLooping = true;
 
-    QR_SplinePath();
+    QR_SplinePath() = default;
     ~QR_SplinePath();
     QR_SplinePath(const QR_SplinePath& anOther);
     QR_SplinePath& operator=(const QR_SplinePath& anOther);

@@ -19,9 +19,6 @@ float QR_Surface::ourLastUpdateTime = 0.0f;
 
 QR_TextureNames::QR_TextureNames()
     : myType(QR_SURFACETEXTURETYPE_TEXTURE)
-    , myNames(nullptr)
-    , myNumNames(0)
-    , myFramesPerSecond(1.0f)
 {
 }
 
@@ -35,14 +32,6 @@ void QR_TextureNames::SetNames(uint32_t aCount)
     delete[] myNames;
     myNames = aCount ? new QR_FrameName[aCount] : nullptr;
     myNumNames = aCount;
-}
-
-QR_SurfaceInstance::QR_SurfaceInstance()
-    : mySurface(nullptr)
-    , myTextures(nullptr)
-    , myNumTextures(0)
-    , myAlphaRef(0)
-{
 }
 
 void QR_SurfaceInstance::ReleaseTextures()
@@ -69,17 +58,6 @@ QR_SurfaceInstance::~QR_SurfaceInstance()
 
 QR_Surface::QR_Surface(const char* aNormalisedName)
     : QC_Registered(this, aNormalisedName)
-    , myPass(nullptr)
-    , myFadePass(nullptr)
-    , mySortFlag(0)
-    , myNumTextures(0)
-    , myTextureNames(nullptr)
-    , myNumTextureNames(0)
-    , myUsesDiffuseColor(0)
-    , myUsesDiffuseAlpha(0)
-    , myUsesSpecularColor(0)
-    , myUsesSpecularAlpha(0)
-    , myUsesConstant(0)
 {
 }
 

@@ -38,10 +38,10 @@ struct QR_TextureNames
     QR_TextureNames& operator=(const QR_TextureNames&) = delete;
     void SetNames(uint32_t aCount); // a fresh array of aCount empty names
 
-    uint32_t myType;        // QR_SURFACETEXTURETYPE_*
-    QR_FrameName* myNames;  // owned
-    uint32_t myNumNames;
-    float myFramesPerSecond;
+    uint32_t myType;                 // QR_SURFACETEXTURETYPE_*
+    QR_FrameName* myNames = nullptr; // owned
+    uint32_t myNumNames = 0;
+    float myFramesPerSecond = 1.0f;
 };
 
 // Marks of remap entries, read by the pixel-shader translation.
@@ -71,17 +71,17 @@ struct QR_SurfacePass
 class QR_SurfaceInstance
 {
 public:
-    QR_SurfaceInstance();
+    QR_SurfaceInstance() = default;
     // Releases the surface reference, then every frame texture.
     ~QR_SurfaceInstance();
     QR_SurfaceInstance(const QR_SurfaceInstance&) = delete;
     QR_SurfaceInstance& operator=(const QR_SurfaceInstance&) = delete;
     void ReleaseTextures();
 
-    QR_Surface* mySurface; // holds one reference; null in a surface's default instance
-    QR_SurfaceTexture* myTextures; // owned, one per slot
-    uint32_t myNumTextures;
-    uint32_t myAlphaRef; // copied from the surface's default instance
+    QR_Surface* mySurface = nullptr;         // holds one reference; null in a surface's default instance
+    QR_SurfaceTexture* myTextures = nullptr; // owned, one per slot
+    uint32_t myNumTextures = 0;
+    uint32_t myAlphaRef = 0; // copied from the surface's default instance
 };
 
 class QR_Surface : public QC_Registered<QR_Surface>
@@ -103,18 +103,18 @@ public:
     static bool GetShading(const QR_Surface* aSurface, struct QR_SurfaceShading* aShadingOut);
 
     // Filled by the template compiler, emptied by ReleaseSurfaceTemplate.
-    QR_SurfacePass* myPass;
-    QR_SurfacePass* myFadePass; // myPass when the template has no fade variant
-    uint32_t mySortFlag;
+    QR_SurfacePass* myPass = nullptr;
+    QR_SurfacePass* myFadePass = nullptr; // myPass when the template has no fade variant
+    uint32_t mySortFlag = 0;
     QR_SurfaceInstance myDefaultInstance;
-    uint32_t myNumTextures;
-    QR_TextureNames* myTextureNames; // owned, myNumTextureNames records
-    uint32_t myNumTextureNames;
-    uint8_t myUsesDiffuseColor;
-    uint8_t myUsesDiffuseAlpha;
-    uint8_t myUsesSpecularColor;
-    uint8_t myUsesSpecularAlpha;
-    uint32_t myUsesConstant;
+    uint32_t myNumTextures = 0;
+    QR_TextureNames* myTextureNames = nullptr; // owned, myNumTextureNames records
+    uint32_t myNumTextureNames = 0;
+    uint8_t myUsesDiffuseColor = 0;
+    uint8_t myUsesDiffuseAlpha = 0;
+    uint8_t myUsesSpecularColor = 0;
+    uint8_t myUsesSpecularAlpha = 0;
+    uint32_t myUsesConstant = 0;
 
     static float ourLastUpdateTime;
 

@@ -25,28 +25,8 @@
 
 // [SECTION] Records ----------------------------------------------------------------------------
 
-QR_TemplateState::QR_TemplateState()
-    : myId(0)
-    , myBlendTime(0.0f)
-    , myDuration(0.0f)
-    , myNextState(0)
-    , myParent(0)
-    , myRestarts(false)
-    , myIsVisible(false)
-    , myIsRemembered(false)
-{
-}
-
 QR_TemplatePart::QR_TemplatePart()
-    : myName(nullptr)
-    , myStates(nullptr)
-    , myNumStates(0)
-    , myMesh(nullptr)
-    , myMaxDistanceSquared(1.0e15f)
-    , mySkinGroup(-1)
-    , myNumTextureNames(0)
-    , myTextureWord(0)
-    , myTextureNames(nullptr)
+    : myMaxDistanceSquared(1.0e15f)
 {
     myMatrix.SetIdentity();
 }
@@ -60,13 +40,6 @@ QR_TemplatePart::~QR_TemplatePart()
     delete[] myTextureNames;
 }
 
-QR_ParticleLink::QR_ParticleLink()
-    : myDefinition(nullptr)
-    , myStateId(0)
-    , myPartIndex(0xFFFFFFFF)
-{
-}
-
 QR_ParticleLink::~QR_ParticleLink()
 {
     QR_SharedParticleData::Release(myDefinition);
@@ -76,17 +49,6 @@ QR_ParticleLink::~QR_ParticleLink()
 
 QR_TemplateObject::QR_TemplateObject(const char* aNormalisedName)
     : QC_Registered(this, aNormalisedName)
-    , myBoundCentre{0.0f, 0.0f, 0.0f}
-    , myBoundRadius(1.0f)
-    , myParts(nullptr)
-    , myNumParts(0)
-    , myLinks(nullptr)
-    , myNumLinks(0)
-    , myLights(nullptr)
-    , myNumLights(0)
-    , myExpressions(nullptr)
-    , myNumExpressions(0)
-    , myLoadCount(0)
 {
 }
 

@@ -18,17 +18,17 @@ struct QR_TextureNames;
 // One animation state of a part.
 struct QR_TemplateState
 {
-    QR_TemplateState();
+    QR_TemplateState() = default;
 
-    uint32_t myId;
-    float myBlendTime; // seconds; changes from a state of the same parent blend over it
-    QR_SplinePath myPath; // the part's motion; its rate and loop flag are the state's
-    float myDuration;     // seconds until myNextState
-    int32_t myNextState;  // -1: never ends; -2: back to the remembered previous state
-    int32_t myParent;     // part index, or -1: the placed object's matrix
-    bool myRestarts;      // a return through -2 starts the path again
-    bool myIsVisible;
-    bool myIsRemembered;
+    uint32_t myId = 0;
+    float myBlendTime = 0.0f; // seconds; changes from a state of the same parent blend over it
+    QR_SplinePath myPath;     // the part's motion; its rate and loop flag are the state's
+    float myDuration = 0.0f;  // seconds until myNextState
+    int32_t myNextState = 0;  // -1: never ends; -2: back to the remembered previous state
+    int32_t myParent = 0;     // part index, or -1: the placed object's matrix
+    bool myRestarts = false;  // a return through -2 starts the path again
+    bool myIsVisible = false;
+    bool myIsRemembered = false;
 };
 
 class QR_TemplatePart
@@ -40,28 +40,28 @@ public:
     QR_TemplatePart(const QR_TemplatePart&) = delete;
     QR_TemplatePart& operator=(const QR_TemplatePart&) = delete;
 
-    char* myName; // owned
-    QR_TemplateState* myStates; // owned
-    uint32_t myNumStates;
-    QR_Mesh* myMesh; // one reference, or null
+    char* myName = nullptr;               // owned
+    QR_TemplateState* myStates = nullptr; // owned
+    uint32_t myNumStates = 0;
+    QR_Mesh* myMesh = nullptr;  // one reference, or null
     float myMaxDistanceSquared; // drawn below it, fading beyond 0.4 of it
-    int32_t mySkinGroup;        // consecutive parts of one group >= 0 draw as one skinned mesh
+    int32_t mySkinGroup = -1;   // consecutive parts of one group >= 0 draw as one skinned mesh
     Matrix44 myMatrix;          // rest transform
-    uint32_t myNumTextureNames;
-    uint32_t myTextureWord;
-    QR_TextureNames* myTextureNames; // owned, overrides of the mesh surface's slots
+    uint32_t myNumTextureNames = 0;
+    uint32_t myTextureWord = 0;
+    QR_TextureNames* myTextureNames = nullptr; // owned, overrides of the mesh surface's slots
 };
 
 struct QR_ParticleLink
 {
-    QR_ParticleLink();
+    QR_ParticleLink() = default;
     ~QR_ParticleLink();
     QR_ParticleLink(const QR_ParticleLink&) = delete;
     QR_ParticleLink& operator=(const QR_ParticleLink&) = delete;
 
-    QR_SharedParticleData* myDefinition; // one reference
-    uint32_t myStateId;   // the emitter runs while its part is in this state
-    uint32_t myPartIndex; // -1: the object itself
+    QR_SharedParticleData* myDefinition = nullptr; // one reference
+    uint32_t myStateId = 0;                        // the emitter runs while its part is in this state
+    uint32_t myPartIndex = 0xFFFFFFFF;             // -1: the object itself
 };
 
 class QR_TemplateObject : public QC_Registered<QR_TemplateObject>
@@ -85,19 +85,19 @@ public:
     void Release() { QC_Registered::Release(this); }
     float GetBoundRadius() const { return myBoundRadius; }
 
-    float myBoundCentre[3];
-    float myBoundRadius;
-    QR_TemplatePart* myParts; // owned
-    uint32_t myNumParts;
-    QR_ParticleLink* myLinks; // owned, or null
-    uint32_t myNumLinks;
-    QR_Light* myLights; // owned, or null
-    uint32_t myNumLights;
-    char** myExpressions; // owned texts, or null
-    uint32_t myNumExpressions;
+    float myBoundCentre[3] = {0.0f, 0.0f, 0.0f};
+    float myBoundRadius = 1.0f;
+    QR_TemplatePart* myParts = nullptr; // owned
+    uint32_t myNumParts = 0;
+    QR_ParticleLink* myLinks = nullptr; // owned, or null
+    uint32_t myNumLinks = 0;
+    QR_Light* myLights = nullptr; // owned, or null
+    uint32_t myNumLights = 0;
+    char** myExpressions = nullptr; // owned texts, or null
+    uint32_t myNumExpressions = 0;
     // Raised by every load, so that placed objects built on an earlier reading rebuild
     // their part instances.
-    uint32_t myLoadCount;
+    uint32_t myLoadCount = 0;
 
 private:
     friend class QC_Registered<QR_TemplateObject>;

@@ -33,18 +33,8 @@ static float ourLastBeginTime = 0.0f;
 
 QR_View::QR_View(uint32_t aMaxNumTransparentObjects, QR_Scene* aScene, uint32_t aMaxNumObjects)
     : myMaxNumTransparentObjects(aMaxNumTransparentObjects)
-    , myNumTransparentObjects(0)
     , myMaxNumObjects(aMaxNumObjects)
-    , myNumOpaqueObjects(0)
-    , myNumLightSets(0)
     , myScene(aScene)
-    , myViewMatrix(Matrix44::Identity())
-    , myViewProjectionMatrix(Matrix44::Identity())
-    , myLightsFlag(1)
-    , myHaloLightsFlag(1)
-    , myAmbientColor(0xFFFFFF)
-    , myFogColor(0)
-    , myFogDistance(0.0f)
 {
     QC_ASSERT(aMaxNumTransparentObjects > 1);
     if (myMaxNumObjects < 1)

@@ -84,24 +84,24 @@ public:
 
     QR_TransparentRecord* myTransparentRecords; // owned
     uint32_t myMaxNumTransparentObjects;
-    uint32_t myNumTransparentObjects;
+    uint32_t myNumTransparentObjects = 0;
     QR_OpaqueRecord* myOpaqueRecords; // owned pool
     QR_OpaqueRecord** myOpaqueList;   // owned; sorted at Flush
     uint32_t myMaxNumObjects;
-    uint32_t myNumOpaqueObjects;
+    uint32_t myNumOpaqueObjects = 0;
     QR_LightSet* myLightSets; // owned, myMaxNumObjects
-    uint32_t myNumLightSets;
+    uint32_t myNumLightSets = 0;
     QR_Scene* myScene;
-    Matrix44 myViewMatrix;           // world to camera space
-    Matrix44 myViewProjectionMatrix; // view x projection
+    Matrix44 myViewMatrix = Matrix44::Identity();           // world to camera space
+    Matrix44 myViewProjectionMatrix = Matrix44::Identity(); // view x projection
     QR_Camera myCamera;
     QC_GrowingArray<QR_Light*> myLights; // gathered this frame
-    uint8_t myLightsFlag;
+    uint8_t myLightsFlag = 1;
     QC_GrowingArray<QR_Light*> myHaloLights;
-    uint8_t myHaloLightsFlag;
-    uint32_t myAmbientColor; // 0xRRGGBB
-    uint32_t myFogColor;
-    float myFogDistance; // where fog starts
+    uint8_t myHaloLightsFlag = 1;
+    uint32_t myAmbientColor = 0xFFFFFF; // 0xRRGGBB
+    uint32_t myFogColor = 0;
+    float myFogDistance = 0.0f; // where fog starts
 
     static QR_View* ourCurrentView;
     // Skinned draws skipped for having more bones than the palette holds.

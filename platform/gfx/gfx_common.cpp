@@ -40,14 +40,6 @@ const char* GFX_GetLastErrorDetail()
     return ourLastErrorDetail;
 }
 
-const char* GFX_GetErrorText(GFX_ErrorCode aCode)
-{
-    static const char* const ourTexts[GFX_ERROR_COUNT] = {
-        "no error",          "invalid call",      "not available", "out of video memory", "out of memory",
-        "device lost",       "device not reset",  "no EGL context", "program build failed"};
-    return aCode >= 0 && aCode < GFX_ERROR_COUNT ? ourTexts[aCode] : "unknown error";
-}
-
 const char* GFX_RenderStateName(GFX_RenderState aState)
 {
     static const char* const ourNames[GFX_RS_COUNT] = {
@@ -944,11 +936,6 @@ void GFX_DeviceCommon::SetSamplerState(uint32_t aSampler, GFX_SamplerState aStat
     myState.mySamp[aSampler][aState] = aValue;
 }
 
-uint32_t GFX_DeviceCommon::GetSamplerState(uint32_t aSampler, GFX_SamplerState aState) const
-{
-    return aSampler < GFX_MAX_STAGES && aState < GFX_SAMP_COUNT ? myState.mySamp[aSampler][aState] : 0;
-}
-
 void GFX_DeviceCommon::SetTexture(uint32_t aStage, GFX_Texture* aTexture)
 {
     if (aStage >= GFX_MAX_STAGES)
@@ -1065,12 +1052,6 @@ void GFX_DeviceCommon::SetViewport(const GFX_Viewport& aViewport)
         return;
     }
     myState.myViewport = locViewport;
-}
-
-void GFX_DeviceCommon::SetScissorRect(const GFX_Rect& aRect)
-{
-    Trace("SetScissorRect %d %d %d %d", aRect.myLeft, aRect.myTop, aRect.myRight, aRect.myBottom);
-    myState.myScissor = aRect;
 }
 
 // [SECTION] State blocks --------------------------------------------------------------------

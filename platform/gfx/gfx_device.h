@@ -28,12 +28,10 @@ enum GFX_ErrorCode : int32_t
     GFX_ERROR_DEVICE_NOT_RESET,    // the device is lost and can be reset now
     GFX_ERROR_NO_CONTEXT,          // no EGL display or context could be made
     GFX_ERROR_PROGRAM,             // a generated program failed to compile or link
-    GFX_ERROR_COUNT
 };
 
 // The code of the last failure in this module; nothing clears it on success.
 GFX_ErrorCode GFX_GetLastError();
-const char* GFX_GetErrorText(GFX_ErrorCode aCode);
 // The last failure's detail (a GL or EGL message, the rule that was broken).
 const char* GFX_GetLastErrorDetail();
 
@@ -452,13 +450,6 @@ enum GFX_PresentInterval : uint32_t
     GFX_PRESENT_INTERVAL_IMMEDIATE = 1 << 1
 };
 
-enum GFX_StateBlockType : uint32_t
-{
-    GFX_SBT_ALL = 1,
-    GFX_SBT_PIXELSTATE,
-    GFX_SBT_VERTEXSTATE
-};
-
 inline uint32_t GFX_FloatBits(float aValue)
 {
     union { float f; uint32_t u; } loc;
@@ -750,7 +741,6 @@ public:
     virtual void SetTextureStageState(uint32_t aStage, GFX_TextureStageState aState, uint32_t aValue) = 0;
     virtual uint32_t GetTextureStageState(uint32_t aStage, GFX_TextureStageState aState) const = 0;
     virtual void SetSamplerState(uint32_t aSampler, GFX_SamplerState aState, uint32_t aValue) = 0;
-    virtual uint32_t GetSamplerState(uint32_t aSampler, GFX_SamplerState aState) const = 0;
     virtual void SetTexture(uint32_t aStage, GFX_Texture* aTexture) = 0;
     virtual GFX_Texture* GetTexture(uint32_t aStage) const = 0;
     virtual void SetTransform(GFX_TransformState aState, const GFX_Matrix& aMatrix) = 0;
@@ -759,7 +749,6 @@ public:
     virtual bool LightEnable(uint32_t anIndex, bool anEnableFlag) = 0;
     virtual void SetMaterial(const GFX_Material& aMaterial) = 0;
     virtual void SetViewport(const GFX_Viewport& aViewport) = 0;
-    virtual void SetScissorRect(const GFX_Rect& aRect) = 0;
 
     // State blocks: everything set between Begin and End is recorded; Apply replays it.
     virtual bool BeginStateBlock() = 0;

@@ -189,7 +189,6 @@ public:
     void SetTextureStageState(uint32_t aStage, GFX_TextureStageState aState, uint32_t aValue) override;
     uint32_t GetTextureStageState(uint32_t aStage, GFX_TextureStageState aState) const override;
     void SetSamplerState(uint32_t aSampler, GFX_SamplerState aState, uint32_t aValue) override;
-    uint32_t GetSamplerState(uint32_t aSampler, GFX_SamplerState aState) const override;
     void SetTexture(uint32_t aStage, GFX_Texture* aTexture) override;
     GFX_Texture* GetTexture(uint32_t aStage) const override
     {
@@ -201,7 +200,6 @@ public:
     bool LightEnable(uint32_t anIndex, bool anEnableFlag) override;
     void SetMaterial(const GFX_Material& aMaterial) override;
     void SetViewport(const GFX_Viewport& aViewport) override;
-    void SetScissorRect(const GFX_Rect& aRect) override;
 
     bool BeginStateBlock() override;
     GFX_StateBlock* EndStateBlock() override;

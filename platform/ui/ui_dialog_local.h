@@ -281,7 +281,6 @@ public:
 
 private:
     void Free(UI_TreeNode* aNode);
-    void Forget(UI_TreeNode* aNode);
 
     void Priv_SortPending(UI_TreeNode* aParent);
 

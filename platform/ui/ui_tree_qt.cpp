@@ -179,7 +179,7 @@ UI_TreeModel::~UI_TreeModel() = default;
 
 void UI_TreeModel::Free(UI_TreeNode* aNode)
 {
-    // Iterative, so that a deep tree cannot exhaust the stack.
+    // Counts the nodes out as it deletes them. Iterative, so that a deep tree cannot exhaust the stack.
     std::vector<UI_TreeNode*> locStack{aNode};
     while (!locStack.empty())
     {
@@ -187,17 +187,6 @@ void UI_TreeModel::Free(UI_TreeNode* aNode)
         locStack.pop_back();
         locStack.insert(locStack.end(), locNode->myChildren.begin(), locNode->myChildren.end());
         myNodes.Delete(locNode);
-    }
-}
-
-void UI_TreeModel::Forget(UI_TreeNode* aNode)
-{
-    std::vector<UI_TreeNode*> locStack{aNode};
-    while (!locStack.empty())
-    {
-        UI_TreeNode* locNode = locStack.back();
-        locStack.pop_back();
-        locStack.insert(locStack.end(), locNode->myChildren.begin(), locNode->myChildren.end());
         myCount--;
     }
 }
@@ -438,7 +427,6 @@ void UI_TreeModel::Delete(UI_TreeNode* aNode)
         locSiblings[i]->myRow = int(i);
     if (locSiblings.empty())
         locParent->myChildren.Clear();
-    Forget(aNode);
     Free(aNode);
     if (!myUpdating)
         endRemoveRows();
