@@ -181,10 +181,8 @@ bool OS_ChangeAt(int aDir, const std::function<bool()>& aChange, const std::stri
         return false;
     std::lock_guard<std::mutex> locLock(ourListingMutex);
     auto locIt = fstat(aDir, &locStat) == 0 ? ourListings.find(locListingKey(locStat)) : ourListings.end();
-    // Another program's change came before this one: the folder is read again.
-    if (locIt != ourListings.end() && locIt->second.myTimes != locBefore)
-        ourListings.erase(locIt);
-    else if (locIt != ourListings.end())
+    // After another program's change the listing's times no longer match: it is read again.
+    if (locIt != ourListings.end() && locIt->second.myTimes == locBefore)
     {
         if (!anAdded.empty())
             locAddName(&locIt->second, anAdded.c_str());
@@ -197,16 +195,16 @@ bool OS_ChangeAt(int aDir, const std::function<bool()>& aChange, const std::stri
     return true;
 }
 
-void OS_TempNamesAt(int aDirHandle, const std::string& aStem, std::vector<std::string>* aNames)
+std::vector<std::string> OS_TempNamesAt(int aDirHandle, const std::string& aStem)
 {
     std::lock_guard<std::mutex> locLock(ourListingMutex);
-    aNames->clear();
+    std::vector<std::string> locNames;
     if (locDirListing* locListing = locListingOf(aDirHandle))
         for (const auto& locEntry : locListing->myNames)
             for (const std::string& locName : locEntry.second)
-                if (locName.size() > aStem.size() + 4 && locName.compare(0, aStem.size(), aStem) == 0 &&
-                    locName.compare(locName.size() - 4, 4, ".tmp") == 0)
-                    aNames->push_back(locName.substr(aStem.size(), locName.size() - aStem.size() - 4));
+                if (locName.size() > aStem.size() + 4 && locName.starts_with(aStem) && locName.ends_with(".tmp"))
+                    locNames.push_back(locName.substr(aStem.size(), locName.size() - aStem.size() - 4));
+    return locNames;
 }
 
 namespace
@@ -308,6 +306,7 @@ bool OS_WalkFrom(int aStart, const std::string& aPath, OS_WalkedPath* aWalked, c
     aWalked->Close();
     aWalked->myLeaf.clear();
     int locDir = locOpenFolderAt(locDone.empty() ? aStart : AT_FDCWD, locDone.empty() ? "." : "/");
+    auto locMoveTo = [&locDir](int aNext) { close(locDir); locDir = aNext; };
     bool locLastReached = false;
     for (int locLinks = 0; locDir >= 0;)
     {
@@ -326,9 +325,7 @@ bool OS_WalkFrom(int aStart, const std::string& aPath, OS_WalkedPath* aWalked, c
                 locDone += "../";
             else
                 locDone.resize(locCut);
-            const int locUp = locOpenFolderAt(locDir, "..");
-            close(locDir);
-            locDir = locUp;
+            locMoveTo(locOpenFolderAt(locDir, ".."));
             continue;
         }
         // A folder on the way opens at once (never through a link); a name that
@@ -355,8 +352,7 @@ bool OS_WalkFrom(int aStart, const std::string& aPath, OS_WalkedPath* aWalked, c
         }
         if (locNext >= 0)
         {
-            close(locDir);
-            locDir = locNext;
+            locMoveTo(locNext);
             locDone += locPart + "/";
             continue;
         }
@@ -368,8 +364,7 @@ bool OS_WalkFrom(int aStart, const std::string& aPath, OS_WalkedPath* aWalked, c
             if (!locLast)
             {
                 locError = locFound ? errno : locError;
-                close(locDir);
-                locDir = -1;
+                locMoveTo(-1);
                 errno = locError;
             }
             locLastReached = true;
@@ -392,8 +387,7 @@ bool OS_WalkFrom(int aStart, const std::string& aPath, OS_WalkedPath* aWalked, c
         locAt = 0;
         if (locLink[0] == '/')
         {
-            close(locDir);
-            locDir = locOpenFolderAt(AT_FDCWD, "/");
+            locMoveTo(locOpenFolderAt(AT_FDCWD, "/"));
             locDone = "/";
         }
     }
@@ -818,14 +812,10 @@ int64_t OS_WriteFileAt(OS_FileHandle aHandle, const void* aSrc, size_t aCount, u
 bool OS_SeekFile(OS_FileHandle aHandle, int64_t anOffset, int aWhence, uint64_t* aNewPosition)
 {
     static_assert(SEEK_SET == 0 && SEEK_CUR == 1 && SEEK_END == 2, "aWhence is passed on as it is");
-    if (aWhence < 0 || aWhence > 2)
-        return false;
-    const off_t locPos = lseek(aHandle, static_cast<off_t>(anOffset), aWhence);
-    if (locPos < 0)
-        return false;
-    if (aNewPosition)
+    const off_t locPos = aWhence < 0 || aWhence > 2 ? -1 : lseek(aHandle, static_cast<off_t>(anOffset), aWhence);
+    if (aNewPosition && locPos >= 0)
         *aNewPosition = static_cast<uint64_t>(locPos);
-    return true;
+    return locPos >= 0;
 }
 
 bool OS_TruncateFile(OS_FileHandle aHandle, uint64_t aSize)

@@ -17,7 +17,7 @@ OS_FileHandle OS_OpenAt(int aFolder, const std::string& aLeaf, const std::string
 // folder again, unless another change came first. False (errno) when aChange fails.
 bool OS_ChangeAt(int aDir, const std::function<bool()>& aChange, const std::string& anAdded, const std::string& aRemoved);
 // Of the folder's names aStem + x + ".tmp" (save-helper temporary files), each x.
-void OS_TempNamesAt(int aDirHandle, const std::string& aStem, std::vector<std::string>* aNames);
+std::vector<std::string> OS_TempNamesAt(int aDirHandle, const std::string& aStem);
 // The console line for a file that is not regular (aMode as stat gives it) at
 // aPath; the error code to fail with.
 int OS_RefuseNotRegular(const std::string& aPath, unsigned aMode);

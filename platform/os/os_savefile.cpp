@@ -96,9 +96,7 @@ void locRemove(int aDir, std::string* aName)
 void locRemoveStale(int aDir, const std::string& aLeaf)
 {
     const std::string locStem = locTempStem(aLeaf);
-    std::vector<std::string> locNames;
-    OS_TempNamesAt(aDir, locStem, &locNames);
-    for (const std::string& locRest : locNames)
+    for (const std::string& locRest : OS_TempNamesAt(aDir, locStem))
     {
         const size_t locFirst = locRest.find('-'), locLast = locRest.rfind('-');
         const std::string locPid = locRest.substr(0, locFirst);

@@ -278,6 +278,22 @@ TEST_F(OSFileTest, AHeldFolderListsAndOpensThroughItsHandleAndFollowsNoLink)
     EXPECT_FALSE(fs::exists(myDir / "tree/sub/a.txt"));
 }
 
+TEST_F(OSFileTest, ATreeIsRemovedWholeAndNoLinkInItIsFollowed)
+{
+    WriteDisk(myDir / "keep/k.txt", "kept");
+    WriteDisk(myDir / "tree/a/b/c/deep.txt", "x");
+    WriteDisk(myDir / "tree/top.txt", "x");
+    fs::create_directories(myDir / "tree/a/empty");
+    fs::create_symlink(myDir / "keep", myDir / "tree/a/folderlink");
+    fs::create_symlink(myDir / "keep/k.txt", myDir / "tree/filelink");
+    fs::create_symlink(myDir / "keep", myDir / "treelink");
+    WriteDisk(myDir / "file.txt", "x");
+    for (const char* locPath : {"tree", "treelink", "file.txt", "missing"})
+        EXPECT_TRUE(OS_RemoveTree((myDir / locPath).c_str())) << locPath;
+    EXPECT_EQ(Names(myDir), std::set<std::string>{"keep"});
+    EXPECT_EQ(ReadDisk(myDir / "keep/k.txt"), "kept");
+}
+
 TEST_F(OSFileTest, AFolderOfAnotherUserOnTheWayIsFoundInAnyCaseForAWrite)
 {
     if (geteuid() != 0)
