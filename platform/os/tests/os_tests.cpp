@@ -319,6 +319,11 @@ TEST_F(OSFileTest, ExactSpellingWinsAndTwinsAreNotCreated)
     EXPECT_TRUE(OS_RemoveDirectory((myDir / "A/NEW").string().c_str()));
     EXPECT_TRUE(OS_DeleteFile((myDir / "A/file.txt").string().c_str()));
     EXPECT_EQ(Names(myDir / "a"), (std::set<std::string>{"File.txt"}));
+    // A name removed leaves the folder's listing: the other spelling is found then.
+    WriteDisk(myDir / "a/file.txt", "lower");
+    EXPECT_EQ(Resolve((myDir / "a/FILE.TXT").string()), (myDir / "a/File.txt").string());
+    EXPECT_TRUE(OS_DeleteFile((myDir / "a/File.txt").string().c_str()));
+    EXPECT_EQ(Resolve((myDir / "a/FILE.TXT").string()), (myDir / "a/file.txt").string());
 }
 
 TEST_F(OSFileTest, LinksOnEveryPartOfAPathAreFollowedAsTheSystemFollowsThem)
