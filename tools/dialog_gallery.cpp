@@ -7,7 +7,6 @@
 // fit its control, or a program could not show all its dialogs.
 #include "platform/os/os_cmdline.h"
 #include "platform/os/os_file.h"
-#include "platform/os/os_tree.h"
 
 #include <limits.h>
 #include <stdio.h>

@@ -37,7 +37,6 @@
 #include "platform/os/os_cmdline.h"
 #include "platform/os/os_file.h"
 #include "platform/os/os_showtext.h"
-#include "platform/os/os_tree.h"
 #include "platform/os/os_ui.h"
 #include "qrender/qr_error.h"
 #include "qrender/qr_mainobject.h"

@@ -24,6 +24,8 @@
 #include <climits>
 #include <cstring>
 #include <ctime>
+#include <deque>
+#include <functional>
 #include <mutex>
 #include <unordered_map>
 
@@ -111,6 +113,26 @@ void locRemoveName(locDirListing* aListing, const char* aName)
         aListing->myNames.erase(locIt);
 }
 
+// aEach for each name but "." and ".." in the folder open as aDir, until it
+// returns false; false (errno set) when the folder cannot be read to its end.
+bool locEachName(int aDir, const std::function<bool(const char*)>& aEach)
+{
+    const int locCopy = openat(aDir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* locDir = locCopy >= 0 ? fdopendir(locCopy) : nullptr;
+    if (!locDir && locCopy >= 0)
+        close(locCopy);
+    if (!locDir)
+        return false;
+    // errno tells the end from a failure: aEach may leave it set.
+    while (struct dirent* locEntry = (errno = 0, readdir(locDir)))
+        if (strcmp(locEntry->d_name, ".") && strcmp(locEntry->d_name, "..") && !aEach(locEntry->d_name))
+            break;
+    const int locError = errno;
+    closedir(locDir);
+    errno = locError;
+    return locError == 0;
+}
+
 // The current listing of the folder open as aDirHandle; null when it cannot be
 // read. Called with ourListingMutex held.
 locDirListing* locListingOf(int aDirHandle)
@@ -122,32 +144,23 @@ locDirListing* locListingOf(int aDirHandle)
     auto locIt = ourListings.find(locKey);
     if (locIt != ourListings.end() && !locIt->second.myRacyFlag && locIt->second.myTimes == locTimes(locStat))
         return &locIt->second;
-
-    int locCopy = openat(aDirHandle, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    DIR* locDir = locCopy >= 0 ? fdopendir(locCopy) : nullptr;
-    if (!locDir && locCopy >= 0)
-        close(locCopy);
-    if (!locDir)
-        return nullptr;
-    if (locIt == ourListings.end() && ourListings.size() >= locMaxListings)
-        ourListings.erase(ourListings.begin());
-    locDirListing& locListing = ourListings[locKey];
-    locListing.myNames.clear();
-    locListing.myTimes = locTimes(locStat);
     struct timespec locNow;
     clock_gettime(CLOCK_REALTIME, &locNow);
     const int64_t locSinceChange = (int64_t(locNow.tv_sec) - locStat.st_ctim.tv_sec) * 1000000000 +
                                    (locNow.tv_nsec - locStat.st_ctim.tv_nsec);
-    locListing.myRacyFlag = locSinceChange < 100000000;   // 100 ms, well above any file system's tick
-    while (struct dirent* locEntry = readdir(locDir))
-        if (strcmp(locEntry->d_name, ".") && strcmp(locEntry->d_name, ".."))
-            locAddName(&locListing, locEntry->d_name);
-    closedir(locDir);
-    return &locListing;
+    // 100 ms, well above any file system's tick.
+    locDirListing locListing{locTimes(locStat), {}, locSinceChange < 100000000};
+    if (!locEachName(aDirHandle, [&](const char* aName) { return locAddName(&locListing, aName), true; }))
+        return nullptr;
+    if (locIt == ourListings.end() && ourListings.size() >= locMaxListings)
+        ourListings.erase(ourListings.begin());
+    return &(ourListings[locKey] = std::move(locListing));
 }
 }
 
-bool OS_FindNoCaseAt(int aDirHandle, const char* aName, std::string* aFound)
+// The name in the folder open as aDirHandle that equals aName without regard to
+// case (the smallest in byte order when several do).
+static bool locFindNoCase(int aDirHandle, const char* aName, std::string* aFound)
 {
     std::lock_guard<std::mutex> locLock(ourListingMutex);
     locDirListing* locListing = locListingOf(aDirHandle);
@@ -160,52 +173,47 @@ bool OS_FindNoCaseAt(int aDirHandle, const char* aName, std::string* aFound)
     return true;
 }
 
-OS_FolderTimes OS_FolderTimesAt(int aDirHandle)
+bool OS_ChangeAt(int aDir, const std::function<bool()>& aChange, const std::string& anAdded, const std::string& aRemoved)
 {
     struct stat locStat;
-    return fstat(aDirHandle, &locStat) == 0 ? locTimes(locStat) : OS_FolderTimes{};
-}
-
-void OS_NoteNameAt(int aDirHandle, const char* anAdded, const char* aRemoved, const OS_FolderTimes& aBefore)
-{
+    const std::array<int64_t, 4> locBefore = fstat(aDir, &locStat) == 0 ? locTimes(locStat) : std::array<int64_t, 4>{};
+    if (!aChange())
+        return false;
     std::lock_guard<std::mutex> locLock(ourListingMutex);
-    struct stat locStat;
-    if (fstat(aDirHandle, &locStat) != 0)
-        return;
-    auto locIt = ourListings.find(locListingKey(locStat));
-    if (locIt == ourListings.end())
-        return;
-    // Another program's change came before this one: the folder is read again.
-    if (locIt->second.myTimes != aBefore)
+    auto locIt = fstat(aDir, &locStat) == 0 ? ourListings.find(locListingKey(locStat)) : ourListings.end();
+    // After another program's change the listing's times no longer match: it is read again.
+    if (locIt != ourListings.end() && locIt->second.myTimes == locBefore)
     {
-        ourListings.erase(locIt);
-        return;
+        if (!anAdded.empty())
+            locAddName(&locIt->second, anAdded.c_str());
+        if (!aRemoved.empty())
+            locRemoveName(&locIt->second, aRemoved.c_str());
+        locIt->second.myTimes = locTimes(locStat);
+        // The listing holds this process's own change: trusted until the times move.
+        locIt->second.myRacyFlag = false;
     }
-    if (anAdded)
-        locAddName(&locIt->second, anAdded);
-    if (aRemoved)
-        locRemoveName(&locIt->second, aRemoved);
-    locIt->second.myTimes = locTimes(locStat);
-    // The listing holds this process's own change: trusted until the times move.
-    locIt->second.myRacyFlag = false;
+    return true;
 }
 
-void OS_TempNamesAt(int aDirHandle, const std::string& aStem, std::vector<std::string>* aNames)
+std::vector<std::string> OS_TempNamesAt(int aDirHandle, const std::string& aStem)
 {
     std::lock_guard<std::mutex> locLock(ourListingMutex);
-    aNames->clear();
+    std::vector<std::string> locNames;
     if (locDirListing* locListing = locListingOf(aDirHandle))
         for (const auto& locEntry : locListing->myNames)
             for (const std::string& locName : locEntry.second)
-                if (locName.size() > aStem.size() + 4 && locName.compare(0, aStem.size(), aStem) == 0 &&
-                    locName.compare(locName.size() - 4, 4, ".tmp") == 0)
-                    aNames->push_back(locName.substr(aStem.size(), locName.size() - aStem.size() - 4));
+                if (locName.size() > aStem.size() + 4 && locName.starts_with(aStem) && locName.ends_with(".tmp"))
+                    locNames.push_back(locName.substr(aStem.size(), locName.size() - aStem.size() - 4));
+    return locNames;
 }
 
 namespace
 {
-void locFillInfo(const struct stat& aStat, OS_FileInfo* anInfo)
+// *anInfo (when given) from aStat when aResult, of the stat call, is 0; whether it is.
+bool locFillInfo(int aResult, const struct stat& aStat, OS_FileInfo* anInfo)
 {
+    if (aResult != 0 || !anInfo)
+        return aResult == 0;
     anInfo->mySize = S_ISREG(aStat.st_mode) ? static_cast<uint64_t>(aStat.st_size) : 0;
     anInfo->myWriteTime = static_cast<int64_t>(aStat.st_mtim.tv_sec);
     anInfo->myWriteNanoseconds = static_cast<int32_t>(aStat.st_mtim.tv_nsec);
@@ -215,6 +223,7 @@ void locFillInfo(const struct stat& aStat, OS_FileInfo* anInfo)
     anInfo->myLinkCount = uint32_t(aStat.st_nlink);
     anInfo->myDevice = static_cast<uint64_t>(aStat.st_dev);
     anInfo->myInode = static_cast<uint64_t>(aStat.st_ino);
+    return true;
 }
 
 bool locCopyOut(const std::string& aText, char* aResult, size_t aResultSize)
@@ -258,7 +267,7 @@ bool locFindAt(int aDir, std::string* aName, struct stat* aStat, bool aWriteFlag
         return true;
     const int locError = errno;
     std::string locOther;
-    if (locError == ENOENT && OS_FindNoCaseAt(aDir, aName->c_str(), &locOther) &&
+    if (locError == ENOENT && locFindNoCase(aDir, aName->c_str(), &locOther) &&
         fstatat(aDir, locOther.c_str(), aStat, AT_SYMLINK_NOFOLLOW) == 0 && !(aWriteFlag && aStat->st_uid != geteuid()))
     {
         *aName = locOther;
@@ -274,7 +283,8 @@ bool locFindAt(int aDir, std::string* aName, struct stat* aStat, bool aWriteFlag
 // is renamed later. A link planted in a shared folder never turns a save onto
 // the user's own file, and a FIFO planted at a name never hangs an open.
 
-int OS_OpenFolderAt(int aAt, const char* aName)
+// The folder aName in the folder open as aAt, opened (O_PATH) without following a link.
+static int locOpenFolderAt(int aAt, const char* aName)
 {
     return openat(aAt, aName, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
 }
@@ -295,7 +305,8 @@ bool OS_WalkFrom(int aStart, const std::string& aPath, OS_WalkedPath* aWalked, c
     size_t locAt = 0;
     aWalked->Close();
     aWalked->myLeaf.clear();
-    int locDir = OS_OpenFolderAt(locDone.empty() ? aStart : AT_FDCWD, locDone.empty() ? "." : "/");
+    int locDir = locOpenFolderAt(locDone.empty() ? aStart : AT_FDCWD, locDone.empty() ? "." : "/");
+    auto locMoveTo = [&locDir](int aNext) { close(locDir); locDir = aNext; };
     bool locLastReached = false;
     for (int locLinks = 0; locDir >= 0;)
     {
@@ -314,9 +325,7 @@ bool OS_WalkFrom(int aStart, const std::string& aPath, OS_WalkedPath* aWalked, c
                 locDone += "../";
             else
                 locDone.resize(locCut);
-            const int locUp = OS_OpenFolderAt(locDir, "..");
-            close(locDir);
-            locDir = locUp;
+            locMoveTo(locOpenFolderAt(locDir, ".."));
             continue;
         }
         // A folder on the way opens at once (never through a link); a name that
@@ -324,7 +333,7 @@ bool OS_WalkFrom(int aStart, const std::string& aPath, OS_WalkedPath* aWalked, c
         struct stat locStat;
         bool locFound = false, locFollow = false;
         int locError = 0;
-        int locNext = locLast ? -1 : OS_OpenFolderAt(locDir, locPart.c_str());
+        int locNext = locLast ? -1 : locOpenFolderAt(locDir, locPart.c_str());
         if (locNext < 0)
         {
             locFound = locFindAt(locDir, &locPart, &locStat, aRequest.myWriteFlag && locLast);
@@ -332,22 +341,18 @@ bool OS_WalkFrom(int aStart, const std::string& aPath, OS_WalkedPath* aWalked, c
             // A folder is made only once every name before it passed.
             if (!locFound && locError == ENOENT && !locLast && aRequest.myMakeFolders)
             {
-                const OS_FolderTimes locBefore = OS_FolderTimesAt(locDir);
-                if (mkdirat(locDir, locPart.c_str(), aRequest.myFolderMode ? aRequest.myFolderMode : 0777) != 0)
+                const unsigned locMode = aRequest.myFolderMode ? aRequest.myFolderMode : 0777;
+                if (!OS_ChangeAt(locDir, [&] { return mkdirat(locDir, locPart.c_str(), locMode) == 0; }, locPart, ""))
                     locError = errno;
                 else
-                {
-                    OS_NoteNameAt(locDir, locPart.c_str(), nullptr, locBefore);
                     locFound = fstatat(locDir, locPart.c_str(), &locStat, AT_SYMLINK_NOFOLLOW) == 0;
-                }
             }
             locFollow = locFound && S_ISLNK(locStat.st_mode) && !(locLast && aRequest.myNoFollowLast);
-            locNext = locFound && !locLast && !locFollow ? OS_OpenFolderAt(locDir, locPart.c_str()) : -1;
+            locNext = locFound && !locLast && !locFollow ? locOpenFolderAt(locDir, locPart.c_str()) : -1;
         }
         if (locNext >= 0)
         {
-            close(locDir);
-            locDir = locNext;
+            locMoveTo(locNext);
             locDone += locPart + "/";
             continue;
         }
@@ -359,8 +364,7 @@ bool OS_WalkFrom(int aStart, const std::string& aPath, OS_WalkedPath* aWalked, c
             if (!locLast)
             {
                 locError = locFound ? errno : locError;
-                close(locDir);
-                locDir = -1;
+                locMoveTo(-1);
                 errno = locError;
             }
             locLastReached = true;
@@ -383,8 +387,7 @@ bool OS_WalkFrom(int aStart, const std::string& aPath, OS_WalkedPath* aWalked, c
         locAt = 0;
         if (locLink[0] == '/')
         {
-            close(locDir);
-            locDir = OS_OpenFolderAt(AT_FDCWD, "/");
+            locMoveTo(locOpenFolderAt(AT_FDCWD, "/"));
             locDone = "/";
         }
     }
@@ -591,41 +594,24 @@ namespace
 int locOpenFolder(int aAt, const char* aName)
 {
     const int locHandle = openat(aAt, aName ? aName : ".", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    return locHandle >= 0 || errno != EACCES ? locHandle : OS_OpenFolderAt(aAt, aName ? aName : ".");
+    return locHandle >= 0 || errno != EACCES ? locHandle : locOpenFolderAt(aAt, aName ? aName : ".");
 }
 
 // Each entry of the folder aDir with its info; a link followed where
 // aFollowFlag and the walk's rule allow, else not listed.
 bool locList(int aDir, const std::string& aPath, bool aFollowFlag, OS_DirCallback aCallback, void* aUserData)
 {
-    const int locCopy = openat(aDir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    DIR* locDir = locCopy >= 0 ? fdopendir(locCopy) : nullptr;
-    if (!locDir)
-    {
-        if (locCopy >= 0)
-            close(locCopy);
-        return false;
-    }
-    // errno tells the end from a failure: the callback may leave it set.
-    while (struct dirent* locEntry = (errno = 0, readdir(locDir)))
-    {
+    return locEachName(aDir, [&](const char* aName) {
         struct stat locStat;
-        // ".", "..", an entry that vanished and a dangling link are not listed.
-        if (!strcmp(locEntry->d_name, ".") || !strcmp(locEntry->d_name, "..") ||
-            fstatat(aDir, locEntry->d_name, &locStat, AT_SYMLINK_NOFOLLOW) != 0 ||
+        // An entry that vanished and a dangling link are not listed.
+        if (fstatat(aDir, aName, &locStat, AT_SYMLINK_NOFOLLOW) != 0 ||
             (aFollowFlag && S_ISLNK(locStat.st_mode) &&
-             (!locLinkAllowed(aPath + "/" + locEntry->d_name, locStat, aDir, true) ||
-              fstatat(aDir, locEntry->d_name, &locStat, 0) != 0)))
-            continue;
-        OS_DirEntry locItem{locEntry->d_name, {}};
-        locFillInfo(locStat, &locItem.myInfo);
-        if (!aCallback(locItem, aUserData))
-            break;
-    }
-    const int locError = errno;
-    closedir(locDir);
-    errno = locError;
-    return locError == 0;
+             (!locLinkAllowed(aPath + "/" + aName, locStat, aDir, true) || fstatat(aDir, aName, &locStat, 0) != 0)))
+            return true;
+        OS_DirEntry locItem{aName, {}};
+        locFillInfo(0, locStat, &locItem.myInfo);
+        return aCallback(locItem, aUserData);
+    });
 }
 }
 
@@ -667,10 +653,7 @@ bool OS_Folder::GetInfo(const char* aName, OS_FileInfo* anInfo) const
 {
     std::string locName = aName ? aName : "";
     struct stat locStat;
-    if (aName ? !locFindAt(myHandle, &locName, &locStat, false) : fstat(myHandle, &locStat) != 0)
-        return false;
-    locFillInfo(locStat, anInfo);
-    return true;
+    return locFillInfo(aName ? !locFindAt(myHandle, &locName, &locStat, false) : fstat(myHandle, &locStat), locStat, anInfo);
 }
 
 bool OS_Folder::List(OS_DirCallback aCallback, void* aUserData) const
@@ -689,25 +672,84 @@ OS_FileHandle OS_Folder::OpenFile(const char* aName, OS_OpenMode aMode, const OS
     return locHandle;
 }
 
-bool OS_DeleteAt(int aFolder, std::string aName, const OS_FileInfo* anExpected, bool aFolderFlag)
+// Removes aName (a folder with aFolderFlag) from the folder aFolder; with anExpected only that file.
+static bool locDeleteAt(int aFolder, std::string aName, const OS_FileInfo* anExpected, bool aFolderFlag)
 {
     struct stat locStat;
     if (!locFindAt(aFolder, &aName, &locStat, true))
         return false;
     errno = ESTALE;
-    const OS_FolderTimes locBefore = OS_FolderTimesAt(aFolder);
-    if ((anExpected && (uint64_t(locStat.st_dev) != anExpected->myDevice ||
-                        uint64_t(locStat.st_ino) != anExpected->myInode)) ||
-        unlinkat(aFolder, aName.c_str(), aFolderFlag ? AT_REMOVEDIR : 0) != 0)
-        return false;
-    OS_NoteNameAt(aFolder, nullptr, aName.c_str(), locBefore);
-    return true;
+    return (!anExpected ||
+            (uint64_t(locStat.st_dev) == anExpected->myDevice && uint64_t(locStat.st_ino) == anExpected->myInode)) &&
+           OS_ChangeAt(aFolder, [&] { return unlinkat(aFolder, aName.c_str(), aFolderFlag ? AT_REMOVEDIR : 0) == 0; }, "", aName);
 }
 
 bool OS_Folder::Delete(const char* aName, const OS_FileInfo* anExpected) const
 {
     errno = EINVAL;
-    return aName && aName[0] && OS_DeleteAt(myHandle, aName, anExpected, false);
+    return aName && aName[0] && locDeleteAt(myHandle, aName, anExpected, false);
+}
+
+namespace
+{
+// A folder being emptied by OS_RemoveTree.
+struct locTreeLevel
+{
+    OS_Folder myFolder;
+    std::string myName;                           // in the folder above
+    std::vector<std::string> myFiles, myFolders;  // the folders still to empty and remove
+};
+}
+
+bool OS_RemoveTree(const char* aPath)
+{
+    OS_FileInfo locInfo;
+    if (!OS_GetFileInfo(aPath, &locInfo, true))
+        return errno == ENOENT;
+    if (!locInfo.myIsDirectory)
+        return OS_DeleteFile(aPath);
+    // The folders being emptied, each below the one before: a list, not the stack, however deep.
+    std::deque<locTreeLevel> locLevels;
+    bool locRemoved = true;
+    for (std::string locName = "."; !locName.empty();)
+    {
+        // Into locName: its files removed, its folders kept to empty next.
+        locTreeLevel* locUp = locLevels.empty() ? nullptr : &locLevels.back();
+        locTreeLevel& l = locLevels.emplace_back();
+        l.myName = locName;
+        if (!(locUp ? l.myFolder.Open(locUp->myFolder, locName.c_str()) : l.myFolder.Open(aPath)))
+        {
+            locLevels.pop_back();
+            if (!locUp)
+                return false;
+            locRemoved = false;
+        }
+        else
+        {
+            locRemoved = l.myFolder.List([](const OS_DirEntry& anEntry, void* aLevel) {
+                             auto* locLevel = static_cast<locTreeLevel*>(aLevel);
+                             (anEntry.myInfo.myIsDirectory ? locLevel->myFolders : locLevel->myFiles).push_back(anEntry.myName);
+                             return true;
+                         }, &l) && locRemoved;
+            for (const std::string& locFile : l.myFiles)
+                locRemoved = l.myFolder.Delete(locFile.c_str()) && locRemoved;
+        }
+        // Out of the folders emptied, each removed from the one above; then into the next.
+        for (locName.clear(); locName.empty() && !locLevels.empty();)
+            if (locLevels.back().myFolders.empty())
+            {
+                const std::string locDone = locLevels.back().myName;
+                locLevels.pop_back();
+                if (!locLevels.empty())
+                    locRemoved = locDeleteAt(locLevels.back().myFolder.GetHandle(), locDone, nullptr, true) && locRemoved;
+            }
+            else
+            {
+                locName = std::move(locLevels.back().myFolders.back());
+                locLevels.back().myFolders.pop_back();
+            }
+    }
+    return OS_RemoveDirectory(aPath) && locRemoved;
 }
 
 // [SECTION] Handles
@@ -770,14 +812,10 @@ int64_t OS_WriteFileAt(OS_FileHandle aHandle, const void* aSrc, size_t aCount, u
 bool OS_SeekFile(OS_FileHandle aHandle, int64_t anOffset, int aWhence, uint64_t* aNewPosition)
 {
     static_assert(SEEK_SET == 0 && SEEK_CUR == 1 && SEEK_END == 2, "aWhence is passed on as it is");
-    if (aWhence < 0 || aWhence > 2)
-        return false;
-    const off_t locPos = lseek(aHandle, static_cast<off_t>(anOffset), aWhence);
-    if (locPos < 0)
-        return false;
-    if (aNewPosition)
+    const off_t locPos = aWhence < 0 || aWhence > 2 ? -1 : lseek(aHandle, static_cast<off_t>(anOffset), aWhence);
+    if (aNewPosition && locPos >= 0)
         *aNewPosition = static_cast<uint64_t>(locPos);
-    return true;
+    return locPos >= 0;
 }
 
 bool OS_TruncateFile(OS_FileHandle aHandle, uint64_t aSize)
@@ -804,10 +842,7 @@ bool OS_SyncFileSystem(const char* aPath)
 bool OS_GetHandleInfo(OS_FileHandle aHandle, OS_FileInfo* anInfo)
 {
     struct stat locStat;
-    if (fstat(aHandle, &locStat) != 0)
-        return false;
-    locFillInfo(locStat, anInfo);
-    return true;
+    return locFillInfo(fstat(aHandle, &locStat), locStat, anInfo);
 }
 
 bool OS_MapFile(OS_FileHandle aHandle, const void** anAddress, uint64_t* aSize, bool aPopulateFlag)
@@ -836,13 +871,10 @@ bool OS_GetFileInfo(const char* aPath, OS_FileInfo* anInfo, bool aNoFollowFlag)
 {
     OS_WalkedPath locWalked;
     struct stat locStat;
-    if (!locWalkTo(aPath, &locWalked, {.myNoFollowLast = aNoFollowFlag}) ||
-        (locWalked.myLeaf.empty() ? fstat(locWalked.myFolder, &locStat)
-                                  : fstatat(locWalked.myFolder, locWalked.myLeaf.c_str(), &locStat, AT_SYMLINK_NOFOLLOW)) != 0)
-        return false;
-    if (anInfo)
-        locFillInfo(locStat, anInfo);
-    return true;
+    return locWalkTo(aPath, &locWalked, {.myNoFollowLast = aNoFollowFlag}) &&
+           locFillInfo(locWalked.myLeaf.empty() ? fstat(locWalked.myFolder, &locStat)
+                                                : fstatat(locWalked.myFolder, locWalked.myLeaf.c_str(), &locStat, AT_SYMLINK_NOFOLLOW),
+                       locStat, anInfo);
 }
 
 bool OS_FileExists(const char* aPath)
@@ -872,7 +904,7 @@ bool locWalkToName(const char* aPath, OS_WalkedPath* aWalked, bool aWriteFlag = 
 bool OS_DeleteFile(const char* aPath, const OS_FileInfo* anExpected)
 {
     OS_WalkedPath locWalked;
-    return locWalkToName(aPath, &locWalked) && OS_DeleteAt(locWalked.myFolder, locWalked.myLeaf, anExpected, false);
+    return locWalkToName(aPath, &locWalked) && locDeleteAt(locWalked.myFolder, locWalked.myLeaf, anExpected, false);
 }
 
 bool OS_RenameFile(const char* anOldPath, const char* aNewPath)
@@ -880,44 +912,30 @@ bool OS_RenameFile(const char* anOldPath, const char* aNewPath)
     OS_WalkedPath locOld, locNew;
     if (!locWalkToName(anOldPath, &locOld) || !locWalkToName(aNewPath, &locNew, true))
         return false;
-    const OS_FolderTimes locOldBefore = OS_FolderTimesAt(locOld.myFolder), locNewBefore = OS_FolderTimesAt(locNew.myFolder);
-    if (renameat(locOld.myFolder, locOld.myLeaf.c_str(), locNew.myFolder, locNew.myLeaf.c_str()) != 0)
-        return false;
-    OS_NoteNameAt(locOld.myFolder, nullptr, locOld.myLeaf.c_str(), locOldBefore);
-    OS_NoteNameAt(locNew.myFolder, locNew.myLeaf.c_str(), nullptr, locNewBefore);
-    return true;
+    return OS_ChangeAt(locOld.myFolder, [&] {
+        return OS_ChangeAt(locNew.myFolder, [&] {
+            return renameat(locOld.myFolder, locOld.myLeaf.c_str(), locNew.myFolder, locNew.myLeaf.c_str()) == 0;
+        }, locNew.myLeaf, "");
+    }, "", locOld.myLeaf);
 }
 
-namespace
-{
-// Makes the folder aPath and its missing parents; false with EEXIST when it
-// was there already.
-bool locMakeFolders(const char* aPath, unsigned aMode = 0777)
+bool OS_CreateDirectories(const char* aPath, unsigned aMode)
 {
     OS_WalkedPath locWalked;
     struct stat locStat;
     if (!locWalkTo(aPath, &locWalked, {.myMakeFolders = true, .myFolderMode = aMode}))
         return false;
     errno = EEXIST;
-    if (locWalked.myLeaf.empty() || fstatat(locWalked.myFolder, locWalked.myLeaf.c_str(), &locStat, 0) == 0)
-        return false;
-    const OS_FolderTimes locBefore = OS_FolderTimesAt(locWalked.myFolder);
-    if (mkdirat(locWalked.myFolder, locWalked.myLeaf.c_str(), aMode) != 0)
-        return false;
-    OS_NoteNameAt(locWalked.myFolder, locWalked.myLeaf.c_str(), nullptr, locBefore);
-    return true;
-}
-}
-
-bool OS_CreateDirectories(const char* aPath)
-{
-    return locMakeFolders(aPath) || (errno == EEXIST && OS_IsDirectory(aPath));
+    return (!locWalked.myLeaf.empty() && fstatat(locWalked.myFolder, locWalked.myLeaf.c_str(), &locStat, 0) != 0 &&
+            OS_ChangeAt(locWalked.myFolder, [&] { return mkdirat(locWalked.myFolder, locWalked.myLeaf.c_str(), aMode) == 0; },
+                        locWalked.myLeaf, "")) ||
+           (errno == EEXIST && OS_IsDirectory(aPath));
 }
 
 bool OS_RemoveDirectory(const char* aPath)
 {
     OS_WalkedPath locWalked;
-    return locWalkToName(aPath, &locWalked) && OS_DeleteAt(locWalked.myFolder, locWalked.myLeaf, nullptr, true);
+    return locWalkToName(aPath, &locWalked) && locDeleteAt(locWalked.myFolder, locWalked.myLeaf, nullptr, true);
 }
 
 bool OS_ListDirectory(const char* aPath, OS_DirCallback aCallback, void* aUserData)
@@ -958,8 +976,7 @@ bool OS_GetUserDataFolder(const char* aProgram, char* aResult, size_t aResultSiz
         locFolder.pop_back();
     locFolder += "/" + std::string(aProgram);
     // Made on demand, the parents too, private to the user as XDG asks.
-    return (locMakeFolders(locFolder.c_str(), 0700) || (errno == EEXIST && OS_IsDirectory(locFolder.c_str()))) &&
-           locCopyOut(locFolder, aResult, aResultSize);
+    return OS_CreateDirectories(locFolder.c_str(), 0700) && locCopyOut(locFolder, aResult, aResultSize);
 }
 
 bool OS_TimeToDateTime(int64_t aTime, OS_DateTime* aDateTime)

@@ -205,10 +205,15 @@ bool OS_IsDirectory(const char* aPath);
 // name is still that device and inode (else ESTALE).
 bool OS_DeleteFile(const char* aPath, const OS_FileInfo* anExpected = nullptr);
 bool OS_RenameFile(const char* anOldPath, const char* aNewPath);
-// The folder aPath and its missing parents, made by the walk (myMakeFolders);
-// true when aPath is a folder then (found in any case).
-bool OS_CreateDirectories(const char* aPath);
+// The folder aPath and its missing parents (of aMode), made by the walk
+// (myMakeFolders); true when aPath is a folder then (found in any case).
+bool OS_CreateDirectories(const char* aPath, unsigned aMode = 0777);
 bool OS_RemoveDirectory(const char* aPath);
+// Removes aPath and, when it is a folder, everything beneath it: each folder is
+// listed, emptied and removed through its own handle (OS_Folder) and no link in
+// it is followed (a link is removed itself). A link at aPath itself is removed,
+// not followed. True when nothing is left at aPath.
+bool OS_RemoveTree(const char* aPath);
 // Calls back for each entry except "." and ".."; false when the directory
 // cannot be read. A null or empty path lists the current directory. A link is
 // described by its target when the walk's rule lets it be followed; else it,

@@ -73,24 +73,21 @@ bool locMakeUnique(const std::string& aLeaf, std::string* aName, const std::func
 // rename within a folder, told to its listings; never over a file with aNoReplaceFlag.
 bool locMoveAt(int aDir, const char* aFrom, const char* aTo, bool aNoReplaceFlag = false)
 {
-    const OS_FolderTimes locBefore = OS_FolderTimesAt(aDir);
-    int locResult = aNoReplaceFlag ? renameat2(aDir, aFrom, aDir, aTo, RENAME_NOREPLACE) : renameat(aDir, aFrom, aDir, aTo);
-    // Where the file system has no such rename, a link fails as well on a name taken.
-    if (locResult != 0 && aNoReplaceFlag && (errno == EINVAL || errno == ENOSYS) &&
-        (locResult = linkat(aDir, aFrom, aDir, aTo, 0)) == 0)
-        unlinkat(aDir, aFrom, 0);
-    if (locResult != 0)
-        return false;
-    OS_NoteNameAt(aDir, aTo, aFrom, locBefore);
-    return true;
+    return OS_ChangeAt(aDir, [&] {
+        int locResult = aNoReplaceFlag ? renameat2(aDir, aFrom, aDir, aTo, RENAME_NOREPLACE) : renameat(aDir, aFrom, aDir, aTo);
+        // Where the file system has no such rename, a link fails as well on a name taken.
+        if (locResult != 0 && aNoReplaceFlag && (errno == EINVAL || errno == ENOSYS) &&
+            (locResult = linkat(aDir, aFrom, aDir, aTo, 0)) == 0)
+            unlinkat(aDir, aFrom, 0);
+        return locResult == 0;
+    }, aTo, aFrom);
 }
 
 // Removes aName from the folder (when there is one) and forgets it.
 void locRemove(int aDir, std::string* aName)
 {
-    const OS_FolderTimes locBefore = aDir >= 0 ? OS_FolderTimesAt(aDir) : OS_FolderTimes{};
-    if (!aName->empty() && aDir >= 0 && unlinkat(aDir, aName->c_str(), 0) == 0)
-        OS_NoteNameAt(aDir, nullptr, aName->c_str(), locBefore);
+    if (!aName->empty() && aDir >= 0)
+        OS_ChangeAt(aDir, [&] { return unlinkat(aDir, aName->c_str(), 0) == 0; }, "", *aName);
     aName->clear();
 }
 
@@ -99,9 +96,7 @@ void locRemove(int aDir, std::string* aName)
 void locRemoveStale(int aDir, const std::string& aLeaf)
 {
     const std::string locStem = locTempStem(aLeaf);
-    std::vector<std::string> locNames;
-    OS_TempNamesAt(aDir, locStem, &locNames);
-    for (const std::string& locRest : locNames)
+    for (const std::string& locRest : OS_TempNamesAt(aDir, locStem))
     {
         const size_t locFirst = locRest.find('-'), locLast = locRest.rfind('-');
         const std::string locPid = locRest.substr(0, locFirst);
@@ -193,11 +188,12 @@ bool OS_SaveFile::CreateTemp(bool aBeneathFlag)
     if (locRefused)
         return Fail(locRefused);
     locRemoveStale(myDirHandle, myLeaf);
-    const OS_FolderTimes locBefore = OS_FolderTimesAt(myDirHandle);
     // Hidden and unique in the target's own folder, so the rename stays on one file system.
-    if (!locMakeUnique(myLeaf, &myTempLeaf, [&](const char* aName) {
-            return (myHandle = openat(myDirHandle, aName, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666)) >= 0;
-        }))
+    if (!OS_ChangeAt(myDirHandle, [&] {
+            return locMakeUnique(myLeaf, &myTempLeaf, [&](const char* aName) {
+                return (myHandle = openat(myDirHandle, aName, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666)) >= 0;
+            });
+        }, myTempLeaf, ""))
     {
         const int locError = errno;
         const std::string locFolder = myTargetPath.substr(0, myTargetPath.size() - myLeaf.size());
@@ -206,7 +202,6 @@ bool OS_SaveFile::CreateTemp(bool aBeneathFlag)
                 OS_ShowText(myLeaf).c_str());
         return Fail(locError);
     }
-    OS_NoteNameAt(myDirHandle, myTempLeaf.c_str(), nullptr, locBefore);
     myTempPath = myTargetPath.substr(0, myTargetPath.size() - myLeaf.size()) + myTempLeaf;
     myOtherNames = locFile ? unsigned(locStat.st_nlink - 1) : 0;
     // The owner first, since a change of owner clears the set-id bits; they

@@ -278,6 +278,22 @@ TEST_F(OSFileTest, AHeldFolderListsAndOpensThroughItsHandleAndFollowsNoLink)
     EXPECT_FALSE(fs::exists(myDir / "tree/sub/a.txt"));
 }
 
+TEST_F(OSFileTest, ATreeIsRemovedWholeAndNoLinkInItIsFollowed)
+{
+    WriteDisk(myDir / "keep/k.txt", "kept");
+    WriteDisk(myDir / "tree/a/b/c/deep.txt", "x");
+    WriteDisk(myDir / "tree/top.txt", "x");
+    fs::create_directories(myDir / "tree/a/empty");
+    fs::create_symlink(myDir / "keep", myDir / "tree/a/folderlink");
+    fs::create_symlink(myDir / "keep/k.txt", myDir / "tree/filelink");
+    fs::create_symlink(myDir / "keep", myDir / "treelink");
+    WriteDisk(myDir / "file.txt", "x");
+    for (const char* locPath : {"tree", "treelink", "file.txt", "missing"})
+        EXPECT_TRUE(OS_RemoveTree((myDir / locPath).c_str())) << locPath;
+    EXPECT_EQ(Names(myDir), std::set<std::string>{"keep"});
+    EXPECT_EQ(ReadDisk(myDir / "keep/k.txt"), "kept");
+}
+
 TEST_F(OSFileTest, AFolderOfAnotherUserOnTheWayIsFoundInAnyCaseForAWrite)
 {
     if (geteuid() != 0)
@@ -303,6 +319,11 @@ TEST_F(OSFileTest, ExactSpellingWinsAndTwinsAreNotCreated)
     EXPECT_TRUE(OS_RemoveDirectory((myDir / "A/NEW").string().c_str()));
     EXPECT_TRUE(OS_DeleteFile((myDir / "A/file.txt").string().c_str()));
     EXPECT_EQ(Names(myDir / "a"), (std::set<std::string>{"File.txt"}));
+    // A name removed leaves the folder's listing: the other spelling is found then.
+    WriteDisk(myDir / "a/file.txt", "lower");
+    EXPECT_EQ(Resolve((myDir / "a/FILE.TXT").string()), (myDir / "a/File.txt").string());
+    EXPECT_TRUE(OS_DeleteFile((myDir / "a/File.txt").string().c_str()));
+    EXPECT_EQ(Resolve((myDir / "a/FILE.TXT").string()), (myDir / "a/file.txt").string());
 }
 
 TEST_F(OSFileTest, LinksOnEveryPartOfAPathAreFollowedAsTheSystemFollowsThem)
