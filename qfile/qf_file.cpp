@@ -11,12 +11,9 @@
 
 #include <cerrno>
 
-#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <new>
-#include <string>
 
 #include "platform/os/os_memory.h"
 #include "qcommon/qc_assert.h"
@@ -44,7 +41,6 @@ bool locReadWhole(OS_FileHandle aHandle, QF_File* aFile, bool aLargeFlag)
     return false;
 }
 }
-
 
 // [SECTION] QF_File: opening and closing
 
