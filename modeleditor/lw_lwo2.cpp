@@ -2,7 +2,6 @@
 // descriptions, with surfaces, clips and envelopes handed to their readers.
 // Chunks end at their declared size (plus a pad byte when odd) whatever their
 // fields read; unknown chunks are skipped and their IDs logged.
-#include <string.h>
 
 #include <string>
 #include <type_traits>

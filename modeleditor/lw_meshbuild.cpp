@@ -1,7 +1,6 @@
 // Renderer meshes from converted LightWave layers: every level of detail of
 // one batch laid out in one vertex array and one 16-bit index list, in the
 // vertex format its UV sets and colours ask for.
-#include <math.h>
 #include <string.h>
 
 #include <new>

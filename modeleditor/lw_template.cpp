@@ -8,7 +8,6 @@
 //   [SECTION] Bounds
 #include <algorithm>
 #include <math.h>
-#include <stdio.h>
 #include <string.h>
 #include <strings.h>
 

@@ -2,7 +2,6 @@
 // regard to case and numbers in the C locale, whatever the user's locale.
 #pragma once
 
-#include <math.h>
 #include <strings.h>
 
 #include <charconv>

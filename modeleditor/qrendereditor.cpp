@@ -10,7 +10,6 @@
 //   [SECTION] Model tree
 #include "modeleditor/qrendereditor.h"
 
-#include "modeleditor/editorerror.h"
 #include "modeleditor/lw_build.h"
 #include "modeleditor/lw_mesh.h"
 #include "modeleditor/qrbwriter.h"

@@ -1,8 +1,6 @@
 // Line numbers and the cut-short check of the editor's text files.
 #include "modeleditor/textlines.h"
 
-#include <string.h>
-
 #include "modeleditor/editorerror.h"
 #include "qfile/render/qf_file.h"
 

@@ -1,8 +1,6 @@
 // Dialogs about types.
 #include "owncode/dlg_type.h"
 
-#include <algorithm>
-
 #include "owncode/dlg_filter.h"
 #include "velk/velk_type.h"
 #include "velk/velk_typemanager.h"

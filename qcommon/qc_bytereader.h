@@ -27,12 +27,6 @@ inline uint32_t QC_GetBE32(const uint8_t* aBytes)
     return uint32_t(aBytes[0]) << 24 | uint32_t(aBytes[1]) << 16 | uint32_t(aBytes[2]) << 8 | aBytes[3];
 }
 
-inline void QC_PutLE16(uint8_t* aBytes, uint16_t aValue)
-{
-    aBytes[0] = uint8_t(aValue);
-    aBytes[1] = uint8_t(aValue >> 8);
-}
-
 inline void QC_PutLE32(uint8_t* aBytes, uint32_t aValue)
 {
     for (int i = 0; i < 4; i++)
@@ -46,11 +40,11 @@ class QC_ByteReader
 public:
     QC_ByteReader(const void* aData, size_t aSize) : myData(static_cast<const uint8_t*>(aData)), mySize(aData ? aSize : 0) {}
 
-    bool ReadLE16(uint16_t* aValue) { return ReadValue(aValue, 2, QC_GetLE16); }
-    bool ReadLE32(uint32_t* aValue) { return ReadValue(aValue, 4, QC_GetLE32); }
-    bool ReadU8(uint8_t* aValue)
+    bool ReadLE32(uint32_t* aValue)
     {
-        return ReadValue(aValue, 1, [](const uint8_t* aBytes) { return *aBytes; });
+        const uint8_t* locBytes = Take(4);
+        *aValue = locBytes ? QC_GetLE32(locBytes) : 0;
+        return locBytes != nullptr;
     }
     bool ReadBytes(void* aDestination, size_t aCount)
     {
@@ -78,18 +72,8 @@ public:
         return true;
     }
     size_t Left() const { return mySize - myPos; }
-    size_t Pos() const { return myPos; }
-    size_t Size() const { return mySize; }
 
 private:
-    template <class Value, class Get>
-    bool ReadValue(Value* aValue, size_t aCount, Get aGet)
-    {
-        const uint8_t* locBytes = Take(aCount);
-        *aValue = locBytes ? Value(aGet(locBytes)) : Value(0);
-        return locBytes != nullptr;
-    }
-
     const uint8_t* myData;
     size_t mySize;
     size_t myPos = 0;

@@ -1,7 +1,6 @@
 // A stack on a QC_List whose first link is the top.
 #pragma once
 
-#include "qcommon/qc_assert.h"
 #include "qcommon/qc_list.h"
 #include "qcommon/qc_stack.h"
 

@@ -6,7 +6,6 @@
 #include "qcommon/qc_bytereader.h"
 
 #include <cerrno>
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>

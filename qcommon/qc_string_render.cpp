@@ -4,8 +4,6 @@
 
 #include <string.h>
 
-#include "qcommon/qc_assert.h"
-
 namespace
 {
 const char* locNonNull(const char* aString)

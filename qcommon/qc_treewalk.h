@@ -5,8 +5,6 @@
 #include "qcommon/qc_iterator.h"
 #include "qcommon/qc_stacklist.h"
 
-#include <cstddef>
-
 // Walks down from aRoot by anOrder(node): 0 goes left, 1 right, 2 refuses (an
 // equal key); the node aMake() gives hangs where the walk ends. False when
 // refused or when aMake gives null (out of memory).

@@ -11,12 +11,9 @@
 
 #include <cerrno>
 
-#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <new>
-#include <string>
 
 #include "platform/os/os_memory.h"
 #include "qcommon/qc_assert.h"
@@ -44,7 +41,6 @@ bool locReadWhole(OS_FileHandle aHandle, QF_File* aFile, bool aLargeFlag)
     return false;
 }
 }
-
 
 // [SECTION] QF_File: opening and closing
 
@@ -136,41 +132,6 @@ OS_FileHandle QF_File::OpenSeenHandle(const char* aName, const OS_FileInfo& aSee
                                                   : strerror(locError);
     errno = locError;
     return locHandle;
-}
-
-bool QF_File::OpenSeen(const char* aName, const OS_FileInfo& aSeen, const char** aWhy)
-{
-    if (myFlags != QFILE_NOT_OPEN)
-        Close();
-    myFlags = OPEN_READ;
-    myLineState = 0;
-    QF_ErrorCode = QF_ERROR_NONE;
-    *aWhy = nullptr;
-    myFileHand = OpenSeenHandle(aName, aSeen, aWhy);
-    OS_FileInfo locInfo;
-    bool locOpened = false;
-    if (myFileHand == INVALID_HANDLE_VALUE)
-        QF_ErrorCode = QF_ERROR_NOT_FOUND;
-    else if (!OS_GetHandleInfo(myFileHand, &locInfo))
-        QF_ErrorCode = QF_ERROR_READ;
-    else if (locInfo.mySize > locMaxFileSize)
-        QF_ErrorCode = QF_ERROR_TOO_LARGE;
-    else
-    {
-        myFileSize = myCapacity = static_cast<uint32_t>(locInfo.mySize);
-        myTime = PackTime(locInfo.myWriteTime);
-        myBufferKind = BUFFER_LARGE;
-        locOpened = locReadWhole(myFileHand, this, true);
-        OS_CloseFile(myFileHand);
-        myFileHand = INVALID_HANDLE_VALUE;
-    }
-    if (!locOpened)
-    {
-        Release();
-        return false;
-    }
-    myFilePos = 0;
-    return true;
 }
 
 bool QF_File::OpenForWriting(const char* aName)

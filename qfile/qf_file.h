@@ -47,11 +47,6 @@ public:
 
     // A failed Open leaves the object closed, with QF_ErrorCode set.
     bool Open(const char* aName, uint32_t aMode);
-    // Reads the whole of a disk file a folder walk found, only while it is
-    // still that file (OpenSeenHandle): no archive is looked in. False with
-    // QF_ERROR_NOT_FOUND and *aWhy saying what is there now, or QF_ERROR_READ
-    // or QF_ERROR_TOO_LARGE (*aWhy null).
-    bool OpenSeen(const char* aName, const OS_FileInfo& aSeen, const char** aWhy);
     // Opens the disk file aName for reading while it is still the regular file
     // of aSeen's device and inode; else OS_INVALID_HANDLE and *aWhy says what
     // is there now ("replaced by a FIFO since the folder was read", "removed

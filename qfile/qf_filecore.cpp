@@ -1,7 +1,6 @@
 // The parts of the file object that both builds of the file library compile.
 #include "qfile/qf_filecore.h"
 
-#include <ctype.h>
 #include <errno.h>
 #include <stdlib.h>
 

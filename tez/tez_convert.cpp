@@ -316,6 +316,18 @@ std::string locPathOf(const char* aPrefix, const QC_String& aName)
     return locPath;
 }
 
+// A value's owner in an error line: "the TYPE instance 'root'" or "the TYPE
+// member 'a.b' of instance 'root'".
+std::string locOwnerOf(const QC_String& aTypeName, const char* aPrefix, const QC_String& aName)
+{
+    const std::string locPath = locPathOf(aPrefix, aName);
+    const size_t locDot = locPath.find('.');
+    const std::string locType = std::string("the ") + aTypeName.GetBuffer();
+    if (locDot == std::string::npos)
+        return locType + " instance '" + locPath + "'";
+    return locType + " member '" + locPath.substr(locDot + 1) + "' of instance '" + locPath.substr(0, locDot) + "'";
+}
+
 // The game finds roots and members by their name hash alone: of siblings whose
 // names hash alike only the first can be reached by name, so every such pair
 // is an error line (the format has no room for a remedy).
@@ -699,17 +711,8 @@ bool VelkToTez::ConvertVelkToTez(TezOutput& aFile, VelkNameSpace& aNameSpace, Te
         {
             Tez_Print("%s: string value exceeds maximum allowed length (%d chars)", locRecordFunction, TEZ_MAX_STRING);
             // Named by its instance (the root) and member, on the language log too.
-            const std::string locPath = locPathOf(aPrefix, locName);
-            const size_t locDot = locPath.find('.');
-            if (locDot == std::string::npos)
-                VelkLog::Error("VelkToTez: the %s instance '%s' holds a value of %zu characters; a .tez value holds at "
-                               "most %d",
-                               locTypeName.GetBuffer(), locPath.c_str(), locLength, TEZ_MAX_STRING - 1);
-            else
-                VelkLog::Error("VelkToTez: the %s member '%s' of instance '%s' holds a value of %zu characters; a .tez "
-                               "value holds at most %d",
-                               locTypeName.GetBuffer(), locPath.c_str() + locDot + 1, locPath.substr(0, locDot).c_str(),
-                               locLength, TEZ_MAX_STRING - 1);
+            VelkLog::Error("VelkToTez: %s holds a value of %zu characters; a .tez value holds at most %d",
+                           locOwnerOf(locTypeName, aPrefix, locName).c_str(), locLength, TEZ_MAX_STRING - 1);
             return false;
         }
         // (A NUMBER's or DECIMAL's value is its own text, ended as a string.)
@@ -717,16 +720,8 @@ bool VelkToTez::ConvertVelkToTez(TezOutput& aFile, VelkNameSpace& aNameSpace, Te
             !Velk_IsNumberValue(locTypeName, locValue))
         {
             // The game would read such a value as 0: named by its instance (the root) and member.
-            const std::string locPath = locPathOf(aPrefix, locName);
-            const size_t locDot = locPath.find('.');
-            const std::string locValueText(locValue, locLength);
-            if (locDot == std::string::npos)
-                VelkLog::Error("VelkToTez: the %s instance '%s' holds '%s', which is not %s", locTypeName.GetBuffer(),
-                               locPath.c_str(), locValueText.c_str(), Velk_NumberHint(locTypeName));
-            else
-                VelkLog::Error("VelkToTez: the %s member '%s' of instance '%s' holds '%s', which is not %s",
-                               locTypeName.GetBuffer(), locPath.c_str() + locDot + 1,
-                               locPath.substr(0, locDot).c_str(), locValueText.c_str(), Velk_NumberHint(locTypeName));
+            VelkLog::Error("VelkToTez: %s holds '%s', which is not %s", locOwnerOf(locTypeName, aPrefix, locName).c_str(),
+                           std::string(locValue, locLength).c_str(), Velk_NumberHint(locTypeName));
             ourNumberErrors++;
         }
         if (locLength == 7 && memcmp(locValue, "<empty>", 7) == 0)

@@ -6,10 +6,8 @@
 #include <memory>
 #include <new>
 #include <string>
-#include <vector>
 
 #include "platform/os/os_savefile.h"
-#include "qcommon/qc_listiterator.h"
 #include "platform/os/os_showtext.h"
 #include "qfile/qf_file.h"
 #include "tez/tez_local.h"

@@ -5,12 +5,10 @@
 
 #include <atomic>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <new>
 
-#include "qcommon/qc_mem.h"
 #include "velk/velk_local.h"
 
 namespace

@@ -2,7 +2,6 @@
 // ignore policies.
 #include "velk/velk_compiler.h"
 
-#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>

@@ -2,8 +2,6 @@
 // policies that decide what happens to unknown types and members.
 #pragma once
 
-#include <cstdint>
-
 #include "qcommon/qc_keytree.h"
 #include "qcommon/qc_list.h"
 #include "qcommon/qc_string.h"

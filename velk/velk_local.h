@@ -5,12 +5,9 @@
 
 #include <cstdint>
 #include <cstring>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <unordered_set>
-#include <vector>
 
 #include "platform/os/os_memory.h"
 #include "qcommon/qc_list.h"

@@ -2,7 +2,6 @@
 // files it included. It is also the scope in which references are resolved.
 #pragma once
 
-#include <cstdint>
 #include <memory>
 #include <string_view>
 #include <unordered_map>

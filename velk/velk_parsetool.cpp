@@ -46,26 +46,13 @@ bool ParseTool::Open(const char* aFileName)
     }
     myData->SetSize(myData->empty() ? 0 : locFile.Read(myData->data(), (uint32_t)myData->size()));
     locFile.Close();
-    if (!Priv_CheckText("ParseTool::Open()", aFileName))
-        return false;
-    myFileName = aFileName;
-    myOpenFlag = true;
-    Priv_SkipByteOrderMark();
-    return true;
-}
-
-// Files saved by Windows editors may start with the UTF-8 byte-order mark.
-void ParseTool::Priv_SkipByteOrderMark()
-{
-    if (myData->size() >= 3 && (unsigned char)(*myData)[0] == 0xEF && (unsigned char)(*myData)[1] == 0xBB &&
-        (unsigned char)(*myData)[2] == 0xBF)
-        myPos = 3;
+    return Priv_TakeText("ParseTool::Open()", aFileName);
 }
 
 // The language is 8-bit text: a file in UTF-16 or UTF-32, or holding a NUL,
 // would be read as something else (empty, or cut at the NUL) and could then be
 // saved over as such. It is refused whole, the buffer emptied.
-bool ParseTool::Priv_CheckText(const char* aCaller, const char* aFileName)
+bool ParseTool::Priv_TakeText(const char* aCaller, const char* aFileName)
 {
     const unsigned char* locData = (const unsigned char*)myData->data();
     const size_t locSize = myData->size();
@@ -74,11 +61,18 @@ bool ParseTool::Priv_CheckText(const char* aCaller, const char* aFileName)
         locReason = "it starts with a UTF-16 byte-order mark";
     else if (locSize > 0 && memchr(locData, 0, locSize) != nullptr)
         locReason = "it holds NUL bytes";
-    if (locReason == nullptr)
-        return true;
-    VelkLog::Error("%s: '%s' is not 8-bit text (%s); it was not read", aCaller, aFileName, locReason);
-    myData->Free();
-    return false;
+    if (locReason != nullptr)
+    {
+        VelkLog::Error("%s: '%s' is not 8-bit text (%s); it was not read", aCaller, aFileName, locReason);
+        myData->Free();
+        return false;
+    }
+    myFileName = aFileName;
+    myOpenFlag = true;
+    // Files saved by Windows editors may start with the UTF-8 byte-order mark.
+    if (locSize >= 3 && locData[0] == 0xEF && locData[1] == 0xBB && locData[2] == 0xBF)
+        myPos = 3;
+    return true;
 }
 
 bool ParseTool::OpenText(const char* aFileName, const char* aText, size_t aLength)
@@ -91,12 +85,7 @@ bool ParseTool::OpenText(const char* aFileName, const char* aText, size_t aLengt
     }
     if (aLength)
         memcpy(myData->data(), aText, aLength);
-    if (!Priv_CheckText("ParseTool::OpenText()", aFileName))
-        return false;
-    myFileName = aFileName;
-    myOpenFlag = true;
-    Priv_SkipByteOrderMark();
-    return true;
+    return Priv_TakeText("ParseTool::OpenText()", aFileName);
 }
 
 void ParseTool::Close()

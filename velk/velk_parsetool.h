@@ -2,10 +2,7 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
 #include <memory>
-#include <string>
-#include <vector>
 
 #include "qcommon/qc_string.h"
 #include "velk/velk_limits.h"
@@ -72,9 +69,9 @@ private:
     void Priv_CopyLine(int aLength);
     // After a line was read: false when it must be refused.
     bool Priv_Accept();
-    void Priv_SkipByteOrderMark();
-    // After the text is in the buffer: false, with an error line, when it is no 8-bit text.
-    bool Priv_CheckText(const char* aCaller, const char* aFileName);
+    // After the text is in the buffer: opens it, or false, with an error line,
+    // when it is no 8-bit text.
+    bool Priv_TakeText(const char* aCaller, const char* aFileName);
 
     std::unique_ptr<VelkTextBuffer> myData;
     size_t myPos = 0;

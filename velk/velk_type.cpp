@@ -12,7 +12,6 @@
 #include <deque>
 #include <cstdio>
 #include <cstring>
-#include <cstdlib>
 #include <new>
 #include <string>
 #include <vector>
