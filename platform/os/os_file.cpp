@@ -244,12 +244,17 @@ std::string locOwnerName(unsigned aUser)
 
 // Whether the link aLink (its status aLinkStat) in the folder open as aFolder
 // may be followed; else a console line names it and its owner (unless aQuietFlag).
-bool locLinkAllowed(const std::string& aLink, const struct stat& aLinkStat, int aFolder, bool aQuietFlag)
+// For a write, a folder of another user's is one others may write too: its
+// owner could have put the link there to turn the write onto this user's file.
+bool locLinkAllowed(const std::string& aLink, const struct stat& aLinkStat, int aFolder, bool aQuietFlag,
+                    bool aWriteFlag)
 {
     struct stat locFolder;
     if (fstat(aFolder, &locFolder) != 0)
         return false;
-    if (!(locFolder.st_mode & (S_IWGRP | S_IWOTH)) || aLinkStat.st_uid == geteuid() || aLinkStat.st_uid == 0)
+    const bool locOthers = (locFolder.st_mode & (S_IWGRP | S_IWOTH)) ||
+                           (aWriteFlag && locFolder.st_uid != geteuid() && locFolder.st_uid != 0);
+    if (!locOthers || aLinkStat.st_uid == geteuid() || aLinkStat.st_uid == 0)
         return true;
     if (!aQuietFlag)
         fprintf(stderr, "open: '%s' is a link of %s in a folder others may write; it is not followed\n",
@@ -377,7 +382,7 @@ bool OS_WalkFrom(int aStart, const std::string& aPath, OS_WalkedPath* aWalked, c
         const ssize_t locLength = ++locLinks > 40 || aRequest.myNoLinks
                                       ? -1
                                       : readlinkat(locDir, locPart.c_str(), locLink, sizeof(locLink));
-        if (locLength <= 0 || !locLinkAllowed(locLinkPath, locStat, locDir, aRequest.myQuietFlag))
+        if (locLength <= 0 || !locLinkAllowed(locLinkPath, locStat, locDir, aRequest.myQuietFlag, aRequest.myWriteFlag))
         {
             aWalked->myPath = locLinkPath;
             close(locDir);
@@ -606,7 +611,7 @@ bool locList(int aDir, const std::string& aPath, bool aFollowFlag, OS_DirCallbac
         // An entry that vanished and a dangling link are not listed.
         if (fstatat(aDir, aName, &locStat, AT_SYMLINK_NOFOLLOW) != 0 ||
             (aFollowFlag && S_ISLNK(locStat.st_mode) &&
-             (!locLinkAllowed(aPath + "/" + aName, locStat, aDir, true) || fstatat(aDir, aName, &locStat, 0) != 0)))
+             (!locLinkAllowed(aPath + "/" + aName, locStat, aDir, true, false) || fstatat(aDir, aName, &locStat, 0) != 0)))
             return true;
         OS_DirEntry locItem{aName, {}};
         locFillInfo(0, locStat, &locItem.myInfo);

@@ -1618,6 +1618,32 @@ TEST_F(OSSaveTest, EveryCallOnAPathRefusesWhatAnotherUserPlantedAndMakesNothingW
     }
 }
 
+TEST_F(OSSaveTest, AnotherUsersLinkInTheirOwnFolderIsReadThroughButNeverWritten)
+{
+    const uid_t locOther = OtherUser();
+    if (locOther == uid_t(-1))
+        GTEST_SKIP() << "needs root for a second user";
+    // A folder of another user's, which no one else may write, where a path
+    // the user saves to may lead (its owner swapped it in): its owner's link
+    // to the user's own file is read through, but no write goes where it points.
+    ASSERT_EQ(chmod(myDir.c_str(), 0755), 0);
+    WriteDisk(myDir / "mine" / "secret", "the secret");
+    const fs::path locTheirs = myDir / "theirs";
+    fs::create_directories(locTheirs);
+    ASSERT_EQ(chown(locTheirs.c_str(), locOther, locOther), 0);
+    ASSERT_EQ(RunAs(locOther, [&] { return symlink((myDir / "mine" / "secret").c_str(), (locTheirs / "level.velk").c_str()); }), 0);
+    const std::string locLink = (locTheirs / "level.velk").string();
+    const OS_FileHandle locRead = OS_OpenFile(locLink.c_str(), OS_OPEN_READ);
+    EXPECT_GE(locRead, 0);
+    OS_CloseFile(locRead);
+    OS_SaveFile locSave;
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(locSave.Begin(locLink.c_str()));
+    EXPECT_LT(OS_OpenFile(locLink.c_str(), OS_OPEN_READ_WRITE), 0);
+    EXPECT_NE(::testing::internal::GetCapturedStderr().find("'" + locLink + "' is a link of"), std::string::npos);
+    EXPECT_EQ(ReadDisk(myDir / "mine" / "secret"), "the secret");
+}
+
 TEST_F(OSSaveTest, AFolderSwappedForALinkDuringSavesNeverSendsThemElsewhere)
 {
     const uid_t locOther = OtherUser();
