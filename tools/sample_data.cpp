@@ -357,7 +357,7 @@ int Check(const std::string& aDir)
     locList("models", &locModels);
     if (!QF_SDF::OpenByName("pack.sdf", 1))
     {
-        fprintf(stderr, "sample_data: pack.sdf does not open (error %d)\n", QF_ErrorCode);
+        fprintf(stderr, "sample_data: pack.sdf cannot be read (error %d)\n", QF_ErrorCode);
         return 1;
     }
     int locEntries = 0;
