@@ -70,6 +70,13 @@ bool PranvelReadFloat(UI_Dialog* aDialog, int anId, float* aValue);
 int PranvelReadInt(UI_Dialog* aDialog, int anId);
 void PranvelSetFloatText(UI_Dialog* aDialog, int anId, const char* aFormat, double aValue);
 void PranvelSetIntText(UI_Dialog* aDialog, int anId, int aValue);
+// The combo box anId emptied and given aTexts in order.
+template <int N> void PranvelFillCombo(UI_Dialog* aDialog, int anId, const char* const (&aTexts)[N])
+{
+    UI_ComboReset(aDialog, anId);
+    for (const char* locText : aTexts)
+        UI_ComboAdd(aDialog, anId, locText);
+}
 class QRECommand;
 class QC_String;
 // Runs the command with version 7 through the command handler, which owns it

@@ -19,12 +19,6 @@ PranvelEmitterCommands::PranvelEmitterCommands(CPranvelView* aView, QRenderEdito
 {
 }
 
-void PranvelEmitterCommands::EnableTimer(bool anOnFlag)
-{
-    if (myView)
-        myView->EnableRenderTimer(anOnFlag);
-}
-
 void PranvelEmitterCommands::OnAddParticleEmitter(intptr_t aPartData, intptr_t aStateData)
 {
     QRenderEditor* locScene = QRenderEditor::ourInstance;
@@ -70,7 +64,7 @@ bool PranvelEmitterCommands::AddEmitter(const char* anEmitterName, const char* a
 {
     CommandHandler* locHandler = CommandHandler::Get();
     QRenderEditor* locScene = QRenderEditor::ourInstance;
-    EnableTimer(false);
+    PranvelTimerPause locPause(myView);
     AddParticleEmittorCommand* locCommand = new AddParticleEmittorCommand;
     locCommand->myEmitterName = anEmitterName;
     locCommand->myStateCode = aStateCode;
@@ -83,16 +77,14 @@ bool PranvelEmitterCommands::AddEmitter(const char* anEmitterName, const char* a
     }
     if (locScene && locScene->IsModelLoaded() && myTree)
         locScene->RebuildTree(myTree);
-    EnableTimer(true);
     return locResult;
 }
 
 void PranvelEmitterCommands::EmitterChanged()
 {
-    EnableTimer(false);
+    PranvelTimerPause locPause(myView);
     if (QRenderEditor::ourInstance)
         QRenderEditor::ourInstance->ReloadParticleEmitters();
-    EnableTimer(true);
 }
 
 void PranvelEmitterCommands::EditorMouseMove(unsigned aKeyState, int anX, int aY)

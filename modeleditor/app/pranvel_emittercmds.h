@@ -36,8 +36,6 @@ public:
     void EditorMouseMove(unsigned aKeyState, int anX, int aY) override;
 
 private:
-    void EnableTimer(bool anOnFlag);
-
     CPranvelView* myView;
     QRenderEditorTree* myTree;
     UI_Dialog* myParent;

@@ -22,12 +22,8 @@
 #include "qrender/qr_light.h"
 #include "qrender/qr_mesh.h"
 #include "qrender/qr_render.h"
-#include "qrender/qr_sharedparticledata.h"
-#include "qrender/qr_surface.h"
 #include "qrender/qr_templateobject.h"
-#include "qrender/qr_texture.h"
 
-#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <iterator>
@@ -36,8 +32,6 @@
 #include <cstring>
 #include <set>
 #include <strings.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 CLeftView* CLeftView::ourInstance = nullptr;
 
@@ -264,12 +258,6 @@ bool CLeftView::OnUpdateCommand(UI_Frame*, int anId, UI_CommandState* aState)
 
 // --- [SECTION] file commands ---
 
-void CLeftView::EnableTimer(bool anOnFlag)
-{
-    if (myView)
-        myView->EnableRenderTimer(anOnFlag);
-}
-
 void CLeftView::PublishModelChanged()
 {
     // The state dialog lists the new model's states.
@@ -345,24 +333,19 @@ void CLeftView::OnFileNew()
 
 void CLeftView::OnFileOpen()
 {
-    EnableTimer(false);
+    PranvelTimerPause locPause(myView);
     if (!SaveModified())
-    {
-        EnableTimer(true);
         return;
-    }
     QC_String locPath, locTitle;
     if (!OpenFileDialog(PATHS_MODEL, ourPathsFile, true, &locPath, &locTitle))
     {
         // Model and history stay as they were.
-        EnableTimer(true);
         return;
     }
     if (locEndsWithQRE(locPath))
         OpenQRE(locPath, locTitle);
     else
         OpenLightWave(locPath, locTitle);
-    EnableTimer(true);
 }
 
 bool CLeftView::OpenQRE(const char* aPath, const char* aTitle)
@@ -370,7 +353,7 @@ bool CLeftView::OpenQRE(const char* aPath, const char* aTitle)
     CommandHandler* locHandler = CommandHandler::Get();
     if (!locHandler || !Scene())
         return false;
-    EnableTimer(false);
+    PranvelTimerPause locPause(myView);
     int locCursor = UI_GetCursor();
     UI_SetCursor(UI_CURSOR_WAIT);
     const bool locModified = locHandler->IsModified();
@@ -393,7 +376,6 @@ bool CLeftView::OpenQRE(const char* aPath, const char* aTitle)
         if (LoadBack(locAside, locModified))
         {
             UI_SetCursor(locCursor);
-            EnableTimer(true);
             return false;
         }
         // The file holds the only copy of the model's commands: it stays, named.
@@ -408,7 +390,6 @@ bool CLeftView::OpenQRE(const char* aPath, const char* aTitle)
     if (myFrame && Scene()->IsModelLoaded())
         UI_FrameAddRecentFile(myFrame, aPath);
     PublishModelChanged();
-    EnableTimer(true);
     return true;
 }
 
@@ -437,13 +418,10 @@ bool CLeftView::OpenLightWave(const char* aPath, const char* aTitle)
     QRenderEditor* locScene = Scene();
     if (!locHandler || !locScene)
         return false;
-    EnableTimer(false);
+    PranvelTimerPause locPause(myView);
     char locCode[5];
     if (!ChooseState(locCode))
-    {
-        EnableTimer(true);
         return false;
-    }
     int locCursor = UI_GetCursor();
     UI_SetCursor(UI_CURSOR_WAIT);
     locScene->ClearModel();
@@ -477,7 +455,6 @@ bool CLeftView::OpenLightWave(const char* aPath, const char* aTitle)
     if (myFrame && locScene->IsModelLoaded())
         UI_FrameAddRecentFile(myFrame, aPath);
     PublishModelChanged();
-    EnableTimer(true);
     return true;
 }
 
@@ -527,38 +504,30 @@ std::string CLeftView::CutExtension(const std::string& aPath)
 
 bool CLeftView::OnFileSaveAs()
 {
-    EnableTimer(false);
+    PranvelTimerPause locPause(myView);
     QC_String locPath, locTitle;
     if (!OpenFileDialog(PATHS_QRE, ourPathsFile, false, &locPath, &locTitle))
-    {
-        EnableTimer(true);
         return false;
-    }
     std::string locName = QREName(locPath);
     bool locResult = SaveTo(locName, locTitle.GetBuffer());
     if (!locResult)
         SetDocument(locName.c_str(), locTitle); // the next Save tries the chosen name again
-    EnableTimer(true);
     return locResult;
 }
 
 void CLeftView::OnFileExport()
 {
     CommandHandler* locHandler = CommandHandler::Get();
-    EnableTimer(false);
+    PranvelTimerPause locPause(myView);
     if (!Scene() || !Scene()->IsModelLoaded() || !locHandler)
     {
         locBox("No model is loaded.");
-        EnableTimer(true);
         return;
     }
     QC_String locPath;
     QC_String locName((CutExtension(myDocumentTitle) + ".qrb").c_str());
     if (!OpenFileDialog(PATHS_QRB, ourPathsFile, false, &locPath, &locName))
-    {
-        EnableTimer(true);
         return;
-    }
     std::string locBase = CutExtension(locSlashes(locPath));
     std::string locQRE = locBase + ".qre";
     std::string locQRB = locBase + ".qrb";
@@ -571,7 +540,6 @@ void CLeftView::OnFileExport()
     if (locAnswer != OS_ID_YES && locAnswer != OS_ID_NO)
     {
         locBox("No QRE or QRB file saved.");
-        EnableTimer(true);
         return;
     }
     // The history written beside the export is saved: SaveQRE clears the modified flag,
@@ -580,7 +548,6 @@ void CLeftView::OnFileExport()
         locSaveFailedBox(locQRE);
     if (Scene()->GetTemplate() && !Scene()->ExportQRB(locQRB.c_str()))
         UI_TellFileFailure(PRANVEL_CAPTION, "Failed to export QRB.", locQRB.c_str(), EditorError::GetDetail());
-    EnableTimer(true);
 }
 
 std::string CLeftView::MakeTemporaryName()
@@ -640,13 +607,12 @@ void CLeftView::OnRefresh()
     QRenderEditor* locScene = Scene();
     if (!locHandler || !locScene || !locScene->IsModelLoaded())
         return;
-    EnableTimer(false);
+    PranvelTimerPause locPause(myView);
     const bool locModified = locHandler->IsModified();
     const std::string locTemporary = SaveAside();
     if (locTemporary.empty())
     {
         locBox("Could not refresh model");
-        EnableTimer(true);
         return;
     }
     int locCursor = UI_GetCursor();
@@ -659,7 +625,6 @@ void CLeftView::OnRefresh()
         std::string locText = LoadFailureText() + "\n\nThe model's commands are kept in " + locTemporary;
         locBox(locText.c_str());
     }
-    EnableTimer(true);
 }
 
 // --- [SECTION] edit commands ---
@@ -730,12 +695,11 @@ void CLeftView::OnEditObject()
     }
     if (locDialog.DoModal(nullptr) != UI_IDOK)
         return;
-    EnableTimer(false);
+    PranvelTimerPause locPause(myView);
     EditObjectCommand* locCommand = new EditObjectCommand;
     locCommand->myRadius = locDialog.myRadius;
     memcpy(locCommand->myCentre, locDialog.myCentre, sizeof(locCommand->myCentre));
     RunCommand(locCommand, nullptr);
-    EnableTimer(true);
 }
 
 void CLeftView::OnAddState(bool aPartialFlag)
@@ -760,7 +724,7 @@ void CLeftView::OnAddState(bool aPartialFlag)
     char locCode[5];
     if (!ChooseState(locCode))
         return;
-    EnableTimer(false);
+    PranvelTimerPause locPause(myView);
     int locCursor = UI_GetCursor();
     UI_SetCursor(UI_CURSOR_WAIT);
     AddStateCommand* locCommand = new AddStateCommand;
@@ -777,7 +741,6 @@ void CLeftView::OnAddState(bool aPartialFlag)
     if (Scene()->IsModelLoaded())
         RebuildTree();
     UI_SetCursor(locCursor);
-    EnableTimer(true);
 }
 
 void CLeftView::GatherStats(uint32_t aValues[10])
@@ -840,14 +803,13 @@ void CLeftView::OnPartAddState()
     char locCode[5];
     if (!ChooseState(locCode))
         return;
-    EnableTimer(false);
+    PranvelTimerPause locPause(myView);
     AddJointStateCommand* locCommand = new AddJointStateCommand;
     locCommand->myPartIndex = locPart;
     locCommand->myStateCode = locCode;
     if (RunCommand(locCommand, "Could not add new state.") && Scene())
         Scene()->AddUsedName(QC_String(locCode));
     RebuildTree();
-    EnableTimer(true);
 }
 
 void CLeftView::OnAddNull()
@@ -862,7 +824,7 @@ void CLeftView::OnAddNull()
     char locCode[5];
     if (!ChooseState(locCode))
         return;
-    EnableTimer(false);
+    PranvelTimerPause locPause(myView);
     AddNullObjectCommand* locCommand = new AddNullObjectCommand;
     locCommand->myName = locDialog.myName;
     locCommand->myStateCode = locCode;
@@ -870,7 +832,6 @@ void CLeftView::OnAddNull()
     RunCommand(locCommand, "Could not add new null object.");
     if (Scene() && Scene()->IsModelLoaded())
         RebuildTree();
-    EnableTimer(true);
 }
 
 void CLeftView::OnAddHierarchy()
@@ -902,11 +863,10 @@ void CLeftView::OnAddHierarchy()
         c->myValues[2] = locCode;
         locCommand = c;
     }
-    EnableTimer(false);
+    PranvelTimerPause locPause(myView);
     RunCommand(locCommand, "Could not add new hierarchy.");
     if (Scene() && Scene()->IsModelLoaded())
         RebuildTree();
-    EnableTimer(true);
 }
 
 void CLeftView::OnEditBone()
@@ -919,14 +879,13 @@ void CLeftView::OnEditBone()
     locDialog.myStoredDistance = locPart->myMaxDistanceSquared;
     if (locDialog.DoModal(nullptr) != UI_IDOK)
         return;
-    EnableTimer(false);
+    PranvelTimerPause locPause(myView);
     EditBoneCommand* locCommand = new EditBoneCommand;
     locCommand->myPartIndex = locIndex;
     locCommand->myRemoveDistance = CEditBoneDlg::StoredDistance(locDialog.myDistance);
     locCommand->myAllChildrenFlag = locDialog.myAllChildrenFlag;
     RunCommand(locCommand, nullptr);
     RebuildTree();
-    EnableTimer(true);
 }
 
 void CLeftView::OnRemoveState()
@@ -934,13 +893,12 @@ void CLeftView::OnRemoveState()
     intptr_t locDatum = 0, locParent = 0;
     if (!GetSelection(&locDatum, &locParent) || ItemKind(locDatum) != QRE_TREE_STATE)
         return;
-    EnableTimer(false);
+    PranvelTimerPause locPause(myView);
     RemoveBoneStateCommand* locCommand = new RemoveBoneStateCommand;
     locCommand->myPartIndex = ItemIndex(locParent);
     locCommand->myJointStateIndex = ItemIndex(locDatum);
     RunCommand(locCommand, "Could not remove state.");
     RebuildTree();
-    EnableTimer(true);
 }
 
 void CLeftView::OnEditState()
@@ -956,12 +914,11 @@ void CLeftView::OnEditState()
     CEditBoneStateDlg locDialog(locCodes, locNames, locPart, locPartIndex, ItemIndex(locDatum));
     if (locDialog.DoModal(nullptr) != UI_IDOK)
         return;
-    EnableTimer(false);
+    PranvelTimerPause locPause(myView);
     EditJointStateCommand* locCommand = new EditJointStateCommand;
     locDialog.FillCommand(locCommand);
     RunCommand(locCommand, nullptr);
     RebuildTree();
-    EnableTimer(true);
 }
 
 void CLeftView::OnEditPosition()
@@ -983,7 +940,7 @@ void CLeftView::OnEditPosition()
     }
     if (locDialog.DoModal(nullptr) != UI_IDOK)
         return;
-    EnableTimer(false);
+    PranvelTimerPause locPause(myView);
     EditPositionOrientationCommand* locCommand = new EditPositionOrientationCommand;
     locCommand->myPartName = locPart && locPart->myName ? locPart->myName : "";
     locCommand->myStateCode = locCode;
@@ -992,7 +949,6 @@ void CLeftView::OnEditPosition()
     RunCommand(locCommand, "Could not edit position/orientation.");
     if (Scene() && Scene()->IsModelLoaded())
         RebuildTree();
-    EnableTimer(true);
 }
 
 void CLeftView::OnDeleteEmitter()
@@ -1000,12 +956,11 @@ void CLeftView::OnDeleteEmitter()
     intptr_t locDatum = 0;
     if (!GetSelection(&locDatum) || ItemKind(locDatum) != QRE_TREE_EMITTER)
         return;
-    EnableTimer(false);
+    PranvelTimerPause locPause(myView);
     RemoveParticleEmittorCommand* locCommand = new RemoveParticleEmittorCommand;
     locCommand->myEmitterIndex = ItemIndex(locDatum);
     RunCommand(locCommand, "Could not remove particle emittor.");
     RebuildTree();
-    EnableTimer(true);
 }
 
 void CLeftView::OnEditLight()
@@ -1019,7 +974,7 @@ void CLeftView::OnEditLight()
     CEditLightPropertiesDlg locDialog(locLight, Scene() ? Scene()->myDefaultHaloSurface.GetBuffer() : "");
     if (locDialog.DoModal(nullptr) != UI_IDOK)
         return;
-    EnableTimer(false);
+    PranvelTimerPause locPause(myView);
     EditLightSourceCommand* locCommand = new EditLightSourceCommand;
     locCommand->myLightIndex = locIndex;
     locCommand->myHaloTexture = locDialog.myHaloTexture;
@@ -1027,7 +982,6 @@ void CLeftView::OnEditLight()
     RunCommand(locCommand, nullptr);
     if (Scene())
         Scene()->RecreateInstance();
-    EnableTimer(true);
 }
 
 void CLeftView::OnEditSurface()

@@ -124,7 +124,6 @@ private:
     // Loads the commands put aside as the model again, the camera kept; the
     // file goes when they loaded.
     bool LoadBack(const std::string& aTemporary, bool aModifiedFlag);
-    void EnableTimer(bool anOnFlag);
     void PublishModelChanged();
     // The selected item's datum; false without a selection.
     bool GetSelection(intptr_t* aDatum, intptr_t* aParentDatum = nullptr);

@@ -99,13 +99,6 @@ const char* const ourShaderNames[6] = {"NORMAL_MESH", "CAMERA_FACING", "VARNOS_G
 constexpr int MAX_SELECTED = 256;
 constexpr uint32_t MAX_VERTICES = 65535;
 
-void locFillCombo(UI_Dialog* aDialog, int anId, const char* const* aNames, int aCount)
-{
-    UI_ComboReset(aDialog, anId);
-    for (int i = 0; i < aCount; i++)
-        UI_ComboAdd(aDialog, anId, aNames[i]);
-}
-
 void locError(const char* aText)
 {
     UI_MessageBox("Error", aText, OS_MB_OK | OS_MB_ICONERROR);
@@ -516,11 +509,11 @@ void CMeshDlg::BuildMeshList()
 void CMeshDlg::OnInitDialog(UI_Dialog* aDialog)
 {
     mySpecularSwatch.Attach(aDialog, IDC_MESH_SPECULAR);
-    locFillCombo(aDialog, IDC_MESH_TRANSFORM, ourTransformNames, 3);
-    locFillCombo(aDialog, IDC_MESH_COLOR, ourColorNames, 4);
-    locFillCombo(aDialog, IDC_MESH_UV1, ourUVNames, 5);
-    locFillCombo(aDialog, IDC_MESH_UV2, ourUVNames, 5);
-    locFillCombo(aDialog, IDC_MESH_PRESORT, ourPresortNames, 4);
+    PranvelFillCombo(aDialog, IDC_MESH_TRANSFORM, ourTransformNames);
+    PranvelFillCombo(aDialog, IDC_MESH_COLOR, ourColorNames);
+    PranvelFillCombo(aDialog, IDC_MESH_UV1, ourUVNames);
+    PranvelFillCombo(aDialog, IDC_MESH_UV2, ourUVNames);
+    PranvelFillCombo(aDialog, IDC_MESH_PRESORT, ourPresortNames);
     for (int i = 0; i < 4; i++)
         UI_SetEditLimit(aDialog, IDC_MESH_LOD_FIRST + i, 10);
     UI_SetControlToolTip(aDialog, IDC_MESH_ANIMATED, "The mesh plays its frames in sequence");
@@ -566,7 +559,7 @@ void CMeshDlg::RefreshControls(UI_Dialog* aDialog)
     QRenderEditor* locScene = QRenderEditor::ourInstance;
     const char* locShader = locScene ? locScene->GetMeshVertexShaderName(locMesh)
                                      : (locMesh->myVertexShader ? locMesh->myVertexShader->myName : "");
-    locFillCombo(aDialog, IDC_MESH_SHADER, ourShaderNames, 6);
+    PranvelFillCombo(aDialog, IDC_MESH_SHADER, ourShaderNames);
     int locShaderIndex = -1;
     for (int i = 0; i < 6; i++)
         if (locShader && strcasecmp(locShader, ourShaderNames[i]) == 0)

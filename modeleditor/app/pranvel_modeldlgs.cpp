@@ -15,6 +15,7 @@
 #include "qrender/qr_templateobject.h"
 #include "qrender/qr_texture.h"
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -142,29 +143,24 @@ const UI_ControlTemplate ourAddNullControls[] = {
     {UI_IDCANCEL, UI_CONTROL_PUSHBUTTON, "Cancel", 134, 24, 50, 14, 0},
 };
 
-const UI_ControlTemplate ourStatsControls[] = {
-    {-1, UI_CONTROL_STATIC, "Number of vertices:", 7, 7, 108, 8, 0},
-    {IDC_STATS_FIRST + 0, UI_CONTROL_STATIC, "0", 118, 7, 60, 8, 0},
-    {-1, UI_CONTROL_STATIC, "Number of polygons:", 7, 19, 108, 8, 0},
-    {IDC_STATS_FIRST + 1, UI_CONTROL_STATIC, "0", 118, 19, 60, 8, 0},
-    {-1, UI_CONTROL_STATIC, "Number of bones:", 7, 31, 108, 8, 0},
-    {IDC_STATS_FIRST + 2, UI_CONTROL_STATIC, "0", 118, 31, 60, 8, 0},
-    {-1, UI_CONTROL_STATIC, "Number of spline points:", 7, 43, 108, 8, 0},
-    {IDC_STATS_FIRST + 3, UI_CONTROL_STATIC, "0", 118, 43, 60, 8, 0},
-    {-1, UI_CONTROL_STATIC, "Number of surfaces:", 7, 55, 108, 8, 0},
-    {IDC_STATS_FIRST + 4, UI_CONTROL_STATIC, "0", 118, 55, 60, 8, 0},
-    {-1, UI_CONTROL_STATIC, "Number of drawing calls:", 7, 67, 108, 8, 0},
-    {IDC_STATS_FIRST + 5, UI_CONTROL_STATIC, "0", 118, 67, 60, 8, 0},
-    {-1, UI_CONTROL_STATIC, "Number of particle emitters:", 7, 79, 108, 8, 0},
-    {IDC_STATS_FIRST + 6, UI_CONTROL_STATIC, "0", 118, 79, 60, 8, 0},
-    {-1, UI_CONTROL_STATIC, "Number of expression commands:", 7, 91, 108, 8, 0},
-    {IDC_STATS_FIRST + 7, UI_CONTROL_STATIC, "0", 118, 91, 60, 8, 0},
-    {-1, UI_CONTROL_STATIC, "Memory usage:", 7, 103, 108, 8, 0},
-    {IDC_STATS_FIRST + 8, UI_CONTROL_STATIC, "0", 118, 103, 60, 8, 0},
-    {-1, UI_CONTROL_STATIC, "Texture memory usage:", 7, 115, 108, 8, 0},
-    {IDC_STATS_TEXTURE_MEMORY, UI_CONTROL_STATIC, "0", 118, 115, 60, 8, 0},
-    {UI_IDOK, UI_CONTROL_PUSHBUTTON, "OK", 128, 132, 50, 14, UI_STYLE_DEFAULT_BUTTON},
-};
+// A row a statistic, 12 units apart: its label, then its value (IDC_STATS_FIRST on); OK below.
+constexpr std::array<UI_ControlTemplate, 21> locStatsControls()
+{
+    const char* const locLabels[10] = {"Number of vertices:",          "Number of polygons:",
+                                       "Number of bones:",             "Number of spline points:",
+                                       "Number of surfaces:",          "Number of drawing calls:",
+                                       "Number of particle emitters:", "Number of expression commands:",
+                                       "Memory usage:",                "Texture memory usage:"};
+    std::array<UI_ControlTemplate, 21> locControls = {};
+    for (int i = 0; i < 10; i++)
+    {
+        locControls[2 * i] = {-1, UI_CONTROL_STATIC, locLabels[i], 7, 7 + 12 * i, 108, 8, 0};
+        locControls[2 * i + 1] = {IDC_STATS_FIRST + i, UI_CONTROL_STATIC, "0", 118, 7 + 12 * i, 60, 8, 0};
+    }
+    locControls[20] = {UI_IDOK, UI_CONTROL_PUSHBUTTON, "OK", 128, 132, 50, 14, UI_STYLE_DEFAULT_BUTTON};
+    return locControls;
+}
+constexpr std::array<UI_ControlTemplate, 21> ourStatsControls = locStatsControls();
 
 const UI_ControlTemplate ourLwsErrorControls[] = {
     {IDC_LWS_ERROR_LIST, UI_CONTROL_LISTBOX, nullptr, 7, 7, 286, 180,
@@ -191,7 +187,7 @@ const UI_DialogTemplate AddStatePartialDlg::ourTemplate = {IDD_ADD_STATE_PARTIAL
 const UI_DialogTemplate CAddNullObjDlg::ourTemplate = {
     IDD_ADD_NULL_OBJECT, "Add NULL object", 191, 45, "MS Sans Serif", 8, ourAddNullControls, Q_COUNT(ourAddNullControls)};
 const UI_DialogTemplate CLodStatsDlg::ourTemplate = {
-    IDD_LOD_STATS, "Object statistics", 185, 153, "MS Sans Serif", 8, ourStatsControls, Q_COUNT(ourStatsControls)};
+    IDD_LOD_STATS, "Object statistics", 185, 153, "MS Sans Serif", 8, ourStatsControls.data(), 21};
 const UI_DialogTemplate CLwsErrorDlg::ourTemplate = {
     IDD_LWS_ERRORS, "Errors in LWS", 300, 213, "MS Sans Serif", 8, ourLwsErrorControls, Q_COUNT(ourLwsErrorControls)};
 
@@ -602,8 +598,8 @@ intptr_t CLwsErrorDlg::DoModal(UI_Dialog* aParent)
     }, aParent, this);
 }
 
-CFolderBrowser::CFolderBrowser(unsigned aFlags, UI_Dialog* anOwner, const char* aStartFolder)
-    : myFlags(aFlags), myOwner(anOwner), myStartFolder(aStartFolder ? aStartFolder : "")
+CFolderBrowser::CFolderBrowser(unsigned, UI_Dialog*, const char* aStartFolder)
+    : myStartFolder(aStartFolder ? aStartFolder : "")
 {
 }
 

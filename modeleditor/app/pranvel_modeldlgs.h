@@ -208,8 +208,6 @@ public:
     static std::string StatusText(const char* aPath);
 
 private:
-    unsigned myFlags;
-    UI_Dialog* myOwner;
     std::string myStartFolder;
     std::string mySelectedPath;
 };

@@ -264,15 +264,6 @@ intptr_t CParticleEdDlg::OnMessage(UI_Dialog* aDialog, const UI_Message& aMessag
 bool CParticleEdDlg::UpdateData(bool aSaveFlag)
 {
     UI_Dialog* d = myDialog;
-    struct TextField
-    {
-        int myId;
-        std::string* myText;
-    } const locTexts[] = {{IDC_PE_FILE, &myFileText},           {IDC_PE_LIFETIME, &myLifetimeText},
-                          {IDC_PE_SPAWNTIME, &mySpawnTimeText}, {IDC_PE_TEXTURE, &myTextureText},
-                          {IDC_PE_WIDTH, &myWidthText},         {IDC_PE_HEIGHT, &myHeightText},
-                          {IDC_PE_NUM_TEXTURES, &myNumTexturesText}, {IDC_PE_FRAME_TIME, &myFrameTimeText},
-                          {IDC_PE_PHASE_TIME, &myPhaseTimeText}};
     struct ComboField
     {
         int myId;
@@ -309,10 +300,9 @@ bool CParticleEdDlg::UpdateData(bool aSaveFlag)
                          {IDC_PE_ALPHA_MAX, &myAlphaMax, -255, 255},
                          {IDC_PE_PHASE, &myCurrentPhase, INT32_MIN, INT32_MAX}};
 
+    ExchangeTextFields(aSaveFlag);
     if (!aSaveFlag)
     {
-        for (const TextField& f : locTexts)
-            UI_SetControlText(d, f.myId, f.myText->c_str());
         for (const ComboField& f : locCombos)
             UI_ComboSetCurSel(d, f.myId, *f.myIndex);
         for (const FloatField& f : locFloats)
@@ -323,7 +313,6 @@ bool CParticleEdDlg::UpdateData(bool aSaveFlag)
         UI_SetButtonCheck(d, IDC_PE_ANIMATED, myAnimatedFlag);
         return true;
     }
-    ReadTextFields();
     for (const ComboField& f : locCombos)
         *f.myIndex = UI_ComboGetCurSel(d, f.myId);
     myConnectedFlag = UI_IsButtonChecked(d, IDC_PE_CONNECTED);
@@ -337,36 +326,33 @@ bool CParticleEdDlg::UpdateData(bool aSaveFlag)
     return true;
 }
 
-void CParticleEdDlg::ReadTextFields()
+void CParticleEdDlg::ExchangeTextFields(bool aSaveFlag)
 {
-    UI_GetControlText(myDialog, IDC_PE_FILE, &myFileText);
-    UI_GetControlText(myDialog, IDC_PE_LIFETIME, &myLifetimeText);
-    UI_GetControlText(myDialog, IDC_PE_SPAWNTIME, &mySpawnTimeText);
-    UI_GetControlText(myDialog, IDC_PE_TEXTURE, &myTextureText);
-    UI_GetControlText(myDialog, IDC_PE_WIDTH, &myWidthText);
-    UI_GetControlText(myDialog, IDC_PE_HEIGHT, &myHeightText);
-    UI_GetControlText(myDialog, IDC_PE_NUM_TEXTURES, &myNumTexturesText);
-    UI_GetControlText(myDialog, IDC_PE_FRAME_TIME, &myFrameTimeText);
-    UI_GetControlText(myDialog, IDC_PE_PHASE_TIME, &myPhaseTimeText);
+    const std::pair<int, std::string*> locTexts[] = {
+        {IDC_PE_FILE, &myFileText},           {IDC_PE_LIFETIME, &myLifetimeText},
+        {IDC_PE_SPAWNTIME, &mySpawnTimeText}, {IDC_PE_TEXTURE, &myTextureText},
+        {IDC_PE_WIDTH, &myWidthText},         {IDC_PE_HEIGHT, &myHeightText},
+        {IDC_PE_NUM_TEXTURES, &myNumTexturesText}, {IDC_PE_FRAME_TIME, &myFrameTimeText},
+        {IDC_PE_PHASE_TIME, &myPhaseTimeText}};
+    for (const auto& f : locTexts)
+        if (aSaveFlag)
+            UI_GetControlText(myDialog, f.first, f.second);
+        else
+            UI_SetControlText(myDialog, f.first, f.second->c_str());
 }
 
 void CParticleEdDlg::OnInitDialog()
 {
     for (const auto& t : ourTips)
         UI_SetControlToolTip(myDialog, t.myId, t.myText);
-    auto locFill = [this](int anId, const char* const* aTexts, int aCount) {
-        UI_ComboReset(myDialog, anId);
-        for (int i = 0; i < aCount; i++)
-            UI_ComboAdd(myDialog, anId, aTexts[i]);
-    };
-    locFill(IDC_PE_TYPE, ourTypes, 3);
-    locFill(IDC_PE_ORIGIN, ourOrigins, 5);
-    locFill(IDC_PE_ROTATION, ourRotations, 4);
-    locFill(IDC_PE_SPACE, ourSpaces, 2);
+    PranvelFillCombo(myDialog, IDC_PE_TYPE, ourTypes);
+    PranvelFillCombo(myDialog, IDC_PE_ORIGIN, ourOrigins);
+    PranvelFillCombo(myDialog, IDC_PE_ROTATION, ourRotations);
+    PranvelFillCombo(myDialog, IDC_PE_SPACE, ourSpaces);
     for (int i = 0; i < 3; i++)
-        locFill(IDC_PE_VELX_OP + i, ourOps, 4);
-    locFill(IDC_PE_SIZE_OP, ourOps, 4);
-    locFill(IDC_PE_ALPHA_OP, ourOps, 4);
+        PranvelFillCombo(myDialog, IDC_PE_VELX_OP + i, ourOps);
+    PranvelFillCombo(myDialog, IDC_PE_SIZE_OP, ourOps);
+    PranvelFillCombo(myDialog, IDC_PE_ALPHA_OP, ourOps);
 
     if (myEditingFlag)
     {
@@ -486,21 +472,24 @@ void CParticleEdDlg::UpdateBaseControls()
 void CParticleEdDlg::UpdatePhaseControls()
 {
     int n = myDefinition ? (int)myDefinition->myNumPhases : 0;
-    if (myDefinition && myCurrentPhase == 0)
-    {
-        const QR_SharedGenericParticleData* d = myDefinition;
-        myPhaseTimeText = "0";
-        mySpace = d->myVelocitySpace ? 0 : 1;
+    // The base values and a phase record name their velocity, size and alpha alike.
+    auto locShow = [this](const auto& s) {
         for (int i = 0; i < 3; i++)
         {
-            myVelocityMin[i] = d->myVelocityMin[i];
-            myVelocityMax[i] = d->myVelocityMax[i];
-            myVelocityOp[i] = 0;
+            myVelocityMin[i] = s.myVelocityMin[i];
+            myVelocityMax[i] = s.myVelocityMax[i];
         }
-        mySizeMin = d->mySizeMin;
-        mySizeMax = d->mySizeMax;
-        myAlphaMin = EmitterFile_TruncateAlpha(d->myAlphaMin);
-        myAlphaMax = EmitterFile_TruncateAlpha(d->myAlphaMax);
+        mySizeMin = s.mySizeMin;
+        mySizeMax = s.mySizeMax;
+        myAlphaMin = EmitterFile_TruncateAlpha(s.myAlphaMin);
+        myAlphaMax = EmitterFile_TruncateAlpha(s.myAlphaMax);
+    };
+    if (myDefinition && myCurrentPhase == 0)
+    {
+        myPhaseTimeText = "0";
+        mySpace = myDefinition->myVelocitySpace ? 0 : 1;
+        locShow(*myDefinition);
+        myVelocityOp[0] = myVelocityOp[1] = myVelocityOp[2] = 0;
         mySizeOp = myAlphaOp = 0;
     }
     else if (myDefinition && myCurrentPhase >= 1 && myCurrentPhase <= n)
@@ -508,17 +497,10 @@ void CParticleEdDlg::UpdatePhaseControls()
         const QR_ParticlePhase& p = myDefinition->myPhases[myCurrentPhase - 1];
         myPhaseTimeText = locFormat("%g", p.myLength);
         mySpace = p.mySpace ? 0 : 1;
+        locShow(p);
         for (int i = 0; i < 3; i++)
-        {
-            myVelocityMin[i] = p.myVelocityMin[i];
-            myVelocityMax[i] = p.myVelocityMax[i];
             myVelocityOp[i] = (int)p.myVelocityBlend[i];
-        }
-        mySizeMin = p.mySizeMin;
-        mySizeMax = p.mySizeMax;
         mySizeOp = (int)p.mySizeBlend;
-        myAlphaMin = EmitterFile_TruncateAlpha(p.myAlphaMin);
-        myAlphaMax = EmitterFile_TruncateAlpha(p.myAlphaMax);
         myAlphaOp = (int)p.myAlphaBlend;
     }
     UI_SetControlText(myDialog, IDC_PE_PHASE_COUNT, locInt(n).c_str());
@@ -533,18 +515,21 @@ void CParticleEdDlg::StorePhaseControls(int aPhase)
     if (!myDefinition)
         return;
     QR_SharedGenericParticleData* d = myDefinition;
+    auto locStore = [this](auto& s) {
+        for (int i = 0; i < 3; i++)
+        {
+            s.myVelocityMin[i] = (float)myVelocityMin[i];
+            s.myVelocityMax[i] = (float)myVelocityMax[i];
+        }
+        s.mySizeMin = (float)mySizeMin;
+        s.mySizeMax = (float)mySizeMax;
+        s.myAlphaMin = (float)myAlphaMin;
+        s.myAlphaMax = (float)myAlphaMax;
+    };
     if (aPhase == 0)
     {
         d->myVelocitySpace = mySpace == 0 ? 1 : 0;
-        for (int i = 0; i < 3; i++)
-        {
-            d->myVelocityMin[i] = (float)myVelocityMin[i];
-            d->myVelocityMax[i] = (float)myVelocityMax[i];
-        }
-        d->mySizeMin = (float)mySizeMin;
-        d->mySizeMax = (float)mySizeMax;
-        d->myAlphaMin = (float)myAlphaMin;
-        d->myAlphaMax = (float)myAlphaMax;
+        locStore(*d);
         return;
     }
     if (aPhase < 1 || aPhase > (int)d->myNumPhases)
@@ -556,17 +541,10 @@ void CParticleEdDlg::StorePhaseControls(int aPhase)
             c = '.';
     p.myLength = QR_ParticleScanner::ToFloat(locLength.c_str());
     p.mySpace = mySpace == 0 ? 1 : 0;
+    locStore(p);
     for (int i = 0; i < 3; i++)
-    {
-        p.myVelocityMin[i] = (float)myVelocityMin[i];
-        p.myVelocityMax[i] = (float)myVelocityMax[i];
         p.myVelocityBlend[i] = (uint32_t)locClamp(myVelocityOp[i], 0, 3);
-    }
-    p.mySizeMin = (float)mySizeMin;
-    p.mySizeMax = (float)mySizeMax;
     p.mySizeBlend = (uint32_t)locClamp(mySizeOp, 0, 3);
-    p.myAlphaMin = (float)myAlphaMin;
-    p.myAlphaMax = (float)myAlphaMax;
     p.myAlphaBlend = (uint32_t)locClamp(myAlphaOp, 0, 3);
     UpdateTotalLength();
 }
@@ -785,7 +763,7 @@ void CParticleEdDlg::OnBrowseEmitter()
     if (!OpenFileDialog(2, ourPathsFile, true, &locPath, &locName))
         return;
     // What was typed stays unless the file gives its own.
-    ReadTextFields();
+    ExchangeTextFields(true);
     myFileText = locPath.GetBuffer();
     std::string locReason;
     if (!ReadEmitter(myFileText.c_str(), &locReason))

@@ -57,7 +57,7 @@ private:
     // of its range) and members to controls.
     bool UpdateData(bool aSaveFlag);
     // The plain text fields only, without range checks.
-    void ReadTextFields();
+    void ExchangeTextFields(bool aSaveFlag);
     void NewEmitter();
     bool ReadEmitter(const char* anEmitterName, std::string* aReason);
     void ResetEmitterFields();

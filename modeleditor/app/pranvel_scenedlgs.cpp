@@ -288,47 +288,32 @@ void CPointLightDlg::Fill(UI_Dialog* aDialog)
     myAmbient[1] = float((locAmbient >> 8) & 0xFF);
     myAmbient[2] = float(locAmbient & 0xFF);
     myAmbientSwatch.SetColor(PranvelSwapRedBlue(locAmbient));
-    ShowFields(aDialog);
+    ExchangeFields(aDialog, false);
 }
 
-void CPointLightDlg::ShowFields(UI_Dialog* aDialog)
+void CPointLightDlg::ExchangeFields(UI_Dialog* aDialog, bool aReadFlag)
 {
-    static const int locAmbientIds[3] = {IDC_LIGHT_AMBIENT_RED, IDC_LIGHT_AMBIENT_GREEN, IDC_LIGHT_AMBIENT_BLUE};
-    static const int locDirIds[3] = {IDC_LIGHT_DIR_RED, IDC_LIGHT_DIR_GREEN, IDC_LIGHT_DIR_BLUE};
-    for (int i = 0; i < 3; i++)
-    {
-        PranvelSetFloatText(aDialog, locAmbientIds[i], "%g", myAmbient[i]);
-        PranvelSetFloatText(aDialog, locDirIds[i], "%g", myDirColor[i]);
-    }
-    PranvelSetFloatText(aDialog, IDC_LIGHT_DIRECTION, "%g", myDirection);
-    PranvelSetFloatText(aDialog, IDC_LIGHT_ELEVATION, "%g", myElevation);
-    PranvelSetFloatText(aDialog, IDC_LIGHT_ZPOS, "%g", myZPos);
-    PranvelSetFloatText(aDialog, IDC_LIGHT_RANGE, "%g", myRange);
-    PranvelSetFloatText(aDialog, IDC_LIGHT_MIN, "%g", myMinLight);
-    PranvelSetFloatText(aDialog, IDC_LIGHT_MAX, "%g", myMaxLight);
-    UI_SetButtonCheck(aDialog, IDC_LIGHT_DOT3, myDot3Flag != 0);
-}
-
-void CPointLightDlg::ReadFields(UI_Dialog* aDialog)
-{
-    PranvelReadFloat(aDialog, IDC_LIGHT_AMBIENT_RED, &myAmbient[0]);
-    PranvelReadFloat(aDialog, IDC_LIGHT_AMBIENT_GREEN, &myAmbient[1]);
-    PranvelReadFloat(aDialog, IDC_LIGHT_AMBIENT_BLUE, &myAmbient[2]);
-    PranvelReadFloat(aDialog, IDC_LIGHT_DIRECTION, &myDirection);
-    PranvelReadFloat(aDialog, IDC_LIGHT_ELEVATION, &myElevation);
-    PranvelReadFloat(aDialog, IDC_LIGHT_ZPOS, &myZPos);
-    PranvelReadFloat(aDialog, IDC_LIGHT_RANGE, &myRange);
-    PranvelReadFloat(aDialog, IDC_LIGHT_DIR_RED, &myDirColor[0]);
-    PranvelReadFloat(aDialog, IDC_LIGHT_DIR_GREEN, &myDirColor[1]);
-    PranvelReadFloat(aDialog, IDC_LIGHT_DIR_BLUE, &myDirColor[2]);
-    PranvelReadFloat(aDialog, IDC_LIGHT_MIN, &myMinLight);
-    PranvelReadFloat(aDialog, IDC_LIGHT_MAX, &myMaxLight);
-    myDot3Flag = UI_IsButtonChecked(aDialog, IDC_LIGHT_DOT3) ? 1 : 0;
+    const std::pair<int, float*> locFields[] = {
+        {IDC_LIGHT_AMBIENT_RED, &myAmbient[0]}, {IDC_LIGHT_AMBIENT_GREEN, &myAmbient[1]},
+        {IDC_LIGHT_AMBIENT_BLUE, &myAmbient[2]}, {IDC_LIGHT_DIRECTION, &myDirection},
+        {IDC_LIGHT_ELEVATION, &myElevation},     {IDC_LIGHT_ZPOS, &myZPos},
+        {IDC_LIGHT_RANGE, &myRange},             {IDC_LIGHT_DIR_RED, &myDirColor[0]},
+        {IDC_LIGHT_DIR_GREEN, &myDirColor[1]},   {IDC_LIGHT_DIR_BLUE, &myDirColor[2]},
+        {IDC_LIGHT_MIN, &myMinLight},            {IDC_LIGHT_MAX, &myMaxLight}};
+    for (const auto& f : locFields)
+        if (aReadFlag)
+            PranvelReadFloat(aDialog, f.first, f.second);
+        else
+            PranvelSetFloatText(aDialog, f.first, "%g", *f.second);
+    if (aReadFlag)
+        myDot3Flag = UI_IsButtonChecked(aDialog, IDC_LIGHT_DOT3) ? 1 : 0;
+    else
+        UI_SetButtonCheck(aDialog, IDC_LIGHT_DOT3, myDot3Flag != 0);
 }
 
 void CPointLightDlg::ApplyAmbient(UI_Dialog* aDialog)
 {
-    ReadFields(aDialog);
+    ExchangeFields(aDialog, true);
     myAmbientSwatch.SetColor(locSwatchColor(myAmbient));
     if (QRenderEditor* locScene = QRenderEditor::ourInstance)
         locScene->SetAmbientColor(PranvelSwapRedBlue(myAmbientSwatch.myColor));
@@ -336,7 +321,7 @@ void CPointLightDlg::ApplyAmbient(UI_Dialog* aDialog)
 
 void CPointLightDlg::ApplyDirectional(UI_Dialog* aDialog)
 {
-    ReadFields(aDialog);
+    ExchangeFields(aDialog, true);
     myDirSwatch.SetColor(locSwatchColor(myDirColor));
     const uint32_t c = myDirSwatch.myColor;
     if (QRenderEditor* locScene = QRenderEditor::ourInstance)
@@ -352,11 +337,11 @@ void CPointLightDlg::PickColor(UI_Dialog* aDialog, bool anAmbientFlag)
     if (!UI_ChooseColor("Color", &locColor))
         return;
     float* locFields = anAmbientFlag ? myAmbient : myDirColor;
-    ReadFields(aDialog);
+    ExchangeFields(aDialog, true);
     locFields[0] = float(locColor & 0xFF);
     locFields[1] = float((locColor >> 8) & 0xFF);
     locFields[2] = float((locColor >> 16) & 0xFF);
-    ShowFields(aDialog);
+    ExchangeFields(aDialog, false);
     if (anAmbientFlag)
         ApplyAmbient(aDialog);
     else
@@ -365,7 +350,7 @@ void CPointLightDlg::PickColor(UI_Dialog* aDialog, bool anAmbientFlag)
 
 void CPointLightDlg::OnOK(UI_Dialog* aDialog)
 {
-    ReadFields(aDialog);
+    ExchangeFields(aDialog, true);
     for (int i = 0; i < 3; i++)
     {
         myAmbient[i] = float(locComponent(myAmbient[i]));

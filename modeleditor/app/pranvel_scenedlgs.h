@@ -101,8 +101,8 @@ public:
 private:
     intptr_t OnMessage(UI_Dialog* aDialog, const UI_Message& aMessage);
     void Fill(UI_Dialog* aDialog);
-    void ReadFields(UI_Dialog* aDialog);
-    void ShowFields(UI_Dialog* aDialog);
+    // The number fields and the Dot3 check read into the members, or shown from them.
+    void ExchangeFields(UI_Dialog* aDialog, bool aReadFlag);
     void ApplyAmbient(UI_Dialog* aDialog);
     void ApplyDirectional(UI_Dialog* aDialog);
     void PickColor(UI_Dialog* aDialog, bool anAmbientFlag);

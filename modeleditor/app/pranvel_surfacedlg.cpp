@@ -286,10 +286,7 @@ void PranvelTreeEditSurface(CPranvelView* aView, QRenderEditorTree* aTree, uint3
 {
     if (!PranvelEditSurface(aPartIndex, aParent))
         return;
-    if (aView)
-        aView->EnableRenderTimer(false);
+    PranvelTimerPause locPause(aView);
     if (QRenderEditor::ourInstance && aTree)
         QRenderEditor::ourInstance->RebuildTree(aTree);
-    if (aView)
-        aView->EnableRenderTimer(true);
 }

@@ -68,3 +68,20 @@ private:
     bool myTrackingFlag = false;
     QC_String myStateFile;
 };
+
+// The view's render timer stopped for a scope (an open, a save, an edit) and started again
+// at its end; without a view nothing happens.
+class PranvelTimerPause
+{
+public:
+    explicit PranvelTimerPause(CPranvelView* aView) : myView(aView) { Enable(false); }
+    ~PranvelTimerPause() { Enable(true); }
+
+private:
+    void Enable(bool anOnFlag)
+    {
+        if (myView)
+            myView->EnableRenderTimer(anOnFlag);
+    }
+    CPranvelView* myView;
+};
