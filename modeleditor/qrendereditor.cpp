@@ -474,23 +474,13 @@ void QRenderEditor::RotateCameraPitch(float anAngle)
     PlaceCamera();
 }
 
-void QRenderEditor::PanCameraRight(float anAmount)
+void QRenderEditor::PanCamera(float anAmount, int aRow)
 {
     if (!myView)
         return;
     const float* m = myView->myCamera.myMatrix.myMatrix;
     for (int i = 0; i < 3; i++)
-        myCameraTarget[i] += anAmount * m[i];
-    PlaceCamera();
-}
-
-void QRenderEditor::PanCameraUp(float anAmount)
-{
-    if (!myView)
-        return;
-    const float* m = myView->myCamera.myMatrix.myMatrix;
-    for (int i = 0; i < 3; i++)
-        myCameraTarget[i] += anAmount * m[4 + i];
+        myCameraTarget[i] += anAmount * m[4 * aRow + i];
     PlaceCamera();
 }
 
@@ -553,15 +543,9 @@ bool QRenderEditor::SetDirectionalLight(float aHeading, float anElevation, float
     return PutLight(l);
 }
 
-void QRenderEditor::SetDirLightDirection(float aHeading)
+void QRenderEditor::SetDirLightAngles(float aHeading, float anElevation)
 {
     myDirLightDirection = aHeading;
-    if (myLight)
-        locLightDirection(myDirLightDirection, myDirLightElevation, myLight->myDirection);
-}
-
-void QRenderEditor::SetDirLightElevation(float anElevation)
-{
     myDirLightElevation = anElevation;
     if (myLight)
         locLightDirection(myDirLightDirection, myDirLightElevation, myLight->myDirection);

@@ -79,8 +79,8 @@ public:
     void ZoomCamera(float aDelta);
     void RotateCameraHeading(float anAngle);
     void RotateCameraPitch(float anAngle);
-    void PanCameraRight(float anAmount);
-    void PanCameraUp(float anAmount);
+    void PanCameraRight(float anAmount) { PanCamera(anAmount, 0); }
+    void PanCameraUp(float anAmount) { PanCamera(anAmount, 1); }
     void SetNearPlane(float aNear);
     void SetFarPlane(float aFar);
     float GetNearPlane() const { return myNearPlane; }
@@ -89,8 +89,8 @@ public:
 
     // [Light]
     bool SetDirectionalLight(float aHeading, float anElevation, float aRed, float aGreen, float aBlue);
-    void SetDirLightDirection(float aHeading);
-    void SetDirLightElevation(float anElevation);
+    void SetDirLightDirection(float aHeading) { SetDirLightAngles(aHeading, myDirLightElevation); }
+    void SetDirLightElevation(float anElevation) { SetDirLightAngles(myDirLightDirection, anElevation); }
     void SetDirLightColor(uint32_t aColor);
     bool TogglePointLight();
     float GetDirLightDirection() const { return myDirLightDirection; }
@@ -194,6 +194,10 @@ private:
     bool InitRenderer(QR_HostWindow* aWindow, void* anInputWindow);
     void PlaceCamera();
     void UpdateClipPlanes(float aNear, float aFar);
+    // Moves the camera target along row aRow of the camera matrix (0 right, 1 up).
+    void PanCamera(float anAmount, int aRow);
+    // The directional light's heading and elevation; the light turns when there is one.
+    void SetDirLightAngles(float aHeading, float anElevation);
     bool PutLight(QR_Light* aLight);
     void BeginOverlay(uint32_t aNumVertices, void** aVerticesOut);
     void DrawGrid();

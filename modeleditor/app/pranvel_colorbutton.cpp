@@ -5,6 +5,7 @@
 #include "platform/ui/ui_frame.h"
 #include "platform/ui/ui_qt.h"
 
+#include <algorithm>
 #include <QEvent>
 #include <QMouseEvent>
 #include <QWidget>
@@ -131,9 +132,7 @@ bool PranvelReadFloat(UI_Dialog* aDialog, int anId, float* aValue)
     std::string locText;
     if (!UI_GetControlText(aDialog, anId, &locText))
         return false;
-    for (char& locChar : locText)
-        if (locChar == ',')
-            locChar = '.';
+    std::replace(locText.begin(), locText.end(), ',', '.');
     const char* locStart = locText.c_str();
     char* locEnd = nullptr;
     // The program reads numbers in the C locale.

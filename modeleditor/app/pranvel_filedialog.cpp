@@ -7,6 +7,7 @@
 #include "platform/os/os_file.h"
 #include "platform/ui/ui_prompt.h"
 
+#include <algorithm>
 #include <string>
 #include <strings.h>
 
@@ -91,9 +92,7 @@ bool OpenFileDialog(int aKind, PathsFile* aStore, bool anOpenFlag, QC_String* aP
     }
 
     std::string locPath = locResult.GetPath(0);
-    for (char& locChar : locPath)
-        if (locChar == '\\')
-            locChar = '/';
+    std::replace(locPath.begin(), locPath.end(), '\\', '/');
     size_t locSlash = locPath.rfind('/');
     if (aFileName)
         *aFileName = locPath.c_str() + (locSlash == std::string::npos ? 0 : locSlash + 1);

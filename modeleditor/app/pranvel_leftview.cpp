@@ -24,6 +24,7 @@
 #include "qrender/qr_render.h"
 #include "qrender/qr_templateobject.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <iterator>
@@ -63,9 +64,7 @@ bool locEndsWithQRE(const char* aPath)
 std::string locSlashes(const char* aPath)
 {
     std::string locPath = aPath ? aPath : "";
-    for (char& c : locPath)
-        if (c == '\\')
-            c = '/';
+    std::replace(locPath.begin(), locPath.end(), '\\', '/');
     return locPath;
 }
 } // namespace

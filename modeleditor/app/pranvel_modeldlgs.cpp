@@ -15,6 +15,7 @@
 #include "qrender/qr_templateobject.h"
 #include "qrender/qr_texture.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -35,9 +36,7 @@ bool PranvelReadFloatField(UI_Dialog* aDialog, int anId, float* aValue)
     std::string locText;
     if (!UI_GetControlText(aDialog, anId, &locText) || locText.empty())
         return false;
-    for (char& c : locText)
-        if (c == ',')
-            c = '.';
+    std::replace(locText.begin(), locText.end(), ',', '.');
     *aValue = float(atof(locText.c_str()));
     return true;
 }
@@ -70,28 +69,28 @@ const UI_ControlTemplate ourEditObjectControls[] = {
     {UI_IDCANCEL, UI_CONTROL_PUSHBUTTON, "Cancel", 146, 46, 50, 14, 0},
 };
 
-const UI_ControlTemplate ourEditNullControls[] = {
-    {-1, UI_CONTROL_STATIC, "X", 7, 9, 30, 8, 0},
-    {IDC_NULL_X, UI_CONTROL_EDIT, "", 40, 7, 50, 12, UI_STYLE_BORDER},
-    {-1, UI_CONTROL_STATIC, "m", 94, 9, 10, 8, 0},
-    {-1, UI_CONTROL_STATIC, "Y", 7, 25, 30, 8, 0},
-    {IDC_NULL_Y, UI_CONTROL_EDIT, "", 40, 23, 50, 12, UI_STYLE_BORDER},
-    {-1, UI_CONTROL_STATIC, "m", 94, 25, 10, 8, 0},
-    {-1, UI_CONTROL_STATIC, "Z", 7, 41, 30, 8, 0},
-    {IDC_NULL_Z, UI_CONTROL_EDIT, "", 40, 39, 50, 12, UI_STYLE_BORDER},
-    {-1, UI_CONTROL_STATIC, "m", 94, 41, 10, 8, 0},
-    {-1, UI_CONTROL_STATIC, "Heading", 112, 9, 30, 8, 0},
-    {IDC_NULL_HEADING, UI_CONTROL_EDIT, "", 145, 7, 50, 12, UI_STYLE_BORDER},
-    {-1, UI_CONTROL_STATIC, "\xc2\xb0", 199, 9, 8, 8, 0},
-    {-1, UI_CONTROL_STATIC, "Pitch", 112, 25, 30, 8, 0},
-    {IDC_NULL_PITCH, UI_CONTROL_EDIT, "", 145, 23, 50, 12, UI_STYLE_BORDER},
-    {-1, UI_CONTROL_STATIC, "\xc2\xb0", 199, 25, 8, 8, 0},
-    {-1, UI_CONTROL_STATIC, "Bank", 112, 41, 30, 8, 0},
-    {IDC_NULL_BANK, UI_CONTROL_EDIT, "", 145, 39, 50, 12, UI_STYLE_BORDER},
-    {-1, UI_CONTROL_STATIC, "\xc2\xb0", 199, 41, 8, 8, 0},
-    {UI_IDOK, UI_CONTROL_PUSHBUTTON, "OK", 104, 60, 50, 14, UI_STYLE_DEFAULT_BUTTON},
-    {UI_IDCANCEL, UI_CONTROL_PUSHBUTTON, "Cancel", 158, 60, 50, 14, 0},
-};
+constexpr int ourNullFields[6] = {IDC_NULL_X,       IDC_NULL_Y,     IDC_NULL_Z,
+                                  IDC_NULL_HEADING, IDC_NULL_PITCH, IDC_NULL_BANK};
+
+// A row a value, 16 units apart: its label, its field and its unit; the position in metres
+// on the left, the heading, pitch and bank in degrees on the right.
+constexpr std::array<UI_ControlTemplate, 20> locEditNullControls()
+{
+    const char* const locLabels[6] = {"X", "Y", "Z", "Heading", "Pitch", "Bank"};
+    std::array<UI_ControlTemplate, 20> locControls = {};
+    for (int i = 0; i < 6; i++)
+    {
+        const int x = i < 3 ? 0 : 105, y = 16 * (i % 3);
+        locControls[3 * i] = {-1, UI_CONTROL_STATIC, locLabels[i], 7 + x, 9 + y, 30, 8, 0};
+        locControls[3 * i + 1] = {ourNullFields[i], UI_CONTROL_EDIT, "", 40 + x, 7 + y, 50, 12, UI_STYLE_BORDER};
+        const char* locUnit = i < 3 ? "m" : "\xc2\xb0";
+        locControls[3 * i + 2] = {-1, UI_CONTROL_STATIC, locUnit, 94 + x, 9 + y, i < 3 ? 10 : 8, 8, 0};
+    }
+    locControls[18] = {UI_IDOK, UI_CONTROL_PUSHBUTTON, "OK", 104, 60, 50, 14, UI_STYLE_DEFAULT_BUTTON};
+    locControls[19] = {UI_IDCANCEL, UI_CONTROL_PUSHBUTTON, "Cancel", 158, 60, 50, 14, 0};
+    return locControls;
+}
+constexpr std::array<UI_ControlTemplate, 20> ourEditNullControls = locEditNullControls();
 
 const UI_ControlTemplate ourLightControls[] = {
     {-1, UI_CONTROL_STATIC, "Halo surface", 7, 9, 50, 8, 0},
@@ -172,8 +171,8 @@ const UI_ControlTemplate ourLwsErrorControls[] = {
 const UI_DialogTemplate CEditObjectDlg::ourTemplate = {
     IDD_EDIT_OBJECT, "Edit Object", 203, 67, "MS Sans Serif", 8, ourEditObjectControls, Q_COUNT(ourEditObjectControls)};
 const UI_DialogTemplate CEditNullDlg::ourTemplate = {IDD_EDIT_NULL, "Edit position and orientation", 215, 81,
-                                                     "MS Sans Serif", 8, ourEditNullControls,
-                                                     Q_COUNT(ourEditNullControls)};
+                                                     "MS Sans Serif", 8, ourEditNullControls.data(),
+                                                     int(ourEditNullControls.size())};
 const UI_DialogTemplate CEditLightPropertiesDlg::ourTemplate = {
     IDD_LIGHT_PROPERTIES, "Light properties", 221, 67, "MS Sans Serif", 8, ourLightControls, Q_COUNT(ourLightControls)};
 const UI_DialogTemplate CEditBoneStateDlg::ourTemplate = {IDD_EDIT_BONE_STATE, "Edit Bone State", 217, 133,
@@ -187,7 +186,8 @@ const UI_DialogTemplate AddStatePartialDlg::ourTemplate = {IDD_ADD_STATE_PARTIAL
 const UI_DialogTemplate CAddNullObjDlg::ourTemplate = {
     IDD_ADD_NULL_OBJECT, "Add NULL object", 191, 45, "MS Sans Serif", 8, ourAddNullControls, Q_COUNT(ourAddNullControls)};
 const UI_DialogTemplate CLodStatsDlg::ourTemplate = {
-    IDD_LOD_STATS, "Object statistics", 185, 153, "MS Sans Serif", 8, ourStatsControls.data(), 21};
+    IDD_LOD_STATS, "Object statistics", 185, 153, "MS Sans Serif", 8, ourStatsControls.data(),
+    int(ourStatsControls.size())};
 const UI_DialogTemplate CLwsErrorDlg::ourTemplate = {
     IDD_LWS_ERRORS, "Errors in LWS", 300, 213, "MS Sans Serif", 8, ourLwsErrorControls, Q_COUNT(ourLwsErrorControls)};
 
@@ -217,11 +217,6 @@ intptr_t CEditObjectDlg::DoModal(UI_Dialog* aParent)
             UI_EndDialog(d, UI_IDCANCEL);
         return 0;
     }, aParent, this);
-}
-
-namespace
-{
-const int ourNullFields[6] = {IDC_NULL_X, IDC_NULL_Y, IDC_NULL_Z, IDC_NULL_HEADING, IDC_NULL_PITCH, IDC_NULL_BANK};
 }
 
 intptr_t CEditNullDlg::DoModal(UI_Dialog* aParent)

@@ -7,6 +7,7 @@
 // [SECTION] Save
 #include "modeleditor/app/pranvel_particleeddlg.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <iterator>
@@ -536,9 +537,7 @@ void CParticleEdDlg::StorePhaseControls(int aPhase)
         return;
     QR_ParticlePhase& p = d->myPhases[aPhase - 1];
     std::string locLength = myPhaseTimeText;
-    for (char& c : locLength)
-        if (c == ',')
-            c = '.';
+    std::replace(locLength.begin(), locLength.end(), ',', '.');
     p.myLength = QR_ParticleScanner::ToFloat(locLength.c_str());
     p.mySpace = mySpace == 0 ? 1 : 0;
     locStore(p);
@@ -748,9 +747,7 @@ void CParticleEdDlg::OnBrowseTexture()
     if (!OpenFileDialog(1, ourPathsFile, true, &locPath, &locName))
         return;
     std::string p = locPath.GetBuffer();
-    for (char& c : p)
-        if (c == '\\')
-            c = '/';
+    std::replace(p.begin(), p.end(), '\\', '/');
     size_t locDot = p.rfind('.');
     if (locDot != std::string::npos && p.find('/', locDot) == std::string::npos)
         p.erase(locDot);

@@ -216,19 +216,11 @@ void CSelectSurfDlg::OnChangeTexture(UI_Dialog* aDialog)
 
 void CSelectSurfDlg::OnAlphaRefChanged(UI_Dialog* aDialog)
 {
+    // A value outside 0..255 is shown as the bound it is held to.
     int locValue = PranvelReadInt(aDialog, IDC_SURF_ALPHA_REF);
-    if (locValue < 0)
-    {
-        myAlphaRef = 0;
-        UI_SetControlText(aDialog, IDC_SURF_ALPHA_REF, "0");
-    }
-    else if (locValue > 255)
-    {
-        myAlphaRef = 255;
-        UI_SetControlText(aDialog, IDC_SURF_ALPHA_REF, "255");
-    }
-    else
-        myAlphaRef = locValue;
+    myAlphaRef = locValue < 0 ? 0 : locValue > 255 ? 255 : locValue;
+    if (myAlphaRef != locValue)
+        PranvelSetIntText(aDialog, IDC_SURF_ALPHA_REF, myAlphaRef);
 }
 
 void CSelectSurfDlg::OnApplySurface(UI_Dialog*)
