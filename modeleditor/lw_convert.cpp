@@ -15,7 +15,6 @@
 
 #include <math.h>
 #include <string.h>
-#include <strings.h>
 
 #include <algorithm>
 

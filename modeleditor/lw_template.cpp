@@ -103,14 +103,7 @@ bool locStartPart(QR_TemplatePart& aPart, const char* aName, uint32_t aState, QR
         return false;
     aPart.myNumStates = 1;
     QR_TemplateState& s = aPart.myStates[0];
-    s.myId = aState;
-    s.myBlendTime = 0.2f;
-    s.myDuration = aDuration;
-    s.myNextState = -1;
-    s.myParent = aParent;
-    s.myRestarts = false;
-    s.myIsVisible = true;
-    s.myIsRemembered = true;
+    SetNewState(s, aState, 0.2f, aDuration, aParent, true);
     if (aPath)
     {
         MovePath(s.myPath, *aPath);

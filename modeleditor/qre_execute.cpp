@@ -16,7 +16,6 @@
 #include "modeleditor/qrendereditor.h"
 #include "modeleditor/templateedit.h"
 #include "qrender/qr_light.h"
-#include "qrender/qr_mainobject.h"
 #include "qrender/qr_mesh.h"
 #include "qrender/qr_surface.h"
 #include "qrender/qr_templateobject.h"

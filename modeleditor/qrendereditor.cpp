@@ -42,7 +42,6 @@
 #include <climits>
 #include <string>
 #include <strings.h>
-#include <unistd.h>
 #include <vector>
 
 QRenderEditor* QRenderEditor::ourInstance = nullptr;

@@ -191,6 +191,19 @@ bool SetPartStatePose(QR_TemplateObject* aTemplate, uint32_t aState, const float
     return true;
 }
 
+void SetNewState(QR_TemplateState& aState, uint32_t anId, float aBlendTime, float aDuration, int32_t aParent,
+                 bool aVisibleFlag)
+{
+    aState.myId = anId;
+    aState.myBlendTime = aBlendTime;
+    aState.myDuration = aDuration;
+    aState.myNextState = -1;
+    aState.myParent = aParent;
+    aState.myRestarts = false;
+    aState.myIsVisible = aVisibleFlag;
+    aState.myIsRemembered = true;
+}
+
 bool AddPartState(QR_TemplatePart* aPart, uint32_t aState)
 {
     if (!aPart || aPart->myNumStates == 0)
@@ -206,14 +219,7 @@ bool AddPartState(QR_TemplatePart* aPart, uint32_t aState)
     for (uint32_t i = 0; i < aPart->myNumStates; i++)
         locStates[i] = aPart->myStates[i];
     QR_TemplateState& s = locStates[aPart->myNumStates];
-    s.myId = aState;
-    s.myBlendTime = -1.0f;
-    s.myDuration = -1.0f;
-    s.myNextState = -1;
-    s.myParent = locFirst.myParent;
-    s.myRestarts = false;
-    s.myIsVisible = false;
-    s.myIsRemembered = true;
+    SetNewState(s, aState, -1.0f, -1.0f, locFirst.myParent, false);
     if (!SetStillPath(s.myPath, locValues))
     {
         delete[] locStates;
@@ -362,15 +368,7 @@ bool AddNullPart(QR_TemplateObject* aTemplate, const char* aName, uint32_t aStat
     n.myName = locName;
     n.myStates = locStates;
     n.myNumStates = 1;
-    QR_TemplateState& s = n.myStates[0];
-    s.myId = aState;
-    s.myBlendTime = -1.0f;
-    s.myDuration = -1.0f;
-    s.myNextState = -1;
-    s.myParent = locParent;
-    s.myRestarts = false;
-    s.myIsVisible = true;
-    s.myIsRemembered = true;
+    SetNewState(n.myStates[0], aState, -1.0f, -1.0f, locParent, true);
     return true;
 }
 

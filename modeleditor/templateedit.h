@@ -8,6 +8,7 @@
 class QR_SplinePath;
 class QR_TemplateObject;
 class QR_TemplatePart;
+struct QR_TemplateState;
 
 // The first part of that name (without regard to case); -1 when none.
 int32_t FindPartByName(const QR_TemplateObject* aTemplate, const char* aName, int32_t* anIndexOut = nullptr);
@@ -21,6 +22,10 @@ bool GetPartChannelValues(const QR_TemplateObject* aTemplate, uint32_t aState, c
 bool SetPartStatePose(QR_TemplateObject* aTemplate, uint32_t aState, const float aPosition[3],
                       const float anOrientation[3], const char* aPartName);
 
+// A new state's record: it never ends on its own (next state -1), does not
+// restart and is remembered; its path is left as it is.
+void SetNewState(QR_TemplateState& aState, uint32_t anId, float aBlendTime, float aDuration, int32_t aParent,
+                 bool aVisibleFlag);
 // Appends a still state aState posed as the first state at time 0. False
 // (part unchanged) without a first state or memory.
 bool AddPartState(QR_TemplatePart* aPart, uint32_t aState);

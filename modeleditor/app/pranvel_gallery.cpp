@@ -9,7 +9,6 @@
 #include "modeleditor/app/pranvel_resource.h"
 #include "modeleditor/app/pranvel_scenedlgs.h"
 #include "modeleditor/app/pranvel_statedlg.h"
-#include "modeleditor/qrendereditor.h"
 #include "platform/os/os_file.h"
 #include "platform/os/os_savefile.h"
 #include "platform/ui/ui_frame.h"

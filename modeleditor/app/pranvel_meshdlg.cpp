@@ -1,7 +1,6 @@
 // Mesh properties and Edit Animation.
 #include "modeleditor/app/pranvel_meshdlg.h"
 #include "modeleditor/app/pranvel_filedialog.h"
-#include "modeleditor/app/pranvel_resource.h"
 
 #include "modeleditor/lw_build.h"
 #include "modeleditor/qre_commands.h"

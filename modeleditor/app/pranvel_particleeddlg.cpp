@@ -8,7 +8,6 @@
 #include "modeleditor/app/pranvel_particleeddlg.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <iterator>
 #include <cstring>

@@ -5,7 +5,6 @@
 #include "modeleditor/qrendereditor.h"
 #include "qrender/qr_error.h"
 #include "qrender/qr_render.h"
-#include "qrender/qr_templateobject.h"
 #include "qrender/qr_view.h"
 
 #include <cstdio>

@@ -12,9 +12,7 @@
 #include "qrender/qr_light.h"
 #include "qrender/qr_view.h"
 
-#include <cmath>
 #include <iterator>
-#include <cstdio>
 #include <strings.h>
 
 // [SECTION] resources

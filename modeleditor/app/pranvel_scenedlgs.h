@@ -6,7 +6,6 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
 
 #include "modeleditor/app/pranvel_colorbutton.h"
 #include "platform/ui/ui_dialog.h"

@@ -15,7 +15,6 @@
 
 #include <QWidget>
 
-#include <cstdio>
 #include <vector>
 
 std::atomic<bool> CPranvelView::ourBatchBusyFlag{false};
