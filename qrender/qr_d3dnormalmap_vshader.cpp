@@ -333,5 +333,5 @@ bool QR_D3DNormalMapVShader::PrepareMesh(QR_Mesh* aMesh)
             QR_Error::SetCode(QR_ERROR_MODEL_DATA);
             return false;
         }
-    return CreateBuffers(aMesh, locVertexSize, RefillVertices<locPackVertices>, "");
+    return CreateBuffers(aMesh, aMesh->myVertexFormat, locVertexSize, RefillVertices<locPackVertices>, "");
 }

@@ -794,40 +794,6 @@ static bool locPackVertices(const QR_Mesh* aMesh, uint8_t* aDest)
     return true;
 }
 
-bool QR_D3DAssembledVShader::LockAndPack(QR_Mesh* aMesh, bool (*aPack)(const QR_Mesh*, uint8_t*))
-{
-    void* locData = nullptr;
-    if (!QR_Render::ourInstance->LockVertexBuffer(aMesh->myVertexBuffer, &locData, 0, -1))
-        return false;
-    bool locOk = aPack(aMesh, (uint8_t*)locData);
-    QR_Render::ourInstance->UnlockVertexBuffer(aMesh->myVertexBuffer);
-    return locOk;
-}
-
-bool QR_D3DAssembledVShader::CreateBuffers(QR_Mesh* aMesh, uint32_t aVertexSize, bool (*aRefill)(void*),
-                                           const char* aPackFailure)
-{
-    if (aMesh->myIndexBuffer || aMesh->myVertexBuffer)
-        return false;
-    QR_Render* r = QR_Render::ourInstance;
-    aMesh->myVertexBufferVertexFormat = aMesh->myVertexFormat;
-    aMesh->myIndexBuffer = r->CreateIndexBuffer(aMesh->myNumIndices, true, RefillIndices, aMesh);
-    aMesh->myVertexBuffer = r->CreateVertexBuffer(aVertexSize, aMesh->myNumVertices, true, aRefill, aMesh);
-    if (aMesh->myIndexBuffer && aMesh->myVertexBuffer && RefillIndices(aMesh) && aRefill(aMesh))
-        return true;
-    if (aPackFailure && aMesh->myVertexBuffer)
-    {
-        QR_Error::SetCode(QR_ERROR_MODEL_DATA);
-        if (*aPackFailure)
-            QR_Error::Printf("%s: %s", aMesh->myName ? aMesh->myName : "mesh", aPackFailure);
-    }
-    r->ReleaseIndexBuffer(aMesh->myIndexBuffer);
-    r->ReleaseVertexBuffer(aMesh->myVertexBuffer);
-    aMesh->myIndexBuffer = nullptr;
-    aMesh->myVertexBuffer = nullptr;
-    return false;
-}
-
 void QR_D3DAssembledVShader::Draw(QR_Mesh* aMesh, float aLodDistance, float aTime)
 {
     if (!mySkipDrawFlag)
@@ -846,6 +812,6 @@ bool QR_D3DVsVShader::PrepareMesh(QR_Mesh* aMesh)
         return false;
     }
     uint32_t locVertexSize = locSkinning == 0 ? aMesh->myVertexSize : (locSkinning == 1 ? 32 : 48);
-    return CreateBuffers(aMesh, locVertexSize, RefillVertices<locPackVertices>,
+    return CreateBuffers(aMesh, aMesh->myVertexFormat, locVertexSize, RefillVertices<locPackVertices>,
                          locSkinning ? "a skinned vertex does not fit the packed fields" : nullptr);
 }

@@ -79,18 +79,6 @@ protected:
     // Sets the draw's constants; a draw whose bones do not fit is counted and skipped.
     void SetDrawConstants(const QR_D3DVsCompiled* aRecord, QR_VertexShaderDataBlock* aDataBlock,
                           uint32_t aFirstBlockRegister, bool aSkinnedFrameFlag);
-    // The mesh's static buffers of aVertexSize-byte vertices written by aRefill. False
-    // releases both; when the vertices could not be written, a non-null aPackFailure sets the
-    // model-data code and, when not empty, the error text.
-    static bool CreateBuffers(QR_Mesh* aMesh, uint32_t aVertexSize, bool (*aRefill)(void*), const char* aPackFailure);
-    // A refill callback: the mesh's vertex buffer locked and written by Pack.
-    template <bool (*Pack)(const QR_Mesh*, uint8_t*)> static bool RefillVertices(void* aMesh)
-    {
-        return LockAndPack((QR_Mesh*)aMesh, Pack);
-    }
-
-private:
-    static bool LockAndPack(QR_Mesh* aMesh, bool (*aPack)(const QR_Mesh*, uint8_t*));
 };
 
 class QR_D3DVsVShader : public QR_D3DAssembledVShader

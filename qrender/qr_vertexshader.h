@@ -129,6 +129,17 @@ public:
     static bool DropCompiled(QC_GrowingArray<QR_CompiledVertexShader*>& aList, QR_CompiledVertexShader* aCompiled);
     // The refill callback of a mesh's static index buffer: its 16-bit indices copied.
     static bool RefillIndices(void* aMesh);
+    // The mesh's static buffers of aVertexSize-byte vertices in aFormat written by aRefill.
+    // False releases both; when the vertices could not be written, a non-null aPackFailure
+    // sets the model-data code and, when not empty, the error text.
+    static bool CreateBuffers(QR_Mesh* aMesh, uint32_t aFormat, uint32_t aVertexSize, bool (*aRefill)(void*),
+                              const char* aPackFailure);
+    // A refill callback: the mesh's vertex buffer locked and written by Pack.
+    template <bool (*Pack)(const QR_Mesh*, uint8_t*)> static bool RefillVertices(void* aMesh)
+    {
+        return LockAndPack((QR_Mesh*)aMesh, Pack);
+    }
+    static bool LockAndPack(QR_Mesh* aMesh, bool (*aPack)(const QR_Mesh*, uint8_t*));
 
     uint32_t mySortGroup; // 0 ordinary, 1 depth sort, 2 camera facing
 

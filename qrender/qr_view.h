@@ -96,9 +96,7 @@ public:
     Matrix44 myViewProjectionMatrix = Matrix44::Identity(); // view x projection
     QR_Camera myCamera;
     QC_GrowingArray<QR_Light*> myLights; // gathered this frame
-    uint8_t myLightsFlag = 1;
     QC_GrowingArray<QR_Light*> myHaloLights;
-    uint8_t myHaloLightsFlag = 1;
     uint32_t myAmbientColor = 0xFFFFFF; // 0xRRGGBB
     uint32_t myFogColor = 0;
     float myFogDistance = 0.0f; // where fog starts

@@ -116,11 +116,6 @@ void locDestroyEntries()
 
 } // namespace
 
-UI_Window* ViewerGetWindow()
-{
-    return ourWindow;
-}
-
 QWidget* ViewerGetClientWidget()
 {
     return UI_GetWindowClient(ourWindow);
