@@ -129,16 +129,13 @@ bool QR_D3DNormalMapVShader::RestoreDeviceObjects()
 QR_CompiledVertexShader* QR_D3DNormalMapVShader::Compile(const QR_VertexShaderSetupData& aSetup)
 {
     // Every set-up draws with the one program; records differ only in what the constants read.
-    for (int i = 0; i < myCompiledShaderList.Count(); i++)
+    auto locSame = [&](const QR_D3DVsCompiled& r)
     {
-        QR_D3DVsCompiled* r = (QR_D3DVsCompiled*)myCompiledShaderList[i]->myRecord;
-        if (r->mySpecular == aSetup.mySpecular && r->myLighting == aSetup.myLighting &&
-            r->myFogFlag == aSetup.myFogFlag && r->mySkinning == aSetup.mySkinning)
-        {
-            myCompiledShaderList[i]->myRefCount++;
-            return myCompiledShaderList[i];
-        }
-    }
+        return r.mySpecular == aSetup.mySpecular && r.myLighting == aSetup.myLighting &&
+               r.myFogFlag == aSetup.myFogFlag && r.mySkinning == aSetup.mySkinning;
+    };
+    if (QR_CompiledVertexShader* locShared = ShareCompiled<QR_D3DVsCompiled>(myCompiledShaderList, locSame))
+        return locShared;
     QR_D3DVsCompiled* r = myShader ? new (std::nothrow) QR_D3DVsCompiled() : nullptr;
     if (!r)
         return nullptr;

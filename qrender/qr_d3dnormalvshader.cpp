@@ -125,15 +125,9 @@ static GFX_VertexDecl* locCreateDeclaration(const QR_D3DNormalCompiled& aRecord)
 
 QR_CompiledVertexShader* QR_D3DNormalVShader::Compile(const QR_VertexShaderSetupData& aSetup)
 {
-    for (int i = 0; i < myCompiledShaderList.Count(); i++)
-    {
-        QR_CompiledVertexShader* locHandle = myCompiledShaderList[i];
-        if (SameSetup(*(QR_D3DNormalCompiled*)locHandle->myRecord, aSetup))
-        {
-            locHandle->myRefCount++;
-            return locHandle;
-        }
-    }
+    auto locSame = [&](const QR_D3DNormalCompiled& r) { return SameSetup(r, aSetup); };
+    if (QR_CompiledVertexShader* locShared = ShareCompiled<QR_D3DNormalCompiled>(myCompiledShaderList, locSame))
+        return locShared;
     QR_D3DNormalCompiled* locRecord = new (std::nothrow) QR_D3DNormalCompiled();
     if (!locRecord)
         return nullptr;

@@ -376,15 +376,9 @@ void QR_D3DVsVShader::ReleaseRecord(QR_D3DVsCompiled* aRecord)
 
 QR_CompiledVertexShader* QR_D3DVsVShader::Compile(const QR_VertexShaderSetupData& aSetup)
 {
-    for (int i = 0; i < myCompiledShaderList.Count(); i++)
-    {
-        QR_CompiledVertexShader* locHandle = myCompiledShaderList[i];
-        if (QR_D3DNormalVShader::SameSetup(*(QR_D3DVsCompiled*)locHandle->myRecord, aSetup))
-        {
-            locHandle->myRefCount++;
-            return locHandle;
-        }
-    }
+    auto locSame = [&](const QR_D3DVsCompiled& r) { return QR_D3DNormalVShader::SameSetup(r, aSetup); };
+    if (QR_CompiledVertexShader* locShared = ShareCompiled<QR_D3DVsCompiled>(myCompiledShaderList, locSame))
+        return locShared;
     QR_D3DVsCompiled* locRecord = new (std::nothrow) QR_D3DVsCompiled();
     if (!locRecord)
         return nullptr;

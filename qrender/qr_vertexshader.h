@@ -124,6 +124,18 @@ public:
     // A new handle of count 1 and the smallest free id for aRecord, listed; null (nothing
     // listed, the record left to the caller) when memory runs out.
     static QR_CompiledVertexShader* AddCompiled(QC_GrowingArray<QR_CompiledVertexShader*>& aList, void* aRecord);
+    // The listed handle whose record aSame takes, its count raised; null when there is none.
+    template <class Record, class Same>
+    static QR_CompiledVertexShader* ShareCompiled(QC_GrowingArray<QR_CompiledVertexShader*>& aList, Same aSame)
+    {
+        for (int i = 0; i < aList.Count(); i++)
+            if (aSame(*(const Record*)aList[i]->myRecord))
+            {
+                aList[i]->myRefCount++;
+                return aList[i];
+            }
+        return nullptr;
+    }
     // Lowers the handle's count; at 0 unlists it and returns true: the caller frees its record
     // and then the handle.
     static bool DropCompiled(QC_GrowingArray<QR_CompiledVertexShader*>& aList, QR_CompiledVertexShader* aCompiled);
