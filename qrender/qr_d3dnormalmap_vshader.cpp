@@ -95,13 +95,7 @@ QR_D3DNormalMapVShader::~QR_D3DNormalMapVShader()
 
 void QR_D3DNormalMapVShader::ReleaseDeviceObjects()
 {
-    GFX_Device* d = QR_RenderD3D::ourDevice;
-    if (d && myShader)
-        d->ReleaseShader(myShader);
-    if (d && myDeclaration)
-        d->ReleaseVertexDecl(myDeclaration);
-    myShader = nullptr;
-    myDeclaration = nullptr;
+    ReleaseProgram(myShader, myDeclaration);
     for (int i = 0; i < myCompiledShaderList.Count(); i++)
     {
         QR_D3DVsCompiled* r = (QR_D3DVsCompiled*)myCompiledShaderList[i]->myRecord;

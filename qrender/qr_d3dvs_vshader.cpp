@@ -171,6 +171,17 @@ bool QR_D3DAssembledVShader::BuildProgram(const char* aText, const GFX_VertexEle
     return true;
 }
 
+void QR_D3DAssembledVShader::ReleaseProgram(GFX_Shader*& aShader, GFX_VertexDecl*& aDeclaration)
+{
+    GFX_Device* d = QR_RenderD3D::ourDevice;
+    if (d && aShader)
+        d->ReleaseShader(aShader);
+    if (d && aDeclaration)
+        d->ReleaseVertexDecl(aDeclaration);
+    aShader = nullptr;
+    aDeclaration = nullptr;
+}
+
 QR_D3DAssembledVShader::QR_D3DAssembledVShader(const char* aName)
     : QR_VertexShader(aName, 0)
     , myCachedFogEnable(locUnknown)
@@ -233,20 +244,8 @@ bool QR_D3DVsVShader::BuildSharedPrograms()
 
 void QR_D3DVsVShader::ReleaseSharedPrograms()
 {
-    GFX_Device* d = QR_RenderD3D::ourDevice;
-    if (d)
-    {
-        if (myTwoBoneShader)
-            d->ReleaseShader(myTwoBoneShader);
-        if (myFourBoneShader)
-            d->ReleaseShader(myFourBoneShader);
-        if (myTwoBoneDeclaration)
-            d->ReleaseVertexDecl(myTwoBoneDeclaration);
-        if (myFourBoneDeclaration)
-            d->ReleaseVertexDecl(myFourBoneDeclaration);
-    }
-    myTwoBoneShader = myFourBoneShader = nullptr;
-    myTwoBoneDeclaration = myFourBoneDeclaration = nullptr;
+    ReleaseProgram(myTwoBoneShader, myTwoBoneDeclaration);
+    ReleaseProgram(myFourBoneShader, myFourBoneDeclaration);
 }
 
 // [SECTION] Program text --------------------------------------------------------------------
@@ -358,18 +357,13 @@ bool QR_D3DVsVShader::BuildRecord(QR_D3DVsCompiled* aRecord)
 
 void QR_D3DVsVShader::ReleaseRecord(QR_D3DVsCompiled* aRecord)
 {
-    GFX_Device* d = QR_RenderD3D::ourDevice;
-    if (aRecord->mySkinning == 0 && d)
-    {
-        if (aRecord->myVertexShader)
-            d->ReleaseShader(aRecord->myVertexShader);
-        if (aRecord->myVertexDeclaration)
-            d->ReleaseVertexDecl(aRecord->myVertexDeclaration);
-    }
     if (myCurrentDeclaration == aRecord->myVertexDeclaration)
         myCurrentDeclaration = nullptr;
     if (myCurrentShader == aRecord->myVertexShader)
         myCurrentShader = nullptr;
+    // Skinning records hold the shared programs.
+    if (aRecord->mySkinning == 0)
+        ReleaseProgram(aRecord->myVertexShader, aRecord->myVertexDeclaration);
     aRecord->myVertexShader = nullptr;
     aRecord->myVertexDeclaration = nullptr;
 }

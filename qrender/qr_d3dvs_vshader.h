@@ -49,6 +49,8 @@ public:
     // Builds a program and its declaration from a text; false leaves both null.
     static bool BuildProgram(const char* aText, const GFX_VertexElement* anElements, uint32_t aCount,
                              GFX_Shader** aShaderOut, GFX_VertexDecl** aDeclarationOut);
+    // Releases what BuildProgram made; both become null.
+    static void ReleaseProgram(GFX_Shader*& aShader, GFX_VertexDecl*& aDeclaration);
     // Texture-stage words this kind can make coordinates for; false names the offending stage
     // in the error text.
     static bool CheckStages(const QR_Mesh* aMesh, bool aMatrixAllowedFlag);

@@ -63,20 +63,9 @@ static GFX_Buffer* locCreateGfxBuffer(GFX_ResourceType aType, uint32_t aSize, bo
         locDesc.myUsage |= GFX_USAGE_SOFTWAREPROCESSING;
     locDesc.myPool = aStaticFlag ? GFX_POOL_MANAGED : GFX_POOL_DEFAULT;
     locDesc.myFormat = GFX_FORMAT_INDEX16;
-    GFX_Device* locDevice = QR_RenderD3D::ourDevice;
-    if (!locDevice)
+    if (!QR_RenderD3D::ourDevice)
         return nullptr;
-    GFX_Buffer* locBuffer = locDevice->CreateBuffer(locDesc);
-    if (!locBuffer)
-    {
-        GFX_ErrorCode locError = GFX_GetLastError();
-        if (locError == GFX_ERROR_OUT_OF_VIDEO_MEMORY || locError == GFX_ERROR_OUT_OF_MEMORY)
-        {
-            locDevice->EvictManagedResources();
-            locBuffer = locDevice->CreateBuffer(locDesc);
-        }
-    }
-    return locBuffer;
+    return QR_CreateOrEvict([&] { return QR_RenderD3D::ourDevice->CreateBuffer(locDesc); });
 }
 
 bool QR_RenderD3D::CreateDeviceBuffer(QR_VertexBuffer* aBuffer)
