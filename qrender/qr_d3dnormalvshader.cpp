@@ -229,32 +229,16 @@ void QR_D3DNormalVShader::Begin(QR_CompiledVertexShader* aCompiled)
     SetCachedState(GFX_RS_LIGHTING, (locRecord->myLighting == 1 || locRecord->myLighting == 2) ? 1 : 0,
                    &myCachedLighting);
     SetCachedState(GFX_RS_FOGENABLE, locRecord->myFogFlag, &myCachedFogEnable);
+    // The device's coordinate index of each source: the sets, then the generated ones.
+    static const uint32_t locIndices[] = {0, 1, 2, 3, GFX_TCI_CAMERASPACEPOSITION, GFX_TCI_CAMERASPACENORMAL,
+                                          GFX_TCI_CAMERASPACEREFLECTIONVECTOR};
     for (uint32_t i = 0; i < locRecord->myNumUVs; i++)
     {
         uint32_t locUV = locRecord->myUVs[i];
-        uint32_t locIndex = 0;
-        switch (locUV & UV_MASK)
-        {
-        case UV_VERTEX_UVSET_0:
-        case UV_VERTEX_UVSET_1:
-        case UV_VERTEX_UVSET_2:
-        case UV_VERTEX_UVSET_3:
-            locIndex = locUV & UV_MASK;
-            break;
-        case UV_CAMERASPACE_POSITION:
-            locIndex = GFX_TCI_CAMERASPACEPOSITION;
-            break;
-        case UV_CAMERASPACE_NORMAL:
-            locIndex = GFX_TCI_CAMERASPACENORMAL;
-            break;
-        case UV_CAMERASPACE_REFLECTION:
-            locIndex = GFX_TCI_CAMERASPACEREFLECTIONVECTOR;
-            break;
-        default:
-            QC_ASSERT(0);
-            break;
-        }
-        locDevice->SetTextureStageState(i, GFX_TSS_TEXCOORDINDEX, locIndex);
+        uint32_t locSource = locUV & UV_MASK;
+        QC_ASSERT(locSource <= UV_CAMERASPACE_REFLECTION);
+        locDevice->SetTextureStageState(i, GFX_TSS_TEXCOORDINDEX,
+                                        locSource <= UV_CAMERASPACE_REFLECTION ? locIndices[locSource] : 0);
         uint32_t locFlags;
         if (locUV & UV_THREECOMPONENTS)
             locFlags = GFX_TTF_COUNT3 | ((locUV & UV_PROJECTED) ? (uint32_t)GFX_TTF_PROJECTED : 0u);
@@ -270,16 +254,6 @@ void QR_D3DNormalVShader::Begin(QR_CompiledVertexShader* aCompiled)
         locDevice->SetTextureStageState(i, GFX_TSS_TEXTURETRANSFORMFLAGS, GFX_TTF_DISABLE);
     }
     myCurrentRecord = locRecord;
-}
-
-static GFX_ColorValue locColor(float r, float g, float b, float a)
-{
-    GFX_ColorValue locValue;
-    locValue.r = r;
-    locValue.g = g;
-    locValue.b = b;
-    locValue.a = a;
-    return locValue;
 }
 
 // The device's view transform is the view matrix and its projection the rest of the
@@ -322,36 +296,26 @@ void QR_D3DNormalVShader::SetViewAndFog()
 static GFX_Light locDeviceLight(const QR_LightSetLight* aLight, const float* c, uint32_t aSpecular,
                                 uint32_t aSpecularColor)
 {
+    // No ambient part; a point light falls off as range / distance.
     GFX_Light locOut;
-    locOut.myDiffuse = locColor(c[0], c[1], c[2], 1.0f);
+    locOut.myDiffuse = {c[0], c[1], c[2], 1.0f};
     if (aSpecular == 2)
-        locOut.mySpecular = locColor(((aSpecularColor & 0xFF0000) >> 16) / 255.0f,
-                                     ((aSpecularColor & 0xFF00) >> 8) / 255.0f, (aSpecularColor & 0xFF) / 255.0f, 1.0f);
+        locOut.mySpecular = {((aSpecularColor & 0xFF0000) >> 16) / 255.0f, ((aSpecularColor & 0xFF00) >> 8) / 255.0f,
+                             (aSpecularColor & 0xFF) / 255.0f, 1.0f};
     else if (aSpecular == 1)
-        locOut.mySpecular = locColor(2.0f * c[0], 2.0f * c[1], 2.0f * c[2], 2.0f);
-    else
-        locOut.mySpecular = locColor(0.0f, 0.0f, 0.0f, 0.0f);
-    locOut.myAmbient = locColor(0.0f, 0.0f, 0.0f, 0.0f);
+        locOut.mySpecular = {2.0f * c[0], 2.0f * c[1], 2.0f * c[2], 2.0f};
     locOut.myRange = aLight->myRange;
-    locOut.myFalloff = 1.0f;
     if (aLight->myType == 0)
     {
-        const float* d = aLight->myDirection;
         locOut.myType = GFX_LIGHT_DIRECTIONAL;
-        locOut.myDirection.x = d[0];
-        locOut.myDirection.y = d[1];
-        locOut.myDirection.z = d[2];
+        locOut.myDirection = {aLight->myDirection[0], aLight->myDirection[1], aLight->myDirection[2]};
     }
     else if (aLight->myType == 1)
     {
-        const float* p = aLight->myPosition;
         locOut.myType = GFX_LIGHT_POINT;
-        locOut.myPosition.x = p[0];
-        locOut.myPosition.y = p[1];
-        locOut.myPosition.z = p[2];
+        locOut.myPosition = {aLight->myPosition[0], aLight->myPosition[1], aLight->myPosition[2]};
         locOut.myAttenuation0 = 0.0f;
         locOut.myAttenuation1 = aLight->myRange > 0.0f ? 1.0f / aLight->myRange : 0.0f;
-        locOut.myAttenuation2 = 0.0f;
     }
     else
         QC_ASSERT(0);
@@ -389,14 +353,11 @@ void QR_D3DNormalVShader::SetLights(const QR_D3DNormalCompiled* aRecord, QR_Vert
 void QR_D3DNormalVShader::SetMaterial(const QR_D3DNormalCompiled* aRecord, const QR_VertexShaderDataBlock* aDataBlock)
 {
     GFX_Material locMaterial;
-    locMaterial.myDiffuse = locColor(1.0f, 1.0f, 1.0f, 1.0f);
-    locMaterial.myAmbient = locColor(1.0f, 1.0f, 1.0f, 1.0f);
     if ((aRecord->mySpecular == 1 || aRecord->mySpecular == 2) &&
         aDataBlock->mySpecularPower != myCachedSpecularPower)
     {
         myCachedSpecularPower = aDataBlock->mySpecularPower;
-        locMaterial.mySpecular = locColor(1.0f, 1.0f, 1.0f, 1.0f);
-        locMaterial.myEmissive = locColor(0.0f, 0.0f, 0.0f, 0.0f);
+        locMaterial.mySpecular = {1.0f, 1.0f, 1.0f, 1.0f};
         locMaterial.myPower = aDataBlock->mySpecularPower;
         QR_RenderD3D::ourDevice->SetMaterial(locMaterial);
     }

@@ -798,11 +798,8 @@ bool QR_MainObject::SetPartRotation(const float* aRotation, const char* aPartNam
         delete inst.myBlend;
         inst.myBlend = nullptr;
     }
-    if (!inst.myRotationOverride)
-    {
-        if (!(inst.myRotationOverride = new (std::nothrow) float[9]))
-            return false;
-    }
+    if (!inst.myRotationOverride && !(inst.myRotationOverride = new (std::nothrow) float[9]))
+        return false;
     memcpy(inst.myRotationOverride, aRotation, 9 * sizeof(float));
     return true;
 }
