@@ -75,6 +75,8 @@ public:
     QR_LightSet* MakeLightSet(float anX, float aY, float aZ, float aRadius, uint32_t aLightMask);
     // A light of this frame handed over by a placed object, under the scene's rules.
     void AddLight(QR_Light* aLight);
+    // A sphere in world space that the camera may see.
+    bool IsSphereVisible(const float* aPosition, float aRadius) const;
     void Flush();
     void EndRender();
 
@@ -108,5 +110,4 @@ public:
 private:
     void DrawPart(QR_ViewPart* aPart, uint32_t aNumBones, uint32_t aColor, QR_LightSet* aLightSet, float aLodDistance);
     void DrawHalos();
-    bool IsSphereVisible(const float* aPosition, float aRadius) const;
 };
