@@ -22,7 +22,7 @@ public:
 
 // IFEQUAL and its kin: a is evaluated before b; c runs when the comparison
 // holds, d (when present) otherwise.
-template <class Compare> class QR_CompareExpression : public QR_Expression
+template <bool (*Compare)(float, float)> class QR_CompareExpression : public QR_Expression
 {
 public:
     bool AcceptsParams(int aCount) const override { return aCount == 3 || aCount == 4; }
@@ -31,7 +31,7 @@ public:
         QC_ASSERT(myNumParams == 3 || myNumParams == 4);
         float a = Param(0);
         float b = Param(1);
-        if (Compare()(a, b))
+        if (Compare(a, b))
         {
             Param(2);
             return 1.0f;
@@ -42,27 +42,10 @@ public:
     }
 };
 
-struct QR_Equal
-{
-    bool operator()(float a, float b) const { return a == b; }
-};
-struct QR_NotEqual
-{
-    bool operator()(float a, float b) const { return a != b; }
-};
-struct QR_Below
-{
-    bool operator()(float a, float b) const { return a < b; }
-};
-struct QR_Above
-{
-    bool operator()(float a, float b) const { return a > b; }
-};
-
-typedef QR_CompareExpression<QR_Equal> QR_IfEqualExpression;
-typedef QR_CompareExpression<QR_NotEqual> QR_IfNotEqualExpression;
-typedef QR_CompareExpression<QR_Below> QR_IfBelowExpression;
-typedef QR_CompareExpression<QR_Above> QR_IfAboveExpression;
+typedef QR_CompareExpression<[](float a, float b) { return (a == b); }> QR_IfEqualExpression;
+typedef QR_CompareExpression<[](float a, float b) { return (a != b); }> QR_IfNotEqualExpression;
+typedef QR_CompareExpression<[](float a, float b) { return (a < b); }> QR_IfBelowExpression;
+typedef QR_CompareExpression<[](float a, float b) { return (a > b); }> QR_IfAboveExpression;
 
 class QR_DoExpression : public QR_Expression
 {

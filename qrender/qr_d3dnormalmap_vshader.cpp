@@ -95,13 +95,7 @@ QR_D3DNormalMapVShader::~QR_D3DNormalMapVShader()
 
 void QR_D3DNormalMapVShader::ReleaseDeviceObjects()
 {
-    GFX_Device* d = QR_RenderD3D::ourDevice;
-    if (d && myShader)
-        d->ReleaseShader(myShader);
-    if (d && myDeclaration)
-        d->ReleaseVertexDecl(myDeclaration);
-    myShader = nullptr;
-    myDeclaration = nullptr;
+    ReleaseProgram(myShader, myDeclaration);
     for (int i = 0; i < myCompiledShaderList.Count(); i++)
     {
         QR_D3DVsCompiled* r = (QR_D3DVsCompiled*)myCompiledShaderList[i]->myRecord;
@@ -129,16 +123,13 @@ bool QR_D3DNormalMapVShader::RestoreDeviceObjects()
 QR_CompiledVertexShader* QR_D3DNormalMapVShader::Compile(const QR_VertexShaderSetupData& aSetup)
 {
     // Every set-up draws with the one program; records differ only in what the constants read.
-    for (int i = 0; i < myCompiledShaderList.Count(); i++)
+    auto locSame = [&](const QR_D3DVsCompiled& r)
     {
-        QR_D3DVsCompiled* r = (QR_D3DVsCompiled*)myCompiledShaderList[i]->myRecord;
-        if (r->mySpecular == aSetup.mySpecular && r->myLighting == aSetup.myLighting &&
-            r->myFogFlag == aSetup.myFogFlag && r->mySkinning == aSetup.mySkinning)
-        {
-            myCompiledShaderList[i]->myRefCount++;
-            return myCompiledShaderList[i];
-        }
-    }
+        return r.mySpecular == aSetup.mySpecular && r.myLighting == aSetup.myLighting &&
+               r.myFogFlag == aSetup.myFogFlag && r.mySkinning == aSetup.mySkinning;
+    };
+    if (QR_CompiledVertexShader* locShared = ShareCompiled<QR_D3DVsCompiled>(myCompiledShaderList, locSame))
+        return locShared;
     QR_D3DVsCompiled* r = myShader ? new (std::nothrow) QR_D3DVsCompiled() : nullptr;
     if (!r)
         return nullptr;
@@ -333,5 +324,5 @@ bool QR_D3DNormalMapVShader::PrepareMesh(QR_Mesh* aMesh)
             QR_Error::SetCode(QR_ERROR_MODEL_DATA);
             return false;
         }
-    return CreateBuffers(aMesh, locVertexSize, RefillVertices<locPackVertices>, "");
+    return CreateBuffers(aMesh, aMesh->myVertexFormat, locVertexSize, RefillVertices<locPackVertices>, "");
 }

@@ -61,12 +61,10 @@ QR_D3DNormalVShader::QR_D3DNormalVShader()
 
 QR_D3DNormalVShader::~QR_D3DNormalVShader()
 {
+    ReleaseDeviceObjects();
     for (int i = 0; i < myCompiledShaderList.Count(); i++)
     {
-        QR_D3DNormalCompiled* locRecord = (QR_D3DNormalCompiled*)myCompiledShaderList[i]->myRecord;
-        if (locRecord->myVertexDeclaration && QR_RenderD3D::ourDevice)
-            QR_RenderD3D::ourDevice->ReleaseVertexDecl(locRecord->myVertexDeclaration);
-        delete locRecord;
+        delete (QR_D3DNormalCompiled*)myCompiledShaderList[i]->myRecord;
         delete myCompiledShaderList[i];
     }
     if (ourInstance == this)
@@ -118,24 +116,23 @@ void QR_D3DNormalVShader::CopySetup(QR_D3DNormalCompiled& r, const QR_VertexShad
     r.myFogFlag = aSetup.myFogFlag;
 }
 
+// The device declaration of a record's streams (at most QR_MAXSETUPSTREAMS).
+static GFX_VertexDecl* locCreateDeclaration(const QR_D3DNormalCompiled& aRecord)
+{
+    uint32_t locStreams = aRecord.myNumStreams > QR_MAXSETUPSTREAMS ? QR_MAXSETUPSTREAMS : aRecord.myNumStreams;
+    return QR_CreateVertexDeclaration(QR_RenderD3D::ourDevice, locStreams, aRecord.myVertexFormatList);
+}
+
 QR_CompiledVertexShader* QR_D3DNormalVShader::Compile(const QR_VertexShaderSetupData& aSetup)
 {
-    for (int i = 0; i < myCompiledShaderList.Count(); i++)
-    {
-        QR_CompiledVertexShader* locHandle = myCompiledShaderList[i];
-        if (SameSetup(*(QR_D3DNormalCompiled*)locHandle->myRecord, aSetup))
-        {
-            locHandle->myRefCount++;
-            return locHandle;
-        }
-    }
+    auto locSame = [&](const QR_D3DNormalCompiled& r) { return SameSetup(r, aSetup); };
+    if (QR_CompiledVertexShader* locShared = ShareCompiled<QR_D3DNormalCompiled>(myCompiledShaderList, locSame))
+        return locShared;
     QR_D3DNormalCompiled* locRecord = new (std::nothrow) QR_D3DNormalCompiled();
     if (!locRecord)
         return nullptr;
     CopySetup(*locRecord, aSetup);
-    uint32_t locStreams = aSetup.myNumStreams > QR_MAXSETUPSTREAMS ? QR_MAXSETUPSTREAMS : aSetup.myNumStreams;
-    locRecord->myVertexDeclaration =
-        QR_CreateVertexDeclaration(QR_RenderD3D::ourDevice, locStreams, locRecord->myVertexFormatList);
+    locRecord->myVertexDeclaration = locCreateDeclaration(*locRecord);
     QR_CompiledVertexShader* locHandle =
         locRecord->myVertexDeclaration ? AddCompiled(myCompiledShaderList, locRecord) : nullptr;
     if (!locHandle)
@@ -189,9 +186,7 @@ bool QR_D3DNormalVShader::RestoreDeviceObjects()
         QR_D3DNormalCompiled* locRecord = (QR_D3DNormalCompiled*)myCompiledShaderList[i]->myRecord;
         GFX_VertexDecl* myVertexDeclaration = locRecord->myVertexDeclaration;
         QC_ASSERT(!myVertexDeclaration);
-        uint32_t locStreams = locRecord->myNumStreams > QR_MAXSETUPSTREAMS ? QR_MAXSETUPSTREAMS : locRecord->myNumStreams;
-        locRecord->myVertexDeclaration =
-            QR_CreateVertexDeclaration(QR_RenderD3D::ourDevice, locStreams, locRecord->myVertexFormatList);
+        locRecord->myVertexDeclaration = locCreateDeclaration(*locRecord);
         if (!locRecord->myVertexDeclaration)
             return false;
     }
@@ -234,32 +229,16 @@ void QR_D3DNormalVShader::Begin(QR_CompiledVertexShader* aCompiled)
     SetCachedState(GFX_RS_LIGHTING, (locRecord->myLighting == 1 || locRecord->myLighting == 2) ? 1 : 0,
                    &myCachedLighting);
     SetCachedState(GFX_RS_FOGENABLE, locRecord->myFogFlag, &myCachedFogEnable);
+    // The device's coordinate index of each source: the sets, then the generated ones.
+    static const uint32_t locIndices[] = {0, 1, 2, 3, GFX_TCI_CAMERASPACEPOSITION, GFX_TCI_CAMERASPACENORMAL,
+                                          GFX_TCI_CAMERASPACEREFLECTIONVECTOR};
     for (uint32_t i = 0; i < locRecord->myNumUVs; i++)
     {
         uint32_t locUV = locRecord->myUVs[i];
-        uint32_t locIndex = 0;
-        switch (locUV & UV_MASK)
-        {
-        case UV_VERTEX_UVSET_0:
-        case UV_VERTEX_UVSET_1:
-        case UV_VERTEX_UVSET_2:
-        case UV_VERTEX_UVSET_3:
-            locIndex = locUV & UV_MASK;
-            break;
-        case UV_CAMERASPACE_POSITION:
-            locIndex = GFX_TCI_CAMERASPACEPOSITION;
-            break;
-        case UV_CAMERASPACE_NORMAL:
-            locIndex = GFX_TCI_CAMERASPACENORMAL;
-            break;
-        case UV_CAMERASPACE_REFLECTION:
-            locIndex = GFX_TCI_CAMERASPACEREFLECTIONVECTOR;
-            break;
-        default:
-            QC_ASSERT(0);
-            break;
-        }
-        locDevice->SetTextureStageState(i, GFX_TSS_TEXCOORDINDEX, locIndex);
+        uint32_t locSource = locUV & UV_MASK;
+        QC_ASSERT(locSource <= UV_CAMERASPACE_REFLECTION);
+        locDevice->SetTextureStageState(i, GFX_TSS_TEXCOORDINDEX,
+                                        locSource <= UV_CAMERASPACE_REFLECTION ? locIndices[locSource] : 0);
         uint32_t locFlags;
         if (locUV & UV_THREECOMPONENTS)
             locFlags = GFX_TTF_COUNT3 | ((locUV & UV_PROJECTED) ? (uint32_t)GFX_TTF_PROJECTED : 0u);
@@ -275,16 +254,6 @@ void QR_D3DNormalVShader::Begin(QR_CompiledVertexShader* aCompiled)
         locDevice->SetTextureStageState(i, GFX_TSS_TEXTURETRANSFORMFLAGS, GFX_TTF_DISABLE);
     }
     myCurrentRecord = locRecord;
-}
-
-static GFX_ColorValue locColor(float r, float g, float b, float a)
-{
-    GFX_ColorValue locValue;
-    locValue.r = r;
-    locValue.g = g;
-    locValue.b = b;
-    locValue.a = a;
-    return locValue;
 }
 
 // The device's view transform is the view matrix and its projection the rest of the
@@ -327,36 +296,26 @@ void QR_D3DNormalVShader::SetViewAndFog()
 static GFX_Light locDeviceLight(const QR_LightSetLight* aLight, const float* c, uint32_t aSpecular,
                                 uint32_t aSpecularColor)
 {
+    // No ambient part; a point light falls off as range / distance.
     GFX_Light locOut;
-    locOut.myDiffuse = locColor(c[0], c[1], c[2], 1.0f);
+    locOut.myDiffuse = {c[0], c[1], c[2], 1.0f};
     if (aSpecular == 2)
-        locOut.mySpecular = locColor(((aSpecularColor & 0xFF0000) >> 16) / 255.0f,
-                                     ((aSpecularColor & 0xFF00) >> 8) / 255.0f, (aSpecularColor & 0xFF) / 255.0f, 1.0f);
+        locOut.mySpecular = {((aSpecularColor & 0xFF0000) >> 16) / 255.0f, ((aSpecularColor & 0xFF00) >> 8) / 255.0f,
+                             (aSpecularColor & 0xFF) / 255.0f, 1.0f};
     else if (aSpecular == 1)
-        locOut.mySpecular = locColor(2.0f * c[0], 2.0f * c[1], 2.0f * c[2], 2.0f);
-    else
-        locOut.mySpecular = locColor(0.0f, 0.0f, 0.0f, 0.0f);
-    locOut.myAmbient = locColor(0.0f, 0.0f, 0.0f, 0.0f);
+        locOut.mySpecular = {2.0f * c[0], 2.0f * c[1], 2.0f * c[2], 2.0f};
     locOut.myRange = aLight->myRange;
-    locOut.myFalloff = 1.0f;
     if (aLight->myType == 0)
     {
-        const float* d = aLight->myDirection;
         locOut.myType = GFX_LIGHT_DIRECTIONAL;
-        locOut.myDirection.x = d[0];
-        locOut.myDirection.y = d[1];
-        locOut.myDirection.z = d[2];
+        locOut.myDirection = {aLight->myDirection[0], aLight->myDirection[1], aLight->myDirection[2]};
     }
     else if (aLight->myType == 1)
     {
-        const float* p = aLight->myPosition;
         locOut.myType = GFX_LIGHT_POINT;
-        locOut.myPosition.x = p[0];
-        locOut.myPosition.y = p[1];
-        locOut.myPosition.z = p[2];
+        locOut.myPosition = {aLight->myPosition[0], aLight->myPosition[1], aLight->myPosition[2]};
         locOut.myAttenuation0 = 0.0f;
         locOut.myAttenuation1 = aLight->myRange > 0.0f ? 1.0f / aLight->myRange : 0.0f;
-        locOut.myAttenuation2 = 0.0f;
     }
     else
         QC_ASSERT(0);
@@ -394,14 +353,11 @@ void QR_D3DNormalVShader::SetLights(const QR_D3DNormalCompiled* aRecord, QR_Vert
 void QR_D3DNormalVShader::SetMaterial(const QR_D3DNormalCompiled* aRecord, const QR_VertexShaderDataBlock* aDataBlock)
 {
     GFX_Material locMaterial;
-    locMaterial.myDiffuse = locColor(1.0f, 1.0f, 1.0f, 1.0f);
-    locMaterial.myAmbient = locColor(1.0f, 1.0f, 1.0f, 1.0f);
     if ((aRecord->mySpecular == 1 || aRecord->mySpecular == 2) &&
         aDataBlock->mySpecularPower != myCachedSpecularPower)
     {
         myCachedSpecularPower = aDataBlock->mySpecularPower;
-        locMaterial.mySpecular = locColor(1.0f, 1.0f, 1.0f, 1.0f);
-        locMaterial.myEmissive = locColor(0.0f, 0.0f, 0.0f, 0.0f);
+        locMaterial.mySpecular = {1.0f, 1.0f, 1.0f, 1.0f};
         locMaterial.myPower = aDataBlock->mySpecularPower;
         QR_RenderD3D::ourDevice->SetMaterial(locMaterial);
     }
@@ -506,8 +462,8 @@ uint32_t QR_NormalBufferFormat(const QR_Mesh* aMesh)
     return locFormat;
 }
 
-// Writes the mesh's vertices into the buffer format, aDest sized for them.
-void QR_NormalFillVertices(const QR_Mesh* aMesh, uint8_t* aDest)
+// Writes the mesh's vertices into the buffer format, aDest sized for them; true.
+bool QR_NormalFillVertices(const QR_Mesh* aMesh, uint8_t* aDest)
 {
     const QR_Mesh* mes = aMesh;
     uint32_t locSrcFormat = aMesh->myVertexFormat;
@@ -515,7 +471,7 @@ void QR_NormalFillVertices(const QR_Mesh* aMesh, uint8_t* aDest)
     if (locSrcFormat == locDstFormat)
     {
         memcpy(aDest, aMesh->myVertexData, (size_t)aMesh->myNumVertices * aMesh->myVertexSize);
-        return;
+        return true;
     }
     QC_ASSERT(mes->myVertexBufferVertexFormat & VU_VERTEXFLAG_XYZ);
     uint32_t locDstSize = QR_GetVertexSize(locDstFormat);
@@ -554,16 +510,6 @@ void QR_NormalFillVertices(const QR_Mesh* aMesh, uint8_t* aDest)
         for (uint32_t k = 0; k < locDstSets; k++)
             memcpy(locDst + locDstUV + 8 * k, k < locSrcSets ? locSrc + locSrcUV + 8 * k : (const uint8_t*)locZeroUV, 8);
     }
-}
-
-static bool locRefillVertices(void* anArgument)
-{
-    QR_Mesh* locMesh = (QR_Mesh*)anArgument;
-    void* locData = nullptr;
-    if (!QR_Render::ourInstance->LockVertexBuffer(locMesh->myVertexBuffer, &locData, 0, -1))
-        return false;
-    QR_NormalFillVertices(locMesh, (uint8_t*)locData);
-    QR_Render::ourInstance->UnlockVertexBuffer(locMesh->myVertexBuffer);
     return true;
 }
 
@@ -603,23 +549,8 @@ bool QR_D3DNormalVShader::PrepareMesh(QR_Mesh* aMesh)
         return false;
     if (aMesh->mySetupData.mySkinning != 0)
         return locBoneIndicesValid(aMesh, 0, aMesh->myNumVertices);
-
-    QR_Render* locRender = QR_Render::ourInstance;
     uint32_t locFormat = QR_NormalBufferFormat(aMesh);
-    QC_ASSERT(!aMesh->myIndexBuffer && !aMesh->myVertexBuffer);
-    aMesh->myIndexBuffer = locRender->CreateIndexBuffer(aMesh->myNumIndices, true, RefillIndices, aMesh);
-    aMesh->myVertexBuffer =
-        locRender->CreateVertexBuffer(QR_GetVertexSize(locFormat), aMesh->myNumVertices, true, locRefillVertices, aMesh);
-    aMesh->myVertexBufferVertexFormat = locFormat;
-    if (!aMesh->myIndexBuffer || !aMesh->myVertexBuffer || !RefillIndices(aMesh) || !locRefillVertices(aMesh))
-    {
-        locRender->ReleaseIndexBuffer(aMesh->myIndexBuffer);
-        locRender->ReleaseVertexBuffer(aMesh->myVertexBuffer);
-        aMesh->myIndexBuffer = nullptr;
-        aMesh->myVertexBuffer = nullptr;
-        return false;
-    }
-    return true;
+    return CreateBuffers(aMesh, locFormat, QR_GetVertexSize(locFormat), RefillVertices<QR_NormalFillVertices>, nullptr);
 }
 
 // [SECTION] Drawing and software skinning ---------------------------------------------------
@@ -694,27 +625,16 @@ void QR_D3DNormalVShader::DrawLevel(QR_Mesh* aMesh, float aLodDistance, float aT
             break;
         }
     const QR_MeshLod& locLod = aMesh->myLods[locLevel];
-    uint32_t locFirstVertex, locNumVertices, locFirstIndex, locNumIndices;
-    if (locLod.myIsAnimated == 1 && locLod.myNumFrames > 0)
-    {
-        const QR_MeshFrame& locFrame = locLod.myFrames[QR_FrameOfTime(aTime, locLod.myFramesPerSecond, locLod.myNumFrames)];
-        locFirstVertex = locFrame.myFirstVertex;
-        locNumVertices = locFrame.myNumVertices;
-        locFirstIndex = locFrame.myStartIndex;
-        locNumIndices = locFrame.myNumIndices;
-    }
-    else
-    {
-        locFirstVertex = locLod.myFirstVertex;
-        locNumVertices = locLod.myNumVertices;
-        locFirstIndex = locLod.myStartIndex;
-        locNumIndices = locLod.myNumIndices;
-    }
+    // The range drawn: the frame the time shows, or the whole level.
+    const QR_MeshFrame r =
+        locLod.myIsAnimated == 1 && locLod.myNumFrames > 0
+            ? locLod.myFrames[QR_FrameOfTime(aTime, locLod.myFramesPerSecond, locLod.myNumFrames)]
+            : QR_MeshFrame{locLod.myFirstVertex, locLod.myNumVertices, locLod.myStartIndex, locLod.myNumIndices};
     uint32_t locPrimitives;
     if (aMesh->myMeshIndexType == QR_DRAWTYPES_TRIANGLELIST)
-        locPrimitives = locNumIndices / 3;
+        locPrimitives = r.myNumIndices / 3;
     else if (aMesh->myMeshIndexType == QR_DRAWTYPES_TRIANGLESTRIP)
-        locPrimitives = locNumIndices >= 2 ? locNumIndices - 2 : 0;
+        locPrimitives = r.myNumIndices >= 2 ? r.myNumIndices - 2 : 0;
     else
         return;
 
@@ -722,21 +642,21 @@ void QR_D3DNormalVShader::DrawLevel(QR_Mesh* aMesh, float aLodDistance, float aT
     if (aMesh->myVertexBuffer)
     {
         QR_VertexBuffer* locList[1] = {aMesh->myVertexBuffer};
-        locRender->DrawIndexed(locList, aMesh->myIndexBuffer, aMesh->myMeshIndexType, locFirstVertex, locNumVertices,
-                               locFirstIndex, locPrimitives);
+        locRender->DrawIndexed(locList, aMesh->myIndexBuffer, aMesh->myMeshIndexType, r.myFirstVertex, r.myNumVertices,
+                               r.myStartIndex, locPrimitives);
         return;
     }
 
     // Vertices and indices of the range go through the dynamic buffers.
     if (aMesh->myVertexSize != QR_GetVertexSize(aMesh->myVertexFormat) ||
-        (uint64_t)locFirstVertex + locNumVertices > aMesh->myNumVertices ||
-        (uint64_t)locFirstIndex + locNumIndices > aMesh->myNumIndices)
+        (uint64_t)r.myFirstVertex + r.myNumVertices > aMesh->myNumVertices ||
+        (uint64_t)r.myStartIndex + r.myNumIndices > aMesh->myNumIndices)
         return;
     bool locSkinFlag = aSkinningFlag && aMesh->mySetupData.mySkinning != 0;
     if (locSkinFlag)
     {
         QC_ASSERT(aMesh->myVertexFormat == (VU_VERTEXFLAG_XYZ | VU_VERTEXFLAG_WEIGHT3 | VU_VERTEXFLAG_NORMAL | VU_VERTEXFLAG_UV1 | VU_VERTEXFLAG_BONEINDICES) || aMesh->myVertexFormat == (VU_VERTEXFLAG_XYZ | VU_VERTEXFLAG_WEIGHT3 | VU_VERTEXFLAG_NORMAL | VU_VERTEXFLAG_UV2 | VU_VERTEXFLAG_BONEINDICES));
-        if (!locBoneIndicesValid(aMesh, locFirstVertex, locNumVertices))
+        if (!locBoneIndicesValid(aMesh, r.myFirstVertex, r.myNumVertices))
             return;
     }
     QR_VertexBuffer* locVB = locRender->myDynamicVertexBuffer;
@@ -745,21 +665,21 @@ void QR_D3DNormalVShader::DrawLevel(QR_Mesh* aMesh, float aLodDistance, float aT
     void* locVertices = nullptr;
     uint16_t* locIndices = nullptr;
     uint32_t locBase = 0;
-    if (!locRender->AppendIndexedVertices(locVB, locIB, &locVertices, locNumVertices, &locIndices, locNumIndices,
+    if (!locRender->AppendIndexedVertices(locVB, locIB, &locVertices, r.myNumVertices, &locIndices, r.myNumIndices,
                                           &locBase))
         return;
     if (locSkinFlag)
-        locSkinVertices(aMesh, locFirstVertex, locNumVertices, (uint8_t*)locVertices);
+        locSkinVertices(aMesh, r.myFirstVertex, r.myNumVertices, (uint8_t*)locVertices);
     else
-        memcpy(locVertices, aMesh->myVertexData + (size_t)locFirstVertex * aMesh->myVertexSize,
-               (size_t)locNumVertices * aMesh->myVertexSize);
-    const uint16_t* locSource = aMesh->myIndexData + locFirstIndex;
-    uint16_t locDelta = (uint16_t)(locBase - locFirstVertex);
+        memcpy(locVertices, aMesh->myVertexData + (size_t)r.myFirstVertex * aMesh->myVertexSize,
+               (size_t)r.myNumVertices * aMesh->myVertexSize);
+    const uint16_t* locSource = aMesh->myIndexData + r.myStartIndex;
+    uint16_t locDelta = (uint16_t)(locBase - r.myFirstVertex);
     if (locDelta == 0)
-        memcpy(locIndices, locSource, sizeof(uint16_t) * locNumIndices);
+        memcpy(locIndices, locSource, sizeof(uint16_t) * r.myNumIndices);
     else
-        for (uint32_t i = 0; i < locNumIndices; i++)
+        for (uint32_t i = 0; i < r.myNumIndices; i++)
             locIndices[i] = (uint16_t)(locSource[i] + locDelta);
     QR_VertexBuffer* locList[1] = {locVB};
-    locRender->DrawIndexedDynamic(locList, locIB, aMesh->myMeshIndexType, locNumVertices, locPrimitives);
+    locRender->DrawIndexedDynamic(locList, locIB, aMesh->myMeshIndexType, r.myNumVertices, locPrimitives);
 }

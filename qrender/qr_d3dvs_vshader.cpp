@@ -171,6 +171,17 @@ bool QR_D3DAssembledVShader::BuildProgram(const char* aText, const GFX_VertexEle
     return true;
 }
 
+void QR_D3DAssembledVShader::ReleaseProgram(GFX_Shader*& aShader, GFX_VertexDecl*& aDeclaration)
+{
+    GFX_Device* d = QR_RenderD3D::ourDevice;
+    if (d && aShader)
+        d->ReleaseShader(aShader);
+    if (d && aDeclaration)
+        d->ReleaseVertexDecl(aDeclaration);
+    aShader = nullptr;
+    aDeclaration = nullptr;
+}
+
 QR_D3DAssembledVShader::QR_D3DAssembledVShader(const char* aName)
     : QR_VertexShader(aName, 0)
     , myCachedFogEnable(locUnknown)
@@ -233,20 +244,8 @@ bool QR_D3DVsVShader::BuildSharedPrograms()
 
 void QR_D3DVsVShader::ReleaseSharedPrograms()
 {
-    GFX_Device* d = QR_RenderD3D::ourDevice;
-    if (d)
-    {
-        if (myTwoBoneShader)
-            d->ReleaseShader(myTwoBoneShader);
-        if (myFourBoneShader)
-            d->ReleaseShader(myFourBoneShader);
-        if (myTwoBoneDeclaration)
-            d->ReleaseVertexDecl(myTwoBoneDeclaration);
-        if (myFourBoneDeclaration)
-            d->ReleaseVertexDecl(myFourBoneDeclaration);
-    }
-    myTwoBoneShader = myFourBoneShader = nullptr;
-    myTwoBoneDeclaration = myFourBoneDeclaration = nullptr;
+    ReleaseProgram(myTwoBoneShader, myTwoBoneDeclaration);
+    ReleaseProgram(myFourBoneShader, myFourBoneDeclaration);
 }
 
 // [SECTION] Program text --------------------------------------------------------------------
@@ -358,33 +357,22 @@ bool QR_D3DVsVShader::BuildRecord(QR_D3DVsCompiled* aRecord)
 
 void QR_D3DVsVShader::ReleaseRecord(QR_D3DVsCompiled* aRecord)
 {
-    GFX_Device* d = QR_RenderD3D::ourDevice;
-    if (aRecord->mySkinning == 0 && d)
-    {
-        if (aRecord->myVertexShader)
-            d->ReleaseShader(aRecord->myVertexShader);
-        if (aRecord->myVertexDeclaration)
-            d->ReleaseVertexDecl(aRecord->myVertexDeclaration);
-    }
     if (myCurrentDeclaration == aRecord->myVertexDeclaration)
         myCurrentDeclaration = nullptr;
     if (myCurrentShader == aRecord->myVertexShader)
         myCurrentShader = nullptr;
+    // Skinning records hold the shared programs.
+    if (aRecord->mySkinning == 0)
+        ReleaseProgram(aRecord->myVertexShader, aRecord->myVertexDeclaration);
     aRecord->myVertexShader = nullptr;
     aRecord->myVertexDeclaration = nullptr;
 }
 
 QR_CompiledVertexShader* QR_D3DVsVShader::Compile(const QR_VertexShaderSetupData& aSetup)
 {
-    for (int i = 0; i < myCompiledShaderList.Count(); i++)
-    {
-        QR_CompiledVertexShader* locHandle = myCompiledShaderList[i];
-        if (QR_D3DNormalVShader::SameSetup(*(QR_D3DVsCompiled*)locHandle->myRecord, aSetup))
-        {
-            locHandle->myRefCount++;
-            return locHandle;
-        }
-    }
+    auto locSame = [&](const QR_D3DVsCompiled& r) { return QR_D3DNormalVShader::SameSetup(r, aSetup); };
+    if (QR_CompiledVertexShader* locShared = ShareCompiled<QR_D3DVsCompiled>(myCompiledShaderList, locSame))
+        return locShared;
     QR_D3DVsCompiled* locRecord = new (std::nothrow) QR_D3DVsCompiled();
     if (!locRecord)
         return nullptr;
@@ -794,40 +782,6 @@ static bool locPackVertices(const QR_Mesh* aMesh, uint8_t* aDest)
     return true;
 }
 
-bool QR_D3DAssembledVShader::LockAndPack(QR_Mesh* aMesh, bool (*aPack)(const QR_Mesh*, uint8_t*))
-{
-    void* locData = nullptr;
-    if (!QR_Render::ourInstance->LockVertexBuffer(aMesh->myVertexBuffer, &locData, 0, -1))
-        return false;
-    bool locOk = aPack(aMesh, (uint8_t*)locData);
-    QR_Render::ourInstance->UnlockVertexBuffer(aMesh->myVertexBuffer);
-    return locOk;
-}
-
-bool QR_D3DAssembledVShader::CreateBuffers(QR_Mesh* aMesh, uint32_t aVertexSize, bool (*aRefill)(void*),
-                                           const char* aPackFailure)
-{
-    if (aMesh->myIndexBuffer || aMesh->myVertexBuffer)
-        return false;
-    QR_Render* r = QR_Render::ourInstance;
-    aMesh->myVertexBufferVertexFormat = aMesh->myVertexFormat;
-    aMesh->myIndexBuffer = r->CreateIndexBuffer(aMesh->myNumIndices, true, RefillIndices, aMesh);
-    aMesh->myVertexBuffer = r->CreateVertexBuffer(aVertexSize, aMesh->myNumVertices, true, aRefill, aMesh);
-    if (aMesh->myIndexBuffer && aMesh->myVertexBuffer && RefillIndices(aMesh) && aRefill(aMesh))
-        return true;
-    if (aPackFailure && aMesh->myVertexBuffer)
-    {
-        QR_Error::SetCode(QR_ERROR_MODEL_DATA);
-        if (*aPackFailure)
-            QR_Error::Printf("%s: %s", aMesh->myName ? aMesh->myName : "mesh", aPackFailure);
-    }
-    r->ReleaseIndexBuffer(aMesh->myIndexBuffer);
-    r->ReleaseVertexBuffer(aMesh->myVertexBuffer);
-    aMesh->myIndexBuffer = nullptr;
-    aMesh->myVertexBuffer = nullptr;
-    return false;
-}
-
 void QR_D3DAssembledVShader::Draw(QR_Mesh* aMesh, float aLodDistance, float aTime)
 {
     if (!mySkipDrawFlag)
@@ -846,6 +800,6 @@ bool QR_D3DVsVShader::PrepareMesh(QR_Mesh* aMesh)
         return false;
     }
     uint32_t locVertexSize = locSkinning == 0 ? aMesh->myVertexSize : (locSkinning == 1 ? 32 : 48);
-    return CreateBuffers(aMesh, locVertexSize, RefillVertices<locPackVertices>,
+    return CreateBuffers(aMesh, aMesh->myVertexFormat, locVertexSize, RefillVertices<locPackVertices>,
                          locSkinning ? "a skinned vertex does not fit the packed fields" : nullptr);
 }

@@ -49,6 +49,8 @@ public:
     // Builds a program and its declaration from a text; false leaves both null.
     static bool BuildProgram(const char* aText, const GFX_VertexElement* anElements, uint32_t aCount,
                              GFX_Shader** aShaderOut, GFX_VertexDecl** aDeclarationOut);
+    // Releases what BuildProgram made; both become null.
+    static void ReleaseProgram(GFX_Shader*& aShader, GFX_VertexDecl*& aDeclaration);
     // Texture-stage words this kind can make coordinates for; false names the offending stage
     // in the error text.
     static bool CheckStages(const QR_Mesh* aMesh, bool aMatrixAllowedFlag);
@@ -79,18 +81,6 @@ protected:
     // Sets the draw's constants; a draw whose bones do not fit is counted and skipped.
     void SetDrawConstants(const QR_D3DVsCompiled* aRecord, QR_VertexShaderDataBlock* aDataBlock,
                           uint32_t aFirstBlockRegister, bool aSkinnedFrameFlag);
-    // The mesh's static buffers of aVertexSize-byte vertices written by aRefill. False
-    // releases both; when the vertices could not be written, a non-null aPackFailure sets the
-    // model-data code and, when not empty, the error text.
-    static bool CreateBuffers(QR_Mesh* aMesh, uint32_t aVertexSize, bool (*aRefill)(void*), const char* aPackFailure);
-    // A refill callback: the mesh's vertex buffer locked and written by Pack.
-    template <bool (*Pack)(const QR_Mesh*, uint8_t*)> static bool RefillVertices(void* aMesh)
-    {
-        return LockAndPack((QR_Mesh*)aMesh, Pack);
-    }
-
-private:
-    static bool LockAndPack(QR_Mesh* aMesh, bool (*aPack)(const QR_Mesh*, uint8_t*));
 };
 
 class QR_D3DVsVShader : public QR_D3DAssembledVShader

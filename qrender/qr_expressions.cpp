@@ -102,25 +102,24 @@ float QR_ConstantExpression::Evaluate()
     return myValue;
 }
 
+float QR_ReadVariable(uint32_t aKind, const void* aVariable)
+{
+    switch (aKind)
+    {
+    case QR_VAR_FLOAT: return *(const float*)aVariable;
+    case QR_VAR_DOUBLE: return (float)*(const double*)aVariable;
+    case QR_VAR_INT: return (float)*(const int32_t*)aVariable;
+    case QR_VAR_BYTE: return (float)*(const uint8_t*)aVariable;
+    }
+    QC_ASSERT(0);
+    return 0.0f;
+}
+
 float QR_VariableExpression::Evaluate()
 {
     QC_ASSERT(myNumParams == 0 || myNumParams == 1);
     if (myNumParams == 0)
-    {
-        switch (myKind)
-        {
-            case QR_VAR_FLOAT:
-                return *(float*)myVariable;
-            case QR_VAR_DOUBLE:
-                return (float)*(double*)myVariable;
-            case QR_VAR_INT:
-                return (float)*(int32_t*)myVariable;
-            case QR_VAR_BYTE:
-                return (float)*(uint8_t*)myVariable;
-        }
-        QC_ASSERT(0);
-        return 0.0f;
-    }
+        return QR_ReadVariable(myKind, myVariable);
     float locValue = Param(0);
     switch (myKind)
     {

@@ -16,6 +16,9 @@ enum QR_VariableKind : uint32_t
     QR_VAR_BYTE = 3,    // 8-bit unsigned
 };
 
+// The value of a variable of that kind.
+float QR_ReadVariable(uint32_t aKind, const void* aVariable);
+
 // A host variable registered by name. The name is not copied: the host keeps
 // the text alive while the variable is registered.
 struct QR_GameVar

@@ -143,9 +143,7 @@ bool QR_GenericParticleEmitter::IsVisible(const float* aPosition) const
         }
         locRadius = sqrtf(d2) * 0.5f;
     }
-    float locPoint[4];
-    v->myViewProjectionMatrix.Transform(locCentre[0], locCentre[1], locCentre[2], locPoint);
-    return !v->myCamera.IsSphereOutside(locPoint, locRadius);
+    return v->IsSphereVisible(locCentre, locRadius);
 }
 
 void QR_GenericParticleEmitter::Submit(const float* aPosition)

@@ -528,10 +528,9 @@ bool QR_MainObject::IsVisible() const
     if (!myTemplate || !v)
         return false;
     const float* c = myTemplate->myBoundCentre;
-    float w[4], p[4];
+    float w[4];
     myMatrix.Transform(c[0], c[1], c[2], w);
-    v->myViewProjectionMatrix.Transform(w[0], w[1], w[2], p);
-    return !v->myCamera.IsSphereOutside(p, myTemplate->myBoundRadius);
+    return v->IsSphereVisible(w, myTemplate->myBoundRadius);
 }
 
 // [SECTION] Render -----------------------------------------------------------------------------
@@ -798,11 +797,8 @@ bool QR_MainObject::SetPartRotation(const float* aRotation, const char* aPartNam
         delete inst.myBlend;
         inst.myBlend = nullptr;
     }
-    if (!inst.myRotationOverride)
-    {
-        if (!(inst.myRotationOverride = new (std::nothrow) float[9]))
-            return false;
-    }
+    if (!inst.myRotationOverride && !(inst.myRotationOverride = new (std::nothrow) float[9]))
+        return false;
     memcpy(inst.myRotationOverride, aRotation, 9 * sizeof(float));
     return true;
 }

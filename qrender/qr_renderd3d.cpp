@@ -277,11 +277,6 @@ static bool locChooseFullScreenMode(uint32_t anAdapter, QR_RenderSettings& aSett
     }
 }
 
-static bool locIsOutOfMemory(GFX_ErrorCode aCode)
-{
-    return aCode == GFX_ERROR_OUT_OF_VIDEO_MEMORY || aCode == GFX_ERROR_OUT_OF_MEMORY;
-}
-
 // The adapter's format: the desktop's in a window, the chosen mode's in full screen.
 static bool locChooseAdapterFormat(GFX_System* aSystem, uint32_t anAdapter, const GFX_Caps& aCaps,
                                    QR_RenderSettings& s, GFX_Format* aFormatOut)
@@ -432,7 +427,7 @@ static GFX_Device* locCreateWithMultiSample(GFX_System* aSystem, uint32_t anAdap
         aDesc->myMultiSampleType = (uint32_t)s.myMultiSampleType;
         if (GFX_Device* locDevice = aSystem->CreateDevice(*aDesc))
             return locDevice;
-        if (!locIsOutOfMemory(GFX_GetLastError()))
+        if (!QR_IsOutOfMemory(GFX_GetLastError()))
             return locNoDevice(QR_ERROR_DEVICE_CREATE);
         if (s.myMultiSampleType >= 3)
             s.myMultiSampleType = 2;

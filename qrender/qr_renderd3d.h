@@ -70,7 +70,6 @@ struct QR_D3DTexture
     GFX_Texture* myCubeTexture;
     GFX_Surface* myDepthSurface; // render targets with their own depth buffer
     uint32_t myMemory;           // bytes counted in the texture-memory statistic
-    uint32_t myMemory2;
     uint8_t myFlags;
 };
 

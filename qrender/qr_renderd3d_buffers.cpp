@@ -63,32 +63,17 @@ static GFX_Buffer* locCreateGfxBuffer(GFX_ResourceType aType, uint32_t aSize, bo
         locDesc.myUsage |= GFX_USAGE_SOFTWAREPROCESSING;
     locDesc.myPool = aStaticFlag ? GFX_POOL_MANAGED : GFX_POOL_DEFAULT;
     locDesc.myFormat = GFX_FORMAT_INDEX16;
-    GFX_Device* locDevice = QR_RenderD3D::ourDevice;
-    if (!locDevice)
+    if (!QR_RenderD3D::ourDevice)
         return nullptr;
-    GFX_Buffer* locBuffer = locDevice->CreateBuffer(locDesc);
-    if (!locBuffer)
-    {
-        GFX_ErrorCode locError = GFX_GetLastError();
-        if (locError == GFX_ERROR_OUT_OF_VIDEO_MEMORY || locError == GFX_ERROR_OUT_OF_MEMORY)
-        {
-            locDevice->EvictManagedResources();
-            locBuffer = locDevice->CreateBuffer(locDesc);
-        }
-    }
-    return locBuffer;
+    return QR_CreateOrEvict([&] { return QR_RenderD3D::ourDevice->CreateBuffer(locDesc); });
 }
 
 bool QR_RenderD3D::CreateDeviceBuffer(QR_VertexBuffer* aBuffer)
 {
-    QR_D3DVertexBuffer* locRecord = new (std::nothrow) QR_D3DVertexBuffer();
+    QR_D3DVertexBuffer* locRecord = new (std::nothrow)
+        QR_D3DVertexBuffer{aBuffer, nullptr, QR_BUFFER_UNUSED, 0, 0, 0, aBuffer == myDynamicVertexBuffer};
     if (!locRecord)
         return false;
-    locRecord->myOwner = aBuffer;
-    locRecord->myMemIndex = QR_BUFFER_UNUSED;
-    locRecord->myPendingSize = 0;
-    locRecord->myVBLockedFlag = 0;
-    locRecord->mySharedDynamicFlag = aBuffer == myDynamicVertexBuffer;
     locRecord->myBuffer = locCreateGfxBuffer(GFX_RESOURCE_VERTEXBUFFER, aBuffer->mySize, aBuffer->myIsStaticBufferFlag);
     if (!locRecord->myBuffer)
     {
@@ -103,13 +88,9 @@ bool QR_RenderD3D::CreateDeviceBuffer(QR_VertexBuffer* aBuffer)
 
 bool QR_RenderD3D::CreateDeviceBuffer(QR_IndexBuffer* aBuffer)
 {
-    QR_D3DIndexBuffer* locRecord = new (std::nothrow) QR_D3DIndexBuffer();
+    QR_D3DIndexBuffer* locRecord = new (std::nothrow) QR_D3DIndexBuffer{aBuffer, nullptr, QR_BUFFER_UNUSED, 0, 0};
     if (!locRecord)
         return false;
-    locRecord->myOwner = aBuffer;
-    locRecord->myIBIndex = QR_BUFFER_UNUSED;
-    locRecord->myPendingCount = 0;
-    locRecord->myIBLockedFlag = 0;
     locRecord->myBuffer = locCreateGfxBuffer(GFX_RESOURCE_INDEXBUFFER, 2 * aBuffer->myLength, aBuffer->myIsStaticBufferFlag);
     if (!locRecord->myBuffer)
     {
@@ -450,28 +431,16 @@ void QR_RenderD3D::DrawPrimitives(QR_VertexBuffer** aVertexBufferList, uint32_t 
         return;
     QR_VertexBuffer* locFirst = aVertexBufferList[0];
     uint32_t locStart = locFirst->myDeviceBuffer->myMemIndex / locFirst->myVertexSize;
+    // Lists take three or two vertices a primitive; strips and fans one after the first two.
+    static const GFX_PrimitiveType locTypes[] = {GFX_PRIM_TRIANGLELIST, GFX_PRIM_TRIANGLESTRIP, GFX_PRIM_TRIANGLEFAN,
+                                                 GFX_PRIM_LINELIST};
     uint32_t locPrimitives = 0;
-    switch (aType)
-    {
-    case QR_DRAWTYPES_TRIANGLELIST:
-        locPrimitives = aNumVerts / 3;
-        ourDevice->DrawPrimitive(GFX_PRIM_TRIANGLELIST, locStart, locPrimitives);
-        break;
-    case QR_DRAWTYPES_TRIANGLESTRIP:
+    if (aType == QR_DRAWTYPES_TRIANGLELIST || aType == QR_DRAWTYPES_LINELIST)
+        locPrimitives = aNumVerts / (aType == QR_DRAWTYPES_LINELIST ? 2 : 3);
+    else if (aType <= QR_DRAWTYPES_TRIANGLEFAN)
         locPrimitives = aNumVerts >= 2 ? aNumVerts - 2 : 0;
-        ourDevice->DrawPrimitive(GFX_PRIM_TRIANGLESTRIP, locStart, locPrimitives);
-        break;
-    case QR_DRAWTYPES_TRIANGLEFAN:
-        locPrimitives = aNumVerts >= 2 ? aNumVerts - 2 : 0;
-        ourDevice->DrawPrimitive(GFX_PRIM_TRIANGLEFAN, locStart, locPrimitives);
-        break;
-    case QR_DRAWTYPES_LINELIST:
-        locPrimitives = aNumVerts / 2;
-        ourDevice->DrawPrimitive(GFX_PRIM_LINELIST, locStart, locPrimitives);
-        break;
-    default:
-        break;
-    }
+    if (aType <= QR_DRAWTYPES_LINELIST)
+        ourDevice->DrawPrimitive(locTypes[aType], locStart, locPrimitives);
     locCount(locPrimitives, aNumVerts);
 }
 

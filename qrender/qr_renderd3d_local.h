@@ -35,6 +35,24 @@ extern QR_CompiledStageBlock ourDefaultStageBlock;
 
 void QR_InvalidateStreamCache();
 
+inline bool QR_IsOutOfMemory(GFX_ErrorCode aCode)
+{
+    return aCode == GFX_ERROR_OUT_OF_VIDEO_MEMORY || aCode == GFX_ERROR_OUT_OF_MEMORY;
+}
+
+// What aCreate makes on the device, tried once more after evicting the managed resources
+// when the device ran out of memory.
+template <class Create> auto QR_CreateOrEvict(Create aCreate)
+{
+    auto locMade = aCreate();
+    if (!locMade && QR_IsOutOfMemory(GFX_GetLastError()))
+    {
+        QR_RenderD3D::ourDevice->EvictManagedResources();
+        locMade = aCreate();
+    }
+    return locMade;
+}
+
 // Vertex-cache optimisation of a 16-bit triangle list. Both return false (and leave the
 // output unspecified) when an index is out of range or memory runs out.
 // aFaceRemapOut[i] = the old triangle that becomes triangle i.

@@ -155,15 +155,7 @@ static float locGameTime()
 {
     QR_ExpressionContext* locContext = QR_ExpressionContext::GetInstance();
     const QR_GameVar* v = locContext ? locContext->FindGameVar("TIME") : nullptr;
-    if (!v || !v->myVariable)
-        return 0.0f;
-    switch (v->myKind)
-    {
-    case QR_VAR_FLOAT: return *(const float*)v->myVariable;
-    case QR_VAR_DOUBLE: return (float)*(const double*)v->myVariable;
-    case QR_VAR_INT: return (float)*(const int32_t*)v->myVariable;
-    default: return (float)*(const uint8_t*)v->myVariable;
-    }
+    return v && v->myVariable ? QR_ReadVariable(v->myKind, v->myVariable) : 0.0f;
 }
 
 static void locSetDepthWrite(GFX_Device* aDevice, uint32_t aValue)

@@ -66,33 +66,9 @@ uint32_t QR_ConvertPixels(GFX_Format aFormat, const uint32_t* aSource, uint32_t 
     return aWidth * aHeight * locBytes;
 }
 
-static bool locIsOutOfMemory()
-{
-    GFX_ErrorCode locCode = GFX_GetLastError();
-    return locCode == GFX_ERROR_OUT_OF_VIDEO_MEMORY || locCode == GFX_ERROR_OUT_OF_MEMORY;
-}
-
-// One retry after evicting managed resources when the device runs out of memory.
 static GFX_Texture* locCreateTexture(const GFX_TextureDesc& aDesc)
 {
-    GFX_Texture* locTexture = QR_RenderD3D::ourDevice->CreateTexture(aDesc);
-    if (!locTexture && locIsOutOfMemory())
-    {
-        QR_RenderD3D::ourDevice->EvictManagedResources();
-        locTexture = QR_RenderD3D::ourDevice->CreateTexture(aDesc);
-    }
-    return locTexture;
-}
-
-static GFX_Surface* locCreateDepthSurface(uint32_t aWidth, uint32_t aHeight, GFX_Format aFormat)
-{
-    GFX_Surface* locSurface = QR_RenderD3D::ourDevice->CreateDepthStencilSurface(aWidth, aHeight, aFormat);
-    if (!locSurface && locIsOutOfMemory())
-    {
-        QR_RenderD3D::ourDevice->EvictManagedResources();
-        locSurface = QR_RenderD3D::ourDevice->CreateDepthStencilSurface(aWidth, aHeight, aFormat);
-    }
-    return locSurface;
+    return QR_CreateOrEvict([&] { return QR_RenderD3D::ourDevice->CreateTexture(aDesc); });
 }
 
 // Copies the rows of one level in a device format into a locked level.
@@ -123,13 +99,9 @@ static bool locConvertLevel(GFX_Texture* aTexture, GFX_CubeFace aFace, uint32_t 
 static bool locAttach(QR_Texture* aTexture, GFX_Texture* aPlain, GFX_Texture* aCube, GFX_Surface* aDepth,
                       uint32_t aMemory)
 {
-    QR_D3DTexture* locRecord = new (std::nothrow) QR_D3DTexture();
+    QR_D3DTexture* locRecord = new (std::nothrow) QR_D3DTexture{aPlain, aCube, aDepth, aMemory, 0};
     if (!locRecord)
         return false;
-    locRecord->myTexture = aPlain;
-    locRecord->myCubeTexture = aCube;
-    locRecord->myDepthSurface = aDepth;
-    locRecord->myMemory = aMemory;
     aTexture->myDeviceData = locRecord;
     QR_Render::ourStats.myTextureMemory += aMemory;
     return true;
@@ -159,7 +131,10 @@ static bool locCreateRenderTarget(QR_Texture* aTexture, GFX_TextureDesc& aDesc)
     GFX_Texture* locTexture = locCreateTexture(aDesc);
     if (!locTexture)
         return false;
-    GFX_Surface* locDepth = locCreateDepthSurface(aDesc.myWidth, aDesc.myHeight, QR_RenderD3D::ourDepthStencilFormat);
+    GFX_Surface* locDepth = QR_CreateOrEvict([&] {
+        return QR_RenderD3D::ourDevice->CreateDepthStencilSurface(aDesc.myWidth, aDesc.myHeight,
+                                                                   QR_RenderD3D::ourDepthStencilFormat);
+    });
     if (!locDepth)
     {
         QR_RenderD3D::ourDevice->ReleaseTexture(locTexture);

@@ -6,6 +6,7 @@
 
 #include "qcommon/qc_assert.h"
 #include "qcommon/qc_string.h"
+#include "qrender/qr_error.h"
 #include "qrender/qr_mesh.h"
 #include "qrender/qr_render.h"
 #include "qrender/qr_surface.h"
@@ -149,6 +150,40 @@ bool QR_VertexShader::RefillIndices(void* aMesh)
     memcpy(locData, locMesh->myIndexData, sizeof(uint16_t) * locMesh->myNumIndices);
     QR_Render::ourInstance->UnlockIndexBuffer(locMesh->myIndexBuffer);
     return true;
+}
+
+bool QR_VertexShader::LockAndPack(QR_Mesh* aMesh, bool (*aPack)(const QR_Mesh*, uint8_t*))
+{
+    void* locData = nullptr;
+    if (!QR_Render::ourInstance->LockVertexBuffer(aMesh->myVertexBuffer, &locData, 0, -1))
+        return false;
+    bool locOk = aPack(aMesh, (uint8_t*)locData);
+    QR_Render::ourInstance->UnlockVertexBuffer(aMesh->myVertexBuffer);
+    return locOk;
+}
+
+bool QR_VertexShader::CreateBuffers(QR_Mesh* aMesh, uint32_t aFormat, uint32_t aVertexSize, bool (*aRefill)(void*),
+                                    const char* aPackFailure)
+{
+    if (aMesh->myIndexBuffer || aMesh->myVertexBuffer)
+        return false;
+    QR_Render* r = QR_Render::ourInstance;
+    aMesh->myVertexBufferVertexFormat = aFormat;
+    aMesh->myIndexBuffer = r->CreateIndexBuffer(aMesh->myNumIndices, true, RefillIndices, aMesh);
+    aMesh->myVertexBuffer = r->CreateVertexBuffer(aVertexSize, aMesh->myNumVertices, true, aRefill, aMesh);
+    if (aMesh->myIndexBuffer && aMesh->myVertexBuffer && RefillIndices(aMesh) && aRefill(aMesh))
+        return true;
+    if (aPackFailure && aMesh->myVertexBuffer)
+    {
+        QR_Error::SetCode(QR_ERROR_MODEL_DATA);
+        if (*aPackFailure)
+            QR_Error::Printf("%s: %s", aMesh->myName ? aMesh->myName : "mesh", aPackFailure);
+    }
+    r->ReleaseIndexBuffer(aMesh->myIndexBuffer);
+    r->ReleaseVertexBuffer(aMesh->myVertexBuffer);
+    aMesh->myIndexBuffer = nullptr;
+    aMesh->myVertexBuffer = nullptr;
+    return false;
 }
 
 void QR_VertexShader::GetSurfaceShading(const QR_Mesh* aMesh, QR_SurfaceShading* aShadingOut)

@@ -124,11 +124,34 @@ public:
     // A new handle of count 1 and the smallest free id for aRecord, listed; null (nothing
     // listed, the record left to the caller) when memory runs out.
     static QR_CompiledVertexShader* AddCompiled(QC_GrowingArray<QR_CompiledVertexShader*>& aList, void* aRecord);
+    // The listed handle whose record aSame takes, its count raised; null when there is none.
+    template <class Record, class Same>
+    static QR_CompiledVertexShader* ShareCompiled(QC_GrowingArray<QR_CompiledVertexShader*>& aList, Same aSame)
+    {
+        for (int i = 0; i < aList.Count(); i++)
+            if (aSame(*(const Record*)aList[i]->myRecord))
+            {
+                aList[i]->myRefCount++;
+                return aList[i];
+            }
+        return nullptr;
+    }
     // Lowers the handle's count; at 0 unlists it and returns true: the caller frees its record
     // and then the handle.
     static bool DropCompiled(QC_GrowingArray<QR_CompiledVertexShader*>& aList, QR_CompiledVertexShader* aCompiled);
     // The refill callback of a mesh's static index buffer: its 16-bit indices copied.
     static bool RefillIndices(void* aMesh);
+    // The mesh's static buffers of aVertexSize-byte vertices in aFormat written by aRefill.
+    // False releases both; when the vertices could not be written, a non-null aPackFailure
+    // sets the model-data code and, when not empty, the error text.
+    static bool CreateBuffers(QR_Mesh* aMesh, uint32_t aFormat, uint32_t aVertexSize, bool (*aRefill)(void*),
+                              const char* aPackFailure);
+    // A refill callback: the mesh's vertex buffer locked and written by Pack.
+    template <bool (*Pack)(const QR_Mesh*, uint8_t*)> static bool RefillVertices(void* aMesh)
+    {
+        return LockAndPack((QR_Mesh*)aMesh, Pack);
+    }
+    static bool LockAndPack(QR_Mesh* aMesh, bool (*aPack)(const QR_Mesh*, uint8_t*));
 
     uint32_t mySortGroup; // 0 ordinary, 1 depth sort, 2 camera facing
 

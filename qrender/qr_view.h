@@ -75,6 +75,8 @@ public:
     QR_LightSet* MakeLightSet(float anX, float aY, float aZ, float aRadius, uint32_t aLightMask);
     // A light of this frame handed over by a placed object, under the scene's rules.
     void AddLight(QR_Light* aLight);
+    // A sphere in world space that the camera may see.
+    bool IsSphereVisible(const float* aPosition, float aRadius) const;
     void Flush();
     void EndRender();
 
@@ -96,9 +98,7 @@ public:
     Matrix44 myViewProjectionMatrix = Matrix44::Identity(); // view x projection
     QR_Camera myCamera;
     QC_GrowingArray<QR_Light*> myLights; // gathered this frame
-    uint8_t myLightsFlag = 1;
     QC_GrowingArray<QR_Light*> myHaloLights;
-    uint8_t myHaloLightsFlag = 1;
     uint32_t myAmbientColor = 0xFFFFFF; // 0xRRGGBB
     uint32_t myFogColor = 0;
     float myFogDistance = 0.0f; // where fog starts
@@ -110,5 +110,4 @@ public:
 private:
     void DrawPart(QR_ViewPart* aPart, uint32_t aNumBones, uint32_t aColor, QR_LightSet* aLightSet, float aLodDistance);
     void DrawHalos();
-    bool IsSphereVisible(const float* aPosition, float aRadius) const;
 };

@@ -116,11 +116,6 @@ void locDestroyEntries()
 
 } // namespace
 
-UI_Window* ViewerGetWindow()
-{
-    return ourWindow;
-}
-
 QWidget* ViewerGetClientWidget()
 {
     return UI_GetWindowClient(ourWindow);
@@ -336,19 +331,12 @@ static void locLoadNext()
         bool locModel = locHasExtension(locName.c_str(), ".qrb"), locImage = locHasExtension(locName.c_str(), ".dds");
         if (locModel || locImage)
         {
-            bool locOk = false;
-            if (locModel)
-            {
-                // A model whose textures do not all load is not shown: its label says why.
-                if ((e.myObject = QR_MainObject::Create(locName.c_str())) != nullptr)
-                {
-                    e.myObject->myColor = 0xFFFFFFFF;
-                    locOk = true;
-                }
-            }
-            else if ((e.myBitmap = QR_Bitmap::Create(locName.c_str(), false)) != nullptr)
-                locOk = true;
-            if (locOk)
+            // A model whose textures do not all load is not shown: its label says why.
+            if (locModel && (e.myObject = QR_MainObject::Create(locName.c_str())) != nullptr)
+                e.myObject->myColor = 0xFFFFFFFF;
+            else if (locImage)
+                e.myBitmap = QR_Bitmap::Create(locName.c_str(), false);
+            if (e.myObject || e.myBitmap)
             {
                 e.myLabelName = e.myName;
                 e.myName = "";

@@ -92,6 +92,5 @@ void ViewerGetClientSize(int* aWidth, int* aHeight);
 void ViewerSetTestClientSize(int aWidth, int aHeight);
 class QWidget;
 class QImage;
-UI_Window* ViewerGetWindow();
 QWidget* ViewerGetClientWidget();
 QImage ViewerGrabClient();

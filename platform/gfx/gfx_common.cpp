@@ -751,7 +751,6 @@ GFX_VertexDecl* GFX_DeviceCommon::CreateVertexDecl(const GFX_VertexElement* anEl
         }
     GFX_VertexDecl* locDecl = new GFX_VertexDecl;
     locDecl->myElements.assign(anElements, anElements + aCount);
-    BackCreateDecl(locDecl);
     myDecls.push_back(locDecl);
     Trace("CreateVertexDecl %u", aCount);
     return locDecl;
@@ -889,13 +888,9 @@ void GFX_DeviceCommon::SetRenderState(GFX_RenderState aState, uint32_t aValue)
     if (aState >= GFX_RS_COUNT)
         return;
     Trace("SetRenderState %s %u", GFX_RenderStateName(aState), aValue);
+    Target().myRS[aState] = aValue;
     if (myRecordingBlock)
-    {
         myRecordingBlock->myRSMask.set(aState);
-        myRecordingBlock->myValues.myRS[aState] = aValue;
-        return;
-    }
-    myState.myRS[aState] = aValue;
 }
 
 uint32_t GFX_DeviceCommon::GetRenderState(GFX_RenderState aState) const
@@ -908,13 +903,9 @@ void GFX_DeviceCommon::SetTextureStageState(uint32_t aStage, GFX_TextureStageSta
     if (aStage >= GFX_MAX_STAGES || aState >= GFX_TSS_COUNT)
         return;
     Trace("SetTextureStageState %u %s %u", aStage, GFX_TextureStageStateName(aState), aValue);
+    Target().myTSS[aStage][aState] = aValue;
     if (myRecordingBlock)
-    {
         myRecordingBlock->myTSSMask.set(aStage * GFX_TSS_COUNT + aState);
-        myRecordingBlock->myValues.myTSS[aStage][aState] = aValue;
-        return;
-    }
-    myState.myTSS[aStage][aState] = aValue;
 }
 
 uint32_t GFX_DeviceCommon::GetTextureStageState(uint32_t aStage, GFX_TextureStageState aState) const
@@ -927,13 +918,9 @@ void GFX_DeviceCommon::SetSamplerState(uint32_t aSampler, GFX_SamplerState aStat
     if (aSampler >= GFX_MAX_STAGES || aState >= GFX_SAMP_COUNT)
         return;
     Trace("SetSamplerState %u %s %u", aSampler, GFX_SamplerStateName(aState), aValue);
+    Target().mySamp[aSampler][aState] = aValue;
     if (myRecordingBlock)
-    {
         myRecordingBlock->mySampMask.set(aSampler * GFX_SAMP_COUNT + aState);
-        myRecordingBlock->myValues.mySamp[aSampler][aState] = aValue;
-        return;
-    }
-    myState.mySamp[aSampler][aState] = aValue;
 }
 
 void GFX_DeviceCommon::SetTexture(uint32_t aStage, GFX_Texture* aTexture)
@@ -941,13 +928,9 @@ void GFX_DeviceCommon::SetTexture(uint32_t aStage, GFX_Texture* aTexture)
     if (aStage >= GFX_MAX_STAGES)
         return;
     Trace("SetTexture %u %s", aStage, aTexture ? "texture" : "none");
+    Target().myTextures[aStage] = aTexture;
     if (myRecordingBlock)
-    {
         myRecordingBlock->myTextureMask.set(aStage);
-        myRecordingBlock->myValues.myTextures[aStage] = aTexture;
-        return;
-    }
-    myState.myTextures[aStage] = aTexture;
 }
 
 void GFX_DeviceCommon::SetTransform(GFX_TransformState aState, const GFX_Matrix& aMatrix)
@@ -955,18 +938,22 @@ void GFX_DeviceCommon::SetTransform(GFX_TransformState aState, const GFX_Matrix&
     if (aState >= GFX_TS_COUNT)
         return;
     Trace("SetTransform %u", aState);
+    Target().myTransforms[aState] = aMatrix;
     if (myRecordingBlock)
-    {
         myRecordingBlock->myTransformMask.set(aState);
-        myRecordingBlock->myValues.myTransforms[aState] = aMatrix;
-        return;
-    }
-    myState.myTransforms[aState] = aMatrix;
 }
 
 const GFX_Matrix& GFX_DeviceCommon::GetTransform(GFX_TransformState aState) const
 {
     return myState.myTransforms[aState < GFX_TS_COUNT ? aState : GFX_TS_WORLD];
+}
+
+// Marks light anIndex in a block's light mask, which grows to hold it.
+static void locMark(std::vector<uint8_t>& aMask, uint32_t anIndex)
+{
+    if (aMask.size() <= anIndex)
+        aMask.resize(anIndex + 1, 0);
+    aMask[anIndex] = 1;
 }
 
 bool GFX_DeviceCommon::SetLight(uint32_t anIndex, const GFX_Light& aLight)
@@ -977,16 +964,12 @@ bool GFX_DeviceCommon::SetLight(uint32_t anIndex, const GFX_Light& aLight)
         return false;
     }
     Trace("SetLight %u type %u", anIndex, aLight.myType);
-    GFX_State& s = myRecordingBlock ? myRecordingBlock->myValues : myState;
+    GFX_State& s = Target();
     if (s.myLights.size() <= anIndex)
         s.myLights.resize(anIndex + 1);
     s.myLights[anIndex].myLight = aLight;
     if (myRecordingBlock)
-    {
-        if (myRecordingBlock->myLightMask.size() <= anIndex)
-            myRecordingBlock->myLightMask.resize(anIndex + 1, 0);
-        myRecordingBlock->myLightMask[anIndex] = 1;
-    }
+        locMark(myRecordingBlock->myLightMask, anIndex);
     return true;
 }
 
@@ -997,7 +980,7 @@ bool GFX_DeviceCommon::LightEnable(uint32_t anIndex, bool anEnableFlag)
         GFX_SetError(GFX_ERROR_INVALID_CALL, "light: index above 1023");
         return false;
     }
-    GFX_State& s = myRecordingBlock ? myRecordingBlock->myValues : myState;
+    GFX_State& s = Target();
     if (!myRecordingBlock && anEnableFlag && (s.myLights.size() <= anIndex || !s.myLights[anIndex].myEnabledFlag))
     {
         uint32_t locActive = 0;
@@ -1015,24 +998,16 @@ bool GFX_DeviceCommon::LightEnable(uint32_t anIndex, bool anEnableFlag)
         s.myLights.resize(anIndex + 1);
     s.myLights[anIndex].myEnabledFlag = anEnableFlag;
     if (myRecordingBlock)
-    {
-        if (myRecordingBlock->myLightEnableMask.size() <= anIndex)
-            myRecordingBlock->myLightEnableMask.resize(anIndex + 1, 0);
-        myRecordingBlock->myLightEnableMask[anIndex] = 1;
-    }
+        locMark(myRecordingBlock->myLightEnableMask, anIndex);
     return true;
 }
 
 void GFX_DeviceCommon::SetMaterial(const GFX_Material& aMaterial)
 {
     Trace("SetMaterial power %g", aMaterial.myPower);
+    Target().myMaterial = aMaterial;
     if (myRecordingBlock)
-    {
         myRecordingBlock->myMaterialFlag = true;
-        myRecordingBlock->myValues.myMaterial = aMaterial;
-        return;
-    }
-    myState.myMaterial = aMaterial;
 }
 
 void GFX_DeviceCommon::SetViewport(const GFX_Viewport& aViewport)
@@ -1045,13 +1020,9 @@ void GFX_DeviceCommon::SetViewport(const GFX_Viewport& aViewport)
         locViewport.myHeight = h;
     Trace("SetViewport %u %u %u %u %g %g", locViewport.myX, locViewport.myY, locViewport.myWidth,
           locViewport.myHeight, locViewport.myMinZ, locViewport.myMaxZ);
+    Target().myViewport = locViewport;
     if (myRecordingBlock)
-    {
         myRecordingBlock->myViewportFlag = true;
-        myRecordingBlock->myValues.myViewport = locViewport;
-        return;
-    }
-    myState.myViewport = locViewport;
 }
 
 // [SECTION] State blocks --------------------------------------------------------------------
@@ -1312,7 +1283,7 @@ bool GFX_DeviceCommon::DrawPrimitive(GFX_PrimitiveType aType, uint32_t aStartVer
     Trace("DrawPrimitive %u %u %u", aType, aStartVertex, aPrimitiveCount);
     if (myLostFlag || aPrimitiveCount == 0)
         return true;
-    return BackDraw({aType, false, 0, aStartVertex, locCount, aPrimitiveCount});
+    return BackDraw({aType, false, 0, aStartVertex, locCount});
 }
 
 bool GFX_DeviceCommon::DrawIndexedPrimitive(GFX_PrimitiveType aType, int32_t aBaseVertex, uint32_t aMinIndex,
@@ -1340,7 +1311,7 @@ bool GFX_DeviceCommon::DrawIndexedPrimitive(GFX_PrimitiveType aType, int32_t aBa
           aPrimitiveCount);
     if (myLostFlag || aPrimitiveCount == 0)
         return true;
-    return BackDraw({aType, true, aBaseVertex, aStartIndex, locCount, aPrimitiveCount});
+    return BackDraw({aType, true, aBaseVertex, aStartIndex, locCount});
 }
 
 bool GFX_DeviceCommon::Present()

@@ -233,7 +233,6 @@ protected:
         int32_t myBaseVertex;     // indexed: added to every index
         uint32_t myFirst;         // first vertex, or first index
         uint32_t myCount;         // vertices or indices
-        uint32_t myPrimitiveCount;
     };
 
     // Back-end hooks. Resource hooks return false with the error set.
@@ -246,7 +245,6 @@ protected:
     virtual void BackUploadTexture(GFX_Texture* aTexture, uint32_t aFace, uint32_t aLevel) = 0;
     virtual bool BackCreateDepthSurface(GFX_Surface* aSurface) = 0;
     virtual void BackReleaseDepthSurface(GFX_Surface* aSurface) = 0;
-    virtual void BackCreateDecl(GFX_VertexDecl* aDecl) {}
     virtual void BackReleaseDecl(GFX_VertexDecl* aDecl) {}
     virtual void BackClear(const GFX_Rect& aRect, uint32_t aFlags, uint32_t aColor, float aZ, uint32_t aStencil) = 0;
     // false with the error set when the draw's program cannot be built.
@@ -269,6 +267,8 @@ protected:
     bool myTraceFlag = false;
 
     void SetDefaultStates();
+    // The states a setter writes: those of the block being recorded, or the device's own.
+    GFX_State& Target() { return myRecordingBlock ? myRecordingBlock->myValues : myState; }
     bool ValidateDraw(GFX_PrimitiveType aType, uint32_t aPrimitiveCount, uint32_t* aCountOut);
     // Vertices aFirst .. aFirst + aCount - 1 lie inside every stream the declaration reads.
     bool ValidateVertexRange(int64_t aFirst, uint64_t aCount);

@@ -17,6 +17,6 @@ const char* QR_NormalMapProgramText();
 // The fixed-function kind's device-buffer format for a mesh, and its vertices in that format
 // (the mesh's myVertexBufferVertexFormat) written to aDest.
 uint32_t QR_NormalBufferFormat(const QR_Mesh* aMesh);
-void QR_NormalFillVertices(const QR_Mesh* aMesh, uint8_t* aDest);
+bool QR_NormalFillVertices(const QR_Mesh* aMesh, uint8_t* aDest);
 // The pixel-shader text written last, also when it overflowed or failed to assemble.
 const char* QR_LastPixelShaderText();
