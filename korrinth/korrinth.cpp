@@ -103,12 +103,6 @@ const UI_ToolButton ourButtons[] = {
     {UI_ID_APP_ABOUT, 6, "About"},
 };
 
-const UI_Indicator ourIndicators[] = {
-    {UI_ID_INDICATOR_CAPS, "CAP"},
-    {UI_ID_INDICATOR_NUM, "NUM"},
-    {UI_ID_INDICATOR_SCRL, "SCRL"},
-};
-
 // Dialog bar 128: the console.
 const UI_ControlTemplate ourBarControls[] = {
     {IDC_CONSOLE, UI_CONTROL_COMBOBOX, nullptr, 4, 2, 600, 120, UI_STYLE_VSCROLL},
@@ -151,17 +145,10 @@ intptr_t locBarProc(UI_Dialog*, const UI_Message&)
 }
 
 // The toolbar's own picture after the common ones: Print.
-const char* const ourPrintArt[15] = {
-    "................", "....kkkkkkkk....", "....kwwwwwwk....", "....kwkkkkwk....", "....kwwwwwwk....",
-    "..kkkkkkkkkkkk..", ".kggggggggggggk.", ".kggggggggggggk.", ".kgggggggggyygk.", ".kggggggggggggk.",
-    ".kkkkkkkkkkkkkk.", ".kgkwwwwwwwwkgk.", "..kkwkkkkkkwkk..", "....kwwwwwwk....", "....kkkkkkkk...."};
-
-std::vector<UI_Image> locToolImages()
-{
-    std::vector<UI_Image> locImages = UI_StandardToolImages();
-    locImages.push_back(UI_ToolImageFromArt(ourPrintArt));
-    return locImages;
-}
+const char* const ourPrintArt[][15] = {
+    {"................", "....kkkkkkkk....", "....kwwwwwwk....", "....kwkkkkwk....", "....kwwwwwwk....",
+     "..kkkkkkkkkkkk..", ".kggggggggggggk.", ".kggggggggggggk.", ".kgggggggggyygk.", ".kggggggggggggk.",
+     ".kkkkkkkkkkkkkk.", ".kgkwwwwwwwwkgk.", "..kkwkkkkkkwkk..", "....kwwwwwwk....", "....kkkkkkkk...."}};
 
 std::vector<std::string> locTypeNames(AppFacade* aFacade)
 {
@@ -356,11 +343,34 @@ public:
     int myViewStyle = 0;
 };
 
+// The list-view style a View item chooses; -1 for any other command.
+static int locViewStyleOf(int anId)
+{
+    switch (anId)
+    {
+    case ID_VIEW_LARGEICON:
+        return 0;
+    case ID_VIEW_DETAILS:
+        return 1;
+    case ID_VIEW_SMALLICON:
+        return 2;
+    case ID_VIEW_LIST:
+        return 3;
+    default:
+        return -1;
+    }
+}
+
 bool KorrinthMainFrame::OnUpdateCommand(UI_Frame*, int anId, UI_CommandState* aState)
 {
     AppFacade* locFacade = AppFacade::Get();
     if (!locFacade)
         return false;
+    if (locViewStyleOf(anId) >= 0)
+    {
+        aState->myChecked = myViewStyle == locViewStyleOf(anId);
+        return true;
+    }
     switch (anId)
     {
     case ID_FILE_MERGE:
@@ -371,18 +381,6 @@ bool KorrinthMainFrame::OnUpdateCommand(UI_Frame*, int anId, UI_CommandState* aS
         return true;
     case ID_VIEW_CLEAR_ON_REDRAW:
         aState->myChecked = locFacade->GetDrawFlag();
-        return true;
-    case ID_VIEW_SMALLICON:
-        aState->myChecked = myViewStyle == 2;
-        return true;
-    case ID_VIEW_LARGEICON:
-        aState->myChecked = myViewStyle == 0;
-        return true;
-    case ID_VIEW_LIST:
-        aState->myChecked = myViewStyle == 3;
-        return true;
-    case ID_VIEW_DETAILS:
-        aState->myChecked = myViewStyle == 1;
         return true;
     case ID_VIEW_LINEUP:
     case ID_EDIT_COPY:
@@ -473,6 +471,11 @@ bool KorrinthMainFrame::OnCommand(UI_Frame* aFrame, int anId)
     AppFacade* locFacade = AppFacade::Get();
     if (!locFacade)
         return false;
+    if (locViewStyleOf(anId) >= 0)
+    {
+        myViewStyle = locViewStyleOf(anId);
+        return true;
+    }
     switch (anId)
     {
     case ID_FILE_MERGE:
@@ -502,18 +505,6 @@ bool KorrinthMainFrame::OnCommand(UI_Frame* aFrame, int anId)
     case ID_TYPE_VIEW:
         locChooseShownTypes(locFacade);
         return true;
-    case ID_VIEW_SMALLICON:
-        myViewStyle = 2;
-        return true;
-    case ID_VIEW_LARGEICON:
-        myViewStyle = 0;
-        return true;
-    case ID_VIEW_LIST:
-        myViewStyle = 3;
-        return true;
-    case ID_VIEW_DETAILS:
-        myViewStyle = 1;
-        return true;
     case ID_VIEW_LINEUP:
         // The list view holds no items of its own: nothing moves.
         UI_FrameInvalidateView(aFrame);
@@ -542,7 +533,6 @@ public:
 
 KorrinthProgram* Korrinth_Start(const char* aFileName, VelkEditorFactory* aFactoryPrototype)
 {
-    static const std::vector<UI_Image> ourToolImages = locToolImages();
     UI_FrameTemplate locTemplate = {};
     locTemplate.myProgramName = locProgram;
     locTemplate.myMenu = ourMenu;
@@ -551,24 +541,25 @@ KorrinthProgram* Korrinth_Start(const char* aFileName, VelkEditorFactory* aFacto
     locTemplate.myNumAccelerators = int(sizeof(ourAccelerators) / sizeof(ourAccelerators[0]));
     locTemplate.myToolButtons = ourButtons;
     locTemplate.myNumToolButtons = int(sizeof(ourButtons) / sizeof(ourButtons[0]));
-    locTemplate.myToolImages = ourToolImages.data();
-    locTemplate.myNumToolImages = int(ourToolImages.size());
-    locTemplate.myIndicators = ourIndicators;
-    locTemplate.myNumIndicators = int(sizeof(ourIndicators) / sizeof(ourIndicators[0]));
+    locTemplate.myOwnToolArt = ourPrintArt;
+    locTemplate.myNumOwnToolArt = 1;
+    locTemplate.myIndicators = UI_KEY_INDICATORS;
+    locTemplate.myNumIndicators = 3;
     locTemplate.myLeftPaneWidth = 350;
 
     KorrinthProgram* locProgramState = new KorrinthProgram;
     UI_Frame* locFrame = UI_CreateFrame(locTemplate);
+    auto locFail = [&](const char* aMessage) -> KorrinthProgram* {
+        UI_MessageBox(locProgram, aMessage, OS_MB_OK | OS_MB_ICONERROR);
+        UI_DestroyFrame(locFrame);
+        delete locProgramState;
+        return nullptr;
+    };
     UI_Dialog* locBar = locFrame ? UI_FrameCreateDialogBar(locFrame, ourBarTemplate, locBarProc) : nullptr;
     UI_Dialog* locPane =
         locFrame ? UI_FrameCreatePane(locFrame, ourPaneTemplate, KorrinthLeftView::PaneProc, IDC_LEFT_TREE) : nullptr;
     if (!locFrame || !locBar || !locPane)
-    {
-        UI_MessageBox(locProgram, "Failed to create the main window", OS_MB_OK | OS_MB_ICONERROR);
-        UI_DestroyFrame(locFrame);
-        delete locProgramState;
-        return nullptr;
-    }
+        return locFail("Failed to create the main window");
     locProgramState->myFrame = locFrame;
     locProgramState->myDocument.myFrame = locFrame;
     locProgramState->myEditorView = std::make_unique<VelkEditorView>(locFrame);
@@ -584,12 +575,7 @@ KorrinthProgram* Korrinth_Start(const char* aFileName, VelkEditorFactory* aFacto
     VAVE_TypeConstraintSet locConstraints;
     if (!AppFacade::Create(locPanes, locMessage, aFactoryPrototype ? aFactoryPrototype : &locFactory,
                            &locConstraints))
-    {
-        UI_MessageBox(locProgram, locMessage, OS_MB_OK | OS_MB_ICONERROR);
-        UI_DestroyFrame(locFrame);
-        delete locProgramState;
-        return nullptr;
-    }
+        return locFail(locMessage);
     UI_FrameAddHandler(locFrame, &locProgramState->myLeftView);
     UI_FrameAddHandler(locFrame, &locProgramState->myView);
     UI_FrameAddHandler(locFrame, &locProgramState->myMainFrame);

@@ -211,6 +211,21 @@ bool locIsJoystick(const IN_Device* aDevice)
 {
     return aDevice->myHardware && aDevice->myHardware->myDesc.myInfo.myType == IN_TYPE_JOYSTICK;
 }
+
+// Sets one axis's entries through aSet, or every axis's for IN_WHOLE_DEVICE;
+// IN_ERR_NOT_FOUND for an axis the device does not have.
+template <class Set> IN_Result locSetAxes(IN_Device* aDevice, int anOffset, Set aSet)
+{
+    const int locAxis = locAxisOfOffset(anOffset);
+    if (anOffset == IN_WHOLE_DEVICE)
+        for (int i = 0; i < IN_MAX_AXES; i++)
+            aSet(i);
+    else if (locAxis < 0 || !aDevice->myHardware->myDesc.myAxes[locAxis].myPresentFlag)
+        return IN_ERR_NOT_FOUND;
+    else
+        aSet(locAxis);
+    return IN_OK;
+}
 } // namespace
 
 // [SECTION] Sources
@@ -592,17 +607,7 @@ IN_Result IN_SetProperty(IN_Device* aDevice, IN_Property aProperty, int anOffset
             if (!locIsJoystick(aDevice))
                 return IN_ERR_NOT_FOUND;
             int* locTable = aProperty == IN_PROP_DEAD_ZONE ? aDevice->myDeadZone : aDevice->mySaturation;
-            if (anOffset == IN_WHOLE_DEVICE)
-            {
-                for (int i = 0; i < IN_MAX_AXES; i++)
-                    locTable[i] = aValue;
-                return IN_OK;
-            }
-            const int locAxis = locAxisOfOffset(anOffset);
-            if (locAxis < 0 || !aDevice->myHardware->myDesc.myAxes[locAxis].myPresentFlag)
-                return IN_ERR_NOT_FOUND;
-            locTable[locAxis] = aValue;
-            return IN_OK;
+            return locSetAxes(aDevice, anOffset, [&](int anAxis) { locTable[anAxis] = aValue; });
         }
     }
     return IN_ERR_INVALID;
@@ -630,21 +635,10 @@ IN_Result IN_SetRange(IN_Device* aDevice, int anOffset, int aMin, int aMax)
         return IN_ERR_UNPLUGGED;
     if (!locIsJoystick(aDevice))
         return IN_ERR_NOT_FOUND;
-    if (anOffset == IN_WHOLE_DEVICE)
-    {
-        for (int i = 0; i < IN_MAX_AXES; i++)
-        {
-            aDevice->myRangeMin[i] = aMin;
-            aDevice->myRangeMax[i] = aMax;
-        }
-        return IN_OK;
-    }
-    const int locAxis = locAxisOfOffset(anOffset);
-    if (locAxis < 0 || !aDevice->myHardware->myDesc.myAxes[locAxis].myPresentFlag)
-        return IN_ERR_NOT_FOUND;
-    aDevice->myRangeMin[locAxis] = aMin;
-    aDevice->myRangeMax[locAxis] = aMax;
-    return IN_OK;
+    return locSetAxes(aDevice, anOffset, [&](int anAxis) {
+        aDevice->myRangeMin[anAxis] = aMin;
+        aDevice->myRangeMax[anAxis] = aMax;
+    });
 }
 
 IN_Result IN_Acquire(IN_Device* aDevice)

@@ -148,6 +148,18 @@ void locShowColumns(QFileDialog* aDialog)
     aDialog->resize(aDialog->sizeHint().expandedTo(locRoom));
 }
 
+// Runs a file dialog; true when accepted. The dialog may move the current
+// directory; the caller's stays.
+bool locAccepted(QFileDialog* aDialog)
+{
+    char locCwd[4096];
+    bool locHaveCwd = getcwd(locCwd, sizeof(locCwd)) != nullptr;
+    bool locAccepted = aDialog->exec() == QDialog::Accepted;
+    if (locHaveCwd && chdir(locCwd) != 0)
+        std::perror("chdir");
+    return locAccepted;
+}
+
 int UI_QtPromptService::MessageBox(const char* aCaption, const char* aText, int aFlags)
 {
     const std::function<void(QWidget*)> locShooter = UI_TakeDialogShooter();
@@ -298,13 +310,7 @@ bool UI_QtPromptService::FileDialog(const UI_FileDialogRequest& aRequest, UI_Fil
         return false;
     }
 
-    // The dialog may move the current directory; the caller's stays.
-    char locCwd[4096];
-    bool locHaveCwd = getcwd(locCwd, sizeof(locCwd)) != nullptr;
-    bool locAccepted = locDialog.exec() == QDialog::Accepted;
-    if (locHaveCwd && chdir(locCwd) != 0)
-        std::perror("chdir");
-    if (!locAccepted)
+    if (!locAccepted(&locDialog))
         return false;
     QStringList locFiles = locDialog.selectedFiles();
     if (locFiles.isEmpty())
@@ -373,12 +379,7 @@ bool UI_QtPromptService::ChooseFolder(const char* aTitle, const char* aStatus, s
             QObject::connect(&locDialog, &QFileDialog::directoryEntered, locStatus, locFollow);
         }
     }
-    char locCwd[4096];
-    bool locHaveCwd = getcwd(locCwd, sizeof(locCwd)) != nullptr;
-    bool locAccepted = locDialog.exec() == QDialog::Accepted;
-    if (locHaveCwd && chdir(locCwd) != 0)
-        std::perror("chdir");
-    if (!locAccepted || locDialog.selectedFiles().isEmpty())
+    if (!locAccepted(&locDialog) || locDialog.selectedFiles().isEmpty())
         return false;
     *aFolder = QFileInfo(locDialog.selectedFiles().front()).absoluteFilePath().toStdString();
     return true;
