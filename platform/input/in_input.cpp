@@ -9,6 +9,7 @@
 #include "platform/input/in_source.h"
 
 #include <math.h>
+#include <stdio.h>
 #include <string.h>
 #include <time.h>
 
@@ -229,6 +230,16 @@ template <class Set> IN_Result locSetAxes(IN_Device* aDevice, int anOffset, Set 
 } // namespace
 
 // [SECTION] Sources
+
+IN_DeviceDesc IN_MakeDesc(const char* aName, int aType, int aNumAxes, int aNumButtons)
+{
+    IN_DeviceDesc locDesc;
+    snprintf(locDesc.myInfo.myName, sizeof(locDesc.myInfo.myName), "%s", aName);
+    locDesc.myInfo.myType = aType;
+    locDesc.myInfo.myNumAxes = aNumAxes;
+    locDesc.myInfo.myNumButtons = aNumButtons;
+    return locDesc;
+}
 
 IN_Hardware* IN_AttachHardware(const IN_DeviceDesc& aDesc, IN_PumpProc aPump, void* aUserData)
 {

@@ -314,17 +314,17 @@ static QWidget* locCreateControl(UI_Dialog* aDialog, const UI_ControlTemplate& a
     QWidget* locParent = aDialog->myWidget;
     QString locText = QString::fromUtf8(aTemplate.myText ? aTemplate.myText : "");
     int locId = aTemplate.myId;
+    QAbstractButton* locButton = nullptr;
     switch (aTemplate.myKind)
     {
     case UI_CONTROL_PUSHBUTTON:
     {
         if (aTemplate.myStyle & UI_STYLE_OWNERDRAW)
             return UI_CreateFurtherControl(aDialog, aTemplate, locParent);
-        QPushButton* locButton = new QPushButton(locText, locParent);
-        locButton->setDefault((aTemplate.myStyle & UI_STYLE_DEFAULT_BUTTON) != 0);
-        QObject::connect(locButton, &QPushButton::clicked, locButton,
-                         [aDialog, locId]() { UI_SendDialogCommand(aDialog, locId, UI_BN_CLICKED); });
-        return locButton;
+        QPushButton* locPush = new QPushButton(locText, locParent);
+        locPush->setDefault((aTemplate.myStyle & UI_STYLE_DEFAULT_BUTTON) != 0);
+        locButton = locPush;
+        break;
     }
     case UI_CONTROL_LISTBOX:
         return new UI_ListBoxWidget(aDialog, locId, aTemplate.myStyle, locParent);
@@ -360,9 +360,8 @@ static QWidget* locCreateControl(UI_Dialog* aDialog, const UI_ControlTemplate& a
         if (!aDialog->myRadioGroup || !locAfterRadio || (aTemplate.myStyle & UI_STYLE_GROUP))
             aDialog->myRadioGroup = new QButtonGroup(locParent);
         aDialog->myRadioGroup->addButton(locRadio);
-        QObject::connect(locRadio, &QRadioButton::clicked, locRadio,
-                         [aDialog, locId]() { UI_SendDialogCommand(aDialog, locId, UI_BN_CLICKED); });
-        return locRadio;
+        locButton = locRadio;
+        break;
     }
     case UI_CONTROL_COMBOBOX:
     {
@@ -378,12 +377,8 @@ static QWidget* locCreateControl(UI_Dialog* aDialog, const UI_ControlTemplate& a
     case UI_CONTROL_SPIN:
         return UI_CreateFurtherControl(aDialog, aTemplate, locParent);
     case UI_CONTROL_CHECKBOX:
-    {
-        QCheckBox* locBox = new QCheckBox(locText, locParent);
-        QObject::connect(locBox, &QCheckBox::clicked, locBox,
-                         [aDialog, locId]() { UI_SendDialogCommand(aDialog, locId, UI_BN_CLICKED); });
-        return locBox;
-    }
+        locButton = new QCheckBox(locText, locParent);
+        break;
     case UI_CONTROL_GROUPBOX:
         return new QGroupBox(locText, locParent);
     case UI_CONTROL_STATIC:
@@ -394,6 +389,9 @@ static QWidget* locCreateControl(UI_Dialog* aDialog, const UI_ControlTemplate& a
         return locLabel;
     }
     }
+    QObject::connect(locButton, &QAbstractButton::clicked, locButton,
+                     [aDialog, locId]() { UI_SendDialogCommand(aDialog, locId, UI_BN_CLICKED); });
+    return locButton;
 }
 
 // A drop-down combo box's template height is the height of its opened list;

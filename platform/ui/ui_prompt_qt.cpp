@@ -225,14 +225,10 @@ int UI_QtPromptService::MessageBox(const char* aCaption, const char* aText, int 
         return OS_DefaultMessageBoxResult(aFlags);
     }
     locBox.exec();
-    QAbstractButton* locClicked = locBox.clickedButton();
-    for (int i = 0; i < 3; i++)
-        if (locButtons[i] && locButtons[i] == locClicked)
-            return locResults[i];
     // Closed without a button: the escape button's answer.
-    QAbstractButton* locEscape = locBox.escapeButton();
+    QAbstractButton* locAnswer = locBox.clickedButton() ? locBox.clickedButton() : locBox.escapeButton();
     for (int i = 0; i < 3; i++)
-        if (locButtons[i] && locButtons[i] == locEscape)
+        if (locButtons[i] && locButtons[i] == locAnswer)
             return locResults[i];
     return locResults[0];
 }
