@@ -150,14 +150,13 @@ const char* const ourPrintArt[][15] = {
      "..kkkkkkkkkkkk..", ".kggggggggggggk.", ".kggggggggggggk.", ".kgggggggggyygk.", ".kggggggggggggk.",
      ".kkkkkkkkkkkkkk.", ".kgkwwwwwwwwkgk.", "..kkwkkkkkkwkk..", "....kwwwwwwk....", "....kkkkkkkk...."}};
 
-std::vector<std::string> locTypeNames(AppFacade* aFacade)
+// The names of the known types, for a dialog's list.
+void locAddTypeNames(AppFacade* aFacade, QC_List<QC_String>* aNames)
 {
-    std::vector<std::string> locNames;
     QC_List<VelkType*> locTypes;
     aFacade->GetTypeManager().GetTypes(locTypes);
     for (QC_List<VelkType*>::Link* locLink = locTypes.myFirstLink; locLink; locLink = locLink->myNext)
-        locNames.push_back(locLink->myItem->GetTypeName().GetBuffer());
-    return locNames;
+        aNames->Add(locLink->myItem->GetTypeName());
 }
 
 bool locFileDialog(const char* aTitle, const char* aFilterText, const char* aPattern, std::string* aPath)
@@ -424,8 +423,7 @@ static void locNewInstance(AppFacade* aFacade)
 {
     CDlgInstance locDialog;
     locDialog.myTypeManager = &aFacade->GetTypeManager();
-    for (const std::string& locName : locTypeNames(aFacade))
-        locDialog.myTypes.Add(QC_String(locName.c_str()));
+    locAddTypeNames(aFacade, &locDialog.myTypes);
     if (locDialog.DoModal() == UI_IDOK)
         aFacade->NewInstance(locDialog.myTypeName, locDialog.myName);
 }
@@ -443,8 +441,7 @@ static void locIncludeTypes(UI_Frame* aFrame, AppFacade* aFacade)
 static void locNewType(AppFacade* aFacade)
 {
     CDlgType locDialog;
-    for (const std::string& locName : locTypeNames(aFacade))
-        locDialog.myTypes.Add(QC_String(locName.c_str()));
+    locAddTypeNames(aFacade, &locDialog.myTypes);
     if (locDialog.DoModal() != UI_IDOK ||
         aFacade->NewType(locDialog.myMetaType, locDialog.myTypeName, locDialog.myMembers))
         return;

@@ -144,7 +144,7 @@ public:
     }
 
 protected:
-    void SendMouse(int aKind, QMouseEvent* anEvent)
+    void SendMouse(int aKind, QSinglePointEvent* anEvent, int aWheelDelta = 0)
     {
         UI_ViewMessage locMessage;
         locMessage.myKind = aKind;
@@ -154,6 +154,7 @@ protected:
         myFrame->myCursorX = locPos.x();
         myFrame->myCursorY = locPos.y();
         locMessage.myKeyState = locKeyState(anEvent->buttons(), anEvent->modifiers());
+        locMessage.myWheelDelta = aWheelDelta;
         locSendViewMessage(myFrame, locMessage);
     }
     void mousePressEvent(QMouseEvent* anEvent) override
@@ -183,14 +184,7 @@ protected:
     void mouseMoveEvent(QMouseEvent* anEvent) override { SendMouse(UI_VM_MOUSEMOVE, anEvent); }
     void wheelEvent(QWheelEvent* anEvent) override
     {
-        UI_ViewMessage locMessage;
-        locMessage.myKind = UI_VM_MOUSEWHEEL;
-        QPoint locPos = anEvent->position().toPoint();
-        locMessage.myX = locPos.x();
-        locMessage.myY = locPos.y();
-        locMessage.myKeyState = locKeyState(anEvent->buttons(), anEvent->modifiers());
-        locMessage.myWheelDelta = anEvent->angleDelta().y();
-        locSendViewMessage(myFrame, locMessage);
+        SendMouse(UI_VM_MOUSEWHEEL, anEvent, anEvent->angleDelta().y());
     }
     void keyPressEvent(QKeyEvent* anEvent) override { SendKey(anEvent, true); }
     void keyReleaseEvent(QKeyEvent* anEvent) override { SendKey(anEvent, false); }
