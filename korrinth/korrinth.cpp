@@ -27,7 +27,6 @@
 #include <cstdio>
 #include <memory>
 #include <string>
-#include <vector>
 
 // --- [SECTION] resources ---
 

@@ -9,7 +9,6 @@
 #include <QComboBox>
 #include <QFocusEvent>
 #include <QGuiApplication>
-#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPainter>
 #include <QScreen>

@@ -10,7 +10,6 @@
 #include <QListWidget>
 #include <QTreeView>
 
-#include <QSet>
 #include <QTimer>
 
 #include <cstdint>

@@ -12,7 +12,6 @@
 #include "platform/ui/ui_dialog_local.h"
 #include "platform/ui/ui_frame.h"
 
-#include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QImage>
