@@ -325,6 +325,9 @@ bool CMainFrame::OnCommand(UI_Frame*, int anId)
     case ID_RESET_CAMERA:
         locScene->ResetCamera();
         return true;
+    case UI_ID_APP_ABOUT:
+        CAboutDlg().DoModal(nullptr);
+        return true;
     default:
         return false;
     }
@@ -374,6 +377,8 @@ bool CMainFrame::OnUpdateCommand(UI_Frame*, int anId, UI_CommandState* aState)
     case ID_RESET_CAMERA:
         aState->myEnabled = locScene != nullptr;
         return true;
+    case UI_ID_APP_ABOUT:
+        return true;
     default:
         return false;
     }
@@ -414,7 +419,6 @@ bool CPranvelApp::InitInstance(int argc, char** argv)
         return false;
     }
     UI_Frame* locFrame = myMainFrame->GetFrame();
-    UI_FrameAddHandler(locFrame, this);
     if (argc > 1 && argv[1] && argv[1][0] && !UI_FrameOpenDocument(locFrame, argv[1]))
     {
         ExitInstance();
@@ -433,21 +437,4 @@ void CPranvelApp::ExitInstance()
 {
     delete myMainFrame;
     myMainFrame = nullptr;
-}
-
-bool CPranvelApp::OnCommand(UI_Frame*, int anId)
-{
-    if (anId != UI_ID_APP_ABOUT)
-        return false;
-    CAboutDlg locAbout;
-    locAbout.DoModal(nullptr);
-    return true;
-}
-
-bool CPranvelApp::OnUpdateCommand(UI_Frame*, int anId, UI_CommandState* aState)
-{
-    if (anId != UI_ID_APP_ABOUT)
-        return false;
-    aState->myEnabled = true;
-    return true;
 }
