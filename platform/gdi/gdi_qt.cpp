@@ -201,11 +201,6 @@ int GDI_Font::GetRequestedHeight() const
     return myData->myRequestedHeight;
 }
 
-int GDI_Font::GetEscapement() const
-{
-    return myData->myEscapement;
-}
-
 // ---------------------------------------------------------------- picture
 
 struct GDI_PictureData

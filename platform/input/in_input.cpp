@@ -46,9 +46,7 @@ struct IN_Device
     bool myOverflowFlag = false;
     // Mouse motion since the last state read (wraps like the 32-bit fields it fills).
     uint32_t myMotion[3] = {};
-    // Joystick axes as this object reports them.
-    int myRangeMin[IN_MAX_AXES];
-    int myRangeMax[IN_MAX_AXES];
+    // Joystick axes as this object reports them, in 0..IN_AXIS_RANGE.
     int myDeadZone[IN_MAX_AXES] = {};
     int mySaturation[IN_MAX_AXES];
     int myCalibration = IN_CALIBRATION_COOKED;
@@ -57,11 +55,7 @@ struct IN_Device
     IN_Device()
     {
         for (int i = 0; i < IN_MAX_AXES; i++)
-        {
-            myRangeMin[i] = 0;
-            myRangeMax[i] = 65535;
             mySaturation[i] = 10000;
-        }
     }
 };
 
@@ -143,8 +137,6 @@ int locCookAxis(const IN_Device* aDevice, int anAxis, int aRaw)
     if (aDevice->myCalibration == IN_CALIBRATION_RAW)
         return aRaw;
     const IN_AxisDesc& locDesc = aDevice->myHardware->myDesc.myAxes[anAxis];
-    const int64_t locMin = aDevice->myRangeMin[anAxis];
-    const int64_t locMax = aDevice->myRangeMax[anAxis];
     const double locHalf = ((double)locDesc.myMax - (double)locDesc.myMin) * 0.5;
     double locNorm = 0.0;
     if (locHalf > 0.0)
@@ -164,8 +156,8 @@ int locCookAxis(const IN_Device* aDevice, int anAxis, int aRaw)
     else
         locNorm = locSign * (locMagnitude - locDeadZone) / (double)(locSaturation - locDeadZone);
     if (locNorm == 0.0)
-        return (int)(locMin + (locMax - locMin) / 2);
-    return (int)(locMin + (int64_t)floor((locNorm + 1.0) * 0.5 * (double)(locMax - locMin) + 0.5));
+        return IN_AXIS_RANGE / 2;
+    return (int)floor((locNorm + 1.0) * 0.5 * IN_AXIS_RANGE + 0.5);
 }
 
 void locPushEvent(IN_Device* aDevice, uint32_t anOffset, uint32_t aData)
@@ -633,23 +625,9 @@ IN_Result IN_GetRange(IN_Device* aDevice, int anOffset, int* aMin, int* aMax)
     const int locAxis = locAxisOfOffset(anOffset);
     if (!locIsJoystick(aDevice) || locAxis < 0 || !aDevice->myHardware->myDesc.myAxes[locAxis].myPresentFlag)
         return IN_ERR_NOT_FOUND;
-    *aMin = aDevice->myRangeMin[locAxis];
-    *aMax = aDevice->myRangeMax[locAxis];
+    *aMin = 0;
+    *aMax = IN_AXIS_RANGE;
     return IN_OK;
-}
-
-IN_Result IN_SetRange(IN_Device* aDevice, int anOffset, int aMin, int aMax)
-{
-    if (!aDevice || aMin >= aMax)
-        return IN_ERR_INVALID;
-    if (!aDevice->myHardware)
-        return IN_ERR_UNPLUGGED;
-    if (!locIsJoystick(aDevice))
-        return IN_ERR_NOT_FOUND;
-    return locSetAxes(aDevice, anOffset, [&](int anAxis) {
-        aDevice->myRangeMin[anAxis] = aMin;
-        aDevice->myRangeMax[anAxis] = aMax;
-    });
 }
 
 IN_Result IN_Acquire(IN_Device* aDevice)

@@ -276,15 +276,6 @@ void UI_GetClientSize(UI_Window* aWindow, int* aWidth, int* aHeight)
     *aHeight = aWindow ? aWindow->myClient->height() : 0;
 }
 
-void UI_ClientToScreen(UI_Window* aWindow, int* anX, int* aY)
-{
-    if (!aWindow)
-        return;
-    const QPoint p = aWindow->myClient->mapToGlobal(QPoint(*anX, *aY));
-    *anX = p.x();
-    *aY = p.y();
-}
-
 int UI_SetScrollInfo(UI_Window* aWindow, int aMin, int aMax, int aPage, int aPos)
 {
     if (!aWindow)
