@@ -98,7 +98,6 @@ struct UI_Frame
     std::map<int, QTimer*> myTimers;
     UI_Dialog* myDialogBar = nullptr;
     UI_Dialog* myPane = nullptr;
-    int myPaneFillId = 0;
     // The view's picture, made with the view.
     std::unique_ptr<UI_ShownPicture> myPicture;
     bool myPainting = false; // a picture presented while painting needs no second paint
@@ -1158,7 +1157,6 @@ UI_Dialog* UI_FrameCreatePane(UI_Frame* aFrame, const UI_DialogTemplate& aTempla
     locWidget->show();
     aFrame->mySplitter->setSizes({aFrame->myLeftPaneWidth, 800});
     aFrame->myPane = locDialog;
-    aFrame->myPaneFillId = aFillId;
     return locDialog;
 }
 
