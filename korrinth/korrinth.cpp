@@ -27,7 +27,6 @@
 #include <cstdio>
 #include <memory>
 #include <string>
-#include <vector>
 
 // --- [SECTION] resources ---
 
@@ -103,12 +102,6 @@ const UI_ToolButton ourButtons[] = {
     {UI_ID_APP_ABOUT, 6, "About"},
 };
 
-const UI_Indicator ourIndicators[] = {
-    {UI_ID_INDICATOR_CAPS, "CAP"},
-    {UI_ID_INDICATOR_NUM, "NUM"},
-    {UI_ID_INDICATOR_SCRL, "SCRL"},
-};
-
 // Dialog bar 128: the console.
 const UI_ControlTemplate ourBarControls[] = {
     {IDC_CONSOLE, UI_CONTROL_COMBOBOX, nullptr, 4, 2, 600, 120, UI_STYLE_VSCROLL},
@@ -151,26 +144,18 @@ intptr_t locBarProc(UI_Dialog*, const UI_Message&)
 }
 
 // The toolbar's own picture after the common ones: Print.
-const char* const ourPrintArt[15] = {
-    "................", "....kkkkkkkk....", "....kwwwwwwk....", "....kwkkkkwk....", "....kwwwwwwk....",
-    "..kkkkkkkkkkkk..", ".kggggggggggggk.", ".kggggggggggggk.", ".kgggggggggyygk.", ".kggggggggggggk.",
-    ".kkkkkkkkkkkkkk.", ".kgkwwwwwwwwkgk.", "..kkwkkkkkkwkk..", "....kwwwwwwk....", "....kkkkkkkk...."};
+const char* const ourPrintArt[][15] = {
+    {"................", "....kkkkkkkk....", "....kwwwwwwk....", "....kwkkkkwk....", "....kwwwwwwk....",
+     "..kkkkkkkkkkkk..", ".kggggggggggggk.", ".kggggggggggggk.", ".kgggggggggyygk.", ".kggggggggggggk.",
+     ".kkkkkkkkkkkkkk.", ".kgkwwwwwwwwkgk.", "..kkwkkkkkkwkk..", "....kwwwwwwk....", "....kkkkkkkk...."}};
 
-std::vector<UI_Image> locToolImages()
+// The names of the known types, for a dialog's list.
+void locAddTypeNames(AppFacade* aFacade, QC_List<QC_String>* aNames)
 {
-    std::vector<UI_Image> locImages = UI_StandardToolImages();
-    locImages.push_back(UI_ToolImageFromArt(ourPrintArt));
-    return locImages;
-}
-
-std::vector<std::string> locTypeNames(AppFacade* aFacade)
-{
-    std::vector<std::string> locNames;
     QC_List<VelkType*> locTypes;
     aFacade->GetTypeManager().GetTypes(locTypes);
     for (QC_List<VelkType*>::Link* locLink = locTypes.myFirstLink; locLink; locLink = locLink->myNext)
-        locNames.push_back(locLink->myItem->GetTypeName().GetBuffer());
-    return locNames;
+        aNames->Add(locLink->myItem->GetTypeName());
 }
 
 bool locFileDialog(const char* aTitle, const char* aFilterText, const char* aPattern, std::string* aPath)
@@ -356,11 +341,34 @@ public:
     int myViewStyle = 0;
 };
 
+// The list-view style a View item chooses; -1 for any other command.
+static int locViewStyleOf(int anId)
+{
+    switch (anId)
+    {
+    case ID_VIEW_LARGEICON:
+        return 0;
+    case ID_VIEW_DETAILS:
+        return 1;
+    case ID_VIEW_SMALLICON:
+        return 2;
+    case ID_VIEW_LIST:
+        return 3;
+    default:
+        return -1;
+    }
+}
+
 bool KorrinthMainFrame::OnUpdateCommand(UI_Frame*, int anId, UI_CommandState* aState)
 {
     AppFacade* locFacade = AppFacade::Get();
     if (!locFacade)
         return false;
+    if (locViewStyleOf(anId) >= 0)
+    {
+        aState->myChecked = myViewStyle == locViewStyleOf(anId);
+        return true;
+    }
     switch (anId)
     {
     case ID_FILE_MERGE:
@@ -371,18 +379,6 @@ bool KorrinthMainFrame::OnUpdateCommand(UI_Frame*, int anId, UI_CommandState* aS
         return true;
     case ID_VIEW_CLEAR_ON_REDRAW:
         aState->myChecked = locFacade->GetDrawFlag();
-        return true;
-    case ID_VIEW_SMALLICON:
-        aState->myChecked = myViewStyle == 2;
-        return true;
-    case ID_VIEW_LARGEICON:
-        aState->myChecked = myViewStyle == 0;
-        return true;
-    case ID_VIEW_LIST:
-        aState->myChecked = myViewStyle == 3;
-        return true;
-    case ID_VIEW_DETAILS:
-        aState->myChecked = myViewStyle == 1;
         return true;
     case ID_VIEW_LINEUP:
     case ID_EDIT_COPY:
@@ -426,8 +422,7 @@ static void locNewInstance(AppFacade* aFacade)
 {
     CDlgInstance locDialog;
     locDialog.myTypeManager = &aFacade->GetTypeManager();
-    for (const std::string& locName : locTypeNames(aFacade))
-        locDialog.myTypes.Add(QC_String(locName.c_str()));
+    locAddTypeNames(aFacade, &locDialog.myTypes);
     if (locDialog.DoModal() == UI_IDOK)
         aFacade->NewInstance(locDialog.myTypeName, locDialog.myName);
 }
@@ -445,8 +440,7 @@ static void locIncludeTypes(UI_Frame* aFrame, AppFacade* aFacade)
 static void locNewType(AppFacade* aFacade)
 {
     CDlgType locDialog;
-    for (const std::string& locName : locTypeNames(aFacade))
-        locDialog.myTypes.Add(QC_String(locName.c_str()));
+    locAddTypeNames(aFacade, &locDialog.myTypes);
     if (locDialog.DoModal() != UI_IDOK ||
         aFacade->NewType(locDialog.myMetaType, locDialog.myTypeName, locDialog.myMembers))
         return;
@@ -473,6 +467,11 @@ bool KorrinthMainFrame::OnCommand(UI_Frame* aFrame, int anId)
     AppFacade* locFacade = AppFacade::Get();
     if (!locFacade)
         return false;
+    if (locViewStyleOf(anId) >= 0)
+    {
+        myViewStyle = locViewStyleOf(anId);
+        return true;
+    }
     switch (anId)
     {
     case ID_FILE_MERGE:
@@ -502,18 +501,6 @@ bool KorrinthMainFrame::OnCommand(UI_Frame* aFrame, int anId)
     case ID_TYPE_VIEW:
         locChooseShownTypes(locFacade);
         return true;
-    case ID_VIEW_SMALLICON:
-        myViewStyle = 2;
-        return true;
-    case ID_VIEW_LARGEICON:
-        myViewStyle = 0;
-        return true;
-    case ID_VIEW_LIST:
-        myViewStyle = 3;
-        return true;
-    case ID_VIEW_DETAILS:
-        myViewStyle = 1;
-        return true;
     case ID_VIEW_LINEUP:
         // The list view holds no items of its own: nothing moves.
         UI_FrameInvalidateView(aFrame);
@@ -542,7 +529,6 @@ public:
 
 KorrinthProgram* Korrinth_Start(const char* aFileName, VelkEditorFactory* aFactoryPrototype)
 {
-    static const std::vector<UI_Image> ourToolImages = locToolImages();
     UI_FrameTemplate locTemplate = {};
     locTemplate.myProgramName = locProgram;
     locTemplate.myMenu = ourMenu;
@@ -551,24 +537,25 @@ KorrinthProgram* Korrinth_Start(const char* aFileName, VelkEditorFactory* aFacto
     locTemplate.myNumAccelerators = int(sizeof(ourAccelerators) / sizeof(ourAccelerators[0]));
     locTemplate.myToolButtons = ourButtons;
     locTemplate.myNumToolButtons = int(sizeof(ourButtons) / sizeof(ourButtons[0]));
-    locTemplate.myToolImages = ourToolImages.data();
-    locTemplate.myNumToolImages = int(ourToolImages.size());
-    locTemplate.myIndicators = ourIndicators;
-    locTemplate.myNumIndicators = int(sizeof(ourIndicators) / sizeof(ourIndicators[0]));
+    locTemplate.myOwnToolArt = ourPrintArt;
+    locTemplate.myNumOwnToolArt = 1;
+    locTemplate.myIndicators = UI_KEY_INDICATORS;
+    locTemplate.myNumIndicators = 3;
     locTemplate.myLeftPaneWidth = 350;
 
     KorrinthProgram* locProgramState = new KorrinthProgram;
     UI_Frame* locFrame = UI_CreateFrame(locTemplate);
+    auto locFail = [&](const char* aMessage) -> KorrinthProgram* {
+        UI_MessageBox(locProgram, aMessage, OS_MB_OK | OS_MB_ICONERROR);
+        UI_DestroyFrame(locFrame);
+        delete locProgramState;
+        return nullptr;
+    };
     UI_Dialog* locBar = locFrame ? UI_FrameCreateDialogBar(locFrame, ourBarTemplate, locBarProc) : nullptr;
     UI_Dialog* locPane =
         locFrame ? UI_FrameCreatePane(locFrame, ourPaneTemplate, KorrinthLeftView::PaneProc, IDC_LEFT_TREE) : nullptr;
     if (!locFrame || !locBar || !locPane)
-    {
-        UI_MessageBox(locProgram, "Failed to create the main window", OS_MB_OK | OS_MB_ICONERROR);
-        UI_DestroyFrame(locFrame);
-        delete locProgramState;
-        return nullptr;
-    }
+        return locFail("Failed to create the main window");
     locProgramState->myFrame = locFrame;
     locProgramState->myDocument.myFrame = locFrame;
     locProgramState->myEditorView = std::make_unique<VelkEditorView>(locFrame);
@@ -584,12 +571,7 @@ KorrinthProgram* Korrinth_Start(const char* aFileName, VelkEditorFactory* aFacto
     VAVE_TypeConstraintSet locConstraints;
     if (!AppFacade::Create(locPanes, locMessage, aFactoryPrototype ? aFactoryPrototype : &locFactory,
                            &locConstraints))
-    {
-        UI_MessageBox(locProgram, locMessage, OS_MB_OK | OS_MB_ICONERROR);
-        UI_DestroyFrame(locFrame);
-        delete locProgramState;
-        return nullptr;
-    }
+        return locFail(locMessage);
     UI_FrameAddHandler(locFrame, &locProgramState->myLeftView);
     UI_FrameAddHandler(locFrame, &locProgramState->myView);
     UI_FrameAddHandler(locFrame, &locProgramState->myMainFrame);

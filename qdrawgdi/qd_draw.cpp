@@ -76,6 +76,14 @@ void QD_Draw::SetSecondColour(float aRed, float aGreen, float aBlue, float anAlp
     SetSecondColour(ToByte(aRed), ToByte(aGreen), ToByte(aBlue), ToByte(anAlpha));
 }
 
+void QD_Line::Outline(int x0, int y0, int x1, int y1, const QD_Colour& aColour)
+{
+    Line(x0, y0, x1, y0, aColour);
+    Line(x1, y0, x1, y1, aColour);
+    Line(x1, y1, x0, y1, aColour);
+    Line(x0, y1, x0, y0, aColour);
+}
+
 bool QD_Bitmap::BlitClipped(int x, int y, const QD_Rect& aClip)
 {
     int64_t locX = x, locY = y, locW = GetWidth(), locH = GetHeight();

@@ -114,6 +114,9 @@ public:
                             const QD_Colour& aColour) = 0;
     virtual bool Circle(const QD_Point& aCentre, int aRadius, const QD_Colour& aColour) = 0;
     virtual bool CircleWide(const QD_Point& aCentre, int aRadius, const QD_Colour& aColour) = 0;
+
+    // The four sides from (x0, y0) to (x1, y1), thin.
+    void Outline(int x0, int y0, int x1, int y1, const QD_Colour& aColour);
 };
 
 // Objects made by the factory are owned by the caller and must go before the factory.

@@ -39,8 +39,8 @@ bool locReadFile(const char* aFileName, std::vector<uint8_t>* aContents)
 
 // ---------------------------------------------------------------- factory
 
-QDGDI_Factory::QDGDI_Factory(QDGDI_Window* aWindow, GDI_Picture* aPicture, int aWidth, int aHeight)
-    : myWindow(aWindow), myPicture(aPicture), myWorkAreaWidth(aWidth), myWorkAreaHeight(aHeight)
+QDGDI_Factory::QDGDI_Factory(QDGDI_Window* aWindow, GDI_Picture* aPicture)
+    : myWindow(aWindow), myPicture(aPicture)
 {
     myPicture->SetPresentCallback(locShow, myWindow);
 }
@@ -53,7 +53,7 @@ QDGDI_Factory* QDGDI_Factory::Create(QDGDI_Window* aWindow)
     GDI_Picture* locPicture = GDI_Picture::Create(w, h);
     if (!locPicture)
         return nullptr;
-    return new QDGDI_Factory(aWindow, locPicture, w, h);
+    return new QDGDI_Factory(aWindow, locPicture);
 }
 
 QDGDI_Factory::~QDGDI_Factory()

@@ -45,17 +45,14 @@ public:
     void End() override {}
 
     GDI_Picture* GetPicture() { return myPicture; }
-    int GetWorkAreaWidth() const { return myWorkAreaWidth; }
 
 private:
-    QDGDI_Factory(QDGDI_Window* aWindow, GDI_Picture* aPicture, int aWidth, int aHeight);
+    QDGDI_Factory(QDGDI_Window* aWindow, GDI_Picture* aPicture);
     // The client size, the picture grown to hold it; false when it cannot be read.
     bool GetClient(int* aWidth, int* aHeight);
 
     QDGDI_Window* myWindow;
     GDI_Picture* myPicture;
-    int myWorkAreaWidth;
-    int myWorkAreaHeight;
 };
 
 class GDIBitmap : public QD_Bitmap

@@ -16,9 +16,10 @@ QI_Input* QI_Input::ourInstance = nullptr;
 
 static QI_ErrorCode locErrorCode = QI_ERROR_NONE;
 
-void QI_SetErrorCode(QI_ErrorCode aCode)
+bool QI_Fail(QI_ErrorCode aCode)
 {
     locErrorCode = aCode;
+    return false;
 }
 
 QI_ErrorCode QI_GetErrorCode()

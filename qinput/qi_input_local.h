@@ -3,4 +3,5 @@
 
 #include "qinput/qi_input.h"
 
-void QI_SetErrorCode(QI_ErrorCode aCode);
+// Sets the library's error code; false, for a failing call to return.
+bool QI_Fail(QI_ErrorCode aCode);

@@ -177,15 +177,9 @@ int32_t locStateWord(const uint8_t* aState, int anOffset)
 bool QI_Input::Init(bool aSharedFlag, void* aHostWindow)
 {
     if (ourInstance)
-    {
-        QI_SetErrorCode(QI_ERROR_EXISTS);
-        return false;
-    }
+        return QI_Fail(QI_ERROR_EXISTS);
     if (!IN_AttachWindow(aHostWindow))
-    {
-        QI_SetErrorCode(QI_ERROR_NO_WINDOW);
-        return false;
-    }
+        return QI_Fail(QI_ERROR_NO_WINDOW);
     IN_System* locSystem = IN_Open();
     QI_InputDInput* locInput = locSystem ? new (std::nothrow) QI_InputDInput : nullptr;
     if (!locInput)
@@ -193,8 +187,7 @@ bool QI_Input::Init(bool aSharedFlag, void* aHostWindow)
         if (locSystem)
             IN_Close(locSystem);
         IN_DetachWindow();
-        QI_SetErrorCode(locSystem ? QI_ERROR_NO_MEMORY : QI_ERROR_NO_SYSTEM);
-        return false;
+        return QI_Fail(locSystem ? QI_ERROR_NO_MEMORY : QI_ERROR_NO_SYSTEM);
     }
     QI_InputDInput::ourSystem = locSystem;
     ourInstance = locInput;
@@ -203,8 +196,7 @@ bool QI_Input::Init(bool aSharedFlag, void* aHostWindow)
     if (IN_Failed(IN_EnumDevices(locSystem, locCreateDevice, &locContext)))
     {
         Shutdown();
-        QI_SetErrorCode(QI_ERROR_ENUMERATION);
-        return false;
+        return QI_Fail(QI_ERROR_ENUMERATION);
     }
     return true;
 }

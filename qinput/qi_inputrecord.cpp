@@ -168,16 +168,12 @@ double locF64(const uint8_t* aBytes)
 bool QI_Input::StartRecording(const char* aFileName)
 {
     if (myPlayingBackFlag || myRecordingFlag || !aFileName)
-    {
-        QI_SetErrorCode(QI_ERROR_OPEN_FILE);
-        return false;
-    }
+        return QI_Fail(QI_ERROR_OPEN_FILE);
     OS_SaveFile* locFile = new (std::nothrow) OS_SaveFile;
     if (!locFile || !locFile->Begin(aFileName))
     {
         delete locFile;
-        QI_SetErrorCode(QI_ERROR_OPEN_FILE);
-        return false;
+        return QI_Fail(QI_ERROR_OPEN_FILE);
     }
     Writer locHeader;
     locHeader.PutU32(QINPUT_FILEVERSION);
@@ -201,8 +197,7 @@ bool QI_Input::StartRecording(const char* aFileName)
     if (!locHeader.WriteTo(*locFile))
     {
         delete locFile;
-        QI_SetErrorCode(QI_ERROR_WRITE);
-        return false;
+        return QI_Fail(QI_ERROR_WRITE);
     }
     myRecording = locFile;
     myRecordingFlag = true;
@@ -224,7 +219,7 @@ void QI_Input::EndRecording(QI_ErrorCode aCode, const char* aWhy)
     delete myRecording;
     myRecording = nullptr;
     myRecordingFlag = false;
-    QI_SetErrorCode(aCode);
+    QI_Fail(aCode);
 }
 
 void QI_Input::RecordFrame()
@@ -288,38 +283,27 @@ void QI_Input::RecordFrame()
 bool QI_Input::StartPlayback(const char* aFileName)
 {
     if (ourInstance)
-    {
-        QI_SetErrorCode(QI_ERROR_EXISTS);
-        return false;
-    }
+        return QI_Fail(QI_ERROR_EXISTS);
     FILE* locFile = aFileName ? OS_OpenStream(aFileName, "rb") : nullptr;
     if (!locFile)
-    {
-        QI_SetErrorCode(QI_ERROR_OPEN_FILE);
-        return false;
-    }
+        return QI_Fail(QI_ERROR_OPEN_FILE);
     return StartPlayback(locFile);
 }
 
 bool QI_Input::StartPlayback(FILE* aFile)
 {
     if (!aFile)
-    {
-        QI_SetErrorCode(QI_ERROR_OPEN_FILE);
-        return false;
-    }
+        return QI_Fail(QI_ERROR_OPEN_FILE);
     if (ourInstance)
     {
         fclose(aFile);
-        QI_SetErrorCode(QI_ERROR_EXISTS);
-        return false;
+        return QI_Fail(QI_ERROR_EXISTS);
     }
     QI_Input* locInput = new (std::nothrow) QI_Input;
     if (!locInput)
     {
         fclose(aFile);
-        QI_SetErrorCode(QI_ERROR_NO_MEMORY);
-        return false;
+        return QI_Fail(QI_ERROR_NO_MEMORY);
     }
     const bool locHadTimerFlag = QI_Time::GetInstance() != nullptr;
     ourInstance = locInput;
@@ -345,78 +329,45 @@ bool QI_Input::ReadHeader()
     Reader locReader(myFile);
     uint32_t locVersion;
     if (!locReader.ReadU32(&locVersion))
-    {
-        QI_SetErrorCode(QI_ERROR_BAD_HEADER);
-        return false;
-    }
+        return QI_Fail(QI_ERROR_BAD_HEADER);
     if (locVersion != QINPUT_FILEVERSION)
-    {
-        QI_SetErrorCode(QI_ERROR_VERSION);
-        return false;
-    }
+        return QI_Fail(QI_ERROR_VERSION);
     uint32_t locNumDevices;
     if (!locReader.ReadU32(&mySeed) || !locReader.ReadU32(&locNumDevices) || locNumDevices > QI_MAX_DEVICES)
-    {
-        QI_SetErrorCode(QI_ERROR_BAD_HEADER);
-        return false;
-    }
+        return QI_Fail(QI_ERROR_BAD_HEADER);
     // The recorded run's random numbers.
     srand(mySeed);
     for (uint32_t i = 0; i < locNumDevices; i++)
     {
         QI_Device* locDevice = new (std::nothrow) QI_Device;
         if (!locDevice)
-        {
-            QI_SetErrorCode(QI_ERROR_NO_MEMORY);
-            return false;
-        }
+            return QI_Fail(QI_ERROR_NO_MEMORY);
         AddDevice(locDevice);
         uint32_t locCount;
         if (!locReader.ReadName(&locDevice->myName) || !locReader.ReadU32(&locDevice->myKind) ||
             locDevice->myKind > locMaxKind || !locReader.ReadU32(&locCount) || locCount > locMaxAxes ||
             locCount * (uint64_t)(locNameRecordSize + 4) > locReader.GetLeft())
-        {
-            QI_SetErrorCode(QI_ERROR_BAD_HEADER);
-            return false;
-        }
+            return QI_Fail(QI_ERROR_BAD_HEADER);
         if (!locDevice->CreateAxes(locCount))
-        {
-            QI_SetErrorCode(QI_ERROR_NO_MEMORY);
-            return false;
-        }
+            return QI_Fail(QI_ERROR_NO_MEMORY);
         for (uint32_t j = 0; j < locCount; j++)
         {
             if (!locReader.ReadName(&locDevice->myAxes[j].myName) || !locReader.ReadF32(&locDevice->myAxes[j].myScale))
-            {
-                QI_SetErrorCode(QI_ERROR_BAD_HEADER);
-                return false;
-            }
+                return QI_Fail(QI_ERROR_BAD_HEADER);
         }
         if (!locReader.ReadU32(&locCount) || locCount > locMaxButtons ||
             locCount * (uint64_t)locNameRecordSize > locReader.GetLeft())
-        {
-            QI_SetErrorCode(QI_ERROR_BAD_HEADER);
-            return false;
-        }
+            return QI_Fail(QI_ERROR_BAD_HEADER);
         if (!locDevice->CreateButtons(locCount))
-        {
-            QI_SetErrorCode(QI_ERROR_NO_MEMORY);
-            return false;
-        }
+            return QI_Fail(QI_ERROR_NO_MEMORY);
         for (uint32_t j = 0; j < locCount; j++)
         {
             if (!locReader.ReadName(&locDevice->myButtons[j].myName))
-            {
-                QI_SetErrorCode(QI_ERROR_BAD_HEADER);
-                return false;
-            }
+                return QI_Fail(QI_ERROR_BAD_HEADER);
         }
     }
     if (!locFramesWhole(myFile))
-    {
-        QI_SetErrorCode(QI_ERROR_CUT_SHORT);
-        return false;
-    }
+        return QI_Fail(QI_ERROR_CUT_SHORT);
     return true;
 }
 
@@ -480,7 +431,7 @@ void QI_Input::PlaybackFrame()
         {
             QC_Debug::Printf("QI_Input::Update(): playback ended: event for a missing axis %u of device %u\n",
                              locAddress & 0x7FF, locDevice);
-            QI_SetErrorCode(QI_ERROR_BAD_EVENT);
+            QI_Fail(QI_ERROR_BAD_EVENT);
             EndPlayback();
             return;
         }
@@ -493,7 +444,7 @@ void QI_Input::PlaybackFrame()
         {
             QC_Debug::Printf("QI_Input::Update(): playback ended: event for a missing button %u of device %u\n",
                              (locWord >> 3) & 0xFF, locDevice);
-            QI_SetErrorCode(QI_ERROR_BAD_EVENT);
+            QI_Fail(QI_ERROR_BAD_EVENT);
             EndPlayback();
             return;
         }

@@ -424,7 +424,7 @@ void VAVE_GuiEditor::Draw(bool aClearFlag)
         myFactory->Clear(BACKGROUND_COLOUR);
     if (myGridFlag)
         Priv_DrawGrid();
-    Priv_Outline(0, 0, VAVE_SCREEN_WIDTH, VAVE_SCREEN_HEIGHT, false);
+    myLine->Outline(0, 0, VAVE_SCREEN_WIDTH, VAVE_SCREEN_HEIGHT, OUTLINE_COLOUR);
     if (QC_List<VelkType*>* locList = locWidgets(myInstance))
         for (auto* locLink = locList->myFirstLink; locLink; locLink = locLink->myNext)
             if (IsWidgetType(locLink->myItem->GetTypeName().GetBuffer()))
@@ -432,8 +432,8 @@ void VAVE_GuiEditor::Draw(bool aClearFlag)
     if (mySelected)
     {
         const WidgetRect locR = locRect(mySelected);
-        Priv_Outline(ToPixelsX(locR.x), ToPixelsY(locR.y), ToPixelsX(locR.x + locR.w),
-                     ToPixelsY(locR.y + locR.h), true);
+        myLine->Outline(ToPixelsX(locR.x), ToPixelsY(locR.y), ToPixelsX(locR.x + locR.w),
+                        ToPixelsY(locR.y + locR.h), SELECTED_COLOUR);
     }
 
     char locText[64];
@@ -489,15 +489,6 @@ void VAVE_GuiEditor::Priv_DrawGrid()
         myLine->HLine(0, VAVE_SCREEN_WIDTH, ToPixelsY(y), GRID_COLOUR);
 }
 
-void VAVE_GuiEditor::Priv_Outline(int x0, int y0, int x1, int y1, bool aSelectedFlag)
-{
-    const QD_Colour& locColour = aSelectedFlag ? SELECTED_COLOUR : OUTLINE_COLOUR;
-    myLine->Line(x0, y0, x1, y0, locColour);
-    myLine->Line(x1, y0, x1, y1, locColour);
-    myLine->Line(x1, y1, x0, y1, locColour);
-    myLine->Line(x0, y1, x0, y0, locColour);
-}
-
 void VAVE_GuiEditor::Priv_DrawPrefab(VAVE_GuiSkin* aSkin, VelkType* aWidget, const char* aMember, int x,
                                      int y, int w, int h)
 {
@@ -534,7 +525,7 @@ void VAVE_GuiEditor::Priv_DrawScrollBar(VelkType* aWidget, const char* aHeightMe
     const int locX0 = ToPixelsX(locR.x + locR.w - locSide), locX1 = ToPixelsX(locR.x + locR.w);
     const int locTops[] = {locR.y, locR.y + locHeight - locSide, locR.y + locSide};
     for (int locTop : locTops)
-        Priv_Outline(locX0, ToPixelsY(locTop), locX1, ToPixelsY(locTop + locSide), false);
+        myLine->Outline(locX0, ToPixelsY(locTop), locX1, ToPixelsY(locTop + locSide), OUTLINE_COLOUR);
 }
 
 void VAVE_GuiEditor::Priv_DrawWidget(VelkType* aWidget)
@@ -547,12 +538,12 @@ void VAVE_GuiEditor::Priv_DrawWidget(VelkType* aWidget)
 
     if (locType == "VAP_TextLabel")
     {
-        Priv_Outline(x, y, x + w, y + h, false);
+        myLine->Outline(x, y, x + w, y + h, OUTLINE_COLOUR);
         Priv_DrawText(locSkin, aWidget, false);
     }
     else if (locType == "VAP_Special" || locType == "VAP_MiniMap" || !locSkin)
         // Without its skin a widget still shows where it is.
-        Priv_Outline(x, y, x + w, y + h, false);
+        myLine->Outline(x, y, x + w, y + h, OUTLINE_COLOUR);
     else if (locType == "VAP_Button")
     {
         Priv_DrawPrefab(locSkin, aWidget, "myUpPrefab", x, y, w, h);

@@ -71,8 +71,6 @@ class VAVE_GuiEditor : public VelkEditor
                          int h);
     void Priv_DrawText(VAVE_GuiSkin* aSkin, VelkType* aWidget, bool aCentreFlag);
     void Priv_DrawScrollBar(VelkType* aWidget, const char* aHeightMember);
-    // Four lines from (x0, y0) to (x1, y1), pixels.
-    void Priv_Outline(int x0, int y0, int x1, int y1, bool aSelectedFlag);
 
     QD_Factory* myFactory = nullptr; // owned, as the three below
     QD_Line* myLine = nullptr;

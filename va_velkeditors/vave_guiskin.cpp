@@ -1,7 +1,6 @@
 // Skins, prefabs and fonts of the GUI layout editor.
 #include "va_velkeditors/vave_guiskin.h"
 
-#include <cstring>
 #include <memory>
 #include <new>
 

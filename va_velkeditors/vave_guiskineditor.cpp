@@ -341,10 +341,7 @@ void VAVE_GuiSkinEditor::Priv_DrawPrefab(VelkType* aPrefab)
     {
         const int x0 = locX(v[locFirst]), y0 = locY(v[locFirst + 1]);
         const int x1 = locX(v[locFirst + 2]), y1 = locY(v[locFirst + 3]);
-        myLine->Line(x0, y0, x1, y0, locColour);
-        myLine->Line(x1, y0, x1, y1, locColour);
-        myLine->Line(x1, y1, x0, y1, locColour);
-        myLine->Line(x0, y1, x0, y0, locColour);
+        myLine->Outline(x0, y0, x1, y1, locColour);
         myLine->Circle({x0, y0}, 4, START_COLOUR);
         myLine->Circle({x1, y1}, 4, END_COLOUR);
     }

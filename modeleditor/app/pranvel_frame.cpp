@@ -102,30 +102,11 @@ const UI_ToolButton ourToolButtons[] = {
     {0, -1, nullptr},                {ID_MODEL_REFRESH, 7, "Reload all model data"},
 };
 
-const UI_Indicator ourIndicators[] = {
-    {UI_ID_INDICATOR_CAPS, "CAP"},
-    {UI_ID_INDICATOR_NUM, "NUM"},
-    {UI_ID_INDICATOR_SCRL, "SCRL"},
-};
-
 // The toolbar's own picture after the common ones: Reload.
-const char* const ourReloadArt[15] = {
-    "................", ".....kkkkk......", "...kkrrrrrkk.r..", "..krr.....rrkr..", "..kr.......rrr..",
-    ".kr.......rrrr..", ".kr.............", ".kr.............", ".kr.............", "..kr.......kr...",
-    "..krr.....rrk...", "...kkrrrrrkk....", ".....kkkkk......", "................", "................"};
-
-std::vector<UI_Image> locToolImages()
-{
-    std::vector<UI_Image> locImages = UI_StandardToolImages();
-    locImages.push_back(UI_ToolImageFromArt(ourReloadArt));
-    return locImages;
-}
-
-const std::vector<UI_Image>& locToolImageList()
-{
-    static const std::vector<UI_Image> ourImages = locToolImages();
-    return ourImages;
-}
+const char* const ourReloadArt[][15] = {
+    {"................", ".....kkkkk......", "...kkrrrrrkk.r..", "..krr.....rrkr..", "..kr.......rrr..",
+     ".kr.......rrrr..", ".kr.............", ".kr.............", ".kr.............", "..kr.......kr...",
+     "..krr.....rrk...", "...kkrrrrrkk....", ".....kkkkk......", "................", "................"}};
 
 const UI_ControlTemplate ourTreePaneControls[] = {
     {IDC_MODEL_TREE, UI_CONTROL_TREE, nullptr, 0, 0, 150, 100, UI_STYLE_BORDER | UI_STYLE_TV_NOKEYS},
@@ -148,10 +129,10 @@ const UI_FrameTemplate CMainFrame::ourTemplate = {
     int(sizeof(ourAccelerators) / sizeof(ourAccelerators[0])),
     ourToolButtons,
     int(sizeof(ourToolButtons) / sizeof(ourToolButtons[0])),
-    nullptr, // the images are made at start-up
-    0,
-    ourIndicators,
-    int(sizeof(ourIndicators) / sizeof(ourIndicators[0])),
+    ourReloadArt,
+    1,
+    UI_KEY_INDICATORS,
+    3,
     300,
 };
 
@@ -218,10 +199,7 @@ CMainFrame::~CMainFrame()
 
 bool CMainFrame::Create()
 {
-    UI_FrameTemplate locTemplate = ourTemplate;
-    locTemplate.myToolImages = locToolImageList().data();
-    locTemplate.myNumToolImages = int(locToolImageList().size());
-    myFrame = UI_CreateFrame(locTemplate);
+    myFrame = UI_CreateFrame(ourTemplate);
     if (!myFrame)
         return false;
     UI_FrameSetDocument(myFrame, &myDocument);
@@ -347,6 +325,9 @@ bool CMainFrame::OnCommand(UI_Frame*, int anId)
     case ID_RESET_CAMERA:
         locScene->ResetCamera();
         return true;
+    case UI_ID_APP_ABOUT:
+        CAboutDlg().DoModal(nullptr);
+        return true;
     default:
         return false;
     }
@@ -396,6 +377,8 @@ bool CMainFrame::OnUpdateCommand(UI_Frame*, int anId, UI_CommandState* aState)
     case ID_RESET_CAMERA:
         aState->myEnabled = locScene != nullptr;
         return true;
+    case UI_ID_APP_ABOUT:
+        return true;
     default:
         return false;
     }
@@ -436,7 +419,6 @@ bool CPranvelApp::InitInstance(int argc, char** argv)
         return false;
     }
     UI_Frame* locFrame = myMainFrame->GetFrame();
-    UI_FrameAddHandler(locFrame, this);
     if (argc > 1 && argv[1] && argv[1][0] && !UI_FrameOpenDocument(locFrame, argv[1]))
     {
         ExitInstance();
@@ -455,21 +437,4 @@ void CPranvelApp::ExitInstance()
 {
     delete myMainFrame;
     myMainFrame = nullptr;
-}
-
-bool CPranvelApp::OnCommand(UI_Frame*, int anId)
-{
-    if (anId != UI_ID_APP_ABOUT)
-        return false;
-    CAboutDlg locAbout;
-    locAbout.DoModal(nullptr);
-    return true;
-}
-
-bool CPranvelApp::OnUpdateCommand(UI_Frame*, int anId, UI_CommandState* aState)
-{
-    if (anId != UI_ID_APP_ABOUT)
-        return false;
-    aState->myEnabled = true;
-    return true;
 }

@@ -109,7 +109,7 @@ public:
     static const UI_DialogTemplate ourTemplate;
 };
 
-class CPranvelApp : public UI_FrameHandler
+class CPranvelApp
 {
 public:
     // The frame, the command line's file (a failed open fails start-up) and
@@ -118,9 +118,6 @@ public:
     // The message loop; its exit value.
     int Run();
     void ExitInstance();
-
-    bool OnCommand(UI_Frame* aFrame, int anId) override;
-    bool OnUpdateCommand(UI_Frame* aFrame, int anId, UI_CommandState* aState) override;
 
     CMainFrame* GetMainFrame() { return myMainFrame; }
 

@@ -93,7 +93,6 @@ public:
 
     const char* GetFaceName() const;
     int GetRequestedHeight() const;
-    int GetEscapement() const;
 
 private:
     friend class GDI_Picture;

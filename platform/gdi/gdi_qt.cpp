@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <new>
 #include <string>
 #include <vector>
 
@@ -202,11 +201,6 @@ int GDI_Font::GetRequestedHeight() const
     return myData->myRequestedHeight;
 }
 
-int GDI_Font::GetEscapement() const
-{
-    return myData->myEscapement;
-}
-
 // ---------------------------------------------------------------- picture
 
 struct GDI_PictureData
@@ -238,6 +232,21 @@ void locEndPainting(GDI_PictureData* aData)
 {
     if (aData->myPainter.isActive())
         aData->myPainter.end();
+}
+
+// Writes the colour into the rectangle's pixels (cut to the picture) directly.
+void locFill(GDI_PictureData* aData, const QRect& aRect, GDI_Colour aColour)
+{
+    const QRect locRect = aRect.intersected(aData->myImage.rect());
+    if (locRect.isEmpty())
+        return;
+    locEndPainting(aData);
+    const uint32_t locPixel = 0xFF000000u | (locColour(aColour).rgb() & 0xFFFFFF);
+    for (int y = locRect.top(); y <= locRect.bottom(); y++)
+    {
+        uint32_t* locRow = (uint32_t*)aData->myImage.scanLine(y);
+        std::fill(locRow + locRect.left(), locRow + locRect.right() + 1, locPixel);
+    }
 }
 } // namespace
 
@@ -292,18 +301,8 @@ bool GDI_Picture::Grow(int aWidth, int aHeight)
 
 bool GDI_Picture::FillRect(const GDI_Rect& aRect, GDI_Colour aColour)
 {
-    const QRect locRect = QRect(QPoint(aRect.myLeft, aRect.myTop), QPoint(aRect.myRight - 1, aRect.myBottom - 1))
-                              .intersected(myData->myImage.rect());
-    if (locRect.isEmpty())
-        return true;
-    locEndPainting(myData);
-    const uint32_t locPixel = 0xFF000000u | (locColour(aColour).rgb() & 0xFFFFFF);
-    for (int y = locRect.top(); y <= locRect.bottom(); y++)
-    {
-        uint32_t* locRow = (uint32_t*)myData->myImage.scanLine(y);
-        for (int x = locRect.left(); x <= locRect.right(); x++)
-            locRow[x] = locPixel;
-    }
+    locFill(myData, QRect(QPoint(aRect.myLeft, aRect.myTop), QPoint(aRect.myRight - 1, aRect.myBottom - 1)),
+            aColour);
     return true;
 }
 
@@ -353,10 +352,7 @@ bool locBlit(QImage& aTarget, int x, int y, int w, int h, const QImage& aSource,
 
 bool GDI_Picture::BitBlt(int x, int y, int w, int h, const GDI_Bitmap* aBitmap, int srcX, int srcY)
 {
-    if (!aBitmap)
-        return locFail(GDI_ERROR_BAD_ARGUMENT);
-    locEndPainting(myData);
-    return locBlit(myData->myImage, x, y, w, h, aBitmap->myData->myImage, srcX, srcY, w, h, -1);
+    return StretchBlt(x, y, w, h, aBitmap, srcX, srcY, w, h);
 }
 
 bool GDI_Picture::StretchBlt(int x, int y, int w, int h, const GDI_Bitmap* aBitmap, int srcX, int srcY, int srcW,
@@ -432,16 +428,8 @@ bool GDI_Picture::Line(int x0, int y0, int x1, int y1, GDI_Colour aColour, int a
     // wake-up per line. The pixels are the ones QPainter's square cap sets.
     if (aPenWidth <= 1 && (x0 == x1 || y0 == y1))
     {
-        locEndPainting(myData);
-        const QRect locRect =
-            QRect(QPoint(std::min(x0, x1), std::min(y0, y1)), QPoint(std::max(x0, x1), std::max(y0, y1)))
-                .intersected(myData->myImage.rect());
-        const uint32_t locPixel = 0xFF000000u | (locColour(aColour).rgb() & 0xFFFFFF);
-        for (int y = locRect.top(); y <= locRect.bottom(); y++)
-        {
-            uint32_t* locRow = (uint32_t*)myData->myImage.scanLine(y);
-            std::fill(locRow + locRect.left(), locRow + locRect.right() + 1, locPixel);
-        }
+        const QPoint locFrom(std::min(x0, x1), std::min(y0, y1)), locTo(std::max(x0, x1), std::max(y0, y1));
+        locFill(myData, QRect(locFrom, locTo), aColour);
         return true;
     }
     QPainter& locDraw = locPainter(myData);

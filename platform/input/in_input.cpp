@@ -9,6 +9,7 @@
 #include "platform/input/in_source.h"
 
 #include <math.h>
+#include <stdio.h>
 #include <string.h>
 #include <time.h>
 
@@ -45,9 +46,7 @@ struct IN_Device
     bool myOverflowFlag = false;
     // Mouse motion since the last state read (wraps like the 32-bit fields it fills).
     uint32_t myMotion[3] = {};
-    // Joystick axes as this object reports them.
-    int myRangeMin[IN_MAX_AXES];
-    int myRangeMax[IN_MAX_AXES];
+    // Joystick axes as this object reports them, in 0..IN_AXIS_RANGE.
     int myDeadZone[IN_MAX_AXES] = {};
     int mySaturation[IN_MAX_AXES];
     int myCalibration = IN_CALIBRATION_COOKED;
@@ -56,11 +55,7 @@ struct IN_Device
     IN_Device()
     {
         for (int i = 0; i < IN_MAX_AXES; i++)
-        {
-            myRangeMin[i] = 0;
-            myRangeMax[i] = 65535;
             mySaturation[i] = 10000;
-        }
     }
 };
 
@@ -142,8 +137,6 @@ int locCookAxis(const IN_Device* aDevice, int anAxis, int aRaw)
     if (aDevice->myCalibration == IN_CALIBRATION_RAW)
         return aRaw;
     const IN_AxisDesc& locDesc = aDevice->myHardware->myDesc.myAxes[anAxis];
-    const int64_t locMin = aDevice->myRangeMin[anAxis];
-    const int64_t locMax = aDevice->myRangeMax[anAxis];
     const double locHalf = ((double)locDesc.myMax - (double)locDesc.myMin) * 0.5;
     double locNorm = 0.0;
     if (locHalf > 0.0)
@@ -163,8 +156,8 @@ int locCookAxis(const IN_Device* aDevice, int anAxis, int aRaw)
     else
         locNorm = locSign * (locMagnitude - locDeadZone) / (double)(locSaturation - locDeadZone);
     if (locNorm == 0.0)
-        return (int)(locMin + (locMax - locMin) / 2);
-    return (int)(locMin + (int64_t)floor((locNorm + 1.0) * 0.5 * (double)(locMax - locMin) + 0.5));
+        return IN_AXIS_RANGE / 2;
+    return (int)floor((locNorm + 1.0) * 0.5 * IN_AXIS_RANGE + 0.5);
 }
 
 void locPushEvent(IN_Device* aDevice, uint32_t anOffset, uint32_t aData)
@@ -211,9 +204,34 @@ bool locIsJoystick(const IN_Device* aDevice)
 {
     return aDevice->myHardware && aDevice->myHardware->myDesc.myInfo.myType == IN_TYPE_JOYSTICK;
 }
+
+// Sets one axis's entries through aSet, or every axis's for IN_WHOLE_DEVICE;
+// IN_ERR_NOT_FOUND for an axis the device does not have.
+template <class Set> IN_Result locSetAxes(IN_Device* aDevice, int anOffset, Set aSet)
+{
+    const int locAxis = locAxisOfOffset(anOffset);
+    if (anOffset == IN_WHOLE_DEVICE)
+        for (int i = 0; i < IN_MAX_AXES; i++)
+            aSet(i);
+    else if (locAxis < 0 || !aDevice->myHardware->myDesc.myAxes[locAxis].myPresentFlag)
+        return IN_ERR_NOT_FOUND;
+    else
+        aSet(locAxis);
+    return IN_OK;
+}
 } // namespace
 
 // [SECTION] Sources
+
+IN_DeviceDesc IN_MakeDesc(const char* aName, int aType, int aNumAxes, int aNumButtons)
+{
+    IN_DeviceDesc locDesc;
+    snprintf(locDesc.myInfo.myName, sizeof(locDesc.myInfo.myName), "%s", aName);
+    locDesc.myInfo.myType = aType;
+    locDesc.myInfo.myNumAxes = aNumAxes;
+    locDesc.myInfo.myNumButtons = aNumButtons;
+    return locDesc;
+}
 
 IN_Hardware* IN_AttachHardware(const IN_DeviceDesc& aDesc, IN_PumpProc aPump, void* aUserData)
 {
@@ -592,17 +610,7 @@ IN_Result IN_SetProperty(IN_Device* aDevice, IN_Property aProperty, int anOffset
             if (!locIsJoystick(aDevice))
                 return IN_ERR_NOT_FOUND;
             int* locTable = aProperty == IN_PROP_DEAD_ZONE ? aDevice->myDeadZone : aDevice->mySaturation;
-            if (anOffset == IN_WHOLE_DEVICE)
-            {
-                for (int i = 0; i < IN_MAX_AXES; i++)
-                    locTable[i] = aValue;
-                return IN_OK;
-            }
-            const int locAxis = locAxisOfOffset(anOffset);
-            if (locAxis < 0 || !aDevice->myHardware->myDesc.myAxes[locAxis].myPresentFlag)
-                return IN_ERR_NOT_FOUND;
-            locTable[locAxis] = aValue;
-            return IN_OK;
+            return locSetAxes(aDevice, anOffset, [&](int anAxis) { locTable[anAxis] = aValue; });
         }
     }
     return IN_ERR_INVALID;
@@ -617,33 +625,8 @@ IN_Result IN_GetRange(IN_Device* aDevice, int anOffset, int* aMin, int* aMax)
     const int locAxis = locAxisOfOffset(anOffset);
     if (!locIsJoystick(aDevice) || locAxis < 0 || !aDevice->myHardware->myDesc.myAxes[locAxis].myPresentFlag)
         return IN_ERR_NOT_FOUND;
-    *aMin = aDevice->myRangeMin[locAxis];
-    *aMax = aDevice->myRangeMax[locAxis];
-    return IN_OK;
-}
-
-IN_Result IN_SetRange(IN_Device* aDevice, int anOffset, int aMin, int aMax)
-{
-    if (!aDevice || aMin >= aMax)
-        return IN_ERR_INVALID;
-    if (!aDevice->myHardware)
-        return IN_ERR_UNPLUGGED;
-    if (!locIsJoystick(aDevice))
-        return IN_ERR_NOT_FOUND;
-    if (anOffset == IN_WHOLE_DEVICE)
-    {
-        for (int i = 0; i < IN_MAX_AXES; i++)
-        {
-            aDevice->myRangeMin[i] = aMin;
-            aDevice->myRangeMax[i] = aMax;
-        }
-        return IN_OK;
-    }
-    const int locAxis = locAxisOfOffset(anOffset);
-    if (locAxis < 0 || !aDevice->myHardware->myDesc.myAxes[locAxis].myPresentFlag)
-        return IN_ERR_NOT_FOUND;
-    aDevice->myRangeMin[locAxis] = aMin;
-    aDevice->myRangeMax[locAxis] = aMax;
+    *aMin = 0;
+    *aMax = IN_AXIS_RANGE;
     return IN_OK;
 }
 

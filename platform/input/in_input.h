@@ -141,9 +141,9 @@ IN_Result IN_GetDeviceInfo(IN_Device* aDevice, IN_DeviceInfo* anInfo);
 // The format must suit the device's type (keyboard, mouse, joystick); unacquired only.
 IN_Result IN_SetDataFormat(IN_Device* aDevice, IN_DataFormat aFormat);
 IN_Result IN_SetProperty(IN_Device* aDevice, IN_Property aProperty, int anOffset, int aValue);
-// Absolute axes report positions in their range, 0..65535 unless set.
+// Absolute axes report positions in their range, 0..IN_AXIS_RANGE.
+constexpr int IN_AXIS_RANGE = 65535;
 IN_Result IN_GetRange(IN_Device* aDevice, int anOffset, int* aMin, int* aMax);
-IN_Result IN_SetRange(IN_Device* aDevice, int anOffset, int aMin, int aMax);
 
 // Acquiring needs a data format, and for a foreground device the window in the
 // foreground. A device loses its acquisition when the window goes inactive:

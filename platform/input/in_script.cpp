@@ -1,8 +1,6 @@
 // The scripted source: devices described by the caller, fed by hand.
 #include "platform/input/in_script.h"
 
-#include <stdio.h>
-
 IN_Script::IN_Script() : myNumHardware(0)
 {
     IN_SetScriptSource(true, true);
@@ -32,32 +30,20 @@ IN_Hardware* IN_Script::Add(const IN_DeviceDesc& aDesc)
 
 IN_Hardware* IN_Script::AddKeyboard(const char* aName)
 {
-    IN_DeviceDesc locDesc;
-    snprintf(locDesc.myInfo.myName, sizeof(locDesc.myInfo.myName), "%s", aName);
-    locDesc.myInfo.myType = IN_TYPE_KEYBOARD;
-    locDesc.myInfo.myNumButtons = 256;
-    return Add(locDesc);
+    return Add(IN_MakeDesc(aName, IN_TYPE_KEYBOARD, 0, 256));
 }
 
 IN_Hardware* IN_Script::AddMouse(const char* aName, int aNumAxes, int aNumButtons)
 {
-    IN_DeviceDesc locDesc;
-    snprintf(locDesc.myInfo.myName, sizeof(locDesc.myInfo.myName), "%s", aName);
-    locDesc.myInfo.myType = IN_TYPE_MOUSE;
-    locDesc.myInfo.myNumAxes = aNumAxes;
-    locDesc.myInfo.myNumButtons = aNumButtons;
-    return Add(locDesc);
+    return Add(IN_MakeDesc(aName, IN_TYPE_MOUSE, aNumAxes, aNumButtons));
 }
 
 IN_Hardware* IN_Script::AddJoystick(const char* aName, uint16_t aVendor, uint16_t aProduct, int aNumButtons,
                                     int anAxisMask, int aRawMin, int aRawMax, int aNumPOVs)
 {
-    IN_DeviceDesc locDesc;
-    snprintf(locDesc.myInfo.myName, sizeof(locDesc.myInfo.myName), "%s", aName);
-    locDesc.myInfo.myType = IN_TYPE_JOYSTICK;
+    IN_DeviceDesc locDesc = IN_MakeDesc(aName, IN_TYPE_JOYSTICK, 0, aNumButtons);
     locDesc.myInfo.myVendor = aVendor;
     locDesc.myInfo.myProduct = aProduct;
-    locDesc.myInfo.myNumButtons = aNumButtons;
     locDesc.myInfo.myNumPOVs = aNumPOVs;
     for (int i = 0; i < IN_MAX_AXES; i++)
     {

@@ -33,6 +33,8 @@ struct IN_Hardware;
 // Called before a device object reads its device (sources that are polled).
 typedef void (*IN_PumpProc)(void* aUserData);
 
+// A device of the type with its name (cut to fit) and numbers of axes and buttons.
+IN_DeviceDesc IN_MakeDesc(const char* aName, int aType, int aNumAxes, int aNumButtons);
 IN_Hardware* IN_AttachHardware(const IN_DeviceDesc& aDesc, IN_PumpProc aPump, void* aUserData);
 // Device objects over it answer IN_ERR_UNPLUGGED from then on.
 void IN_DetachHardware(IN_Hardware* aHardware);

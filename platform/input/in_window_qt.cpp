@@ -321,17 +321,9 @@ bool locAttach(void* aWindow)
     locFilter = new WindowFilter;
     locFilter->myWidget = locWidget;
 
-    IN_DeviceDesc locKeyboard;
-    snprintf(locKeyboard.myInfo.myName, sizeof(locKeyboard.myInfo.myName), "Keyboard");
-    locKeyboard.myInfo.myType = IN_TYPE_KEYBOARD;
-    locKeyboard.myInfo.myNumButtons = 256;
-    IN_DeviceDesc locMouse;
-    snprintf(locMouse.myInfo.myName, sizeof(locMouse.myInfo.myName), "Mouse");
-    locMouse.myInfo.myType = IN_TYPE_MOUSE;
-    locMouse.myInfo.myNumAxes = 3;
-    locMouse.myInfo.myNumButtons = 5;
-    locFilter->myKeyboard = IN_AttachHardware(locKeyboard, nullptr, nullptr);
-    locFilter->myMouse = IN_AttachHardware(locMouse, nullptr, nullptr);
+    locFilter->myKeyboard =
+        IN_AttachHardware(IN_MakeDesc("Keyboard", IN_TYPE_KEYBOARD, 0, 256), nullptr, nullptr);
+    locFilter->myMouse = IN_AttachHardware(IN_MakeDesc("Mouse", IN_TYPE_MOUSE, 3, 5), nullptr, nullptr);
     if (!locFilter->myKeyboard || !locFilter->myMouse)
     {
         locDetach();

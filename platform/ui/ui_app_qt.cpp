@@ -146,13 +146,10 @@ bool UI_IsUIThread()
 
 void UI_CallOnUIThread(const std::function<void()>& aCall)
 {
-    QCoreApplication* locApp = QCoreApplication::instance();
-    if (!locApp || QThread::currentThread() == locApp->thread())
-    {
+    if (UI_IsUIThread())
         aCall();
-        return;
-    }
-    QMetaObject::invokeMethod(locApp, aCall, Qt::BlockingQueuedConnection);
+    else
+        QMetaObject::invokeMethod(QCoreApplication::instance(), aCall, Qt::BlockingQueuedConnection);
 }
 
 // --- termination signals ---

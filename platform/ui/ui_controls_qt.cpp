@@ -9,7 +9,6 @@
 #include <QComboBox>
 #include <QFocusEvent>
 #include <QGuiApplication>
-#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPainter>
 #include <QScreen>
@@ -135,16 +134,12 @@ private:
 
 QSlider* locSlider(UI_Dialog* aDialog, int anId)
 {
-    UI_Control* locControl = UI_FindControl(aDialog, anId);
-    return locControl && locControl->myKind == UI_CONTROL_SLIDER ? static_cast<QSlider*>(locControl->myWidget)
-                                                                 : nullptr;
+    return UI_FindControlOf<QSlider>(aDialog, anId, UI_CONTROL_SLIDER);
 }
 
 UI_SpinWidget* locSpin(UI_Dialog* aDialog, int anId)
 {
-    UI_Control* locControl = UI_FindControl(aDialog, anId);
-    return locControl && locControl->myKind == UI_CONTROL_SPIN ? static_cast<UI_SpinWidget*>(locControl->myWidget)
-                                                               : nullptr;
+    return UI_FindControlOf<UI_SpinWidget>(aDialog, anId, UI_CONTROL_SPIN);
 }
 
 // The edit's text as a number, blanks around it allowed; false when anything else is there.
@@ -547,10 +542,9 @@ bool UI_MoveDialogToLeftEdge(UI_Dialog* aDialog)
 
 int UI_ComboAddMany(UI_Dialog* aDialog, int anId, const std::vector<std::string>& aTexts)
 {
-    UI_Control* locControl = UI_FindControl(aDialog, anId);
-    if (!locControl || locControl->myKind != UI_CONTROL_COMBOBOX)
+    QComboBox* locCombo = UI_FindControlOf<QComboBox>(aDialog, anId, UI_CONTROL_COMBOBOX);
+    if (!locCombo)
         return -1;
-    QComboBox* locCombo = static_cast<QComboBox*>(locControl->myWidget);
     UI_SilentScope locSilent(aDialog);
     const int locFirst = locCombo->count();
     const int locCurrent = locCombo->currentIndex();

@@ -10,7 +10,6 @@
 #include <QListWidget>
 #include <QTreeView>
 
-#include <QSet>
 #include <QTimer>
 
 #include <cstdint>
@@ -68,19 +67,33 @@ void UI_SetDialogShooter(std::function<void(QWidget* aDialog)> aShooter);
 std::function<void(QWidget* aDialog)> UI_TakeDialogShooter();
 void UI_ShootDialog(QWidget* aDialog, const std::function<void(QWidget* aDialog)>& aShooter);
 UI_Control* UI_FindControl(UI_Dialog* aDialog, int anId);
+// The widget of the control anId when it is of the kind aKind, else null.
+template <class Widget> Widget* UI_FindControlOf(UI_Dialog* aDialog, int anId, int aKind)
+{
+    UI_Control* locControl = UI_FindControl(aDialog, anId);
+    return locControl && locControl->myKind == aKind ? static_cast<Widget*>(locControl->myWidget) : nullptr;
+}
 // The key-state bits (UI_MK_*) of a mouse message from Qt's buttons and modifiers.
 unsigned UI_KeyStateOf(Qt::MouseButtons aButtons, Qt::KeyboardModifiers aModifiers);
 // The image as a QImage; a null one when its pixels do not fill its size.
 QImage UI_ToQImage(const UI_Image& anImage);
-// Copies 0xAARRGGBB pixels (rows aStride bytes apart) into the picture, resized
-// to fit; false, the picture unchanged, for bad sizes.
-bool UI_CopyPixels(QImage* aPicture, const uint32_t* aPixels, int aWidth, int aHeight, int aStride);
-// A widget's picture handed over and not painted yet: painted when the program asks,
-// while it draws its next picture, or by the widget itself shortly after the last one.
-class UI_PaintLater
+// The picture a widget shows at its top left: a copy of the program's pixels, or
+// the program's own pixels borrowed until the next picture or until kept. Shown
+// pixels not painted yet are painted when the program asks, while it draws its
+// next picture, or by the widget itself shortly after the last one.
+class UI_ShownPicture
 {
 public:
-    explicit UI_PaintLater(QWidget* aWidget);
+    explicit UI_ShownPicture(QWidget* aWidget);
+    const QImage& Get() const { return myImage; }
+    void Set(const QImage& anImage);
+    // A copy of 0xAARRGGBB pixels (rows aStride bytes apart), never written into
+    // borrowed ones; false, the picture unchanged, for bad sizes.
+    bool Copy(const uint32_t* aPixels, int aWidth, int aHeight, int aStride);
+    // The caller's pixels, shown without a copy; false, nothing changed, for bad sizes.
+    bool Borrow(const uint32_t* aPixels, int aWidth, int aHeight, int aStride);
+    // Borrowed pixels copied, so that the caller's may go.
+    void Keep();
     // A new picture to paint.
     void Wait();
     // The widget painted: for its paint event.
@@ -92,11 +105,14 @@ private:
     static constexpr int ourDelayMs = 15;
     QWidget* myWidget;
     QTimer myTimer;
+    QImage myImage;
+    bool myBorrowedFlag = false;
     bool myWaitingFlag = false;
 };
 
-// Byte order without regard to ASCII case, as Windows' controls sort.
-int UI_CompareNoCase(const QByteArray& aLeft, const QByteArray& aRight);
+// Byte order without regard to ASCII case, as Windows' list boxes and _stricmp
+// sort ('_' before letters); the tree control sorts so too.
+int UI_CompareNoCase(std::string_view aLeft, std::string_view aRight);
 
 // While it lives, the layer's own changes to the dialog's controls are not
 // notified as the user's.
@@ -132,7 +148,7 @@ public:
     UI_ListBoxWidget(UI_Dialog* anOwner, int anId, unsigned aStyle, QWidget* aParent);
 
     int AddText(const QString& aText);
-    int FindExact(const QByteArray& aText) const;
+    int FindExact(const std::string& aText) const;
 
 protected:
     void dragEnterEvent(QDragEnterEvent* anEvent) override;

@@ -15,13 +15,11 @@
 #include <QDropEvent>
 #include <QFontMetrics>
 #include <QGroupBox>
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QMouseEvent>
-#include <QPainter>
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -42,19 +40,6 @@
 // [SECTION] combo box operations
 
 // --- [SECTION] helpers ---
-
-int UI_CompareNoCase(const QByteArray& aLeft, const QByteArray& aRight)
-{
-    int locCount = std::min(aLeft.size(), aRight.size());
-    for (int i = 0; i < locCount; i++)
-    {
-        int locLeft = std::tolower((unsigned char) aLeft[i]);
-        int locRight = std::tolower((unsigned char) aRight[i]);
-        if (locLeft != locRight)
-            return locLeft - locRight;
-    }
-    return (int) aLeft.size() - (int) aRight.size();
-}
 
 UI_Control* UI_FindControl(UI_Dialog* aDialog, int anId)
 {
@@ -77,8 +62,6 @@ void UI_SendDialogCommand(UI_Dialog* aDialog, int anId, int aNotifyCode)
 
 namespace
 {
-using SilentScope = UI_SilentScope;
-
 // Windows' MulDiv for the positive values of dialog layouts: rounds halves up.
 int locMulDiv(int aValue, int aNumerator, int aDenominator)
 {
@@ -105,23 +88,9 @@ QFont locDialogFont(const char* aName, int aPointSize)
     return locFont;
 }
 
-// Lower-case folded as Windows' list boxes and _stricmp do ('_' sorts before letters).
-int locCompareNoCase(const QByteArray& aLeft, const QByteArray& aRight)
-{
-    return UI_CompareNoCase(aLeft, aRight);
-}
-
-UI_Control* locFind(UI_Dialog* aDialog, int anId)
-{
-    return UI_FindControl(aDialog, anId);
-}
-
 UI_ListBoxWidget* locFindList(UI_Dialog* aDialog, int anId)
 {
-    UI_Control* locControl = locFind(aDialog, anId);
-    if (!locControl || locControl->myKind != UI_CONTROL_LISTBOX)
-        return nullptr;
-    return static_cast<UI_ListBoxWidget*>(locControl->myWidget);
+    return UI_FindControlOf<UI_ListBoxWidget>(aDialog, anId, UI_CONTROL_LISTBOX);
 }
 
 QString locTitleText(const char* aTitle)
@@ -130,11 +99,6 @@ QString locTitleText(const char* aTitle)
     while (locTitle.endsWith('\n') || locTitle.endsWith('\r'))
         locTitle.chop(1);
     return locTitle;
-}
-
-void locSendCommand(UI_Dialog* aDialog, int anId, int aNotifyCode)
-{
-    UI_SendDialogCommand(aDialog, anId, aNotifyCode);
 }
 
 std::vector<std::string> locLocalFiles(const QMimeData* aData)
@@ -182,12 +146,12 @@ void UI_DialogWidget::keyPressEvent(QKeyEvent* anEvent)
     {
         if (anEvent->key() == Qt::Key_Escape)
         {
-            locSendCommand(myOwner, UI_IDCANCEL, UI_BN_CLICKED);
+            UI_SendDialogCommand(myOwner, UI_IDCANCEL, UI_BN_CLICKED);
             return;
         }
         if (anEvent->key() == Qt::Key_Return || anEvent->key() == Qt::Key_Enter)
         {
-            locSendCommand(myOwner, UI_IDOK, UI_BN_CLICKED);
+            UI_SendDialogCommand(myOwner, UI_IDOK, UI_BN_CLICKED);
             return;
         }
     }
@@ -277,10 +241,10 @@ UI_ListBoxWidget::UI_ListBoxWidget(UI_Dialog* anOwner, int anId, unsigned aStyle
     {
         connect(this, &QListWidget::itemSelectionChanged, this, [this]() {
             if (myOwner->mySilentDepth == 0)
-                locSendCommand(myOwner, myId, UI_LBN_SELCHANGE);
+                UI_SendDialogCommand(myOwner, myId, UI_LBN_SELCHANGE);
         });
         connect(this, &QListWidget::itemDoubleClicked, this,
-                [this](QListWidgetItem*) { locSendCommand(myOwner, myId, UI_LBN_DBLCLK); });
+                [this](QListWidgetItem*) { UI_SendDialogCommand(myOwner, myId, UI_LBN_DBLCLK); });
     }
 }
 
@@ -290,13 +254,13 @@ int UI_ListBoxWidget::AddText(const QString& aText)
     if (myStyle & UI_STYLE_LB_SORT)
     {
         // After the last entry that does not sort behind the new one.
-        QByteArray locText = aText.toUtf8();
+        const std::string locText = aText.toStdString();
         int locLow = 0;
         int locHigh = count();
         while (locLow < locHigh)
         {
             int locMid = (locLow + locHigh) / 2;
-            if (locCompareNoCase(item(locMid)->text().toUtf8(), locText) <= 0)
+            if (UI_CompareNoCase(item(locMid)->text().toStdString(), locText) <= 0)
                 locLow = locMid + 1;
             else
                 locHigh = locMid;
@@ -307,24 +271,18 @@ int UI_ListBoxWidget::AddText(const QString& aText)
     return locIndex;
 }
 
-int UI_ListBoxWidget::FindExact(const QByteArray& aText) const
+int UI_ListBoxWidget::FindExact(const std::string& aText) const
 {
     int locCount = count();
     for (int i = 0; i < locCount; i++)
-    {
-        QByteArray locEntry = item(i)->text().toUtf8();
-        if (locEntry.size() == aText.size() && locCompareNoCase(locEntry, aText) == 0)
+        if (UI_CompareNoCase(item(i)->text().toStdString(), aText) == 0)
             return i;
-    }
     return -1;
 }
 
 void UI_ListBoxWidget::dragEnterEvent(QDragEnterEvent* anEvent)
 {
-    if (!locLocalFiles(anEvent->mimeData()).empty())
-        anEvent->acceptProposedAction();
-    else
-        anEvent->ignore();
+    dragMoveEvent(anEvent);
 }
 
 void UI_ListBoxWidget::dragMoveEvent(QDragMoveEvent* anEvent)
@@ -344,11 +302,7 @@ void UI_ListBoxWidget::dropEvent(QDropEvent* anEvent)
         return;
     }
     anEvent->acceptProposedAction();
-    UI_Message locMessage;
-    locMessage.myKind = UI_MSG_DROPFILES;
-    locMessage.myControlId = myId;
-    locMessage.myDroppedFiles = &locPaths;
-    UI_SendDialogMessage(myOwner, locMessage);
+    UI_DropFiles(myOwner, myId, locPaths);
 }
 
 // --- [SECTION] creation ---
@@ -358,17 +312,17 @@ static QWidget* locCreateControl(UI_Dialog* aDialog, const UI_ControlTemplate& a
     QWidget* locParent = aDialog->myWidget;
     QString locText = QString::fromUtf8(aTemplate.myText ? aTemplate.myText : "");
     int locId = aTemplate.myId;
+    QAbstractButton* locButton = nullptr;
     switch (aTemplate.myKind)
     {
     case UI_CONTROL_PUSHBUTTON:
     {
         if (aTemplate.myStyle & UI_STYLE_OWNERDRAW)
             return UI_CreateFurtherControl(aDialog, aTemplate, locParent);
-        QPushButton* locButton = new QPushButton(locText, locParent);
-        locButton->setDefault((aTemplate.myStyle & UI_STYLE_DEFAULT_BUTTON) != 0);
-        QObject::connect(locButton, &QPushButton::clicked, locButton,
-                         [aDialog, locId]() { locSendCommand(aDialog, locId, UI_BN_CLICKED); });
-        return locButton;
+        QPushButton* locPush = new QPushButton(locText, locParent);
+        locPush->setDefault((aTemplate.myStyle & UI_STYLE_DEFAULT_BUTTON) != 0);
+        locButton = locPush;
+        break;
     }
     case UI_CONTROL_LISTBOX:
         return new UI_ListBoxWidget(aDialog, locId, aTemplate.myStyle, locParent);
@@ -383,7 +337,7 @@ static QWidget* locCreateControl(UI_Dialog* aDialog, const UI_ControlTemplate& a
             if (aTemplate.myStyle & UI_STYLE_READONLY)
                 locEdit->setFocusPolicy(Qt::ClickFocus);
             QObject::connect(locEdit, &QPlainTextEdit::textChanged, locEdit,
-                             [aDialog, locId]() { locSendCommand(aDialog, locId, UI_EN_CHANGE); });
+                             [aDialog, locId]() { UI_SendDialogCommand(aDialog, locId, UI_EN_CHANGE); });
             return locEdit;
         }
         else
@@ -394,7 +348,7 @@ static QWidget* locCreateControl(UI_Dialog* aDialog, const UI_ControlTemplate& a
                 locEdit->setFocusPolicy(Qt::ClickFocus);
             UI_WatchEditFocus(aDialog, locId, locEdit);
             QObject::connect(locEdit, &QLineEdit::textChanged, locEdit,
-                             [aDialog, locId]() { locSendCommand(aDialog, locId, UI_EN_CHANGE); });
+                             [aDialog, locId]() { UI_SendDialogCommand(aDialog, locId, UI_EN_CHANGE); });
             return locEdit;
         }
     case UI_CONTROL_RADIOBUTTON:
@@ -404,16 +358,15 @@ static QWidget* locCreateControl(UI_Dialog* aDialog, const UI_ControlTemplate& a
         if (!aDialog->myRadioGroup || !locAfterRadio || (aTemplate.myStyle & UI_STYLE_GROUP))
             aDialog->myRadioGroup = new QButtonGroup(locParent);
         aDialog->myRadioGroup->addButton(locRadio);
-        QObject::connect(locRadio, &QRadioButton::clicked, locRadio,
-                         [aDialog, locId]() { locSendCommand(aDialog, locId, UI_BN_CLICKED); });
-        return locRadio;
+        locButton = locRadio;
+        break;
     }
     case UI_CONTROL_COMBOBOX:
     {
         QComboBox* locCombo = new QComboBox(locParent);
         locCombo->setEditable(false);
         QObject::connect(locCombo, &QComboBox::activated, locCombo,
-                         [aDialog, locId](int) { locSendCommand(aDialog, locId, UI_CBN_SELCHANGE); });
+                         [aDialog, locId](int) { UI_SendDialogCommand(aDialog, locId, UI_CBN_SELCHANGE); });
         return locCombo;
     }
     case UI_CONTROL_TREE:
@@ -422,12 +375,8 @@ static QWidget* locCreateControl(UI_Dialog* aDialog, const UI_ControlTemplate& a
     case UI_CONTROL_SPIN:
         return UI_CreateFurtherControl(aDialog, aTemplate, locParent);
     case UI_CONTROL_CHECKBOX:
-    {
-        QCheckBox* locBox = new QCheckBox(locText, locParent);
-        QObject::connect(locBox, &QCheckBox::clicked, locBox,
-                         [aDialog, locId]() { locSendCommand(aDialog, locId, UI_BN_CLICKED); });
-        return locBox;
-    }
+        locButton = new QCheckBox(locText, locParent);
+        break;
     case UI_CONTROL_GROUPBOX:
         return new QGroupBox(locText, locParent);
     case UI_CONTROL_STATIC:
@@ -438,6 +387,9 @@ static QWidget* locCreateControl(UI_Dialog* aDialog, const UI_ControlTemplate& a
         return locLabel;
     }
     }
+    QObject::connect(locButton, &QAbstractButton::clicked, locButton,
+                     [aDialog, locId]() { UI_SendDialogCommand(aDialog, locId, UI_BN_CLICKED); });
+    return locButton;
 }
 
 // A drop-down combo box's template height is the height of its opened list;
@@ -673,7 +625,7 @@ bool UI_SetDialogSize(UI_Dialog* aDialog, int aWidth, int aHeight)
 
 bool UI_SetControlRect(UI_Dialog* aDialog, int anId, int anX, int aY, int aWidth, int aHeight)
 {
-    UI_Control* locControl = locFind(aDialog, anId);
+    UI_Control* locControl = UI_FindControl(aDialog, anId);
     if (!locControl || aWidth < 0 || aHeight < 0)
         return false;
     locPlaceControl(*locControl, anX, aY, aWidth, aHeight);
@@ -694,7 +646,7 @@ QWidget* UI_GetDialogWidget(UI_Dialog* aDialog)
 
 QWidget* UI_GetControlWidget(UI_Dialog* aDialog, int anId)
 {
-    UI_Control* locControl = locFind(aDialog, anId);
+    UI_Control* locControl = UI_FindControl(aDialog, anId);
     return locControl ? locControl->myWidget : nullptr;
 }
 
@@ -761,12 +713,12 @@ bool UI_EndDialog(UI_Dialog* aDialog, intptr_t aResult)
 
 bool UI_HasControl(UI_Dialog* aDialog, int anId)
 {
-    return locFind(aDialog, anId) != nullptr;
+    return UI_FindControl(aDialog, anId) != nullptr;
 }
 
 bool UI_EnableControl(UI_Dialog* aDialog, int anId, bool anEnableFlag)
 {
-    UI_Control* locControl = locFind(aDialog, anId);
+    UI_Control* locControl = UI_FindControl(aDialog, anId);
     if (!locControl)
         return false;
     locControl->myWidget->setEnabled(anEnableFlag);
@@ -775,16 +727,16 @@ bool UI_EnableControl(UI_Dialog* aDialog, int anId, bool anEnableFlag)
 
 bool UI_IsControlEnabled(UI_Dialog* aDialog, int anId)
 {
-    UI_Control* locControl = locFind(aDialog, anId);
+    UI_Control* locControl = UI_FindControl(aDialog, anId);
     return locControl && locControl->myWidget->isEnabled();
 }
 
 bool UI_SetControlText(UI_Dialog* aDialog, int anId, const char* aText)
 {
-    UI_Control* locControl = locFind(aDialog, anId);
+    UI_Control* locControl = UI_FindControl(aDialog, anId);
     if (!locControl)
         return false;
-    SilentScope locSilent(aDialog);
+    UI_SilentScope locSilent(aDialog);
     QString locText = QString::fromUtf8(aText ? aText : "");
     QWidget* locWidget = locControl->myWidget;
     if (QAbstractButton* locButton = qobject_cast<QAbstractButton*>(locWidget))
@@ -804,7 +756,7 @@ bool UI_SetControlText(UI_Dialog* aDialog, int anId, const char* aText)
 
 bool UI_GetControlText(UI_Dialog* aDialog, int anId, std::string* aText)
 {
-    UI_Control* locControl = locFind(aDialog, anId);
+    UI_Control* locControl = UI_FindControl(aDialog, anId);
     if (!locControl)
         return false;
     QWidget* locWidget = locControl->myWidget;
@@ -827,7 +779,7 @@ bool UI_GetControlText(UI_Dialog* aDialog, int anId, std::string* aText)
 
 bool UI_ClickButton(UI_Dialog* aDialog, int anId)
 {
-    UI_Control* locControl = locFind(aDialog, anId);
+    UI_Control* locControl = UI_FindControl(aDialog, anId);
     if (!locControl)
         return false;
     QAbstractButton* locButton = qobject_cast<QAbstractButton*>(locControl->myWidget);
@@ -839,14 +791,14 @@ bool UI_ClickButton(UI_Dialog* aDialog, int anId)
 
 bool UI_IsButtonChecked(UI_Dialog* aDialog, int anId)
 {
-    UI_Control* locControl = locFind(aDialog, anId);
+    UI_Control* locControl = UI_FindControl(aDialog, anId);
     QAbstractButton* locButton = locControl ? qobject_cast<QAbstractButton*>(locControl->myWidget) : nullptr;
     return locButton && locButton->isCheckable() && locButton->isChecked();
 }
 
 bool UI_SetButtonCheck(UI_Dialog* aDialog, int anId, bool aCheckFlag)
 {
-    UI_Control* locControl = locFind(aDialog, anId);
+    UI_Control* locControl = UI_FindControl(aDialog, anId);
     QAbstractButton* locButton = locControl ? qobject_cast<QAbstractButton*>(locControl->myWidget) : nullptr;
     if (!locButton || !locButton->isCheckable())
         return false;
@@ -873,7 +825,7 @@ bool UI_CheckRadioButton(UI_Dialog* aDialog, int aFirstId, int aLastId, int anId
 
 bool UI_DropFiles(UI_Dialog* aDialog, int anId, const std::vector<std::string>& aPaths)
 {
-    UI_Control* locControl = locFind(aDialog, anId);
+    UI_Control* locControl = UI_FindControl(aDialog, anId);
     if (!locControl || !(locControl->myStyle & UI_STYLE_ACCEPTFILES) || aPaths.empty())
         return false;
     UI_Message locMessage;
@@ -891,7 +843,7 @@ bool UI_ListReset(UI_Dialog* aDialog, int anId)
     UI_ListBoxWidget* locList = locFindList(aDialog, anId);
     if (!locList)
         return false;
-    SilentScope locSilent(aDialog);
+    UI_SilentScope locSilent(aDialog);
     locList->clear();
     return true;
 }
@@ -901,7 +853,7 @@ int UI_ListAdd(UI_Dialog* aDialog, int anId, const char* aText)
     UI_ListBoxWidget* locList = locFindList(aDialog, anId);
     if (!locList)
         return -1;
-    SilentScope locSilent(aDialog);
+    UI_SilentScope locSilent(aDialog);
     return locList->AddText(QString::fromUtf8(aText ? aText : ""));
 }
 
@@ -910,7 +862,7 @@ bool UI_ListDelete(UI_Dialog* aDialog, int anId, int anIndex)
     UI_ListBoxWidget* locList = locFindList(aDialog, anId);
     if (!locList || anIndex < 0 || anIndex >= locList->count())
         return false;
-    SilentScope locSilent(aDialog);
+    UI_SilentScope locSilent(aDialog);
     delete locList->takeItem(anIndex);
     return true;
 }
@@ -924,7 +876,7 @@ int UI_ListGetCount(UI_Dialog* aDialog, int anId)
 int UI_ListFindExact(UI_Dialog* aDialog, int anId, const char* aText)
 {
     UI_ListBoxWidget* locList = locFindList(aDialog, anId);
-    return locList ? locList->FindExact(QByteArray(aText ? aText : "")) : -1;
+    return locList ? locList->FindExact(aText ? aText : "") : -1;
 }
 
 bool UI_ListGetText(UI_Dialog* aDialog, int anId, int anIndex, std::string* aText)
@@ -975,7 +927,7 @@ bool UI_ListSetSel(UI_Dialog* aDialog, int anId, int anIndex, bool aSelectFlag)
     UI_ListBoxWidget* locList = locFindList(aDialog, anId);
     if (!locList || anIndex < -1 || anIndex >= locList->count())
         return false;
-    SilentScope locSilent(aDialog);
+    UI_SilentScope locSilent(aDialog);
     // -1 selects or clears every entry, as LB_SETSEL does.
     if (anIndex == -1)
     {
@@ -995,16 +947,15 @@ int UI_ListSelectString(UI_Dialog* aDialog, int anId, int anAfter, const char* a
     if (!locList)
         return -1;
     int locCount = locList->count();
-    QByteArray locPrefix(aPrefix ? aPrefix : "");
+    const std::string_view locPrefix = aPrefix ? aPrefix : "";
     int locStart = (anAfter < -1 || anAfter >= locCount) ? 0 : anAfter + 1;
     for (int n = 0; n < locCount; n++)
     {
         int i = (locStart + n) % locCount;
-        QByteArray locEntry = locList->item(i)->text().toUtf8();
-        if (locEntry.size() >= locPrefix.size() &&
-            locCompareNoCase(locEntry.left(locPrefix.size()), locPrefix) == 0)
+        const std::string locEntry = locList->item(i)->text().toStdString();
+        if (UI_CompareNoCase(std::string_view(locEntry).substr(0, locPrefix.size()), locPrefix) == 0)
         {
-            SilentScope locSilent(aDialog);
+            UI_SilentScope locSilent(aDialog);
             if (locList->selectionMode() == QAbstractItemView::SingleSelection)
                 locList->setCurrentRow(i);
             else
@@ -1054,10 +1005,7 @@ bool UI_ListDoubleClick(UI_Dialog* aDialog, int anId, int anIndex)
 
 static QComboBox* locFindCombo(UI_Dialog* aDialog, int anId)
 {
-    UI_Control* locControl = locFind(aDialog, anId);
-    if (!locControl || locControl->myKind != UI_CONTROL_COMBOBOX)
-        return nullptr;
-    return static_cast<QComboBox*>(locControl->myWidget);
+    return UI_FindControlOf<QComboBox>(aDialog, anId, UI_CONTROL_COMBOBOX);
 }
 
 bool UI_ComboReset(UI_Dialog* aDialog, int anId)
@@ -1065,7 +1013,7 @@ bool UI_ComboReset(UI_Dialog* aDialog, int anId)
     QComboBox* locCombo = locFindCombo(aDialog, anId);
     if (!locCombo)
         return false;
-    SilentScope locSilent(aDialog);
+    UI_SilentScope locSilent(aDialog);
     locCombo->clear();
     return true;
 }
@@ -1075,7 +1023,7 @@ int UI_ComboAdd(UI_Dialog* aDialog, int anId, const char* aText)
     QComboBox* locCombo = locFindCombo(aDialog, anId);
     if (!locCombo)
         return -1;
-    SilentScope locSilent(aDialog);
+    UI_SilentScope locSilent(aDialog);
     // An empty drop-down list shows no selection until one is set.
     int locCurrent = locCombo->currentIndex();
     // An entry is one line: a trailing line end would push the text out of the closed box.
@@ -1095,7 +1043,7 @@ bool UI_ComboSetCurSel(UI_Dialog* aDialog, int anId, int anIndex)
     QComboBox* locCombo = locFindCombo(aDialog, anId);
     if (!locCombo || anIndex < -1 || anIndex >= locCombo->count())
         return false;
-    SilentScope locSilent(aDialog);
+    UI_SilentScope locSilent(aDialog);
     locCombo->setCurrentIndex(anIndex);
     return true;
 }

@@ -75,11 +75,8 @@ struct UI_ToolButton
     const char* myToolTip;
 };
 
-// A 16x15 toolbar picture from 15 rows of 16 letters: '.' clear, k black,
-// w white, y yellow, b blue, g grey, r red.
-UI_Image UI_ToolImageFromArt(const char* const aRows[15]);
-// The pictures of the commands every document program has; a program appends
-// its own after them.
+// The pictures of the commands every document program has; a program's own
+// follow them (UI_FrameTemplate::myOwnToolArt).
 enum UI_StandardToolImage
 {
     UI_TOOLIMAGE_NEW = 0,
@@ -91,7 +88,8 @@ enum UI_StandardToolImage
     UI_TOOLIMAGE_ABOUT,
     UI_NUM_STANDARD_TOOLIMAGES
 };
-std::vector<UI_Image> UI_StandardToolImages();
+// The standard pictures, then the program's own drawn from their art.
+std::vector<UI_Image> UI_StandardToolImages(const char* const (*anOwnArt)[15] = nullptr, int aNumOwn = 0);
 
 // A status-bar pane after the message pane: shows its text while the update
 // pass finds its id enabled.
@@ -100,6 +98,8 @@ struct UI_Indicator
     int myId;
     const char* myText;
 };
+// The key indicators of the programs' status bars: CAP, NUM and SCRL.
+extern const UI_Indicator UI_KEY_INDICATORS[3];
 
 struct UI_FrameTemplate
 {
@@ -108,10 +108,12 @@ struct UI_FrameTemplate
     int myNumMenuEntries;
     const UI_Accelerator* myAccelerators;
     int myNumAccelerators;
-    const UI_ToolButton* myToolButtons;
+    const UI_ToolButton* myToolButtons;   // images: UI_StandardToolImage, then the program's own
     int myNumToolButtons;
-    const UI_Image* myToolImages;
-    int myNumToolImages;
+    // The program's own 16x15 pictures, each 15 rows of 16 letters: '.' clear,
+    // k black, w white, y yellow, b blue, g grey, r red.
+    const char* const (*myOwnToolArt)[15];
+    int myNumOwnToolArt;
     const UI_Indicator* myIndicators;
     int myNumIndicators;
     int myLeftPaneWidth;         // pixels

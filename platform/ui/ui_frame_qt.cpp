@@ -14,7 +14,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QHash>
 #include <QImage>
 #include <QKeyEvent>
@@ -30,7 +29,6 @@
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
-#include <QVBoxLayout>
 
 #include <algorithm>
 #include <QPageLayout>
@@ -100,12 +98,9 @@ struct UI_Frame
     std::map<int, QTimer*> myTimers;
     UI_Dialog* myDialogBar = nullptr;
     UI_Dialog* myPane = nullptr;
-    int myPaneFillId = 0;
-    QImage myPicture;
-    bool myPictureBorrowed = false; // myPicture stands on the program's pixels
+    // The view's picture, made with the view.
+    std::unique_ptr<UI_ShownPicture> myPicture;
     bool myPainting = false; // a picture presented while painting needs no second paint
-    // Shown pixels, painted at UI_FrameUpdateView or soon after; made with the view.
-    std::unique_ptr<UI_PaintLater> myPaintLater;
     int myCursorX = 0;
     int myCursorY = 0;
     bool myClosing = false;
@@ -146,7 +141,7 @@ public:
     }
 
 protected:
-    void SendMouse(int aKind, QMouseEvent* anEvent)
+    void SendMouse(int aKind, QSinglePointEvent* anEvent, int aWheelDelta = 0)
     {
         UI_ViewMessage locMessage;
         locMessage.myKind = aKind;
@@ -156,6 +151,7 @@ protected:
         myFrame->myCursorX = locPos.x();
         myFrame->myCursorY = locPos.y();
         locMessage.myKeyState = locKeyState(anEvent->buttons(), anEvent->modifiers());
+        locMessage.myWheelDelta = aWheelDelta;
         locSendViewMessage(myFrame, locMessage);
     }
     void mousePressEvent(QMouseEvent* anEvent) override
@@ -185,14 +181,7 @@ protected:
     void mouseMoveEvent(QMouseEvent* anEvent) override { SendMouse(UI_VM_MOUSEMOVE, anEvent); }
     void wheelEvent(QWheelEvent* anEvent) override
     {
-        UI_ViewMessage locMessage;
-        locMessage.myKind = UI_VM_MOUSEWHEEL;
-        QPoint locPos = anEvent->position().toPoint();
-        locMessage.myX = locPos.x();
-        locMessage.myY = locPos.y();
-        locMessage.myKeyState = locKeyState(anEvent->buttons(), anEvent->modifiers());
-        locMessage.myWheelDelta = anEvent->angleDelta().y();
-        locSendViewMessage(myFrame, locMessage);
+        SendMouse(UI_VM_MOUSEWHEEL, anEvent, anEvent->angleDelta().y());
     }
     void keyPressEvent(QKeyEvent* anEvent) override { SendKey(anEvent, true); }
     void keyReleaseEvent(QKeyEvent* anEvent) override { SendKey(anEvent, false); }
@@ -232,14 +221,13 @@ protected:
         locMessage.myKind = UI_VM_PAINT;
         locMessage.myWidth = width();
         locMessage.myHeight = height();
-        if (myFrame->myPaintLater)
-            myFrame->myPaintLater->Painted();
+        myFrame->myPicture->Painted();
         myFrame->myPainting = true;
         locSendViewMessage(myFrame, locMessage);
         myFrame->myPainting = false;
         QPainter locPainter(this);
         // Under an opaque picture only the area it leaves is filled.
-        const QImage& locPicture = myFrame->myPicture;
+        const QImage& locPicture = myFrame->myPicture->Get();
         if (locPicture.hasAlphaChannel())
             locPainter.fillRect(rect(), palette().color(QPalette::Base));
         else if (locPicture.width() < width() || locPicture.height() < height())
@@ -315,6 +303,12 @@ private:
 };
 
 // --- [SECTION] frame building ---
+
+const UI_Indicator UI_KEY_INDICATORS[3] = {
+    {UI_ID_INDICATOR_CAPS, "CAP"},
+    {UI_ID_INDICATOR_NUM, "NUM"},
+    {UI_ID_INDICATOR_SCRL, "SCRL"},
+};
 
 namespace
 {
@@ -473,51 +467,57 @@ QIcon locIcon(const UI_Image& anImage)
     return locImage.isNull() ? QIcon() : QIcon(QPixmap::fromImage(locImage));
 }
 
+// Walks a menu table: a popup opens a menu (aNewPopup makes it in the menu on top of
+// aStack, or in none), an end closes it down to aBottom menus, separators and items go
+// into the menu on top; with no menu open they are left out.
+void locWalkMenu(const UI_MenuEntry* anEntries, int aFrom, int aTo, std::vector<QMenu*> aStack,
+                 size_t aBottom,
+                 const std::function<QMenu*(QMenu* aParent, const QString& aText)>& aNewPopup,
+                 const std::function<void(QMenu* aMenu, int anId, const QString& aText)>& anAddItem)
+{
+    for (int i = aFrom; i < aTo; i++)
+    {
+        const UI_MenuEntry& locEntry = anEntries[i];
+        QString locText = QString::fromUtf8(locEntry.myText ? locEntry.myText : "");
+        if (locEntry.myKind == UI_MENU_POPUP)
+            aStack.push_back(aNewPopup(aStack.empty() ? nullptr : aStack.back(), locText));
+        else if (locEntry.myKind == UI_MENU_END)
+        {
+            if (aStack.size() > aBottom)
+                aStack.pop_back();
+        }
+        else if (aStack.empty())
+            continue;
+        else if (locEntry.myKind == UI_MENU_SEPARATOR)
+            aStack.back()->addSeparator();
+        else
+            anAddItem(aStack.back(), locEntry.myId, locText);
+    }
+}
+
 void locBuildMenus(UI_Frame* aFrame, const UI_FrameTemplate& aTemplate)
 {
-    std::vector<QMenu*> locStack;
-    for (int i = 0; i < aTemplate.myNumMenuEntries; i++)
-    {
-        const UI_MenuEntry& locEntry = aTemplate.myMenu[i];
-        QString locText = QString::fromUtf8(locEntry.myText ? locEntry.myText : "");
-        switch (locEntry.myKind)
+    auto locNewPopup = [aFrame](QMenu* aParent, const QString& aText) {
+        QMenu* locMenu = aParent ? aParent->addMenu(aText) : aFrame->myWindow->menuBar()->addMenu(aText);
+        QObject::connect(locMenu, &QMenu::aboutToShow, aFrame->myWindow,
+                         [aFrame]() { UI_FrameUpdateCommands(aFrame); });
+        return locMenu;
+    };
+    auto locAddItem = [aFrame](QMenu* aMenu, int anId, const QString& aText) {
+        if (anId != UI_ID_FILE_MRU_FIRST)
         {
-        case UI_MENU_POPUP:
-        {
-            QMenu* locMenu = locStack.empty() ? aFrame->myWindow->menuBar()->addMenu(locText)
-                                              : locStack.back()->addMenu(locText);
-            QObject::connect(locMenu, &QMenu::aboutToShow, aFrame->myWindow,
-                             [aFrame]() { UI_FrameUpdateCommands(aFrame); });
-            locStack.push_back(locMenu);
-            break;
-        }
-        case UI_MENU_END:
-            if (!locStack.empty())
-                locStack.pop_back();
-            break;
-        case UI_MENU_SEPARATOR:
-            if (!locStack.empty())
-                locStack.back()->addSeparator();
-            break;
-        case UI_MENU_ITEM:
-        default:
-            if (locStack.empty())
-                break;
-            if (locEntry.myId == UI_ID_FILE_MRU_FIRST)
-            {
-                aFrame->myRecentEmptyText = locText;
-                for (int r = 0; r < UI_RECENT_FILE_COUNT; r++)
-                {
-                    aFrame->myRecentActions[r] = locAction(aFrame, UI_ID_FILE_MRU_FIRST + r, locText);
-                    locStack.back()->addAction(aFrame->myRecentActions[r]);
-                }
-                break;
-            }
             // QMenu shows the text after a tab as the shortcut column.
-            locStack.back()->addAction(locAction(aFrame, locEntry.myId, locText));
-            break;
+            aMenu->addAction(locAction(aFrame, anId, aText));
+            return;
         }
-    }
+        aFrame->myRecentEmptyText = aText;
+        for (int r = 0; r < UI_RECENT_FILE_COUNT; r++)
+        {
+            aFrame->myRecentActions[r] = locAction(aFrame, UI_ID_FILE_MRU_FIRST + r, aText);
+            aMenu->addAction(aFrame->myRecentActions[r]);
+        }
+    };
+    locWalkMenu(aTemplate.myMenu, 0, aTemplate.myNumMenuEntries, {}, 0, locNewPopup, locAddItem);
 }
 } // namespace
 
@@ -538,6 +538,8 @@ UI_Frame* UI_CreateFrame(const UI_FrameTemplate& aTemplate)
     locFrame->myToolBar = locFrame->myWindow->addToolBar(QStringLiteral("Toolbar"));
     locFrame->myToolBar->setIconSize(QSize(16, 15));
     locFrame->myToolBar->setMovable(false);
+    const std::vector<UI_Image> locImages =
+        UI_StandardToolImages(aTemplate.myOwnToolArt, aTemplate.myNumOwnToolArt);
     for (int i = 0; i < aTemplate.myNumToolButtons; i++)
     {
         const UI_ToolButton& locButton = aTemplate.myToolButtons[i];
@@ -551,8 +553,8 @@ UI_Frame* UI_CreateFrame(const UI_FrameTemplate& aTemplate)
             locButtonAction->setText(QString::fromUtf8(locButton.myToolTip ? locButton.myToolTip : ""));
         if (locButton.myToolTip)
             locButtonAction->setToolTip(QString::fromUtf8(locButton.myToolTip));
-        if (locButton.myImage >= 0 && locButton.myImage < aTemplate.myNumToolImages)
-            locButtonAction->setIcon(locIcon(aTemplate.myToolImages[locButton.myImage]));
+        if (locButton.myImage >= 0 && size_t(locButton.myImage) < locImages.size())
+            locButtonAction->setIcon(locIcon(locImages[size_t(locButton.myImage)]));
         locFrame->myToolBar->addAction(locButtonAction);
     }
 
@@ -578,7 +580,7 @@ UI_Frame* UI_CreateFrame(const UI_FrameTemplate& aTemplate)
     QWidget* locEmptyPane = new QWidget(locFrame->mySplitter);
     locFrame->mySplitter->addWidget(locEmptyPane);
     locFrame->myView = new UI_ViewWidget(locFrame, locFrame->mySplitter);
-    locFrame->myPaintLater = std::make_unique<UI_PaintLater>(locFrame->myView);
+    locFrame->myPicture = std::make_unique<UI_ShownPicture>(locFrame->myView);
     locFrame->mySplitter->addWidget(locFrame->myView);
     int locLeft = aTemplate.myLeftPaneWidth > 0 ? aTemplate.myLeftPaneWidth : 200;
     locFrame->myLeftPaneWidth = locLeft;
@@ -724,7 +726,6 @@ bool locIsShellCommand(UI_Frame* aFrame, int anId)
     case UI_ID_FILE_OPEN:
     case UI_ID_FILE_SAVE:
     case UI_ID_FILE_SAVE_AS:
-        return aFrame->myDocument != nullptr;
     case UI_ID_FILE_PRINT:
     case UI_ID_FILE_PRINT_PREVIEW:
     case UI_ID_FILE_PRINT_SETUP:
@@ -882,11 +883,8 @@ bool locShellCommand(UI_Frame* aFrame, int anId)
             return false;
         if (!aFrame->myDocument->OnNewDocument(aFrame))
             return false;
-        aFrame->myPath.clear();
-        aFrame->myTitle = "Untitled";
-        aFrame->myOwnTitle = false;
         aFrame->myModified = false;
-        locUpdateTitle(aFrame);
+        UI_FrameSetPath(aFrame, nullptr);
         return true;
     case UI_ID_FILE_OPEN:
     {
@@ -1159,7 +1157,6 @@ UI_Dialog* UI_FrameCreatePane(UI_Frame* aFrame, const UI_DialogTemplate& aTempla
     locWidget->show();
     aFrame->mySplitter->setSizes({aFrame->myLeftPaneWidth, 800});
     aFrame->myPane = locDialog;
-    aFrame->myPaneFillId = aFillId;
     return locDialog;
 }
 
@@ -1173,50 +1170,39 @@ UI_Dialog* UI_FrameGetPane(UI_Frame* aFrame)
     return aFrame ? aFrame->myPane : nullptr;
 }
 
+namespace
+{
+void locViewPictureChanged(UI_Frame* aFrame)
+{
+    if (!aFrame->myPainting)
+        aFrame->myView->update();
+    if (aFrame->myWindow->isVisible())
+        UI_NoteWindowDrawn(aFrame->myWindow);
+}
+} // namespace
+
 void UI_FrameSetViewPicture(UI_Frame* aFrame, const UI_Image& anImage)
 {
     if (!aFrame)
         return;
-    aFrame->myPicture = UI_ToQImage(anImage);
-    aFrame->myPictureBorrowed = false;
-    if (!aFrame->myPainting)
-        aFrame->myView->update();
-    if (aFrame->myWindow->isVisible())
-        UI_NoteWindowDrawn(aFrame->myWindow);
+    aFrame->myPicture->Set(UI_ToQImage(anImage));
+    locViewPictureChanged(aFrame);
 }
 
 void UI_FrameSetViewPixels(UI_Frame* aFrame, const uint32_t* aPixels, int aWidth, int aHeight, int aStride)
 {
-    if (!aFrame)
-        return;
-    if (aFrame->myPictureBorrowed)
-    {
-        // Not written through: the pixels under it are the program's.
-        aFrame->myPicture = QImage();
-        aFrame->myPictureBorrowed = false;
-    }
-    if (!UI_CopyPixels(&aFrame->myPicture, aPixels, aWidth, aHeight, aStride))
-        return;
-    if (!aFrame->myPainting)
-        aFrame->myView->update();
-    if (aFrame->myWindow->isVisible())
-        UI_NoteWindowDrawn(aFrame->myWindow);
+    if (aFrame && aFrame->myPicture->Copy(aPixels, aWidth, aHeight, aStride))
+        locViewPictureChanged(aFrame);
 }
 
 void UI_FrameShowViewPixels(UI_Frame* aFrame, const uint32_t* aPixels, int aWidth, int aHeight, int aStride)
 {
-    if (!aFrame || !aPixels || aWidth <= 0 || aHeight <= 0 || aStride < aWidth * 4 || aStride % 4)
+    if (!aFrame || !aFrame->myPicture->Borrow(aPixels, aWidth, aHeight, aStride))
         return;
-    const uchar* locBits = reinterpret_cast<const uchar*>(aPixels);
-    if (!aFrame->myPictureBorrowed || aFrame->myPicture.constBits() != locBits ||
-        aFrame->myPicture.width() != aWidth || aFrame->myPicture.height() != aHeight ||
-        aFrame->myPicture.bytesPerLine() != aStride)
-        aFrame->myPicture = QImage(locBits, aWidth, aHeight, aStride, QImage::Format_RGB32);
-    aFrame->myPictureBorrowed = true;
     // Painted while the program draws its next picture (UI_FrameUpdateView), or shortly
     // after the last one.
     if (!aFrame->myPainting)
-        aFrame->myPaintLater->Wait();
+        aFrame->myPicture->Wait();
     if (aFrame->myWindow->isVisible())
         UI_NoteWindowDrawn(aFrame->myWindow);
 }
@@ -1224,7 +1210,7 @@ void UI_FrameShowViewPixels(UI_Frame* aFrame, const uint32_t* aPixels, int aWidt
 void UI_FrameUpdateView(UI_Frame* aFrame)
 {
     if (aFrame)
-        aFrame->myPaintLater->PaintNow();
+        aFrame->myPicture->PaintNow();
 }
 
 bool UI_FrameWaitForViewPicture(UI_Frame* aFrame, int aMilliseconds)
@@ -1233,7 +1219,7 @@ bool UI_FrameWaitForViewPicture(UI_Frame* aFrame, int aMilliseconds)
         return false;
     QElapsedTimer locClock;
     locClock.start();
-    while (!aFrame->myTimers.empty() && aFrame->myPicture.isNull())
+    while (!aFrame->myTimers.empty() && aFrame->myPicture->Get().isNull())
     {
         if (locClock.elapsed() >= aMilliseconds)
             return false;
@@ -1245,10 +1231,8 @@ bool UI_FrameWaitForViewPicture(UI_Frame* aFrame, int aMilliseconds)
 
 void UI_FrameKeepViewPixels(UI_Frame* aFrame)
 {
-    if (!aFrame || !aFrame->myPictureBorrowed)
-        return;
-    aFrame->myPicture = aFrame->myPicture.copy();
-    aFrame->myPictureBorrowed = false;
+    if (aFrame)
+        aFrame->myPicture->Keep();
 }
 
 bool UI_IsKeyDown(int aVirtualKey)
@@ -1411,30 +1395,14 @@ int UI_TrackPopupMenu(UI_Frame* aFrame, const UI_MenuEntry* anEntries, int aNumE
         }
     }
     QMenu locMenu;
-    std::vector<QMenu*> locStack = {&locMenu};
     std::vector<int> locIds;
-    for (int i = locStart; i < locEnd; i++)
-    {
-        const UI_MenuEntry& locEntry = anEntries[i];
-        QString locText = QString::fromUtf8(locEntry.myText ? locEntry.myText : "");
-        switch (locEntry.myKind)
-        {
-        case UI_MENU_POPUP:
-            locStack.push_back(locStack.back()->addMenu(locText));
-            break;
-        case UI_MENU_END:
-            if (locStack.size() > 1)
-                locStack.pop_back();
-            break;
-        case UI_MENU_SEPARATOR:
-            locStack.back()->addSeparator();
-            break;
-        default:
-            locStack.back()->addAction(locText)->setData(locEntry.myId);
-            locIds.push_back(locEntry.myId);
-            break;
-        }
-    }
+    locWalkMenu(
+        anEntries, locStart, locEnd, {&locMenu}, 1,
+        [](QMenu* aParent, const QString& aText) { return aParent->addMenu(aText); },
+        [&locIds](QMenu* aMenu, int anId, const QString& aText) {
+            aMenu->addAction(aText)->setData(anId);
+            locIds.push_back(anId);
+        });
     int locPicked = 0;
     if (ourPopupHook)
     {

@@ -93,13 +93,19 @@ QSize locTextSize(const QFontMetrics& aMetrics, const QString& aText)
     return QSize(locWidth, int(locLines.size()) * aMetrics.height());
 }
 
-// Fills the class, text, text rectangle and fit of one control whose
-// rectangle (in the picture) is set.
-void locMeasure(const UI_Control& aControl, UI_LayoutControl* anOut)
+// One control drawn at aRect of the picture anImage: its class, text, text
+// rectangle and fit.
+UI_LayoutControl locMeasure(const UI_Control& aControl, const std::string& anImage, const QRect& aRect)
 {
+    UI_LayoutControl locOut;
+    locOut.myImage = anImage;
+    locOut.myId = aControl.myId;
+    locOut.myX = aRect.x();
+    locOut.myY = aRect.y();
+    locOut.myWidth = aRect.width();
+    locOut.myHeight = aRect.height();
     QWidget* locWidget = aControl.myWidget;
     const QFontMetrics locMetrics = locWidget->fontMetrics();
-    const QRect locRect(anOut->myX, anOut->myY, anOut->myWidth, anOut->myHeight);
     const QString locText = locControlText(locWidget);
     QRect locTextRect;
     bool locFits = true;
@@ -114,16 +120,16 @@ void locMeasure(const UI_Control& aControl, UI_LayoutControl* anOut)
         QSize locSize;
         if (locLabel->wordWrap())
         {
-            QRect locBounds = locMetrics.boundingRect(QRect(0, 0, locRect.width(), 1 << 20),
+            QRect locBounds = locMetrics.boundingRect(QRect(0, 0, aRect.width(), 1 << 20),
                                                       Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, locText);
             locSize = locBounds.size();
             // A word longer than the line sticks out on the right.
-            locFits = locBounds.width() <= locRect.width();
+            locFits = locBounds.width() <= aRect.width();
         }
         else
             locSize = locTextSize(locMetrics, locText);
-        locFits = locFits && locSize.width() <= locRect.width() && locSize.height() <= locRect.height();
-        locTextRect = QStyle::alignedRect(Qt::LeftToRight, locLabel->alignment(), locSize, locRect);
+        locFits = locFits && locSize.width() <= aRect.width() && locSize.height() <= aRect.height();
+        locTextRect = QStyle::alignedRect(Qt::LeftToRight, locLabel->alignment(), locSize, aRect);
         break;
     }
     case UI_CONTROL_PUSHBUTTON:
@@ -135,14 +141,14 @@ void locMeasure(const UI_Control& aControl, UI_LayoutControl* anOut)
         if (aControl.myKind == UI_CONTROL_GROUPBOX)
         {
             // The title sits on the frame's top line, after a short stretch of it.
-            locTextRect = QRect(locRect.x() + 8, locRect.y(), locSize.width(), locSize.height());
-            locFits = locSize.width() + 16 <= locRect.width() && locSize.height() <= locRect.height();
+            locTextRect = QRect(aRect.x() + 8, aRect.y(), locSize.width(), locSize.height());
+            locFits = locSize.width() + 16 <= aRect.width() && locSize.height() <= aRect.height();
         }
         else
         {
             // The frame and a margin of 3 pixels on each side.
-            locTextRect = QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, locSize, locRect);
-            locFits = locSize.width() + 6 <= locRect.width() && locSize.height() + 4 <= locRect.height();
+            locTextRect = QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, locSize, aRect);
+            locFits = locSize.width() + 6 <= aRect.width() && locSize.height() + 4 <= aRect.height();
         }
         break;
     }
@@ -157,10 +163,10 @@ void locMeasure(const UI_Control& aControl, UI_LayoutControl* anOut)
             locStyle->pixelMetric(locRadio ? QStyle::PM_RadioButtonLabelSpacing : QStyle::PM_CheckBoxLabelSpacing,
                                   nullptr, locWidget);
         QSize locSize = locText.isEmpty() ? QSize(0, 0) : locTextSize(locMetrics, locText);
-        QRect locLabelArea = locRect.adjusted(locIndicator, 0, 0, 0);
+        QRect locLabelArea = aRect.adjusted(locIndicator, 0, 0, 0);
         if (!locText.isEmpty())
             locTextRect = QStyle::alignedRect(Qt::LeftToRight, Qt::AlignLeft | Qt::AlignVCenter, locSize, locLabelArea);
-        locFits = locSize.width() <= locLabelArea.width() && std::max(locSize.height(), locLine) <= locRect.height();
+        locFits = locSize.width() <= locLabelArea.width() && std::max(locSize.height(), locLine) <= aRect.height();
         break;
     }
     case UI_CONTROL_COMBOBOX:
@@ -168,11 +174,11 @@ void locMeasure(const UI_Control& aControl, UI_LayoutControl* anOut)
         QComboBox* locCombo = static_cast<QComboBox*>(locWidget);
         QStyleOptionComboBox locOption;
         locOption.initFrom(locCombo);
-        locOption.rect = QRect(0, 0, locRect.width(), locRect.height());
+        locOption.rect = QRect(0, 0, aRect.width(), aRect.height());
         locOption.editable = false;
         QRect locField = locCombo->style()->subControlRect(QStyle::CC_ComboBox, &locOption,
                                                            QStyle::SC_ComboBoxEditField, locCombo);
-        locField.translate(locRect.topLeft());
+        locField.translate(aRect.topLeft());
         QSize locSize = locTextSize(locMetrics, locText);
         if (!locText.isEmpty())
             locTextRect = QStyle::alignedRect(Qt::LeftToRight, Qt::AlignLeft | Qt::AlignVCenter, locSize, locField);
@@ -184,10 +190,10 @@ void locMeasure(const UI_Control& aControl, UI_LayoutControl* anOut)
     case UI_CONTROL_TREE:
     {
         // These scroll their text; one line must show in full, inside the frame.
-        locFits = locLine + 4 <= locRect.height();
+        locFits = locLine + 4 <= aRect.height();
         if (aControl.myKind == UI_CONTROL_EDIT && !locText.isEmpty())
         {
-            QRect locInner = locRect.adjusted(3, 2, -3, -2);
+            QRect locInner = aRect.adjusted(3, 2, -3, -2);
             QSize locSize(std::min(locTextSize(locMetrics, locText).width(), locInner.width()), locLine);
             locTextRect = QStyle::alignedRect(Qt::LeftToRight,
                                               (aControl.myStyle & UI_STYLE_MULTILINE) ? Qt::AlignLeft | Qt::AlignTop
@@ -199,15 +205,16 @@ void locMeasure(const UI_Control& aControl, UI_LayoutControl* anOut)
     default:
         break;
     }
-    anOut->myClass = locClassName(aControl.myKind);
+    locOut.myClass = locClassName(aControl.myKind);
     QString locFlat = locText;
     locFlat.replace('\t', ' ').replace('\r', ' ').replace('\n', ' ');
-    anOut->myText = locFlat.toStdString();
-    anOut->myFitsFlag = locFits;
-    anOut->myTextX = locTextRect.x();
-    anOut->myTextY = locTextRect.y();
-    anOut->myTextWidth = locTextRect.width();
-    anOut->myTextHeight = locTextRect.height();
+    locOut.myText = locFlat.toStdString();
+    locOut.myFitsFlag = locFits;
+    locOut.myTextX = locTextRect.x();
+    locOut.myTextY = locTextRect.y();
+    locOut.myTextWidth = locTextRect.width();
+    locOut.myTextHeight = locTextRect.height();
+    return locOut;
 }
 
 // The dialog's visible controls, rectangles relative to aPicture.
@@ -229,17 +236,8 @@ void locDescribe(UI_Dialog* aDialog, QWidget* aPicture, const char* anImage, std
             continue;
         QRect locRect(locWidget->mapTo(aPicture, QPoint(0, 0)), locWidget->size());
         locRect &= locClip;
-        if (locRect.isEmpty())
-            continue;
-        UI_LayoutControl locOut;
-        locOut.myImage = anImage ? anImage : "";
-        locOut.myId = locControl.myId;
-        locOut.myX = locRect.x();
-        locOut.myY = locRect.y();
-        locOut.myWidth = locRect.width();
-        locOut.myHeight = locRect.height();
-        locMeasure(locControl, &locOut);
-        anOut->push_back(locOut);
+        if (!locRect.isEmpty())
+            anOut->push_back(locMeasure(locControl, anImage ? anImage : "", locRect));
     }
 }
 
@@ -437,15 +435,8 @@ bool locShootQtDialog(const char* aName, const std::function<void()>& anOpener, 
             UI_Control locControl;
             locControl.myKind = locButton ? UI_CONTROL_PUSHBUTTON : UI_CONTROL_STATIC;
             locControl.myWidget = locWidget;
-            UI_LayoutControl locOut;
-            locOut.myImage = locImage;
-            const QRect locRect(locWidget->mapTo(aBox, QPoint(0, 0)), locWidget->size());
-            locOut.myX = locRect.x();
-            locOut.myY = locRect.y();
-            locOut.myWidth = locRect.width();
-            locOut.myHeight = locRect.height();
-            locMeasure(locControl, &locOut);
-            locControls.push_back(locOut);
+            locControls.push_back(
+                locMeasure(locControl, locImage, QRect(locWidget->mapTo(aBox, QPoint(0, 0)), locWidget->size())));
         }
         if (!locShoot(aBox, locControls, locName.c_str()))
             fprintf(stderr, "gallery: %s could not be written\n", locName.c_str());

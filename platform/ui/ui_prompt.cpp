@@ -1,10 +1,9 @@
-// The prompt-service registry, wildcard matching and the scripted service.
+// The prompt-service registry, filter strings and the scripted service.
 #include "platform/ui/ui_prompt.h"
 #include "platform/ui/ui_prompt_script.h"
 #include "platform/ui/ui_app.h"
 #include "platform/os/os_showtext.h"
 
-#include <cctype>
 #include <utility>
 
 static UI_PromptService* ourPromptService = nullptr;
@@ -129,59 +128,6 @@ std::vector<UI_FileFilter> UI_ParseFilterString(const char* aFilterString)
         locStart = locEnd + 1;
     }
     return locFilters;
-}
-
-static bool locMatchWild(const char* aPattern, const char* aName)
-{
-    // Iterative '*' backtracking: remember the last star and where it matched.
-    const char* locStar = nullptr;
-    const char* locResume = nullptr;
-    while (*aName)
-    {
-        if (*aPattern == '*')
-        {
-            locStar = aPattern++;
-            locResume = aName;
-        }
-        else if (*aPattern == '?' ||
-                 (*aPattern && std::tolower((unsigned char) *aPattern) == std::tolower((unsigned char) *aName)))
-        {
-            aPattern++;
-            aName++;
-        }
-        else if (locStar)
-        {
-            aPattern = locStar + 1;
-            aName = ++locResume;
-        }
-        else
-            return false;
-    }
-    while (*aPattern == '*')
-        aPattern++;
-    return *aPattern == 0;
-}
-
-bool UI_MatchFilePattern(const char* aPatternList, const char* aName)
-{
-    std::string locList = aPatternList ? aPatternList : "";
-    size_t locStart = 0;
-    while (locStart <= locList.size())
-    {
-        size_t locEnd = locList.find(';', locStart);
-        if (locEnd == std::string::npos)
-            locEnd = locList.size();
-        std::string locPattern = locList.substr(locStart, locEnd - locStart);
-        while (!locPattern.empty() && locPattern.front() == ' ')
-            locPattern.erase(0, 1);
-        // "*.*" also takes names without a dot, as on Windows.
-        if (locPattern == "*.*" || locPattern == "*")
-            return true;
-        if (!locPattern.empty() && locMatchWild(locPattern.c_str(), aName))
-            return true;
-        locStart = locEnd + 1;
-    }
-    return false;
 }
 
 // --- scripted service ---

@@ -115,6 +115,3 @@ std::vector<UI_FileFilter> UI_ParseFilterString(const char* aFilterString);
 // else the request's default; empty for other dialogs.
 std::string UI_DefaultExtension(const UI_FileDialogRequest& aRequest, int aFilterIndex);
 
-// True when the name matches one of the ';'-separated wildcard patterns
-// ('*' and '?'), without regard to case.
-bool UI_MatchFilePattern(const char* aPatternList, const char* aName);

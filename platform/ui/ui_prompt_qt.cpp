@@ -148,6 +148,18 @@ void locShowColumns(QFileDialog* aDialog)
     aDialog->resize(aDialog->sizeHint().expandedTo(locRoom));
 }
 
+// Runs a file dialog; true when accepted. The dialog may move the current
+// directory; the caller's stays.
+bool locAccepted(QFileDialog* aDialog)
+{
+    char locCwd[4096];
+    bool locHaveCwd = getcwd(locCwd, sizeof(locCwd)) != nullptr;
+    bool locAccepted = aDialog->exec() == QDialog::Accepted;
+    if (locHaveCwd && chdir(locCwd) != 0)
+        std::perror("chdir");
+    return locAccepted;
+}
+
 int UI_QtPromptService::MessageBox(const char* aCaption, const char* aText, int aFlags)
 {
     const std::function<void(QWidget*)> locShooter = UI_TakeDialogShooter();
@@ -213,14 +225,10 @@ int UI_QtPromptService::MessageBox(const char* aCaption, const char* aText, int 
         return OS_DefaultMessageBoxResult(aFlags);
     }
     locBox.exec();
-    QAbstractButton* locClicked = locBox.clickedButton();
-    for (int i = 0; i < 3; i++)
-        if (locButtons[i] && locButtons[i] == locClicked)
-            return locResults[i];
     // Closed without a button: the escape button's answer.
-    QAbstractButton* locEscape = locBox.escapeButton();
+    QAbstractButton* locAnswer = locBox.clickedButton() ? locBox.clickedButton() : locBox.escapeButton();
     for (int i = 0; i < 3; i++)
-        if (locButtons[i] && locButtons[i] == locEscape)
+        if (locButtons[i] && locButtons[i] == locAnswer)
             return locResults[i];
     return locResults[0];
 }
@@ -298,13 +306,7 @@ bool UI_QtPromptService::FileDialog(const UI_FileDialogRequest& aRequest, UI_Fil
         return false;
     }
 
-    // The dialog may move the current directory; the caller's stays.
-    char locCwd[4096];
-    bool locHaveCwd = getcwd(locCwd, sizeof(locCwd)) != nullptr;
-    bool locAccepted = locDialog.exec() == QDialog::Accepted;
-    if (locHaveCwd && chdir(locCwd) != 0)
-        std::perror("chdir");
-    if (!locAccepted)
+    if (!locAccepted(&locDialog))
         return false;
     QStringList locFiles = locDialog.selectedFiles();
     if (locFiles.isEmpty())
@@ -373,12 +375,7 @@ bool UI_QtPromptService::ChooseFolder(const char* aTitle, const char* aStatus, s
             QObject::connect(&locDialog, &QFileDialog::directoryEntered, locStatus, locFollow);
         }
     }
-    char locCwd[4096];
-    bool locHaveCwd = getcwd(locCwd, sizeof(locCwd)) != nullptr;
-    bool locAccepted = locDialog.exec() == QDialog::Accepted;
-    if (locHaveCwd && chdir(locCwd) != 0)
-        std::perror("chdir");
-    if (!locAccepted || locDialog.selectedFiles().isEmpty())
+    if (!locAccepted(&locDialog) || locDialog.selectedFiles().isEmpty())
         return false;
     *aFolder = QFileInfo(locDialog.selectedFiles().front()).absoluteFilePath().toStdString();
     return true;

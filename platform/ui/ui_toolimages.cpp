@@ -2,6 +2,8 @@
 // commands every document program has.
 #include "platform/ui/ui_frame.h"
 
+#include <cstring>
+
 namespace
 {
 // New, Open, Save, Cut, Copy, Paste and About, in UI_StandardToolImage order.
@@ -28,46 +30,34 @@ const char* const ourStandardArt[UI_NUM_STANDARD_TOOLIMAGES][15] = {
      ".bbbbbwwwbbbbbb.", ".bbbbbbwwbbbbbb.", ".bbbbbbwwbbbbbb.", ".bbbbbbwwbbbbbb.", "..bbbbbwwbbbbb..",
      "..bbbbwwwwbbbb..", "...bbbbbbbbbb...", "....bbbbbbbb....", "......bbbb......", "................"},
 };
-} // namespace
 
-UI_Image UI_ToolImageFromArt(const char* const aRows[15])
+
+// A 16x15 picture from 15 rows of 16 letters: '.' clear, k black, w white, y yellow,
+// b blue, g grey, r red.
+UI_Image locImageFromArt(const char* const aRows[15])
 {
+    static const char ourLetters[] = "kwybgr";
+    static const uint32_t ourColours[] = {0xFF000000, 0xFFFFFFFF, 0xFFFFFF00,
+                                          0xFF0000C0, 0xFF808080, 0xFFC00000};
     UI_Image locImage;
     locImage.myWidth = 16;
     locImage.myHeight = 15;
     for (int y = 0; y < 15; y++)
         for (int x = 0; x < 16; x++)
-            switch (aRows[y][x])
-            {
-                case 'k':
-                    locImage.myPixels.push_back(0xFF000000);
-                    break;
-                case 'w':
-                    locImage.myPixels.push_back(0xFFFFFFFF);
-                    break;
-                case 'y':
-                    locImage.myPixels.push_back(0xFFFFFF00);
-                    break;
-                case 'b':
-                    locImage.myPixels.push_back(0xFF0000C0);
-                    break;
-                case 'g':
-                    locImage.myPixels.push_back(0xFF808080);
-                    break;
-                case 'r':
-                    locImage.myPixels.push_back(0xFFC00000);
-                    break;
-                default:
-                    locImage.myPixels.push_back(0x00000000);
-                    break;
-            }
+        {
+            const char* locAt = aRows[y][x] ? std::strchr(ourLetters, aRows[y][x]) : nullptr;
+            locImage.myPixels.push_back(locAt ? ourColours[locAt - ourLetters] : 0x00000000);
+        }
     return locImage;
 }
+} // namespace
 
-std::vector<UI_Image> UI_StandardToolImages()
+std::vector<UI_Image> UI_StandardToolImages(const char* const (*anOwnArt)[15], int aNumOwn)
 {
     std::vector<UI_Image> locImages;
     for (const auto& locArt : ourStandardArt)
-        locImages.push_back(UI_ToolImageFromArt(locArt));
+        locImages.push_back(locImageFromArt(locArt));
+    for (int i = 0; i < aNumOwn; i++)
+        locImages.push_back(locImageFromArt(anOwnArt[i]));
     return locImages;
 }

@@ -12,7 +12,6 @@
 #include "platform/ui/ui_dialog_local.h"
 #include "platform/ui/ui_frame.h"
 
-#include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QImage>
@@ -29,11 +28,9 @@
 
 // [SECTION] The item store --------------------------------------------------------------------
 
-namespace
-{
-// The order of the list boxes' sorting (UI_CompareNoCase) over the node's
-// texts, with tolower's answers for every byte looked up instead of asked.
-int locCompareNoCase(std::string_view aLeft, std::string_view aRight)
+// With tolower's answers for every byte looked up instead of asked: a tree
+// sorts many siblings.
+int UI_CompareNoCase(std::string_view aLeft, std::string_view aRight)
 {
     static const std::array<unsigned char, 256> ourLower = [] {
         std::array<unsigned char, 256> locTable{};
@@ -51,7 +48,6 @@ int locCompareNoCase(std::string_view aLeft, std::string_view aRight)
     }
     return int(aLeft.size()) - int(aRight.size());
 }
-} // namespace
 
 UI_TreeText& UI_TreeText::operator=(UI_TreeText&& anOther) noexcept
 {
@@ -316,52 +312,41 @@ void UI_TreeModel::Fill(UI_TreeNode* aNode)
 UI_TreeNode* UI_TreeModel::Insert(UI_TreeNode* aParent, const char* aText, int anImage, bool aSortedFlag)
 {
     std::vector<UI_TreeNode*>& locSiblings = aParent->myChildren.Get();
+    const std::string_view locText = aText;
+    int locRow = int(locSiblings.size());
     if (myUpdating)
     {
         // Appended now, put in place once at the end of the update.
         if (aSortedFlag && aParent->myPendingFrom < 0)
         {
-            aParent->myPendingFrom = int(locSiblings.size());
+            aParent->myPendingFrom = locRow;
             myPendingParents.push_back(aParent);
         }
         else if (!aSortedFlag)
             Priv_SortPending(aParent);
-        UI_TreeNode* locNode = myNodes.New();
-        locNode->myText = std::string_view(aText);
-        locNode->myImage = anImage;
-        locNode->myParent = aParent;
-        locNode->myRow = int(locSiblings.size());
-        locSiblings.push_back(locNode);
-        myCount++;
-        return locNode;
     }
-    int locRow = int(locSiblings.size());
-    if (aSortedFlag)
-    {
+    else if (aSortedFlag)
         // After the last sibling that does not sort behind the new item.
-        std::string_view locText = aText;
-        int locLow = 0;
-        int locHigh = locRow;
-        while (locLow < locHigh)
-        {
-            int locMid = (locLow + locHigh) / 2;
-            if (locCompareNoCase(locSiblings[locMid]->myText, locText) <= 0)
-                locLow = locMid + 1;
-            else
-                locHigh = locMid;
-        }
-        locRow = locLow;
-    }
+        locRow = int(std::upper_bound(locSiblings.begin(), locSiblings.end(), locText,
+                                      [](std::string_view aNew, const UI_TreeNode* aSibling) {
+                                          return UI_CompareNoCase(aNew, aSibling->myText) < 0;
+                                      }) -
+                     locSiblings.begin());
     UI_TreeNode* locNode = myNodes.New();
-    locNode->myText = std::string_view(aText);
+    locNode->myText = locText;
     locNode->myImage = anImage;
     locNode->myParent = aParent;
     locNode->myRow = locRow;
+    myCount++;
+    if (myUpdating)
+    {
+        locSiblings.push_back(locNode);
+        return locNode;
+    }
     beginInsertRows(IndexOf(aParent), locRow, locRow);
     locSiblings.insert(locSiblings.begin() + locRow, locNode);
     for (size_t i = size_t(locRow) + 1; i < locSiblings.size(); i++)
         locSiblings[i]->myRow = int(i);
-    myCount++;
     endInsertRows();
     return locNode;
 }
@@ -400,7 +385,7 @@ void UI_TreeModel::Priv_SortPending(UI_TreeNode* aParent)
     aParent->myPendingFrom = -1;
     std::vector<UI_TreeNode*>& locChildren = aParent->myChildren.Get();
     auto locLess = [](const UI_TreeNode* aLeft, const UI_TreeNode* aRight) {
-        return locCompareNoCase(aLeft->myText, aRight->myText) < 0;
+        return UI_CompareNoCase(aLeft->myText, aRight->myText) < 0;
     };
     // Stable, and the earlier items first among equals: the order one-by-one
     // sorted inserts give.
@@ -602,11 +587,8 @@ namespace
 // Every operation but an insert sees the pending sorted inserts in place.
 UI_TreeWidget* locFindTree(UI_Dialog* aDialog, int anId, bool aSortFlag = true)
 {
-    UI_Control* locControl = UI_FindControl(aDialog, anId);
-    if (!locControl || locControl->myKind != UI_CONTROL_TREE)
-        return nullptr;
-    UI_TreeWidget* locTree = static_cast<UI_TreeWidget*>(locControl->myWidget);
-    if (aSortFlag && locTree->GetModel()->IsUpdating())
+    UI_TreeWidget* locTree = UI_FindControlOf<UI_TreeWidget>(aDialog, anId, UI_CONTROL_TREE);
+    if (locTree && aSortFlag && locTree->GetModel()->IsUpdating())
         locTree->GetModel()->SortPending();
     return locTree;
 }

@@ -57,8 +57,6 @@ void UI_DestroyWindow(UI_Window* aWindow);
 void UI_ShowWindow(UI_Window* aWindow, bool aShowFlag);
 void UI_SetWindowTitle(UI_Window* aWindow, const char* aTitle);
 void UI_GetClientSize(UI_Window* aWindow, int* aWidth, int* aHeight);
-// Client coordinates to the screen's.
-void UI_ClientToScreen(UI_Window* aWindow, int* anX, int* aY);
 
 // The scroll bar (SetScrollInfo with range, page and position): the page is
 // cut to the range's size, the position clamped to aMin .. aMax - aPage + 1

@@ -38,9 +38,7 @@ public:
         setAttribute(Qt::WA_OpaquePaintEvent);
     }
     UI_Window* myWindow;
-    QImage myFrame;
-    bool myFrameBorrowed = false; // myFrame over the presenter's pixels: never written through
-    UI_PaintLater myPaintLater{this}; // shown pixels, painted at UI_UpdateWindow or soon after
+    UI_ShownPicture myFrame{this};
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -83,15 +81,15 @@ intptr_t locSend(UI_Window* aWindow, int aMessage, int aParam1, int aParam2)
 
 void UI_WindowClient::paintEvent(QPaintEvent*)
 {
-    myPaintLater.Painted();
+    myFrame.Painted();
     QPainter locPainter(this);
     // The button face only where the frame does not reach: filled under the frame too, every
     // pixel would be painted twice.
-    const QRect locFrame = myFrame.isNull() ? QRect() : QRect(QPoint(0, 0), myFrame.size());
-    for (const QRect& r : QRegion(rect()).subtracted(QRegion(locFrame)))
+    const QImage& locFrame = myFrame.Get();
+    for (const QRect& r : QRegion(rect()).subtracted(QRegion(QRect(QPoint(0, 0), locFrame.size()))))
         locPainter.fillRect(r, palette().button());
-    if (!myFrame.isNull())
-        locPainter.drawImage(0, 0, myFrame);
+    if (!locFrame.isNull())
+        locPainter.drawImage(0, 0, locFrame);
 }
 
 void UI_WindowClient::mouseReleaseEvent(QMouseEvent* anEvent)
@@ -278,15 +276,6 @@ void UI_GetClientSize(UI_Window* aWindow, int* aWidth, int* aHeight)
     *aHeight = aWindow ? aWindow->myClient->height() : 0;
 }
 
-void UI_ClientToScreen(UI_Window* aWindow, int* anX, int* aY)
-{
-    if (!aWindow)
-        return;
-    const QPoint p = aWindow->myClient->mapToGlobal(QPoint(*anX, *aY));
-    *anX = p.x();
-    *aY = p.y();
-}
-
 int UI_SetScrollInfo(UI_Window* aWindow, int aMin, int aMax, int aPage, int aPos)
 {
     if (!aWindow)
@@ -319,37 +308,20 @@ void UI_GetScrollInfo(UI_Window* aWindow, int* aMin, int* aMax, int* aPage, int*
 
 void UI_WindowPresent(UI_Window* aWindow, const uint32_t* aPixels, int aWidth, int aHeight, int aStride)
 {
-    if (!aWindow)
+    if (!aWindow || !aWindow->myClient->myFrame.Copy(aPixels, aWidth, aHeight, aStride))
         return;
-    UI_WindowClient* c = aWindow->myClient;
-    if (c->myFrameBorrowed)
-    {
-        QImage locOwn;
-        if (!UI_CopyPixels(&locOwn, aPixels, aWidth, aHeight, aStride))
-            return;
-        c->myFrame = locOwn;
-        c->myFrameBorrowed = false;
-    }
-    else if (!UI_CopyPixels(&c->myFrame, aPixels, aWidth, aHeight, aStride))
-        return;
-    c->update();
+    aWindow->myClient->update();
     if (aWindow->myWidget->isVisible())
         UI_NoteWindowDrawn(aWindow->myWidget);
 }
 
 void UI_WindowShowPixels(UI_Window* aWindow, const uint32_t* aPixels, int aWidth, int aHeight, int aStride)
 {
-    if (!aWindow || !aPixels || aWidth <= 0 || aHeight <= 0 || aStride < aWidth * 4 || aStride % 4)
+    if (!aWindow || !aWindow->myClient->myFrame.Borrow(aPixels, aWidth, aHeight, aStride))
         return;
-    UI_WindowClient* c = aWindow->myClient;
-    const uchar* locBits = reinterpret_cast<const uchar*>(aPixels);
-    if (!c->myFrameBorrowed || c->myFrame.constBits() != locBits || c->myFrame.width() != aWidth ||
-        c->myFrame.height() != aHeight || c->myFrame.bytesPerLine() != aStride)
-        c->myFrame = QImage(locBits, aWidth, aHeight, aStride, QImage::Format_RGB32);
-    c->myFrameBorrowed = true;
     // Painted while the presenter draws its next frame (UI_UpdateWindow), or shortly
     // after the last one.
-    c->myPaintLater.Wait();
+    aWindow->myClient->myFrame.Wait();
     if (aWindow->myWidget->isVisible())
         UI_NoteWindowDrawn(aWindow->myWidget);
 }
@@ -357,21 +329,13 @@ void UI_WindowShowPixels(UI_Window* aWindow, const uint32_t* aPixels, int aWidth
 void UI_UpdateWindow(UI_Window* aWindow)
 {
     if (aWindow)
-        aWindow->myClient->myPaintLater.PaintNow();
+        aWindow->myClient->myFrame.PaintNow();
 }
 
 void UI_WindowKeepPixels(UI_Window* aWindow)
 {
-    if (!aWindow || !aWindow->myClient->myFrameBorrowed)
-        return;
-    UI_WindowClient* c = aWindow->myClient;
-    QImage locOwn;
-    if (UI_CopyPixels(&locOwn, reinterpret_cast<const uint32_t*>(c->myFrame.constBits()), c->myFrame.width(),
-                      c->myFrame.height(), int(c->myFrame.bytesPerLine())))
-        c->myFrame = locOwn;
-    else
-        c->myFrame = QImage();
-    c->myFrameBorrowed = false;
+    if (aWindow)
+        aWindow->myClient->myFrame.Keep();
 }
 
 bool UI_ClipCursor(const UI_Rect* aRect)
@@ -446,39 +410,9 @@ QImage locLargeImage(int aWidth, int aHeight)
                   locFreeLargeBlock, b);
 }
 
-} // namespace
-
-UI_PaintLater::UI_PaintLater(QWidget* aWidget) : myWidget(aWidget)
-{
-    myTimer.setSingleShot(true);
-    myTimer.setInterval(ourDelayMs);
-    QObject::connect(&myTimer, &QTimer::timeout, myWidget, [this] { myWidget->update(); });
-}
-
-void UI_PaintLater::Wait()
-{
-    myWaitingFlag = true;
-    if (!myTimer.isActive())
-        myTimer.start();
-}
-
-void UI_PaintLater::Painted()
-{
-    myWaitingFlag = false;
-    myTimer.stop();
-}
-
-void UI_PaintLater::PaintNow()
-{
-    if (!myWaitingFlag)
-        return;
-    if (myWidget->isVisible())
-        myWidget->repaint();
-    else
-        Painted();
-}
-
-bool UI_CopyPixels(QImage* aPicture, const uint32_t* aPixels, int aWidth, int aHeight, int aStride)
+// Copies the pixels into the picture, resized to fit; false, the picture unchanged, for bad
+// sizes.
+bool locCopyPixels(QImage* aPicture, const uint32_t* aPixels, int aWidth, int aHeight, int aStride)
 {
     if (!aPixels || aWidth <= 0 || aHeight <= 0 || aStride < aWidth * 4)
         return false;
@@ -496,4 +430,76 @@ bool UI_CopyPixels(QImage* aPicture, const uint32_t* aPixels, int aWidth, int aH
         for (int y = 0; y < aHeight; y++)
             memcpy(locBits + size_t(y) * locLine, (const uint8_t*)aPixels + size_t(y) * aStride, locRow);
     return true;
+}
+
+} // namespace
+
+UI_ShownPicture::UI_ShownPicture(QWidget* aWidget) : myWidget(aWidget)
+{
+    myTimer.setSingleShot(true);
+    myTimer.setInterval(ourDelayMs);
+    QObject::connect(&myTimer, &QTimer::timeout, myWidget, [this] { myWidget->update(); });
+}
+
+void UI_ShownPicture::Set(const QImage& anImage)
+{
+    myImage = anImage;
+    myBorrowedFlag = false;
+}
+
+bool UI_ShownPicture::Copy(const uint32_t* aPixels, int aWidth, int aHeight, int aStride)
+{
+    if (!myBorrowedFlag)
+        return locCopyPixels(&myImage, aPixels, aWidth, aHeight, aStride);
+    QImage locOwn;
+    if (!locCopyPixels(&locOwn, aPixels, aWidth, aHeight, aStride))
+        return false;
+    Set(locOwn);
+    return true;
+}
+
+bool UI_ShownPicture::Borrow(const uint32_t* aPixels, int aWidth, int aHeight, int aStride)
+{
+    if (!aPixels || aWidth <= 0 || aHeight <= 0 || aStride < aWidth * 4 || aStride % 4)
+        return false;
+    const uchar* locBits = reinterpret_cast<const uchar*>(aPixels);
+    if (!myBorrowedFlag || myImage.constBits() != locBits || myImage.width() != aWidth ||
+        myImage.height() != aHeight || myImage.bytesPerLine() != aStride)
+        myImage = QImage(locBits, aWidth, aHeight, aStride, QImage::Format_RGB32);
+    myBorrowedFlag = true;
+    return true;
+}
+
+void UI_ShownPicture::Keep()
+{
+    if (!myBorrowedFlag)
+        return;
+    QImage locOwn;
+    if (!locCopyPixels(&locOwn, reinterpret_cast<const uint32_t*>(myImage.constBits()), myImage.width(),
+                       myImage.height(), int(myImage.bytesPerLine())))
+        locOwn = QImage();
+    Set(locOwn);
+}
+
+void UI_ShownPicture::Wait()
+{
+    myWaitingFlag = true;
+    if (!myTimer.isActive())
+        myTimer.start();
+}
+
+void UI_ShownPicture::Painted()
+{
+    myWaitingFlag = false;
+    myTimer.stop();
+}
+
+void UI_ShownPicture::PaintNow()
+{
+    if (!myWaitingFlag)
+        return;
+    if (myWidget->isVisible())
+        myWidget->repaint();
+    else
+        Painted();
 }

@@ -158,7 +158,6 @@ TEST_F(QDGDI, FactoryPictureIsTheWorkAreaAndPresentShowsTheClientPart)
 {
     int w, h;
     ASSERT_TRUE(GDI_GetWorkArea(&w, &h));
-    EXPECT_EQ(myFactory->GetWorkAreaWidth(), w);
     EXPECT_EQ(myFactory->GetPicture()->GetWidth(), w);
     EXPECT_EQ(myFactory->GetWidth(), 96);
     EXPECT_EQ(myFactory->GetHeight(), 64);

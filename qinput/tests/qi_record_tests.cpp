@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace
@@ -369,8 +370,14 @@ TEST_F(QI_RecordTest, AFileCutInsideAFrameIsRefused)
 TEST_F(QI_RecordTest, PlaybackOfTheHandMadeRecordingRebuildsPositionsAndStates)
 {
     const std::string locPath = locTempPath("hand.rec");
-    locHandMadeRecording(locPath);
+    // The recorded run's random numbers, whatever the clock says now.
+    Bytes locBytes = locHandMadeRecording(locPath);
+    locPutU32(&locBytes, 4, 12345);
+    locWriteFile(locPath, locBytes);
+    srand(12345);
+    const int locFirstRandom = rand();
     ASSERT_TRUE(QI_Input::StartPlayback(locPath.c_str()));
+    EXPECT_EQ(locFirstRandom, rand());
     QI_Device* locPad = QI_Input::GetDevice(QI_JOYSTICK, 0);
     ASSERT_NE(nullptr, locPad);
     EXPECT_STREQ("B", locPad->myAxes[1].myName);
@@ -460,6 +467,21 @@ TEST_F(QI_RecordTest, DamagedHeadersAreRefusedAndLeaveNothingBehind)
     EXPECT_TRUE(QI_Input::StartPlayback(locPath.c_str()));
     EXPECT_EQ(32u, QI_Input::GetInstance()->myNumDevices);
     QI_Input::Shutdown();
+    // So are 2049 axes and 257 buttons with every name there.
+    for (auto [locCountAt, locRecord, locHad, locCount] :
+         {std::tuple{locAxisCount, locNameSize + 4, 2u, 2049u}, std::tuple{locButtonCount, locNameSize, 3u, 257u}})
+    {
+        Bytes locBytes = locGood;
+        locPutU32(&locBytes, locCountAt, locCount);
+        const auto locFirst = locGood.begin() + locCountAt + 4;
+        Bytes locMore;
+        for (uint32_t i = locHad; i < locCount; i++)
+            locMore.insert(locMore.end(), locFirst, locFirst + locRecord);
+        locBytes.insert(locBytes.begin() + locCountAt + 4, locMore.begin(), locMore.end());
+        locWriteFile(locPath, locBytes);
+        EXPECT_FALSE(QI_Input::StartPlayback(locPath.c_str())) << locCount;
+        EXPECT_EQ(QI_ERROR_BAD_HEADER, QI_GetErrorCode()) << locCount;
+    }
 
     // The whole header alone is a recording without frames.
     locWriteFile(locPath, Bytes(locGood.begin(), locGood.begin() + HandMade::HeaderSize()));

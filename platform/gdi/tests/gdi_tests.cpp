@@ -249,7 +249,6 @@ TEST(GDI_Text, EscapementTurnsCounterClockwise)
 {
     auto p = locPicture(64, 128);
     std::unique_ptr<GDI_Font> f(GDI_Font::Create("verdana", 16, 900));
-    EXPECT_EQ(f->GetEscapement(), 900);
     ASSERT_TRUE(p->TextOut(f.get(), 10, 110, "Upward", locWhite));
     Coverage c = locCover(*p, 0xFFFFFF);
     // Read bottom to top: the text runs up from (10, 110), its cell to the right.

@@ -250,7 +250,6 @@ TEST_F(IN_InputTest, JoystickAxesAreRescaledWithDeadZoneAndSaturation)
     // Raw calibration reports what the source gave.
     ASSERT_EQ(IN_OK, IN_Unacquire(locDevice));
     ASSERT_EQ(IN_OK, IN_SetProperty(locDevice, IN_PROP_CALIBRATION_MODE, IN_WHOLE_DEVICE, IN_CALIBRATION_RAW));
-    ASSERT_EQ(IN_OK, IN_SetRange(locDevice, IN_WHOLE_DEVICE, -100, 100));
     ASSERT_EQ(IN_OK, IN_Acquire(locDevice));
     IN_FeedAxis(locStick, 0, 123);
     uint8_t locState[IN_JOYSTICK_STATE_SIZE];
@@ -263,7 +262,7 @@ TEST_F(IN_InputTest, JoystickAxesAreRescaledWithDeadZoneAndSaturation)
     ASSERT_EQ(IN_OK, IN_Acquire(locDevice));
     ASSERT_EQ(IN_OK, IN_GetDeviceState(locDevice, locState, sizeof(locState)));
     memcpy(&locX, locState, 4);
-    EXPECT_EQ(-77, locX);  // raw 123: 75.4 % below the centre, through the dead zone and saturation
+    EXPECT_EQ(7556, locX);  // raw 123: 75.4 % below the centre, through the dead zone and saturation
 }
 
 TEST_F(IN_InputTest, JoystickEventsCarryButtonsAxesAndHat)

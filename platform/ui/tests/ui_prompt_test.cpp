@@ -93,17 +93,6 @@ TEST(PromptTest, SaveDialogsAddTheChosenTypesExtensionElseTheDefault)
     unsetenv("Q_UI_FILE");
 }
 
-TEST(PromptTest, PatternsMatchWithoutRegardToCase)
-{
-    EXPECT_TRUE(UI_MatchFilePattern("*.SDF", "pack.sdf"));
-    EXPECT_TRUE(UI_MatchFilePattern("*.sdf", "PACK.SDF"));
-    EXPECT_FALSE(UI_MatchFilePattern("*.SDF", "pack.sdfx"));
-    EXPECT_TRUE(UI_MatchFilePattern("*.txt;*.SDF", "a.Sdf"));
-    EXPECT_TRUE(UI_MatchFilePattern("*.*", "abc"));
-    EXPECT_TRUE(UI_MatchFilePattern("a?c*", "ABCdef"));
-    EXPECT_FALSE(UI_MatchFilePattern("", "abc"));
-}
-
 // Qt's own dialog, set up as the default service sets it up, lists files of
 // either case for an upper-case pattern.
 TEST(PromptTest, QtFileDialogFilterIgnoresCase)

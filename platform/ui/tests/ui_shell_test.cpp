@@ -292,9 +292,6 @@ TEST(UIShell, FilterStringsBecomePromptFilters)
     EXPECT_EQ(locFilters[0].myText, "Known files (*.lws, *.lwo, *.qre)");
     EXPECT_EQ(locFilters[0].myPattern, "*.lws;*.lwo;*.qre");
     EXPECT_EQ(locFilters[2].myPattern, "*.*");
-    // "*.*" takes names without a dot, as Windows does.
-    EXPECT_TRUE(UI_MatchFilePattern(locFilters[2].myPattern.c_str(), "README"));
-    EXPECT_TRUE(UI_MatchFilePattern(locFilters[0].myPattern.c_str(), "SHIP.LWO"));
     EXPECT_EQ(UI_ParseFilterString("Lightwave models (*.lwo)|*.lwo||").size(), 1u);
     EXPECT_TRUE(UI_ParseFilterString("").empty());
     EXPECT_TRUE(UI_ParseFilterString("no patterns").empty());

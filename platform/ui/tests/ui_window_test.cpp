@@ -209,9 +209,6 @@ TEST_F(UIWindowTest, SizeCloseClickAndActivationReachTheProcedure)
     EXPECT_EQ(41, s->myParam2);
     QTest::mouseClick(c, Qt::RightButton, Qt::NoModifier, QPoint(5, 5));
     EXPECT_EQ(1, myRecorder.Count(UI_WM_LBUTTONUP));
-    int x = 3, y = 4;
-    UI_ClientToScreen(myWindow, &x, &y);
-    EXPECT_EQ(c->mapToGlobal(QPoint(3, 4)), QPoint(x, y));
 
     // Close: this procedure keeps the window; the default procedure hides it.
     w->close();
