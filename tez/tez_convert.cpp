@@ -810,38 +810,35 @@ struct SiblingsTold
 bool locReplacePair(const char* aTezFileName, const std::string* aLocName, TezOutput& anOutput,
                     TezLocEncoder& anEncoder, OS_SaveFile& aTezFile)
 {
-    if (anOutput.HasFailed() || !anOutput.Finish() || !aTezFile.Flush())
-    {
+    const auto locTezFailed = [&] {
         Tez_Print("VelkToTez::Priv_ConvertVelkToTez(): failed to write outfile '%s'", aTezFileName);
         return locFailOn(aTezFileName, aTezFile);
-    }
+    };
+    if (anOutput.HasFailed() || !anOutput.Finish() || !aTezFile.Flush())
+        return locTezFailed();
     OS_SaveFile locLocFile;
+    const auto locLocFailed = [&] {
+        Tez_Print("VelkToTez::Priv_ConvertVelkToTez(): failed to save .loc file for '%s'...", aTezFileName);
+        return locFailOn(*aLocName, locLocFile);
+    };
     if (aLocName)
     {
         if (!locLocFile.Begin(aLocName->c_str()) || !anEncoder.WriteTo(locLocFile) || !locLocFile.Flush())
-        {
-            Tez_Print("VelkToTez::Priv_ConvertVelkToTez(): failed to save .loc file for '%s'...", aTezFileName);
-            return locFailOn(*aLocName, locLocFile);
-        }
+            return locLocFailed();
         // The old .tez would index into the new texts.
         if (!aTezFile.SetAside())
-        {
-            Tez_Print("VelkToTez::Priv_ConvertVelkToTez(): failed to write outfile '%s'", aTezFileName);
-            return locFailOn(aTezFileName, aTezFile);
-        }
+            return locTezFailed();
         if (!locLocFile.SetAside() || !locLocFile.Commit())
         {
             aTezFile.Abandon();
-            Tez_Print("VelkToTez::Priv_ConvertVelkToTez(): failed to save .loc file for '%s'...", aTezFileName);
-            return locFailOn(*aLocName, locLocFile);
+            return locLocFailed();
         }
     }
     if (!aTezFile.Commit())
     {
         locLocFile.Abandon();
         aTezFile.Abandon();
-        Tez_Print("VelkToTez::Priv_ConvertVelkToTez(): failed to write outfile '%s'", aTezFileName);
-        return locFailOn(aTezFileName, aTezFile);
+        return locTezFailed();
     }
     // The new pair stands: the old files go.
     locLocFile.Release();
