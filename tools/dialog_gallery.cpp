@@ -7,7 +7,7 @@
 // fit its control, or a program could not show all its dialogs.
 #include "platform/os/os_cmdline.h"
 #include "platform/os/os_file.h"
-#include "tools/tool_run.h"
+#include "tools/tool_common.h"
 
 #include <limits.h>
 #include <stdio.h>
@@ -108,10 +108,7 @@ int main(int argc, char** argv)
     {
         if (!OS_RemoveTree(locSamples.c_str()) ||
             TOOL_Run("", {TOOL_OwnFolder() + "make_samples", locSamples}, locOut + "/make_samples.log") != 0)
-        {
-            fprintf(stderr, "dialog_gallery: writing the sample tree failed, see %s\n", locOut.c_str());
-            return 1;
-        }
+            return TOOL_Fail("dialog_gallery: writing the sample tree failed, see %s\n", locOut.c_str());
     }
     else if (!locAbsolute(argv[2]).empty())
         locSamples = locAbsolute(argv[2]);

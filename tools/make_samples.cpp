@@ -42,7 +42,7 @@
 #include "qrender/qr_render.h"
 #include "qrender/qr_surface.h"
 #include "modeleditor/tests/me_qrbmodel.h"
-#include "tools/tool_run.h"
+#include "tools/tool_common.h"
 
 // The sample tree is drive t: (Q_DRIVE_T names its folder): every path written into it is
 // in that drive's form, so a copy of the tree works on its own files.
@@ -449,11 +449,8 @@ int main(int argc, char** argv)
                  QRT_WriteSampleFolder(d + "/models", 0, MET_WriteModel);
     QR_Render::Destroy();
     if (!locOk)
-    {
-        fprintf(stderr, "make_samples: cannot write %s/models (renderer error %u, editor error %u %s)\n", d.c_str(),
-                QR_Error::ourCode, EditorError::Get(), EditorError::GetDetail());
-        return 1;
-    }
+        return TOOL_Fail("make_samples: cannot write %s/models (renderer error %u, editor error %u %s)\n", d.c_str(),
+                         QR_Error::ourCode, EditorError::Get(), EditorError::GetDetail());
     printf("models: %s/models\n", d.c_str());
     if (!WritePranvelFiles(d) || WriteModelFromLightWave(d) != 0)
         return 1;

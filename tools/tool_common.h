@@ -1,10 +1,11 @@
-// Starting a program from a tool and waiting for it: make_samples runs the
-// tools beside it and Korrinth, dialog_gallery runs make_samples and the
-// programs it shoots.
+// What the tools share: failing with a message, and starting a program and
+// waiting for it (make_samples runs the tools beside it and Korrinth,
+// dialog_gallery runs make_samples and the programs it shoots).
 #pragma once
 
 #include <errno.h>
 #include <limits.h>
+#include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <sys/wait.h>
@@ -15,6 +16,17 @@
 #include <vector>
 
 #include "platform/os/os_file.h"
+
+// Writes the message to standard error; 1, a tool's exit code when it fails.
+inline int TOOL_Fail(const char* aFormat, ...) __attribute__((format(printf, 1, 2)));
+inline int TOOL_Fail(const char* aFormat, ...)
+{
+    va_list locArgs;
+    va_start(locArgs, aFormat);
+    vfprintf(stderr, aFormat, locArgs);
+    va_end(locArgs);
+    return 1;
+}
 
 // The folder this program lies in, with its '/'; empty when it cannot be told.
 inline std::string TOOL_OwnFolder()
