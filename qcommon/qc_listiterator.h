@@ -2,21 +2,14 @@
 #pragma once
 
 #include "qcommon/qc_assert.h"
-#include "qcommon/qc_iterator.h"
 #include "qcommon/qc_list.h"
 
 #include <cstddef>
 
 template <class T>
-class QC_ListIterator : public QC_Iterator<T>
+class QC_ListIterator
 {
 public:
-    QC_ListIterator()
-        : myCurrentLink(NULL)
-        , myList(NULL)
-    {
-    }
-
     QC_ListIterator(QC_List<T>* aList)
         : myCurrentLink(NULL)
         , myList(aList)
@@ -24,49 +17,38 @@ public:
         QC_ASSERT(myList);
     }
 
-    // The iterator never changes a const list unless RemoveCurrent or SetCurrent is called.
+    // The iterator never changes a const list unless RemoveCurrent is called.
     QC_ListIterator(const QC_List<T>& aList)
         : myCurrentLink(NULL)
         , myList(const_cast<QC_List<T>*>(&aList))
     {
     }
 
-    void SetList(QC_List<T>* aList)
-    {
-        myList = aList;
-        myCurrentLink = NULL;
-        QC_ASSERT(myList);
-    }
-
-    bool First() override
+    // True when there is a first item.
+    bool First()
     {
         QC_ASSERT(myList);
         myCurrentLink = myList->myFirstLink;
         return myCurrentLink != NULL;
     }
 
-    bool IsDone() override { return myCurrentLink == NULL; }
+    // True when there is no current item.
+    bool IsDone() { return myCurrentLink == NULL; }
 
-    T GetCurrent() override
+    T GetCurrent()
     {
         QC_ASSERT(myList && myCurrentLink);
         return myCurrentLink->myItem;
     }
 
     // False when already past the end; moving off the last item answers true.
-    bool Next() override
+    bool Next()
     {
         QC_ASSERT(myList);
         if (!myCurrentLink)
             return false;
         myCurrentLink = myCurrentLink->myNext;
         return true;
-    }
-
-    void SetCurrent(const T& anItem) override
-    {
-        QC_ASSERT(myList && myCurrentLink);
-        myCurrentLink->myItem = anItem;
     }
 
     // Unlinks the current item without deleting it and moves to the one after.

@@ -2,8 +2,7 @@
 // node at the end of its search path, freeing a subtree, the in-order walk.
 #pragma once
 
-#include "qcommon/qc_iterator.h"
-#include "qcommon/qc_stacklist.h"
+#include <vector>
 
 // Walks down from aRoot by anOrder(node): 0 goes left, 1 right, 2 refuses (an
 // equal key); the node aMake() gives hangs where the walk ends. False when
@@ -42,7 +41,7 @@ void QC_TreeFree(Node* aNode, Each anEach)
 // Walks a tree in ascending order; the subclass says what a node yields. The
 // tree must not change during the walk.
 template <class T, class Node>
-class QC_TreeInorderIterator : public QC_Iterator<T>
+class QC_TreeInorderIterator
 {
 public:
     explicit QC_TreeInorderIterator(Node* const* aRoot)
@@ -50,29 +49,35 @@ public:
     {
     }
 
-    bool First() override
+    // True when there is a first item.
+    bool First()
     {
-        myStack.Clear();
+        myStack.clear();
         PushLeftPath(*myRoot);
-        return !myStack.IsEmpty();
+        return !myStack.empty();
     }
 
-    bool IsDone() override { return myStack.IsEmpty(); }
+    // True when there is no current item.
+    bool IsDone() { return myStack.empty(); }
 
-    bool Next() override
+    bool Next()
     {
-        if (!myStack.IsEmpty())
-            PushLeftPath(myStack.Pop()->myRightChild);
-        return !myStack.IsEmpty();
+        if (!myStack.empty())
+        {
+            Node* locDone = myStack.back();
+            myStack.pop_back();
+            PushLeftPath(locDone->myRightChild);
+        }
+        return !myStack.empty();
     }
 
     Node** myRoot;
-    QC_StackList<Node*> myStack;
+    std::vector<Node*> myStack;   // the path still to visit, the current node last
 
 private:
     void PushLeftPath(Node* aNode)
     {
         for (; aNode; aNode = aNode->myLeftChild)
-            myStack.Push(aNode);
+            myStack.push_back(aNode);
     }
 };

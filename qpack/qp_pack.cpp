@@ -40,6 +40,24 @@ bool locRunCoder(lzma_stream* aStream, QP_MemInStream* anIn, QP_MemOutStream* an
     }
 }
 
+// Starts aStream as the decoder of anUnpackedSize bytes from the five property
+// bytes before the stream. No distance can reach before the start of the
+// output, so a dictionary larger than the output is never used.
+bool locStartDecoder(lzma_stream* aStream, const uint8_t* aProperties, uint32_t anUnpackedSize)
+{
+    lzma_filter locFilters[2] = {{LZMA_FILTER_LZMA1EXT, NULL}, {LZMA_VLI_UNKNOWN, NULL}};
+    if (lzma_properties_decode(&locFilters[0], NULL, aProperties, 5) != LZMA_OK)
+        return false;
+    lzma_options_lzma* locOptions = (lzma_options_lzma*)locFilters[0].options;
+    locOptions->ext_flags = LZMA_LZMA1EXT_ALLOW_EOPM;
+    lzma_set_ext_size(*locOptions, anUnpackedSize);
+    if (locOptions->dict_size > anUnpackedSize)
+        locOptions->dict_size = anUnpackedSize < locLZMAMinDictionarySize ? locLZMAMinDictionarySize : anUnpackedSize;
+    const lzma_ret locInit = lzma_raw_decoder(aStream, locFilters);
+    free(locOptions);
+    return locInit == LZMA_OK;
+}
+
 // The properties, then the stream, through aStream: new, or set up before
 // (liblzma then sets it up again); the caller ends it.
 uint32_t locEncodeLZMA(lzma_stream* aStream, const void* aSource, void* aDestination, uint32_t aLength)
@@ -268,21 +286,8 @@ bool QP_Pack::DecompressLZMA(const void* aSource, uint32_t aPackedSize, void* aD
     if (locRead != 5)
         return false;
 
-    lzma_filter locFilters[2] = {{LZMA_FILTER_LZMA1EXT, NULL}, {LZMA_VLI_UNKNOWN, NULL}};
-    if (lzma_properties_decode(&locFilters[0], NULL, locProperties, 5) != LZMA_OK)
-        return false;
-    lzma_options_lzma* locOptions = (lzma_options_lzma*)locFilters[0].options;
-    locOptions->ext_flags = LZMA_LZMA1EXT_ALLOW_EOPM;
-    lzma_set_ext_size(*locOptions, anUnpackedSize);
-    // No distance can reach before the start of the output, so a dictionary
-    // larger than the output is never used.
-    if (locOptions->dict_size > anUnpackedSize)
-        locOptions->dict_size = anUnpackedSize < locLZMAMinDictionarySize ? locLZMAMinDictionarySize : anUnpackedSize;
-
     lzma_stream locStream = LZMA_STREAM_INIT;
-    lzma_ret locInit = lzma_raw_decoder(&locStream, locFilters);
-    free(locOptions);
-    if (locInit != LZMA_OK)
+    if (!locStartDecoder(&locStream, locProperties, anUnpackedSize))
     {
         lzma_end(&locStream);
         return false;
@@ -389,20 +394,10 @@ bool QP_Unpacker::Run(const uint8_t** anInput, uint32_t* anInputSize, uint8_t** 
         return !aLastInput;
     if (!myLzma)
     {
-        lzma_filter locFilters[2] = {{LZMA_FILTER_LZMA1EXT, NULL}, {LZMA_VLI_UNKNOWN, NULL}};
-        if (lzma_properties_decode(&locFilters[0], NULL, myProperties, 5) != LZMA_OK)
-            return false;
-        lzma_options_lzma* locOptions = (lzma_options_lzma*)locFilters[0].options;
-        locOptions->ext_flags = LZMA_LZMA1EXT_ALLOW_EOPM;
-        lzma_set_ext_size(*locOptions, mySize);
-        if (locOptions->dict_size > mySize)
-            locOptions->dict_size = mySize < locLZMAMinDictionarySize ? locLZMAMinDictionarySize : mySize;
         lzma_stream* locStream = new lzma_stream;
         *locStream = LZMA_STREAM_INIT;
-        lzma_ret locInit = lzma_raw_decoder(locStream, locFilters);
-        free(locOptions);
         myLzma = locStream;
-        if (locInit != LZMA_OK)
+        if (!locStartDecoder(locStream, myProperties, mySize))
             return false;
     }
     lzma_stream* locStream = static_cast<lzma_stream*>(myLzma);

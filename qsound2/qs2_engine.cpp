@@ -262,12 +262,11 @@ void QS2_Sound::Fade(float aSeconds)
 
 // [SECTION] Start-up and shutdown
 
-bool QS2_LayerEngine::Create(const char* aRedistDirectory, int aSpeakerType)
+bool QS2_LayerEngine::Create(const char*, int aSpeakerType)
 {
     QC_ASSERT(ourGlobal == nullptr);
     QS2_LayerEngine* engine = new QS2_LayerEngine;
     QS2_SoundData::ourPreloadLimit = locPreloadLimit;
-    engine->myRedistDirectory = aRedistDirectory;
     static bool locAtExitFlag = false;
     if (!locAtExitFlag)
     {

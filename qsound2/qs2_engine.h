@@ -70,6 +70,7 @@ class QS2_LayerEngine : public QS2_Engine
 public:
     // Starts the layer with 8, 12, 16 or 24 channels for speaker types 0..3 (else 8)
     // and makes the engine global; false (no engine) when the device cannot be opened.
+    // The layer needs no folder of redistributables: aRedistDirectory is not read.
     static bool Create(const char* aRedistDirectory, int aSpeakerType);
 
     QS2_Sound* CreateSound(QS2_SoundTemplate* aTemplate) override;
@@ -85,8 +86,6 @@ public:
 
     // Tests: the layer renders into memory (SND_RenderLoopback) instead of a device.
     static bool ourLoopbackFlag;
-
-    QC_String myRedistDirectory;
 
 private:
     QS2_LayerEngine() = default;
@@ -137,7 +136,6 @@ public:
     bool myStopAfterFadeFlag = false;
     bool myRateFromVelocityFlag = false;
     bool myRateDropFlag = false;
-    float myRateDropDistance = 0.0f;
     bool myActiveFlag = false;
 
     QS2_Sound() = default;

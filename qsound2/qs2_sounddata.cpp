@@ -303,15 +303,6 @@ QS2_SoundTemplate* QS2_SoundTemplate::Create(const QS2_CreateSoundData& aData, Q
             }
             made->myRange = std::fmax(made->myRange, file.myPoints[entry.myNumPoints - 1].x);
         }
-        made->myLongestLength = std::fmax(made->myLongestLength, file.mySoundData->myLength);
-        if (made->myAmplitudeFileIndex < 0 && file.mySoundData->myAmplitudeData)
-            made->myAmplitudeFileIndex = i;
-    }
-    if (made->myAmplitudeFileIndex >= 0)
-    {
-        float length = made->myFiles[made->myAmplitudeFileIndex].mySoundData->myLength;
-        if (length > 0.0f)
-            made->myLengthRatio = made->myLongestLength / length;
     }
     return made;
 }

@@ -143,10 +143,7 @@ public:
     int myMaxNumActiveChannels = 1;
     int myCurrentNumActiveChannels = 0;
     int myGroupIndex = 0;
-    float myLongestLength = 0.0f;          // seconds
     float myRange = 0.0f;                  // largest last-point distance
-    int myAmplitudeFileIndex = -1;
-    float myLengthRatio = 1.0f;
     bool my3DFlag = false;
 
     QS2_SoundTemplate() : QC_Registered(this, nullptr) {}

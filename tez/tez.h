@@ -59,6 +59,8 @@ private:
     // Direct member with that name hash, or null.
     Tez* Priv_FindDirect(uint32_t aNameHash);
     Tez* Priv_GetMember(const char* aName, bool aLogFlag);
+    // Init's steps; false after a message, with what was read still held.
+    bool Priv_Read(const char* aPath);
     void Priv_Free();
 
     // An object's (hash, position) pairs sorted, for nodes with many members;

@@ -703,10 +703,7 @@ bool VelkToTez::ConvertVelkToTez(TezOutput& aFile, VelkNameSpace& aNameSpace, Te
             locValue = locNumber;
         }
         if (locIsReference && locLength == 0)
-        {
-            Tez_Print("%s: encountered reference with empty string value", locRecordFunction);
-            return false;
-        }
+            return Tez_Print("%s: encountered reference with empty string value", locRecordFunction);
         if (locLength >= static_cast<size_t>(TEZ_MAX_STRING))
         {
             Tez_Print("%s: string value exceeds maximum allowed length (%d chars)", locRecordFunction, TEZ_MAX_STRING);
@@ -810,38 +807,35 @@ struct SiblingsTold
 bool locReplacePair(const char* aTezFileName, const std::string* aLocName, TezOutput& anOutput,
                     TezLocEncoder& anEncoder, OS_SaveFile& aTezFile)
 {
-    if (anOutput.HasFailed() || !anOutput.Finish() || !aTezFile.Flush())
-    {
+    const auto locTezFailed = [&] {
         Tez_Print("VelkToTez::Priv_ConvertVelkToTez(): failed to write outfile '%s'", aTezFileName);
         return locFailOn(aTezFileName, aTezFile);
-    }
+    };
+    if (anOutput.HasFailed() || !anOutput.Finish() || !aTezFile.Flush())
+        return locTezFailed();
     OS_SaveFile locLocFile;
+    const auto locLocFailed = [&] {
+        Tez_Print("VelkToTez::Priv_ConvertVelkToTez(): failed to save .loc file for '%s'...", aTezFileName);
+        return locFailOn(*aLocName, locLocFile);
+    };
     if (aLocName)
     {
         if (!locLocFile.Begin(aLocName->c_str()) || !anEncoder.WriteTo(locLocFile) || !locLocFile.Flush())
-        {
-            Tez_Print("VelkToTez::Priv_ConvertVelkToTez(): failed to save .loc file for '%s'...", aTezFileName);
-            return locFailOn(*aLocName, locLocFile);
-        }
+            return locLocFailed();
         // The old .tez would index into the new texts.
         if (!aTezFile.SetAside())
-        {
-            Tez_Print("VelkToTez::Priv_ConvertVelkToTez(): failed to write outfile '%s'", aTezFileName);
-            return locFailOn(aTezFileName, aTezFile);
-        }
+            return locTezFailed();
         if (!locLocFile.SetAside() || !locLocFile.Commit())
         {
             aTezFile.Abandon();
-            Tez_Print("VelkToTez::Priv_ConvertVelkToTez(): failed to save .loc file for '%s'...", aTezFileName);
-            return locFailOn(*aLocName, locLocFile);
+            return locLocFailed();
         }
     }
     if (!aTezFile.Commit())
     {
         locLocFile.Abandon();
         aTezFile.Abandon();
-        Tez_Print("VelkToTez::Priv_ConvertVelkToTez(): failed to write outfile '%s'", aTezFileName);
-        return locFailOn(aTezFileName, aTezFile);
+        return locTezFailed();
     }
     // The new pair stands: the old files go.
     locLocFile.Release();
@@ -862,10 +856,7 @@ bool VelkToTez::Priv_ConvertVelkToTez(VelkNameSpace& aNameSpace, const char* aTe
     // The roots in place: nothing changes the namespace while it is converted.
     const VelkMembers& locRoots = aNameSpace.GetInstanceView();
     if (locRoots.Count() == 0)
-    {
-        Tez_Print("VelkToTez::Priv_ConvertVelkToTez(): no instances at root level");
-        return false;
-    }
+        return Tez_Print("VelkToTez::Priv_ConvertVelkToTez(): no instances at root level");
     const bool locHasLoc = aNameSpace.HasLocText();
 
     // The .tez goes to its temporary file as it is made, the .loc is made in
@@ -948,19 +939,13 @@ bool VelkToTez::Priv_ConvertVelkToTez(VelkNameSpace& aNameSpace, const char* aTe
             return false;
     locSiblingsTold.Tell();
     if (ourNumberErrors > 0)
-    {
-        Tez_Print("VelkToTez::Priv_ConvertVelkToTez(): values that are not numbers: %d; '%s' is left as it was",
-                  ourNumberErrors, aTezFileName);
-        return false;
-    }
+        return Tez_Print("VelkToTez::Priv_ConvertVelkToTez(): values that are not numbers: %d; '%s' is left as it was",
+                         ourNumberErrors, aTezFileName);
     if (!ourNamesApart)
         locWriteReport();
     std::string locLocName;
     if (locHasLoc && (!locEncoder.ValidateKeyValues() || !Tez_LocFileName(aTezFileName, locLocName)))
-    {
-        Tez_Print("VelkToTez::Priv_ConvertVelkToTez(): failed to save .loc file for '%s'...", aTezFileName);
-        return false;
-    }
+        return Tez_Print("VelkToTez::Priv_ConvertVelkToTez(): failed to save .loc file for '%s'...", aTezFileName);
 
     if (!locReplacePair(aTezFileName, locHasLoc ? &locLocName : nullptr, locOutput, locEncoder, locTezFile))
         return false;

@@ -25,12 +25,13 @@ uint32_t TezHash(const char* aText)
     return aText ? Tez_HashRange(aText, strlen(aText)) : 1u;
 }
 
-void Tez_Print(const char* aFormat, ...)
+bool Tez_Print(const char* aFormat, ...)
 {
     va_list locArgs;
     va_start(locArgs, aFormat);
     QC_Debug::PrintfV(aFormat, locArgs);
     va_end(locArgs);
+    return false;
 }
 
 bool Tez_CutExtension(const char* aFileName, std::string& aBase)

@@ -406,6 +406,14 @@ bool TezLocDecoder::Load(const char* aTezFileName)
 bool TezLocDecoder::LoadFile(const char* aLocFileName)
 {
     Priv_Free();
+    if (Priv_ReadFile(aLocFileName))
+        return true;
+    Priv_Free();
+    return false;
+}
+
+bool TezLocDecoder::Priv_ReadFile(const char* aLocFileName)
+{
     QF_File locFile;
     // Read through at once and closed: mapped when large.
     if (!locFile.Open(aLocFileName, OPEN_READ | OPEN_MAPPED))
@@ -414,11 +422,8 @@ bool TezLocDecoder::LoadFile(const char* aLocFileName)
     if (locFile.Read(locMark, 3) != 3 || memcmp(locMark, locByteOrderMark, 3) != 0)
         return false;
     if (!QF_LastLineEnded(locFile))
-    {
-        Tez_Print("TezLocDecoder::Load(): error in '%s', the last line has no line end: the file was cut short",
-                  aLocFileName);
-        return false;
-    }
+        return Tez_Print("TezLocDecoder::Load(): error in '%s', the last line has no line end: the file was cut short",
+                         aLocFileName);
 
     // Every text lies in one pool, followed by its NUL, and the strings point
     // into it. A line's value decodes to at most a unit per byte, and its tab
@@ -436,10 +441,7 @@ bool TezLocDecoder::LoadFile(const char* aLocFileName)
     myPool = static_cast<char16_t*>(OS_AllocLarge(myPoolSize));
     myTexts = new (std::nothrow) QC_LocString[locMaxTexts];
     if (!myPool || !myTexts)
-    {
-        Priv_Free();
         return false;
-    }
     char16_t* locPoolEnd = myPool;
     char locLine[TEZ_LOC_MAX_LINE + 1];
     for (;;)
@@ -449,38 +451,23 @@ bool TezLocDecoder::LoadFile(const char* aLocFileName)
             break;
         const int locNumber = static_cast<int>(myNumTexts);
         if (locLength >= static_cast<uint32_t>(TEZ_LOC_MAX_LINE) && !locLineEndsHere(locFile))
-        {
-            Tez_Print("TezLocDecoder::Load(): error in '%s', line %d is longer than %d characters", aLocFileName,
-                      locNumber, TEZ_LOC_MAX_LINE);
-            Priv_Free();
-            return false;
-        }
+            return Tez_Print("TezLocDecoder::Load(): error in '%s', line %d is longer than %d characters", aLocFileName,
+                             locNumber, TEZ_LOC_MAX_LINE);
         const char* locTab = static_cast<const char*>(memchr(locLine, '\t', locLength));
         if (!locTab)
-        {
-            Tez_Print("TezLocDecoder::Load(): error in '%s', found line without a tab delimiter", aLocFileName);
-            Priv_Free();
-            return false;
-        }
+            return Tez_Print("TezLocDecoder::Load(): error in '%s', found line without a tab delimiter", aLocFileName);
         const char* locValue = locTab + 1;
         const size_t locValueLength = locLength - static_cast<size_t>(locValue - locLine);
         // Never met, by the bounds above; checked all the same.
         if (myNumTexts == locMaxTexts || locValueLength + 1 > size_t(myPool + locFile.myFileSize + 1 - locPoolEnd))
-        {
-            Priv_Free();
             return false;
-        }
         char16_t* const locText = locPoolEnd;
         if (locValueLength != strlen(locEmptyValue) || memcmp(locValue, locEmptyValue, locValueLength) != 0)
         {
             locPoolEnd = locDecodeUtf8(reinterpret_cast<const unsigned char*>(locValue), locValueLength, locText);
             if (!locPoolEnd)
-            {
-                Tez_Print("TezLocDecoder::Load(): error in '%s', line %d holds invalid or unsupported UTF-8",
-                          aLocFileName, locNumber);
-                Priv_Free();
-                return false;
-            }
+                return Tez_Print("TezLocDecoder::Load(): error in '%s', line %d holds invalid or unsupported UTF-8",
+                                 aLocFileName, locNumber);
         }
         *locPoolEnd++ = 0;
         myTexts[myNumTexts].myText = locText;

@@ -113,6 +113,8 @@ public:
     const QC_LocString* GetText(uint32_t anIndex) const;
 
 private:
+    // LoadFile's steps; false with what was read still held.
+    bool Priv_ReadFile(const char* aLocFileName);
     void Priv_Free();
 
     uint32_t myNumTexts = 0;

@@ -6,7 +6,8 @@
 #include <string>
 
 // Every message of the binary form goes to the debug output, none to the language log.
-void Tez_Print(const char* aFormat, ...) __attribute__((format(printf, 1, 2)));
+// Always false, so that a step that fails says why and fails in one statement.
+bool Tez_Print(const char* aFormat, ...) __attribute__((format(printf, 1, 2)));
 
 // The name cut before the '.' of its extension. False when the file part of the
 // name has no '.' after its first character.

@@ -44,18 +44,12 @@ public:
     bool ReadMembers(Tez* aNode, int32_t aCount, int aDepth)
     {
         if (static_cast<uint64_t>(aCount) * locMinRecordSize > Left())
-        {
-            Tez_Print("Tez::Init(): member count %d exceeds the %zu bytes left", aCount, Left());
-            return false;
-        }
+            return Tez_Print("Tez::Init(): member count %d exceeds the %zu bytes left", aCount, Left());
         // All members are made before any is read: a failed read leaves
         // nothing half made.
         Tez* locMembers = static_cast<Tez*>(myStore->Allocate(static_cast<size_t>(aCount) * sizeof(Tez), alignof(Tez)));
         if (!locMembers)
-        {
-            Tez_Print("Tez::Init(): failed to allocate member array");
-            return false;
-        }
+            return Tez_Print("Tez::Init(): failed to allocate member array");
         for (int32_t locIndex = 0; locIndex < aCount; ++locIndex)
             new (&locMembers[locIndex]) Tez;
         aNode->myMembers = locMembers;
@@ -63,10 +57,7 @@ public:
         for (int32_t locIndex = 0; locIndex < aCount; ++locIndex)
         {
             if (!ReadRecord(&locMembers[locIndex], aDepth + 1))
-            {
-                Tez_Print("Tez::Init(): failed to create member %d", locIndex);
-                return false;
-            }
+                return Tez_Print("Tez::Init(): failed to create member %d", locIndex);
         }
         if (aCount >= locIndexThreshold)
             BuildIndex(aNode);
@@ -76,49 +67,28 @@ public:
     bool ReadRecord(Tez* aNode, int aDepth)
     {
         if (aDepth > TEZ_MAX_DEPTH)
-        {
-            Tez_Print("Tez::Init(): records nested deeper than %d", TEZ_MAX_DEPTH);
-            return false;
-        }
+            return Tez_Print("Tez::Init(): records nested deeper than %d", TEZ_MAX_DEPTH);
         uint32_t locCount;
         if (!ReadLE32(&aNode->myTypeHash) || !ReadLE32(&aNode->myNameHash) || !ReadLE32(&locCount))
-        {
-            Tez_Print("Tez::Init(): file ends inside a record");
-            return false;
-        }
+            return Tez_Print("Tez::Init(): file ends inside a record");
         const int32_t locSignedCount = static_cast<int32_t>(locCount);
         if (locSignedCount < -2)
-        {
-            Tez_Print("Tez::Init(): invalid member count %d", locSignedCount);
-            return false;
-        }
+            return Tez_Print("Tez::Init(): invalid member count %d", locSignedCount);
         if (locSignedCount >= 1)
             return ReadMembers(aNode, locSignedCount, aDepth);
 
         aNode->myCount = locSignedCount;
         uint32_t locLength;
         if (!ReadLE32(&locLength))
-        {
-            Tez_Print("Tez::Init(): file ends inside a record");
-            return false;
-        }
+            return Tez_Print("Tez::Init(): file ends inside a record");
         if (locLength >= static_cast<uint32_t>(TEZ_MAX_STRING))
-        {
-            Tez_Print("Tez::Init(): invalid string length %d >= %d", static_cast<int>(locLength), TEZ_MAX_STRING);
-            return false;
-        }
+            return Tez_Print("Tez::Init(): invalid string length %d >= %d", static_cast<int>(locLength), TEZ_MAX_STRING);
         if (locLength > Left())
-        {
-            Tez_Print("Tez::Init(): file ends inside a value of %u bytes", locLength);
-            return false;
-        }
+            return Tez_Print("Tez::Init(): file ends inside a value of %u bytes", locLength);
         if (locSignedCount == -2)
         {
             if (locLength == 0)
-            {
-                Tez_Print("Tez::Init(): encountered reference with empty string value");
-                return false;
-            }
+                return Tez_Print("Tez::Init(): encountered reference with empty string value");
             ++myNumReferences;
         }
         if (locLength > 0)
@@ -126,10 +96,7 @@ public:
             // The text with its NUL, packed byte by byte.
             char* locText = static_cast<char*>(myStore->Allocate(locLength + 1, 1));
             if (!locText)
-            {
-                Tez_Print("Tez::Init(): failed to allocate value memory");
-                return false;
-            }
+                return Tez_Print("Tez::Init(): failed to allocate value memory");
             ReadBytes(locText, locLength);
             locText[locLength] = 0;
             aNode->myText = locText;
@@ -334,92 +301,60 @@ Tez* Tez::Load(const char* aPath, bool aConvertFirstFlag)
 bool Tez::Init(const char* aPath)
 {
     Priv_Free();
+    if (Priv_Read(aPath))
+        return true;
+    Priv_Free();
+    return false;
+}
+
+bool Tez::Priv_Read(const char* aPath)
+{
     if (!aPath || !aPath[0])
-    {
-        Tez_Print("Tez::Init(): empty filename");
-        return false;
-    }
+        return Tez_Print("Tez::Init(): empty filename");
     QF_File locFile;
     // Read through at once and closed: mapped when large.
     if (!locFile.Open(aPath, OPEN_READ | OPEN_MAPPED))
-    {
-        Tez_Print("Tez::Init(): failed to read file '%s'", aPath);
-        return false;
-    }
+        return Tez_Print("Tez::Init(): failed to read file '%s'", aPath);
     TezReader locReader(locFile.myBuffer, locFile.myFileSize);
 
     char locMagic[sizeof(TEZ_MAGIC) + 1] = {0};
     const size_t locMagicSize = std::min(locReader.Left(), sizeof(TEZ_MAGIC));
     locReader.ReadBytes(locMagic, locMagicSize);
     if (locMagicSize != sizeof(TEZ_MAGIC) || memcmp(locMagic, TEZ_MAGIC, sizeof(TEZ_MAGIC)) != 0)
-    {
-        Tez_Print("Tez::Init(): invalid file version '%s' should have been '%s'", locMagic, TEZ_VERSION_TEXT);
-        return false;
-    }
+        return Tez_Print("Tez::Init(): invalid file version '%s' should have been '%s'", locMagic, TEZ_VERSION_TEXT);
     myFile = new (std::nothrow) File;
     if (!myFile)
-    {
-        Tez_Print("Tez::Init(): failed to allocate member array");
-        Priv_Free();
-        return false;
-    }
+        return Tez_Print("Tez::Init(): failed to allocate member array");
     myFileFlag = true;
     myTypeHash = TezHash(TEZ_VERSION_TEXT);
     myNameHash = TezHash(aPath);
 
     uint32_t locHasLoc;
     if (!locReader.ReadLE32(&locHasLoc))
-    {
-        Tez_Print("Tez::Init(): file '%s' ends inside its header", aPath);
-        Priv_Free();
-        return false;
-    }
+        return Tez_Print("Tez::Init(): file '%s' ends inside its header", aPath);
     if (locHasLoc)
     {
         myFile->myLocDecoder = new (std::nothrow) TezLocDecoder;
         if (!myFile->myLocDecoder)
-        {
-            Tez_Print("Tez::Init(): failed to allocate localization decoder");
-            Priv_Free();
-            return false;
-        }
+            return Tez_Print("Tez::Init(): failed to allocate localization decoder");
         if (!myFile->myLocDecoder->Load(aPath))
-        {
-            Tez_Print("Tez::Init(): failed to load localization decoder for '%s'", aPath);
-            Priv_Free();
-            return false;
-        }
+            return Tez_Print("Tez::Init(): failed to load localization decoder for '%s'", aPath);
     }
 
     uint32_t locRootCount;
     if (!locReader.ReadLE32(&locRootCount))
-    {
-        Tez_Print("Tez::Init(): file '%s' ends inside its header", aPath);
-        Priv_Free();
-        return false;
-    }
+        return Tez_Print("Tez::Init(): file '%s' ends inside its header", aPath);
     if (static_cast<int32_t>(locRootCount) < 1)
-    {
-        Tez_Print("Tez::Init(): top level instance had no members");
-        Priv_Free();
-        return false;
-    }
+        return Tez_Print("Tez::Init(): top level instance had no members");
     myFile->myStore = VelkArena::Create();
     if (!myFile->myStore)
-    {
-        Tez_Print("Tez::Init(): failed to allocate member array");
-        Priv_Free();
-        return false;
-    }
+        return Tez_Print("Tez::Init(): failed to allocate member array");
     // The nodes take about twice the file's bytes.
     if (locFile.myFileSize >= locLargeFile)
         myFile->myStore->ExpectLarge();
     locReader.myStore = myFile->myStore;
     if (!locReader.ReadMembers(this, static_cast<int32_t>(locRootCount), 0))
-    {
-        Priv_Free();
         return false;
-    }
 
     // Chains are checked once every reference has its target.
     for (int locPass = 0; locPass < 2; ++locPass)
@@ -429,11 +364,7 @@ bool Tez::Init(const char* aPath)
             const bool locOk = locPass == 0 ? locReader.ResolveAll(this, &myMembers[locIndex])
                                             : locReader.CheckChains(&myMembers[locIndex]);
             if (!locOk)
-            {
-                Tez_Print("Tez::Init(): failed to resolve references for member %d", locIndex);
-                Priv_Free();
-                return false;
-            }
+                return Tez_Print("Tez::Init(): failed to resolve references for member %d", locIndex);
         }
     }
     return true;

@@ -52,11 +52,8 @@ bool VelkToTez::Priv_AssertFileName(const char* aTezFileName)
 {
     const char* locExtension = aTezFileName && aTezFileName[0] ? strstr(aTezFileName + 1, ".tez") : nullptr;
     if (!locExtension)
-    {
-        Tez_Print("VelkToTez::Priv_AssertFileName(): you MUST pass a valid .tez filename (you passed '%s')",
-                  aTezFileName ? aTezFileName : "");
-        return false;
-    }
+        return Tez_Print("VelkToTez::Priv_AssertFileName(): you MUST pass a valid .tez filename (you passed '%s')",
+                         aTezFileName ? aTezFileName : "");
     std::string locVelkName(aTezFileName, static_cast<size_t>(locExtension - aTezFileName));
     locVelkName += ".velk";
 

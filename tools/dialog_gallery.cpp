@@ -7,57 +7,18 @@
 // fit its control, or a program could not show all its dialogs.
 #include "platform/os/os_cmdline.h"
 #include "platform/os/os_file.h"
+#include "tools/tool_common.h"
 
 #include <limits.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <string>
 #include <vector>
 
 namespace
 {
-std::string locSelfFolder()
-{
-    char locSelf[PATH_MAX];
-    const ssize_t n = readlink("/proc/self/exe", locSelf, sizeof(locSelf) - 1);
-    if (n <= 0)
-        return ".";
-    locSelf[n] = 0;
-    std::string locPath = locSelf;
-    return locPath.substr(0, locPath.rfind('/'));
-}
-
-// Runs the program in the folder with its arguments (standard output and
-// error to aLog when given); its exit code, 127 when it cannot start.
-int locRun(const std::string& aFolder, const std::vector<std::string>& anArgs, const std::string& aLog)
-{
-    fflush(stdout);
-    const pid_t locChild = fork();
-    if (locChild == 0)
-    {
-        if (!aFolder.empty() && !OS_SetCurrentDirectory(aFolder.c_str()))
-            _exit(127);
-        FILE* locLog = aLog.empty() ? nullptr : OS_OpenStream(aLog.c_str(), "w");
-        if (!aLog.empty() && (!locLog || dup2(fileno(locLog), 1) < 0 || dup2(fileno(locLog), 2) < 0))
-            _exit(127);
-        std::vector<char*> locArgv;
-        for (const std::string& locArg : anArgs)
-            locArgv.push_back(const_cast<char*>(locArg.c_str()));
-        locArgv.push_back(nullptr);
-        execv(locArgv[0], locArgv.data());
-        fprintf(stderr, "dialog_gallery: cannot run %s\n", locArgv[0]);
-        _exit(127);
-    }
-    int locStatus = 0;
-    if (locChild < 0 || waitpid(locChild, &locStatus, 0) != locChild)
-        return 127;
-    return WIFEXITED(locStatus) ? WEXITSTATUS(locStatus) : 128;
-}
-
 std::vector<std::string> locReadLines(const std::string& aPath)
 {
     std::vector<std::string> locLines;
@@ -145,13 +106,9 @@ int main(int argc, char** argv)
     std::string locSamples = argc > 2 ? argv[2] : locOut + "/data";
     if (argc < 3)
     {
-        const std::string locTools = locSelfFolder();
         if (!OS_RemoveTree(locSamples.c_str()) ||
-            locRun("", {locTools + "/make_samples", locSamples}, locOut + "/make_samples.log") != 0)
-        {
-            fprintf(stderr, "dialog_gallery: writing the sample tree failed, see %s\n", locOut.c_str());
-            return 1;
-        }
+            TOOL_Run("", {TOOL_OwnFolder() + "make_samples", locSamples}, locOut + "/make_samples.log") != 0)
+            return TOOL_Fail("dialog_gallery: writing the sample tree failed, see %s\n", locOut.c_str());
     }
     else if (!locAbsolute(argv[2]).empty())
         locSamples = locAbsolute(argv[2]);
@@ -182,7 +139,7 @@ int main(int argc, char** argv)
     for (const Program& locProgram : locPrograms)
     {
         std::string locLog = locOut + "/" + locProgram.myName + ".log";
-        int locExit = locRun(locSamples + locProgram.myFolder, {locProgram.myPath, locProgram.myArgument}, locLog);
+        int locExit = TOOL_Run(locSamples + locProgram.myFolder, {locProgram.myPath, locProgram.myArgument}, locLog);
         if (locExit != 0)
         {
             fprintf(stderr, "dialog_gallery: %s ended with %d, see %s\n", locProgram.myName, locExit, locLog.c_str());

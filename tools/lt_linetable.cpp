@@ -25,6 +25,13 @@ struct AddressRange
     uint64_t myEnd;
 };
 
+// Says why in anError; false.
+bool locFail(std::string* anError, const std::string& aWhy)
+{
+    *anError = aWhy;
+    return false;
+}
+
 void locPutU32(std::vector<uint8_t>* aBytes, uint32_t aValue)
 {
     aBytes->resize(aBytes->size() + 4);
@@ -81,16 +88,10 @@ struct ElfFile
         elf_version(EV_CURRENT);
         myFile = OS_OpenFile(aPath, OS_OPEN_READ);
         if (myFile < 0)
-        {
-            *anError = std::string("cannot open ") + aPath;
-            return false;
-        }
+            return locFail(anError, std::string("cannot open ") + aPath);
         myElf = elf_begin(myFile, ELF_C_READ, nullptr);
         if (!myElf || elf_kind(myElf) != ELF_K_ELF)
-        {
-            *anError = std::string(aPath) + " is not an ELF file";
-            return false;
-        }
+            return locFail(anError, std::string(aPath) + " is not an ELF file");
         return true;
     }
 };
@@ -105,10 +106,7 @@ bool LT_ReadLineRows(const char* aPath, std::vector<LT_LineRow>* aRows, std::str
 
     size_t locNumHeaders = 0;
     if (elf_getphdrnum(locFile.myElf, &locNumHeaders) != 0)
-    {
-        *anError = std::string(aPath) + ": no program headers";
-        return false;
-    }
+        return locFail(anError, std::string(aPath) + ": no program headers");
     uint64_t locLowest = UINT64_MAX;
     std::vector<AddressRange> locCode;
     for (size_t i = 0; i < locNumHeaders; i++)
@@ -121,10 +119,7 @@ bool LT_ReadLineRows(const char* aPath, std::vector<LT_LineRow>* aRows, std::str
             locCode.push_back({locHeader.p_vaddr, locHeader.p_vaddr + locHeader.p_memsz});
     }
     if (locLowest == UINT64_MAX)
-    {
-        *anError = std::string(aPath) + ": nothing loadable";
-        return false;
-    }
+        return locFail(anError, std::string(aPath) + ": nothing loadable");
     uint64_t locImageBase = locLowest & ~static_cast<uint64_t>(0xFFF);
 
     Dwarf* locDwarf = dwarf_begin_elf(locFile.myElf, DWARF_C_READ, nullptr);
@@ -286,10 +281,7 @@ bool LT_GetElfEnd(const char* aPath, uint64_t* anEnd, std::string* anError)
         return false;
     GElf_Ehdr locHeader;
     if (!gelf_getehdr(locFile.myElf, &locHeader))
-    {
-        *anError = std::string(aPath) + ": no ELF header";
-        return false;
-    }
+        return locFail(anError, std::string(aPath) + ": no ELF header");
     uint64_t locEnd = locHeader.e_ehsize;
     locEnd = std::max<uint64_t>(locEnd, locHeader.e_phoff + static_cast<uint64_t>(locHeader.e_phnum) * locHeader.e_phentsize);
     size_t locNumSections = 0;
@@ -321,8 +313,7 @@ bool LT_StripBlocks(const char* aPath, uint64_t anEnd, uint64_t* aKeptSize, std:
     if (locFile == OS_INVALID_HANDLE || !OS_GetHandleInfo(locFile, &locInfo))
     {
         OS_CloseFile(locFile);
-        *anError = std::string("cannot open ") + aPath + " for writing";
-        return false;
+        return locFail(anError, std::string("cannot open ") + aPath + " for writing");
     }
     uint64_t locPos = locInfo.mySize;
     for (;;)
@@ -348,10 +339,7 @@ bool LT_AppendToFile(const char* aPath, const std::vector<uint8_t>& aBlock, std:
 {
     OS_FileHandle locFile = OS_OpenFile(aPath, OS_OPEN_READ_WRITE);
     if (locFile == OS_INVALID_HANDLE)
-    {
-        *anError = std::string("cannot open ") + aPath + " for writing";
-        return false;
-    }
+        return locFail(anError, std::string("cannot open ") + aPath + " for writing");
     bool locOk = OS_SeekFile(locFile, 0, 2) &&
                  OS_WriteFile(locFile, aBlock.data(), aBlock.size()) == int64_t(aBlock.size());
     OS_CloseFile(locFile);

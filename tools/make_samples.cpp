@@ -21,7 +21,6 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -43,6 +42,7 @@
 #include "qrender/qr_render.h"
 #include "qrender/qr_surface.h"
 #include "modeleditor/tests/me_qrbmodel.h"
+#include "tools/tool_common.h"
 
 // The sample tree is drive t: (Q_DRIVE_T names its folder): every path written into it is
 // in that drive's form, so a copy of the tree works on its own files.
@@ -51,40 +51,14 @@
 
 namespace
 {
-// The folder this program lies in, with its '/'.
-std::string locOwnFolder()
+// Runs the tool anArgs[0] found beside this program with the rest of anArgs;
+// its exit code, 1 when it did not end by exiting.
+int locRunBeside(std::vector<std::string> anArgs)
 {
-    char locSelf[PATH_MAX];
-    const ssize_t n = readlink("/proc/self/exe", locSelf, sizeof(locSelf) - 1);
-    if (n <= 0)
-        return std::string();
-    locSelf[n] = 0;
-    const std::string locPath = locSelf;
-    return locPath.substr(0, locPath.rfind('/') + 1);
-}
-
-// Runs a tool found beside this program with its arguments; its exit code.
-int locRunBeside(const char* aName, const char* anArg0, const char* anArg1)
-{
-    const std::string locFolder = locOwnFolder();
-    if (locFolder.empty())
-        return 1;
-    const std::string locTool = locFolder + aName;
-    fflush(stdout);
-    const pid_t locChild = fork();
-    if (locChild == 0)
-    {
-        if (anArg1)
-            execl(locTool.c_str(), locTool.c_str(), anArg0, anArg1, (char*)nullptr);
-        else
-            execl(locTool.c_str(), locTool.c_str(), anArg0, (char*)nullptr);
-        fprintf(stderr, "make_samples: cannot run %s\n", locTool.c_str());
-        _exit(127);
-    }
-    int locStatus = 0;
-    if (locChild < 0 || waitpid(locChild, &locStatus, 0) != locChild)
-        return 1;
-    return WIFEXITED(locStatus) ? WEXITSTATUS(locStatus) : 1;
+    const std::string locFolder = TOOL_OwnFolder();
+    anArgs[0] = locFolder + anArgs[0];
+    const int locExit = locFolder.empty() ? 1 : TOOL_Run("", anArgs, "");
+    return locExit < 0 ? 1 : locExit;
 }
 
 // Korrinth in aVelkDir, headless, with aName selected in aFile until its
@@ -107,24 +81,11 @@ bool locOpenInKorrinth(const std::string& aProgram, const std::string& aVelkDir,
     if (locScratch.empty())
         return false;
     const std::string s = locScratch, locLog = s + "/korrinth.log";
-    fflush(stdout);
-    const pid_t locChild = fork();
-    if (locChild == 0)
-    {
-        FILE* locLogFile = OS_OpenStream(locLog.c_str(), "w");
-        if (!OS_SetCurrentDirectory(aVelkDir.c_str()) || !locLogFile || dup2(fileno(locLogFile), 2) < 0 ||
-            dup2(fileno(locLogFile), 1) < 0)
-            _exit(127);
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        setenv("XDG_CONFIG_HOME", (s + "/config").c_str(), 1);
-        setenv("Q_UI_GRAB", (s + "/shot.png").c_str(), 1);
-        unsetenv("Q_UI_COMMANDS");
-        execl(aProgram.c_str(), aProgram.c_str(), "--select", aName, aFile, (char*)nullptr);
-        _exit(127);
-    }
-    int locStatus = 0;
-    const bool locEnded = locChild > 0 && waitpid(locChild, &locStatus, 0) == locChild && WIFEXITED(locStatus) &&
-                          WEXITSTATUS(locStatus) == 0;
+    const bool locEnded = TOOL_Run(aVelkDir, {aProgram, "--select", aName, aFile}, locLog,
+                                   {{"QT_QPA_PLATFORM", "offscreen"},
+                                    {"XDG_CONFIG_HOME", (s + "/config").c_str()},
+                                    {"Q_UI_GRAB", (s + "/shot.png").c_str()},
+                                    {"Q_UI_COMMANDS", nullptr}}) == 0;
     const std::vector<uint8_t> locLogBytes = QRT_ReadFile(locLog);
     const std::string locErrors(locLogBytes.begin(), locLogBytes.end());
     OS_FileInfo locShot;
@@ -140,7 +101,7 @@ bool locOpenInKorrinth(const std::string& aProgram, const std::string& aVelkDir,
 // The spreadsheet and the fall-off editor open on the sample's list and sound.
 int CheckEditors(const std::string& aDir)
 {
-    const std::string locKorrinth = locOwnFolder() + "../korrinth/Korrinth";
+    const std::string locKorrinth = TOOL_OwnFolder() + "../korrinth/Korrinth";
     if (!OS_FileExists(locKorrinth.c_str()))
     {
         printf("check: Korrinth not built, its editors left out\n");
@@ -469,7 +430,7 @@ int main(int argc, char** argv)
         const std::string d = locAbsolute(locDir);
         setenv(SAMPLE_DRIVE_VARIABLE, d.c_str(), 1);
         const int locModels = CheckModels(d);
-        const int locData = locRunBeside("sample_data", "--check", d.c_str());
+        const int locData = locRunBeside({"sample_data", "--check", d});
         const int locEditors = CheckEditors(d);
         return locData != 0 || locModels != 0 || locEditors != 0 ? 1 : 0;
     }
@@ -488,15 +449,12 @@ int main(int argc, char** argv)
                  QRT_WriteSampleFolder(d + "/models", 0, MET_WriteModel);
     QR_Render::Destroy();
     if (!locOk)
-    {
-        fprintf(stderr, "make_samples: cannot write %s/models (renderer error %u, editor error %u %s)\n", d.c_str(),
-                QR_Error::ourCode, EditorError::Get(), EditorError::GetDetail());
-        return 1;
-    }
+        return TOOL_Fail("make_samples: cannot write %s/models (renderer error %u, editor error %u %s)\n", d.c_str(),
+                         QR_Error::ourCode, EditorError::Get(), EditorError::GetDetail());
     printf("models: %s/models\n", d.c_str());
     if (!WritePranvelFiles(d) || WriteModelFromLightWave(d) != 0)
         return 1;
-    if (locRunBeside("sample_data", d.c_str(), nullptr) != 0)
+    if (locRunBeside({"sample_data", d}) != 0)
         return 1;
-    return locRunBeside("sdf_pack", (d + "/pack.sdf").c_str(), (d + "/models").c_str());
+    return locRunBeside({"sdf_pack", d + "/pack.sdf", d + "/models"});
 }

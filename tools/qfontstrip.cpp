@@ -4,6 +4,7 @@
 // glyph's advance carries a faint baseline pixel so that glyphs with gaps stay one glyph.
 #include "platform/os/os_cmdline.h"
 #include "platform/os/os_savefile.h"
+#include "tools/tool_common.h"
 
 #include <QFont>
 #include <QFontMetrics>
@@ -100,9 +101,6 @@ int main(int argc, char** argv)
     std::string locOut = argv[3];
     if (!locWrite(locOut + ".tga", locTga) ||
         !locWrite(locOut + ".txt", std::vector<uint8_t>(locLine.begin(), locLine.end())))
-    {
-        fprintf(stderr, "qfontstrip: cannot write %s.tga/.txt\n", argv[3]);
-        return 1;
-    }
+        return TOOL_Fail("qfontstrip: cannot write %s.tga/.txt\n", argv[3]);
     return 0;
 }

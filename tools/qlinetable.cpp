@@ -3,6 +3,7 @@
 #include "platform/os/os_cmdline.h"
 
 #include "tools/lt_linetable.h"
+#include "tools/tool_common.h"
 
 #include <cstdio>
 #include <cstring>
@@ -29,18 +30,12 @@ int main(int argc, char** argv)
     std::vector<LT_LineRow> locRows;
     uint64_t locElfEnd = 0;
     if (!LT_ReadLineRows(locPath, &locRows, &locError) || !LT_GetElfEnd(locPath, &locElfEnd, &locError))
-    {
-        fprintf(stderr, "qlinetable: %s\n", locError.c_str());
-        return 1;
-    }
+        return TOOL_Fail("qlinetable: %s\n", locError.c_str());
     LT_TableStats locStats;
     std::vector<uint8_t> locBlock = LT_PackBlock(LT_BuildTable(locRows, &locStats), 0);
     // A table appended by an earlier run is replaced, not stacked.
     if (!LT_StripBlocks(locPath, locElfEnd, nullptr, &locError) || !LT_AppendToFile(locPath, locBlock, &locError))
-    {
-        fprintf(stderr, "qlinetable: %s\n", locError.c_str());
-        return 1;
-    }
+        return TOOL_Fail("qlinetable: %s\n", locError.c_str());
     if (locStats.myNumRecords == 0)
         fprintf(stderr, "qlinetable: warning: %s has no line information\n", locPath);
     if (locStats.myNumDroppedRows > 0)

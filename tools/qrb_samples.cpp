@@ -10,6 +10,7 @@
 #include "modeleditor/tests/me_qrbmodel.h"
 #include "qrender/qr_error.h"
 #include "qrender/qr_render.h"
+#include "tools/tool_common.h"
 
 namespace
 {
@@ -44,16 +45,10 @@ int main(int argc, char** argv)
     s.myWidth = 64;
     s.myHeight = 64;
     if (!QR_Render::Create(nullptr, nullptr) || !QR_Render::ourInstance->Init(&s))
-    {
-        fprintf(stderr, "qrb_samples: no renderer (error %u)\n", QR_Error::ourCode);
-        return 1;
-    }
+        return TOOL_Fail("qrb_samples: no renderer (error %u)\n", QR_Error::ourCode);
     bool locOk = QRT_WriteSampleFolder(locDir, locCopies < 0 ? 0 : locCopies, locWriteModel);
     QR_Render::Destroy();
     if (!locOk)
-    {
-        fprintf(stderr, "qrb_samples: cannot write the folder %s\n", locDir);
-        return 1;
-    }
+        return TOOL_Fail("qrb_samples: cannot write the folder %s\n", locDir);
     return 0;
 }

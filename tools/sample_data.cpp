@@ -29,6 +29,7 @@
 #include "tez/tez.h"
 #include "tez/tez_convert.h"
 #include "tez/tez_loc.h"
+#include "tools/tool_common.h"
 #include "va_velkeditors/tests/vave_gui_testdata.h"
 #include "velk/velk_compiler.h"
 #include "velk/velk_log.h"
@@ -191,10 +192,7 @@ int Write(const std::string& aDir)
     locOk = locOk && locWriteSound(d + "sounds/engine.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 22050, 0.5, 110) &&
             locWriteSound(d + "sounds/horn.mp3", SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, 44100, 0.4, 440);
     if (!locOk)
-    {
-        fprintf(stderr, "sample_data: cannot write %s\n", d.c_str());
-        return 1;
-    }
+        return TOOL_Fail("sample_data: cannot write %s\n", d.c_str());
     if (!OS_SetCurrentDirectory(d.c_str()))
         return 1;
     int locConverted = 0;
@@ -203,10 +201,7 @@ int Write(const std::string& aDir)
         VelkTypeManager locTypes;
         VelkNameSpace locSpace;
         if (!VelkCompiler::Compile(locSpace, locName, &locTypes, nullptr) || !VelkToTez::Convert(locSpace, locName))
-        {
-            fprintf(stderr, "sample_data: cannot convert %s%s\n", d.c_str(), locName);
-            return 1;
-        }
+            return TOOL_Fail("sample_data: cannot convert %s%s\n", d.c_str(), locName);
         locConverted++;
     }
     printf("velk: game.fruit, sound.fruit, widgets.fruit, korrinth.velk, level.velk (localised texts, "
@@ -273,10 +268,7 @@ int Check(const std::string& aDir)
         return 1;
     const std::string d = aDir + "/velk";
     if (!OS_SetCurrentDirectory(d.c_str()))
-    {
-        fprintf(stderr, "sample_data: no folder %s\n", d.c_str());
-        return 1;
-    }
+        return TOOL_Fail("sample_data: no folder %s\n", d.c_str());
     std::vector<std::string> locFiles;
     locList(".", &locFiles);
 
@@ -356,10 +348,7 @@ int Check(const std::string& aDir)
     std::vector<std::string> locModels;
     locList("models", &locModels);
     if (!QF_SDF::OpenByName("pack.sdf", 1))
-    {
-        fprintf(stderr, "sample_data: pack.sdf cannot be read (error %d)\n", QF_ErrorCode);
-        return 1;
-    }
+        return TOOL_Fail("sample_data: pack.sdf cannot be read (error %d)\n", QF_ErrorCode);
     int locEntries = 0;
     for (const std::string& f : locModels)
     {

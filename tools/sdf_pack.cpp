@@ -24,6 +24,7 @@
 #include "qfile/qf_file.h"
 #include "qfile/qf_sdf.h"
 #include "qfile/qf_sdfedit.h"
+#include "tools/tool_common.h"
 
 namespace
 {
@@ -399,10 +400,7 @@ int main(int argc, char** argv)
     // An archive already there is replaced, any other file is left alone.
     const bool locReplace = OS_FileExists(locPath.c_str());
     if (locReplace && !QF_SDF::OpenByName(locPath.c_str(), 0))
-    {
-        fprintf(stderr, "%sthe file there is not replaced: %s\n", locOut.c_str(), QF_SDFErrorText);
-        return 1;
-    }
+        return TOOL_Fail("%sthe file there is not replaced: %s\n", locOut.c_str(), QF_SDFErrorText);
     QF_SDF::Close(nullptr);
     Walk locWalk;
     if (!locEnterAndWalk(argv[2], &locWalk))
@@ -411,19 +409,13 @@ int main(int argc, char** argv)
     if (locReportRefusals(locWalk, locOut, &locGood))
         return 1;
     if (locGood.empty())
-    {
-        fprintf(stderr, "sdf_pack: no files in %s\n", locShown(argv[2]).c_str());
-        return 1;
-    }
+        return TOOL_Fail("sdf_pack: no files in %s\n", locShown(argv[2]).c_str());
 
     QF_SDFEdit locEditor;
     for (const Found* f : locGood)
         if (!locEditor.AddSeenFile(f->myName.c_str(), f->mySeen, f->myFolder))
-        {
-            fprintf(stderr, "%s%s: %s\n", locOut.c_str(), locShown(f->myName).c_str(),
-                    QF_SDFEditError == QF_SDFEDIT_BAD_NAME ? "a name no archive may hold" : "out of memory");
-            return 1;
-        }
+            return TOOL_Fail("%s%s: %s\n", locOut.c_str(), locShown(f->myName).c_str(),
+                             QF_SDFEditError == QF_SDFEDIT_BAD_NAME ? "a name no archive may hold" : "out of memory");
     locEditor.SetDefaultCompression(2);
     if (!locEditor.Write(locPath.c_str(), locReplace))
     {

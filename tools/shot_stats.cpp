@@ -4,6 +4,7 @@
 // colour ("ink"), and the number of distinct colours. Exit 1 if unreadable.
 #include "platform/os/os_cmdline.h"
 #include "platform/os/os_file.h"
+#include "tools/tool_common.h"
 
 #include <QByteArray>
 #include <QImage>
@@ -40,10 +41,7 @@ int main(int argc, char** argv)
     }
     QImage locImage = QImage::fromData(locBytes);
     if (locImage.isNull())
-    {
-        fprintf(stderr, "shot_stats: cannot read %s\n", argv[1]);
-        return 1;
-    }
+        return TOOL_Fail("shot_stats: cannot read %s\n", argv[1]);
     locImage = locImage.convertToFormat(QImage::Format_RGB32);
     int locBox[4] = {0, 0, 100, 100};
     if (argc == 6)

@@ -88,25 +88,23 @@ bool locFail(int anError)
     return false;
 }
 
+// The slot of an open handle of the started layer, else null. The generation
+// is written only by the user-interface thread, which calls this.
+SND_Slot* locSlotOf(SND_Handle aHandle)
+{
+    const uint32_t index = aHandle & 0xffffu;
+    if (index == 0 || index > ourDevice->mySlots.size())
+        return nullptr;
+    SND_Slot* slot = ourDevice->mySlots[index - 1].get();
+    return slot->myUsedFlag && slot->myGeneration == (aHandle >> 16) ? slot : nullptr;
+}
+
+// The same under the lock; null with SND_ERROR_BAD_HANDLE.
 SND_Slot* locFind(SND_Handle aHandle)
 {
-    if (!ourDevice)
-    {
-        SND_ErrorCode = SND_ERROR_NOT_STARTED;
-        return nullptr;
-    }
-    uint32_t index = (aHandle & 0xffffu);
-    if (index == 0 || index > ourDevice->mySlots.size())
-    {
+    SND_Slot* slot = locSlotOf(aHandle);
+    if (!slot)
         SND_ErrorCode = SND_ERROR_BAD_HANDLE;
-        return nullptr;
-    }
-    SND_Slot* slot = ourDevice->mySlots[index - 1].get();
-    if (!slot->myUsedFlag || slot->myGeneration != (aHandle >> 16))
-    {
-        SND_ErrorCode = SND_ERROR_BAD_HANDLE;
-        return nullptr;
-    }
     return slot;
 }
 
@@ -618,12 +616,7 @@ bool SND_Resume(SND_Handle aHandle)
 
 bool SND_IsFinished(SND_Handle aHandle)
 {
-    if (!ourDevice)
-        return false;
-    uint32_t index = aHandle & 0xffffu;
-    if (index == 0 || index > ourDevice->mySlots.size())
-        return false;
-    // The generation is written only by this thread; the flag by the service thread too.
-    SND_Slot* slot = ourDevice->mySlots[index - 1].get();
-    return slot->myUsedFlag && slot->myGeneration == (aHandle >> 16) && slot->myFinishedFlag.load();
+    // Without the lock: the flag is written by the service thread too.
+    SND_Slot* slot = ourDevice ? locSlotOf(aHandle) : nullptr;
+    return slot && slot->myFinishedFlag.load();
 }

@@ -22,7 +22,11 @@ protected:
     static std::u16string TextOf(const TezLocDecoder& aDecoder, uint32_t anIndex)
     {
         const QC_LocString* locText = aDecoder.GetText(anIndex);
-        return locText ? std::u16string(locText->GetText(), static_cast<size_t>(locText->GetLength())) : u"<none>";
+        if (!locText)
+            return u"<none>";
+        // Up to its NUL, as the game reads it; a length that says otherwise shows.
+        const std::u16string locUpToNul(locText->GetText());
+        return locUpToNul.size() == size_t(locText->GetLength()) ? locUpToNul : u"<length differs>";
     }
 };
 }
