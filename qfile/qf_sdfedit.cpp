@@ -873,7 +873,7 @@ bool QF_SDFEdit::Write(const char* anArchivePath, bool aReplaceFlag)
 
     // An existing file is left untouched unless the caller chose to replace it.
     OS_SaveFile locOutput;
-    if (!aReplaceFlag && OS_FileExists(anArchivePath))
+    if (!aReplaceFlag && OS_GetFileInfo(anArchivePath, nullptr))
         return FailOutput(QF_SDFEDIT_CANNOT_CREATE, EEXIST);
     if (!locOutput.Begin(anArchivePath))
         return FailOutput(QF_SDFEDIT_CANNOT_CREATE, locOutput.GetError());

@@ -27,7 +27,8 @@
 #include <deque>
 #include <functional>
 #include <mutex>
-#include <unordered_map>
+#include <map>
+#include <set>
 
 // [SECTION] Paths and folder listings
 
@@ -68,49 +69,28 @@ namespace
 struct locDirListing
 {
     std::array<int64_t, 4> myTimes;   // modified and changed, seconds and nanoseconds
-    // Case-folded name -> the names on disk with that spelling in any case.
-    std::unordered_map<std::string, std::vector<std::string>> myNames;
+    // (case-folded name, name on disk): a folded name's spellings in byte order.
+    std::set<std::pair<std::string, std::string>> myNames;
     // Read so soon after the folder's last change that another change within the
     // clock's tick would leave its times as they are: not trusted.
     bool myRacyFlag;
 };
 
 std::mutex ourListingMutex;
-std::unordered_map<std::string, locDirListing> ourListings;   // by "<device>:<inode>"
+std::map<std::pair<dev_t, ino_t>, locDirListing> ourListings;
 constexpr size_t locMaxListings = 16;
 
-std::string locFoldKey(const char* aName)
+std::pair<std::string, std::string> locFolded(const std::string& aName)
 {
-    std::string locKey(strlen(aName) + 1, '\0');
-    OS_NormaliseName(aName, locKey.data(), locKey.size(), OS_NAME_LOWER);
+    std::string locKey(aName.size() + 1, '\0');
+    OS_NormaliseName(aName.c_str(), locKey.data(), locKey.size(), OS_NAME_LOWER);
     locKey.pop_back();
-    return locKey;
-}
-std::string locListingKey(const struct stat& aStat)
-{
-    return std::to_string(aStat.st_dev) + ":" + std::to_string(aStat.st_ino);
+    return {locKey, aName};
 }
 
 std::array<int64_t, 4> locTimes(const struct stat& aStat)
 {
     return {aStat.st_mtim.tv_sec, aStat.st_mtim.tv_nsec, aStat.st_ctim.tv_sec, aStat.st_ctim.tv_nsec};
-}
-
-void locAddName(locDirListing* aListing, const char* aName)
-{
-    std::vector<std::string>& locSpellings = aListing->myNames[locFoldKey(aName)];
-    if (std::find(locSpellings.begin(), locSpellings.end(), aName) == locSpellings.end())
-        locSpellings.push_back(aName);
-}
-
-void locRemoveName(locDirListing* aListing, const char* aName)
-{
-    auto locIt = aListing->myNames.find(locFoldKey(aName));
-    if (locIt == aListing->myNames.end())
-        return;
-    std::erase(locIt->second, aName);
-    if (locIt->second.empty())
-        aListing->myNames.erase(locIt);
 }
 
 // aEach for each name but "." and ".." in the folder open as aDir, until it
@@ -140,8 +120,7 @@ locDirListing* locListingOf(int aDirHandle)
     struct stat locStat;
     if (fstat(aDirHandle, &locStat) != 0 || !S_ISDIR(locStat.st_mode))
         return nullptr;
-    const std::string locKey = locListingKey(locStat);
-    auto locIt = ourListings.find(locKey);
+    auto locIt = ourListings.find({locStat.st_dev, locStat.st_ino});
     if (locIt != ourListings.end() && !locIt->second.myRacyFlag && locIt->second.myTimes == locTimes(locStat))
         return &locIt->second;
     struct timespec locNow;
@@ -150,11 +129,11 @@ locDirListing* locListingOf(int aDirHandle)
                                    (locNow.tv_nsec - locStat.st_ctim.tv_nsec);
     // 100 ms, well above any file system's tick.
     locDirListing locListing{locTimes(locStat), {}, locSinceChange < 100000000};
-    if (!locEachName(aDirHandle, [&](const char* aName) { return locAddName(&locListing, aName), true; }))
+    if (!locEachName(aDirHandle, [&](const char* aName) { return locListing.myNames.insert(locFolded(aName)), true; }))
         return nullptr;
     if (locIt == ourListings.end() && ourListings.size() >= locMaxListings)
         ourListings.erase(ourListings.begin());
-    return &(ourListings[locKey] = std::move(locListing));
+    return &(ourListings[{locStat.st_dev, locStat.st_ino}] = std::move(locListing));
 }
 }
 
@@ -164,12 +143,13 @@ static bool locFindNoCase(int aDirHandle, const char* aName, std::string* aFound
 {
     std::lock_guard<std::mutex> locLock(ourListingMutex);
     locDirListing* locListing = locListingOf(aDirHandle);
+    const std::string locKey = locFolded(aName).first;
     if (!locListing)
         return false;
-    auto locIt = locListing->myNames.find(locFoldKey(aName));
-    if (locIt == locListing->myNames.end())
+    auto locIt = locListing->myNames.lower_bound({locKey, ""});
+    if (locIt == locListing->myNames.end() || locIt->first != locKey)
         return false;
-    *aFound = *std::min_element(locIt->second.begin(), locIt->second.end());
+    *aFound = locIt->second;
     return true;
 }
 
@@ -180,14 +160,14 @@ bool OS_ChangeAt(int aDir, const std::function<bool()>& aChange, const std::stri
     if (!aChange())
         return false;
     std::lock_guard<std::mutex> locLock(ourListingMutex);
-    auto locIt = fstat(aDir, &locStat) == 0 ? ourListings.find(locListingKey(locStat)) : ourListings.end();
+    auto locIt = fstat(aDir, &locStat) == 0 ? ourListings.find({locStat.st_dev, locStat.st_ino}) : ourListings.end();
     // After another program's change the listing's times no longer match: it is read again.
     if (locIt != ourListings.end() && locIt->second.myTimes == locBefore)
     {
         if (!anAdded.empty())
-            locAddName(&locIt->second, anAdded.c_str());
+            locIt->second.myNames.insert(locFolded(anAdded));
         if (!aRemoved.empty())
-            locRemoveName(&locIt->second, aRemoved.c_str());
+            locIt->second.myNames.erase(locFolded(aRemoved));
         locIt->second.myTimes = locTimes(locStat);
         // The listing holds this process's own change: trusted until the times move.
         locIt->second.myRacyFlag = false;
@@ -200,10 +180,9 @@ std::vector<std::string> OS_TempNamesAt(int aDirHandle, const std::string& aStem
     std::lock_guard<std::mutex> locLock(ourListingMutex);
     std::vector<std::string> locNames;
     if (locDirListing* locListing = locListingOf(aDirHandle))
-        for (const auto& locEntry : locListing->myNames)
-            for (const std::string& locName : locEntry.second)
-                if (locName.size() > aStem.size() + 4 && locName.starts_with(aStem) && locName.ends_with(".tmp"))
-                    locNames.push_back(locName.substr(aStem.size(), locName.size() - aStem.size() - 4));
+        for (const auto& [locFold, locName] : locListing->myNames)
+            if (locName.size() > aStem.size() + 4 && locName.starts_with(aStem) && locName.ends_with(".tmp"))
+                locNames.push_back(locName.substr(aStem.size(), locName.size() - aStem.size() - 4));
     return locNames;
 }
 
@@ -233,13 +212,19 @@ bool locCopyOut(const std::string& aText, char* aResult, size_t aResultSize)
     return aResult && aText.size() < aResultSize;
 }
 
-// A user's name as messages show it ("uid N" when unknown).
-std::string locOwnerName(unsigned aUser)
+// The console line that refuses aPath, "open: '<aPath>' <aWhy>", with the
+// name of the owner aUser ("uid N" when unknown) for the "%s" in aWhy; anError.
+int locRefuse(const std::string& aPath, std::string aWhy, int anError, unsigned aUser = 0)
 {
-    struct passwd locEntry, *locUser = nullptr;
-    char locBuffer[1024];
-    getpwuid_r(uid_t(aUser), &locEntry, locBuffer, sizeof(locBuffer), &locUser);
-    return locUser ? OS_ShowText(locUser->pw_name) : "uid " + std::to_string(aUser);
+    if (const size_t locAt = aWhy.find("%s"); locAt != std::string::npos)
+    {
+        struct passwd locEntry, *locUser = nullptr;
+        char locBuffer[1024];
+        getpwuid_r(uid_t(aUser), &locEntry, locBuffer, sizeof(locBuffer), &locUser);
+        aWhy.replace(locAt, 2, locUser ? OS_ShowText(locUser->pw_name) : "uid " + std::to_string(aUser));
+    }
+    fprintf(stderr, "open: '%s' %s\n", OS_ShowText(aPath).c_str(), aWhy.c_str());
+    return anError;
 }
 
 // Whether the link aLink (its status aLinkStat) in the folder open as aFolder
@@ -256,10 +241,9 @@ bool locLinkAllowed(const std::string& aLink, const struct stat& aLinkStat, int 
                            (aWriteFlag && locFolder.st_uid != geteuid() && locFolder.st_uid != 0);
     if (!locOthers || aLinkStat.st_uid == geteuid() || aLinkStat.st_uid == 0)
         return true;
-    if (!aQuietFlag)
-        fprintf(stderr, "open: '%s' is a link of %s in a folder others may write; it is not followed\n",
-                OS_ShowText(aLink).c_str(), locOwnerName(aLinkStat.st_uid).c_str());
-    errno = EACCES;
+    errno = aQuietFlag ? EACCES
+                       : locRefuse(aLink, "is a link of %s in a folder others may write; it is not followed", EACCES,
+                                   aLinkStat.st_uid);
     return false;
 }
 
@@ -406,7 +390,8 @@ bool OS_WalkFrom(int aStart, const std::string& aPath, OS_WalkedPath* aWalked, c
 
 bool OS_WalkPath(const std::string& aPath, OS_WalkedPath* aWalked, const OS_WalkRequest& aRequest)
 {
-    return OS_WalkFrom(AT_FDCWD, OS_NormalisePath(aPath.c_str()), aWalked, aRequest);
+    return aRequest.myFrom ? OS_WalkFrom(aRequest.myFrom->GetHandle(), aPath, aWalked, aRequest)
+                           : OS_WalkFrom(AT_FDCWD, OS_NormalisePath(aPath.c_str()), aWalked, aRequest);
 }
 
 namespace
@@ -417,6 +402,16 @@ bool locWalkTo(const char* aPath, OS_WalkedPath* aWalked, const OS_WalkRequest& 
 {
     errno = ENOENT;
     return aPath && aPath[0] && OS_WalkPath(aPath, aWalked, aRequest) && aWalked->myFolder >= 0;
+}
+
+// Walks aPath to its last name, a link there as itself; false (errno set)
+// when there is none.
+bool locWalkToName(const char* aPath, OS_WalkedPath* aWalked, bool aWriteFlag = false)
+{
+    if (!locWalkTo(aPath, aWalked, {.myWriteFlag = aWriteFlag, .myNoFollowLast = true}))
+        return false;
+    errno = aWalked->myLeaf.empty() ? EBUSY : 0;
+    return !aWalked->myLeaf.empty();
 }
 
 // The walk's result as a path: aPath's own trailing '/' kept on a folder.
@@ -520,8 +515,7 @@ bool OS_DriveFormPath(const char* aPath, char* aResult, size_t aResultSize)
 int OS_RefuseNotRegular(const std::string& aPath, unsigned aMode)
 {
     const char* locKind = S_ISFIFO(aMode) ? "a FIFO" : S_ISSOCK(aMode) ? "a socket" : S_ISLNK(aMode) ? "a link" : "a device";
-    fprintf(stderr, "open: '%s' is %s, not a regular file; it is not opened\n", OS_ShowText(aPath).c_str(), locKind);
-    return EINVAL;
+    return locRefuse(aPath, std::string("is ") + locKind + ", not a regular file; it is not opened", EINVAL);
 }
 
 OS_FileHandle OS_OpenAt(int aFolder, const std::string& aLeaf, const std::string& aPath, OS_OpenMode aMode,
@@ -533,33 +527,25 @@ OS_FileHandle OS_OpenAt(int aFolder, const std::string& aLeaf, const std::string
     if (unsigned(aMode) > OS_OPEN_CREATE_ALWAYS)
         return OS_INVALID_HANDLE;
     // A link put at the name since the walk is not followed (ELOOP).
-    int locHandle = openat(aFolder, aLeaf.c_str(), ourFlags[aMode] | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW, 0666);
+    const int locHandle = openat(aFolder, aLeaf.c_str(), ourFlags[aMode] | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW, 0666);
     if (locHandle < 0)
         return OS_INVALID_HANDLE;
     struct stat locStat;
-    int locError = fstat(locHandle, &locStat) != 0 ? errno
-                   : S_ISDIR(locStat.st_mode)      ? EISDIR
-                   : !S_ISREG(locStat.st_mode)     ? OS_RefuseNotRegular(aPath, locStat.st_mode)
-                                                   : 0;
-    if (!locError && anExpected &&
-        (uint64_t(locStat.st_dev) != anExpected->myDevice || uint64_t(locStat.st_ino) != anExpected->myInode))
-        locError = ESTALE;
-    // Never written into: another user's file.
-    if (!locError && aMode != OS_OPEN_READ && locStat.st_uid != geteuid())
-    {
-        fprintf(stderr, "open: '%s' is a file of %s; it is not written\n", OS_ShowText(aPath).c_str(),
-                locOwnerName(locStat.st_uid).c_str());
-        locError = EACCES;
-    }
-    // Nor one with other names: a hard link another user planted would take the writes.
-    if (!locError && aMode != OS_OPEN_READ && locStat.st_nlink > 1)
-    {
-        fprintf(stderr, "open: '%s' has other names (hard links); it is not written in place\n",
-                OS_ShowText(aPath).c_str());
-        locError = EMLINK;
-    }
-    if (!locError && aMode == OS_OPEN_CREATE_ALWAYS && ftruncate(locHandle, 0) != 0)
-        locError = errno;
+    const bool locWrite = aMode != OS_OPEN_READ;
+    // Never written into: another user's file, nor one with other names (a
+    // hard link another user planted would take the writes).
+    const int locError =
+        fstat(locHandle, &locStat) != 0 ? errno
+        : S_ISDIR(locStat.st_mode)      ? EISDIR
+        : !S_ISREG(locStat.st_mode)     ? OS_RefuseNotRegular(aPath, locStat.st_mode)
+        : anExpected && (uint64_t(locStat.st_dev) != anExpected->myDevice || uint64_t(locStat.st_ino) != anExpected->myInode)
+            ? ESTALE
+        : locWrite && locStat.st_uid != geteuid()
+            ? locRefuse(aPath, "is a file of %s; it is not written", EACCES, locStat.st_uid)
+        : locWrite && locStat.st_nlink > 1
+            ? locRefuse(aPath, "has other names (hard links); it is not written in place", EMLINK)
+        : aMode == OS_OPEN_CREATE_ALWAYS && ftruncate(locHandle, 0) != 0 ? errno
+                                                                         : 0;
     if (locError || fcntl(locHandle, F_SETFL, fcntl(locHandle, F_GETFL) & ~O_NONBLOCK) != 0)
     {
         close(locHandle);
@@ -627,22 +613,9 @@ bool OS_Folder::Open(const char* aPath, const OS_WalkRequest& aRequest)
     if (!locWalkTo(aPath, &locWalked, aRequest))
         return false;
     myHandle = locOpenFolder(locWalked.myFolder, locWalked.myLeaf.empty() ? nullptr : locWalked.myLeaf.c_str());
-    myPath = locWalked.myPath;
-    return myHandle >= 0;
-}
-
-bool OS_Folder::Open(const OS_Folder& aParent, const char* aName)
-{
-    Close();
-    std::string locName = aName ? aName : "";
-    struct stat locStat = {};
-    errno = EINVAL;
-    if (locName.empty() || locName.find('/') != std::string::npos ||
-        (locName != "." && !locFindAt(aParent.myHandle, &locName, &locStat, false)))
-        return false;
-    myHandle = locOpenFolder(aParent.myHandle, locName.c_str());
-    myPath = locName == "." ? aParent.myPath : aParent.myPath + "/" + locName;
-    errno = myHandle < 0 && errno == ENOTDIR && S_ISLNK(locStat.st_mode) ? ELOOP : errno;
+    myPath = !aRequest.myFrom ? locWalked.myPath
+             : locWalked.myPath == "." ? aRequest.myFrom->myPath
+                                       : aRequest.myFrom->myPath + "/" + locWalked.myPath;
     return myHandle >= 0;
 }
 
@@ -722,7 +695,8 @@ bool OS_RemoveTree(const char* aPath)
         locTreeLevel* locUp = locLevels.empty() ? nullptr : &locLevels.back();
         locTreeLevel& l = locLevels.emplace_back();
         l.myName = locName;
-        if (!(locUp ? l.myFolder.Open(locUp->myFolder, locName.c_str()) : l.myFolder.Open(aPath)))
+        if (!(locUp ? l.myFolder.Open(locName.c_str(), {.myNoLinks = true, .myFrom = &locUp->myFolder})
+                    : l.myFolder.Open(aPath)))
         {
             locLevels.pop_back();
             if (!locUp)
@@ -754,7 +728,9 @@ bool OS_RemoveTree(const char* aPath)
                 locLevels.back().myFolders.pop_back();
             }
     }
-    return OS_RemoveDirectory(aPath) && locRemoved;
+    OS_WalkedPath locWalked;
+    return locWalkToName(aPath, &locWalked) && locDeleteAt(locWalked.myFolder, locWalked.myLeaf, nullptr, true) &&
+           locRemoved;
 }
 
 // [SECTION] Handles
@@ -765,15 +741,21 @@ void OS_CloseFile(OS_FileHandle aHandle)
         close(aHandle);
 }
 
-// Repeats aStep (bytes done so far -> bytes moved, or -1) until aCount bytes are done,
-// retrying interrupted calls. A read ends early at the end of the file; a write that
-// moves nothing fails.
-template <class Step> static int64_t locTransfer(size_t aCount, bool aWriteFlag, Step aStep)
+// Repeats read or write (pread or pwrite from anOffset) until aCount bytes are
+// done, retrying interrupted calls. A read ends early at the end of the file; a
+// write that moves nothing fails.
+static int64_t locTransfer(OS_FileHandle aHandle, char* aData, size_t aCount, uint64_t anOffset, bool aWriteFlag)
 {
     size_t locDone = 0;
     while (locDone < aCount)
     {
-        ssize_t locMoved = aStep(locDone);
+        char* locAt = aData + locDone;
+        const size_t locLeft = aCount - locDone;
+        const off_t locOffset = static_cast<off_t>(anOffset + locDone);
+        const ssize_t locMoved = anOffset == UINT64_MAX
+                                     ? (aWriteFlag ? write(aHandle, locAt, locLeft) : read(aHandle, locAt, locLeft))
+                                     : (aWriteFlag ? pwrite(aHandle, locAt, locLeft, locOffset)
+                                                   : pread(aHandle, locAt, locLeft, locOffset));
         if (locMoved < 0 && errno == EINTR)
             continue;
         if (locMoved < 0 || (locMoved == 0 && aWriteFlag))
@@ -785,33 +767,14 @@ template <class Step> static int64_t locTransfer(size_t aCount, bool aWriteFlag,
     return static_cast<int64_t>(locDone);
 }
 
-int64_t OS_ReadFile(OS_FileHandle aHandle, void* aDst, size_t aCount)
+int64_t OS_ReadFile(OS_FileHandle aHandle, void* aDst, size_t aCount, uint64_t anOffset)
 {
-    return locTransfer(aCount, false, [&](size_t aDone) {
-        return read(aHandle, static_cast<char*>(aDst) + aDone, aCount - aDone);
-    });
+    return locTransfer(aHandle, static_cast<char*>(aDst), aCount, anOffset, false);
 }
 
-int64_t OS_ReadFileAt(OS_FileHandle aHandle, void* aDst, size_t aCount, uint64_t anOffset)
+int64_t OS_WriteFile(OS_FileHandle aHandle, const void* aSrc, size_t aCount, uint64_t anOffset)
 {
-    return locTransfer(aCount, false, [&](size_t aDone) {
-        return pread(aHandle, static_cast<char*>(aDst) + aDone, aCount - aDone, static_cast<off_t>(anOffset + aDone));
-    });
-}
-
-int64_t OS_WriteFile(OS_FileHandle aHandle, const void* aSrc, size_t aCount)
-{
-    return locTransfer(aCount, true, [&](size_t aDone) {
-        return write(aHandle, static_cast<const char*>(aSrc) + aDone, aCount - aDone);
-    });
-}
-
-int64_t OS_WriteFileAt(OS_FileHandle aHandle, const void* aSrc, size_t aCount, uint64_t anOffset)
-{
-    return locTransfer(aCount, true, [&](size_t aDone) {
-        return pwrite(aHandle, static_cast<const char*>(aSrc) + aDone, aCount - aDone,
-                      static_cast<off_t>(anOffset + aDone));
-    });
+    return locTransfer(aHandle, const_cast<char*>(static_cast<const char*>(aSrc)), aCount, anOffset, true);
 }
 
 bool OS_SeekFile(OS_FileHandle aHandle, int64_t anOffset, int aWhence, uint64_t* aNewPosition)
@@ -882,30 +845,6 @@ bool OS_GetFileInfo(const char* aPath, OS_FileInfo* anInfo, bool aNoFollowFlag)
                        locStat, anInfo);
 }
 
-bool OS_FileExists(const char* aPath)
-{
-    return OS_GetFileInfo(aPath, nullptr);
-}
-
-bool OS_IsDirectory(const char* aPath)
-{
-    OS_FileInfo locInfo;
-    return OS_GetFileInfo(aPath, &locInfo) && locInfo.myIsDirectory;
-}
-
-namespace
-{
-// Walks aPath to its last name, a link there as itself; false (errno set)
-// when there is none.
-bool locWalkToName(const char* aPath, OS_WalkedPath* aWalked, bool aWriteFlag = false)
-{
-    if (!locWalkTo(aPath, aWalked, {.myWriteFlag = aWriteFlag, .myNoFollowLast = true}))
-        return false;
-    errno = aWalked->myLeaf.empty() ? EBUSY : 0;
-    return !aWalked->myLeaf.empty();
-}
-}
-
 bool OS_DeleteFile(const char* aPath, const OS_FileInfo* anExpected)
 {
     OS_WalkedPath locWalked;
@@ -926,21 +865,11 @@ bool OS_RenameFile(const char* anOldPath, const char* aNewPath)
 
 bool OS_CreateDirectories(const char* aPath, unsigned aMode)
 {
+    // Walked to "<aPath>/.": its last name is a folder on the way, made as the others are.
     OS_WalkedPath locWalked;
-    struct stat locStat;
-    if (!locWalkTo(aPath, &locWalked, {.myMakeFolders = true, .myFolderMode = aMode}))
-        return false;
-    errno = EEXIST;
-    return (!locWalked.myLeaf.empty() && fstatat(locWalked.myFolder, locWalked.myLeaf.c_str(), &locStat, 0) != 0 &&
-            OS_ChangeAt(locWalked.myFolder, [&] { return mkdirat(locWalked.myFolder, locWalked.myLeaf.c_str(), aMode) == 0; },
-                        locWalked.myLeaf, "")) ||
-           (errno == EEXIST && OS_IsDirectory(aPath));
-}
-
-bool OS_RemoveDirectory(const char* aPath)
-{
-    OS_WalkedPath locWalked;
-    return locWalkToName(aPath, &locWalked) && locDeleteAt(locWalked.myFolder, locWalked.myLeaf, nullptr, true);
+    errno = ENOENT;
+    return aPath && aPath[0] &&
+           locWalkTo((std::string(aPath) + "/.").c_str(), &locWalked, {.myMakeFolders = true, .myFolderMode = aMode});
 }
 
 bool OS_ListDirectory(const char* aPath, OS_DirCallback aCallback, void* aUserData)
@@ -961,13 +890,6 @@ bool OS_SetCurrentDirectory(const char* aPath)
     return locFolder.Open(aPath) && fchdir(locFolder.GetHandle()) == 0;
 }
 
-bool OS_GetProgramPath(char* aResult, size_t aResultSize)
-{
-    char locBuffer[PATH_MAX];
-    const ssize_t locLength = readlink("/proc/self/exe", locBuffer, sizeof(locBuffer) - 1);
-    return locLength > 0 && locCopyOut(std::string(locBuffer, size_t(locLength)), aResult, aResultSize);
-}
-
 bool OS_GetUserDataFolder(const char* aProgram, char* aResult, size_t aResultSize)
 {
     // The XDG rule: a relative XDG_DATA_HOME is invalid and ignored.
@@ -982,19 +904,4 @@ bool OS_GetUserDataFolder(const char* aProgram, char* aResult, size_t aResultSiz
     locFolder += "/" + std::string(aProgram);
     // Made on demand, the parents too, private to the user as XDG asks.
     return OS_CreateDirectories(locFolder.c_str(), 0700) && locCopyOut(locFolder, aResult, aResultSize);
-}
-
-bool OS_TimeToDateTime(int64_t aTime, OS_DateTime* aDateTime)
-{
-    time_t locTime = static_cast<time_t>(aTime);
-    struct tm locTm;
-    if (!gmtime_r(&locTime, &locTm))
-        return false;
-    aDateTime->myYear = locTm.tm_year + 1900;
-    aDateTime->myMonth = locTm.tm_mon + 1;
-    aDateTime->myDay = locTm.tm_mday;
-    aDateTime->myHour = locTm.tm_hour;
-    aDateTime->myMinute = locTm.tm_min;
-    aDateTime->mySecond = locTm.tm_sec > 59 ? 59 : locTm.tm_sec;
-    return true;
 }

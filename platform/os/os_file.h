@@ -19,17 +19,6 @@ enum OS_OpenMode
     OS_OPEN_CREATE_ALWAYS = 2,   // read and write; created when missing, emptied when present
 };
 
-// A calendar time in UTC.
-struct OS_DateTime
-{
-    int myYear = 0;     // e.g. 2024
-    int myMonth = 0;    // 1..12
-    int myDay = 0;      // 1..31
-    int myHour = 0;     // 0..23
-    int myMinute = 0;   // 0..59
-    int mySecond = 0;   // 0..59 (a leap second reads as 59)
-};
-
 struct OS_FileInfo
 {
     uint64_t mySize = 0;
@@ -79,6 +68,7 @@ enum OS_NameFlags : uint32_t
 };
 bool OS_NormaliseName(const char* aName, char* aResult, size_t aResultSize, uint32_t aFlags);
 
+class OS_Folder;
 // How a path is walked; every field's zero is the default.
 struct OS_WalkRequest
 {
@@ -88,6 +78,7 @@ struct OS_WalkRequest
     bool myNoLinks = false;       // no symbolic link followed (ELOOP), the user's own neither
     bool myNoFollowLast = false;  // a link at the last name is the name reached (to remove or rename it)
     unsigned myFolderMode = 0;    // of the folders made; 0: 0777 less the umask
+    const OS_Folder* myFrom = nullptr;   // a relative path walked from this folder, taken as it is
 };
 
 // The one walk of a path, one name at a time through folder handles: every
@@ -131,9 +122,6 @@ public:
     // The folder aPath names, by OS_WalkPath; false (errno set) when the walk
     // refuses, it is missing or it is no folder (ENOTDIR).
     bool Open(const char* aPath, const OS_WalkRequest& aRequest = {});
-    // The folder aName in aParent ("." opens aParent again); a link there is
-    // not followed (ELOOP).
-    bool Open(const OS_Folder& aParent, const char* aName);
     void Close();
     bool IsOpen() const { return myHandle >= 0; }
     // The path as walked, for messages; "<parent>/<name>" below a parent.
@@ -165,8 +153,7 @@ private:
 // False when no home is known, it cannot be made or aResult is too small.
 bool OS_GetUserDataFolder(const char* aProgram, char* aResult, size_t aResultSize);
 
-// Handles. Reads and writes loop until the count is done; they return the
-// number of bytes moved (short only at the end of the file) or -1 on failure.
+// Handles.
 // Opens walk the path (OS_WalkPath) and open through the folder's handle, never
 // waiting, never through a link put at the name since, and only a regular file
 // (else a console line and EINVAL; a folder EISDIR). A mode that writes refuses
@@ -179,10 +166,11 @@ OS_FileHandle OS_OpenFile(const char* aPath, OS_OpenMode aMode, const OS_FileInf
 // or makes the file, "a" appends ("b" and "+" as fopen takes them).
 FILE* OS_OpenStream(const char* aPath, const char* aMode);
 void OS_CloseFile(OS_FileHandle aHandle);
-int64_t OS_ReadFile(OS_FileHandle aHandle, void* aDst, size_t aCount);
-int64_t OS_ReadFileAt(OS_FileHandle aHandle, void* aDst, size_t aCount, uint64_t anOffset);
-int64_t OS_WriteFile(OS_FileHandle aHandle, const void* aSrc, size_t aCount);
-int64_t OS_WriteFileAt(OS_FileHandle aHandle, const void* aSrc, size_t aCount, uint64_t anOffset);
+// Reads and writes loop until the count is done; they return the number of
+// bytes moved (short only at the end of the file) or -1 on failure. At
+// anOffset from the start, the position untouched; by default at the position.
+int64_t OS_ReadFile(OS_FileHandle aHandle, void* aDst, size_t aCount, uint64_t anOffset = UINT64_MAX);
+int64_t OS_WriteFile(OS_FileHandle aHandle, const void* aSrc, size_t aCount, uint64_t anOffset = UINT64_MAX);
 // aWhence: 0 from the start, 1 from the current position, 2 from the end.
 bool OS_SeekFile(OS_FileHandle aHandle, int64_t anOffset, int aWhence, uint64_t* aNewPosition = nullptr);
 bool OS_TruncateFile(OS_FileHandle aHandle, uint64_t aSize);
@@ -199,8 +187,6 @@ void OS_UnmapFile(const void* anAddress, uint64_t aSize);
 // folder's handle. With aNoFollowFlag a link at the last name is described
 // itself; else its target, as the walk allows it.
 bool OS_GetFileInfo(const char* aPath, OS_FileInfo* anInfo, bool aNoFollowFlag = false);
-bool OS_FileExists(const char* aPath);
-bool OS_IsDirectory(const char* aPath);
 // A link at the last name is removed itself; with anExpected only when the
 // name is still that device and inode (else ESTALE).
 bool OS_DeleteFile(const char* aPath, const OS_FileInfo* anExpected = nullptr);
@@ -208,7 +194,6 @@ bool OS_RenameFile(const char* anOldPath, const char* aNewPath);
 // The folder aPath and its missing parents (of aMode), made by the walk
 // (myMakeFolders); true when aPath is a folder then (found in any case).
 bool OS_CreateDirectories(const char* aPath, unsigned aMode = 0777);
-bool OS_RemoveDirectory(const char* aPath);
 // Removes aPath and, when it is a folder, everything beneath it: each folder is
 // listed, emptied and removed through its own handle (OS_Folder) and no link in
 // it is followed (a link is removed itself). A link at aPath itself is removed,
@@ -223,8 +208,4 @@ bool OS_ListDirectory(const char* aPath, OS_DirCallback aCallback, void* aUserDa
 bool OS_GetCurrentDirectory(char* aResult, size_t aResultSize);
 // The folder as walked becomes the working directory (fchdir on its handle).
 bool OS_SetCurrentDirectory(const char* aPath);
-// The running program's own file (from /proc/self/exe).
-bool OS_GetProgramPath(char* aResult, size_t aResultSize);
 
-// Times, always in UTC.
-bool OS_TimeToDateTime(int64_t aTime, OS_DateTime* aDateTime);

@@ -243,7 +243,7 @@ bool OS_SaveFile::WriteAt(const void* aData, size_t aCount, uint64_t anOffset)  
     const uint64_t locAt = anOffset == UINT64_MAX ? myWritten : anOffset;
     if (myHandle == OS_INVALID_HANDLE)
         Fail(EBADF);
-    else if (!myError && aCount && OS_WriteFileAt(myHandle, aData, aCount, locAt) != int64_t(aCount))
+    else if (!myError && aCount && OS_WriteFile(myHandle, aData, aCount, locAt) != int64_t(aCount))
         Fail(errno);
     else if (aCount)
         myWritten = std::max(myWritten, locAt + aCount);
