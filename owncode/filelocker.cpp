@@ -295,8 +295,7 @@ std::string FileLocker::ShowOwner(const std::string& anOwner)
 std::string FileLocker::GetComputerName()
 {
     char locName[257] = {};
-    OS_GetComputerName(locName, sizeof(locName));
-    return locName[0] ? std::string(locName) : std::string("UNKNOWN");
+    return gethostname(locName, sizeof(locName) - 1) == 0 && locName[0] ? std::string(locName) : std::string("UNKNOWN");
 }
 
 std::string FileLocker::GetLockName(const char* aPath)

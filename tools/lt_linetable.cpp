@@ -335,7 +335,7 @@ bool LT_StripBlocks(const char* aPath, uint64_t anEnd, uint64_t* aKeptSize, std:
             break;
         locPos -= static_cast<uint64_t>(locLength) + 8;
     }
-    bool locOk = locPos == locInfo.mySize || OS_TruncateFile(locFile, locPos);
+    bool locOk = locPos == locInfo.mySize || ftruncate(locFile, off_t(locPos)) == 0;
     OS_CloseFile(locFile);
     if (!locOk)
         *anError = std::string("cannot truncate ") + aPath;

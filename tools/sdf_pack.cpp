@@ -102,7 +102,7 @@ void locList(Walk* aWalk, const Pending& aFolder, std::vector<Pending>* aPending
     {
         auto locChild = std::make_unique<OS_Folder>();
         OS_FileInfo locInfo;
-        if (!locChild->Open(aFolder.myName.c_str(), {.myNoLinks = true, .myFrom = aWalk->myFolders[locIndex].get()}) ||
+        if (!locChild->Open(aFolder.myName.c_str(), {.myFrom = aWalk->myFolders[locIndex].get()}) ||
             !locChild->GetInfo(nullptr, &locInfo))
         {
             aWalk->myRefused.push_back(locShown(locShownFolder) + ": a folder that cannot be listed (" +

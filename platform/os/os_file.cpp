@@ -285,8 +285,9 @@ void OS_WalkedPath::Close()
     myFolder = -1;
 }
 
-bool OS_WalkFrom(int aStart, const std::string& aPath, OS_WalkedPath* aWalked, const OS_WalkRequest& aRequest)
+bool OS_WalkFrom(const std::string& aPath, OS_WalkedPath* aWalked, const OS_WalkRequest& aRequest)
 {
+    const int locStart = aRequest.myFrom ? aRequest.myFrom->GetHandle() : AT_FDCWD;
     // locDone: the part walked, free of links, "" or ending in '/', open as
     // locDir; locRest from locAt: what is left.
     std::string locDone = aPath.compare(0, 1, "/") == 0 ? "/" : "";
@@ -294,7 +295,7 @@ bool OS_WalkFrom(int aStart, const std::string& aPath, OS_WalkedPath* aWalked, c
     size_t locAt = 0;
     aWalked->Close();
     aWalked->myLeaf.clear();
-    int locDir = locOpenFolderAt(locDone.empty() ? aStart : AT_FDCWD, locDone.empty() ? "." : "/");
+    int locDir = locOpenFolderAt(locDone.empty() ? locStart : AT_FDCWD, locDone.empty() ? "." : "/");
     auto locMoveTo = [&locDir](int aNext) { close(locDir); locDir = aNext; };
     bool locLastReached = false;
     for (int locLinks = 0; locDir >= 0;)
@@ -363,7 +364,7 @@ bool OS_WalkFrom(int aStart, const std::string& aPath, OS_WalkedPath* aWalked, c
         char locLink[PATH_MAX];
         const std::string locLinkPath = locDone + locPart;
         errno = ELOOP;
-        const ssize_t locLength = ++locLinks > 40 || aRequest.myNoLinks
+        const ssize_t locLength = ++locLinks > 40 || aRequest.myFrom
                                       ? -1
                                       : readlinkat(locDir, locPart.c_str(), locLink, sizeof(locLink));
         if (locLength <= 0 || !locLinkAllowed(locLinkPath, locStat, locDir, aRequest.myQuietFlag, aRequest.myWriteFlag))
@@ -390,8 +391,7 @@ bool OS_WalkFrom(int aStart, const std::string& aPath, OS_WalkedPath* aWalked, c
 
 bool OS_WalkPath(const std::string& aPath, OS_WalkedPath* aWalked, const OS_WalkRequest& aRequest)
 {
-    return aRequest.myFrom ? OS_WalkFrom(aRequest.myFrom->GetHandle(), aPath, aWalked, aRequest)
-                           : OS_WalkFrom(AT_FDCWD, OS_NormalisePath(aPath.c_str()), aWalked, aRequest);
+    return OS_WalkFrom(aRequest.myFrom ? aPath : OS_NormalisePath(aPath.c_str()), aWalked, aRequest);
 }
 
 namespace
@@ -695,7 +695,7 @@ bool OS_RemoveTree(const char* aPath)
         locTreeLevel* locUp = locLevels.empty() ? nullptr : &locLevels.back();
         locTreeLevel& l = locLevels.emplace_back();
         l.myName = locName;
-        if (!(locUp ? l.myFolder.Open(locName.c_str(), {.myNoLinks = true, .myFrom = &locUp->myFolder})
+        if (!(locUp ? l.myFolder.Open(locName.c_str(), {.myFrom = &locUp->myFolder})
                     : l.myFolder.Open(aPath)))
         {
             locLevels.pop_back();
@@ -784,14 +784,6 @@ bool OS_SeekFile(OS_FileHandle aHandle, int64_t anOffset, int aWhence, uint64_t*
     if (aNewPosition && locPos >= 0)
         *aNewPosition = static_cast<uint64_t>(locPos);
     return locPos >= 0;
-}
-
-bool OS_TruncateFile(OS_FileHandle aHandle, uint64_t aSize)
-{
-    while (ftruncate(aHandle, static_cast<off_t>(aSize)) != 0)
-        if (errno != EINTR)
-            return false;
-    return true;
 }
 
 bool OS_SyncFileSystem(const char* aPath)

@@ -32,8 +32,7 @@ namespace
 {
 std::atomic<unsigned> ourUnique{0};
 
-// This process's token, made anew in a forked child: a pid again in use by a
-// later process does not make its names this one's.
+// This process's token, anew in a forked child: a pid used again later does not make its names this one's.
 std::string locToken()
 {
     static std::mutex ourTokenMutex;
@@ -46,16 +45,14 @@ std::string locToken()
     return locText;
 }
 
-// The start of the names of aLeaf's temporary files: of a long name only 200
-// bytes, so that ".<name>.<pid>-<token>-<n>.tmp" still fits.
+// The start of aLeaf's temporary names: 200 bytes of a long name, so that ".<name>.<pid>-<token>-<n>.tmp" fits.
 std::string locTempStem(const std::string& aLeaf)
 {
     return "." + aLeaf.substr(0, 200) + ".";
 }
 
-// The one way temporary names are made: aMake runs on names
-// "<stem><pid>-<token>-<n>.tmp" until one is not taken (EEXIST), the name it
-// took in *aName; false (errno set, *aName empty) when it failed otherwise.
+// aMake on temporary names "<stem><pid>-<token>-<n>.tmp" until one is not taken
+// (EEXIST), that name in *aName; false (errno set, *aName empty) on another failure.
 bool locMakeUnique(const std::string& aLeaf, std::string* aName, const std::function<bool(const char*)>& aMake)
 {
     errno = EEXIST;
@@ -91,8 +88,7 @@ void locRemove(int aDir, std::string* aName)
     aName->clear();
 }
 
-// Removes from the folder the temporary files of aLeaf that processes gone left:
-// no process has their pid, or this one has it under another token.
+// Removes aLeaf's temporary files of processes gone: their pid is free, or this process's under another token.
 void locRemoveStale(int aDir, const std::string& aLeaf)
 {
     const std::string locStem = locTempStem(aLeaf);
@@ -112,8 +108,7 @@ void locRemoveStale(int aDir, const std::string& aLeaf)
     }
 }
 
-// Windows' read-only attribute: a file that no one may write, or that this
-// user may not. Root may write anything, so the mode is asked, not the system.
+// Windows' read-only attribute: a file no one, or not this user, may write (the mode, as root may write anything).
 int locReadOnlyError(int aDirHandle, const char* aLeaf, const struct stat& aStat)
 {
     if ((aStat.st_mode & 0222) == 0 || (geteuid() == aStat.st_uid && !(aStat.st_mode & S_IWUSR)))
@@ -155,7 +150,7 @@ bool locBeneath(const char* aRelativePath, std::string* aPath)
 
 bool OS_SaveFile::Begin(const char* aTargetPath, bool aMakeFoldersFlag)
 {
-    return Start(nullptr, OS_NormalisePath(aTargetPath), {.myMakeFolders = aMakeFoldersFlag}, true);
+    return Start(OS_NormalisePath(aTargetPath), {.myMakeFolders = aMakeFoldersFlag}, true);
 }
 
 bool OS_SaveFile::BeginBeneath(const OS_Folder& aBase, const char* aRelativePath, bool aFlushFlag)
@@ -167,7 +162,7 @@ bool OS_SaveFile::BeginBeneath(const OS_Folder& aBase, const char* aRelativePath
         myError = EINVAL;
         return false;
     }
-    return Start(&aBase, locPath, {.myMakeFolders = true, .myNoLinks = true}, aFlushFlag);
+    return Start(locPath, {.myMakeFolders = true, .myFrom = &aBase}, aFlushFlag);
 }
 
 // The new file beside the target, with the target's permissions and, where
@@ -216,8 +211,9 @@ bool OS_SaveFile::CreateTemp(bool aBeneathFlag)
 
 // Walks to the target's folder and keeps it open; nothing of the last save
 // is held or remembered.
-bool OS_SaveFile::Start(const OS_Folder* aBase, const std::string& aPath, OS_WalkRequest aRequest, bool aFlushFlag)
+bool OS_SaveFile::Start(const std::string& aPath, OS_WalkRequest aRequest, bool aFlushFlag)
 {
+    const OS_Folder* locBase = aRequest.myFrom;
     Abandon();
     myError = 0;
     myFlushFlag = aFlushFlag;
@@ -225,14 +221,14 @@ bool OS_SaveFile::Start(const OS_Folder* aBase, const std::string& aPath, OS_Wal
     OS_WalkedPath locWalked;
     if (aPath.empty() || aPath.back() == '/')
         Fail(aPath.empty() ? ENOENT : EISDIR);
-    else if (!OS_WalkFrom(aBase ? aBase->GetHandle() : AT_FDCWD, aPath, &locWalked, aRequest) ||
+    else if (!OS_WalkFrom(aPath, &locWalked, aRequest) ||
              locWalked.myFolder < 0 || locWalked.myLeaf.empty())
         // Beneath a folder a file where a folder should be is refused as a link is.
-        Fail(locWalked.myFolder >= 0 ? EISDIR : aBase && errno == ENOTDIR ? ELOOP : errno);
-    myTargetPath = aBase ? aBase->GetPath() + "/" + locWalked.myPath : locWalked.myPath;
+        Fail(locWalked.myFolder >= 0 ? EISDIR : locBase && errno == ENOTDIR ? ELOOP : errno);
+    myTargetPath = locBase ? locBase->GetPath() + "/" + locWalked.myPath : locWalked.myPath;
     std::swap(myDirHandle, locWalked.myFolder);
     myLeaf = locWalked.myLeaf;
-    if (!myError && CreateTemp(aBase != nullptr))
+    if (!myError && CreateTemp(locBase != nullptr))
         return true;
     Abandon();
     return false;

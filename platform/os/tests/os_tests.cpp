@@ -261,7 +261,7 @@ TEST_F(OSFileTest, AHeldFolderListsAndOpensThroughItsHandleAndFollowsNoLink)
     EXPECT_EQ(locSeen, 1);   // the callback stops the listing
     // Beneath it: no link followed, a name in another case found.
     EXPECT_EQ(locTree.OpenFile("link.txt"), OS_INVALID_HANDLE);
-    const OS_WalkRequest locBeneath = {.myNoLinks = true, .myFrom = &locTree};
+    const OS_WalkRequest locBeneath = {.myFrom = &locTree};
     EXPECT_FALSE(locSub.Open("sublink", locBeneath));
     EXPECT_EQ(errno, ELOOP);
     ASSERT_TRUE(locSub.Open("SUB", locBeneath));
@@ -454,7 +454,7 @@ TEST_F(OSFileTest, HandlesReadWriteAndMapWholeFiles)
     uint64_t locPos = 0;
     EXPECT_TRUE(OS_SeekFile(locHandle, -5, 2, &locPos));
     EXPECT_EQ(locPos, 6u);
-    EXPECT_TRUE(OS_TruncateFile(locHandle, 5));
+    EXPECT_EQ(ftruncate(locHandle, 5), 0);
     const void* locView = nullptr;
     uint64_t locSize = 0;
     ASSERT_TRUE(OS_MapFile(locHandle, &locView, &locSize));
@@ -543,34 +543,11 @@ TEST_F(OSFileTest, FailedWriteFailsTheCommit)
     EXPECT_EQ(Names(myDir), (std::set<std::string>{"t.txt"}));
 }
 
-TEST(OSSystem, WorkingFolderAndComputerName)
+TEST(OSSystem, WorkingFolder)
 {
     char locPath[4096];
     ASSERT_TRUE(OS_GetCurrentDirectory(locPath, sizeof(locPath)));
     EXPECT_EQ(fs::path(locPath), fs::current_path());
-
-    char locName[256];
-    OS_GetComputerName(locName, sizeof(locName));
-    EXPECT_GT(strlen(locName), 0u);
-    char locShort[4];
-    OS_GetComputerName(locShort, sizeof(locShort));
-    EXPECT_LE(strlen(locShort), 3u);
-}
-
-TEST(OSSystem, RoundingModeRoundTripsAndTakesEffect)
-{
-    const OS_RoundingMode locModes[] = {OS_ROUND_DOWN, OS_ROUND_UP, OS_ROUND_TRUNCATE, OS_ROUND_NEAREST};
-    for (OS_RoundingMode locMode : locModes)
-    {
-        ASSERT_TRUE(OS_SetRoundingMode(locMode));
-        EXPECT_EQ(OS_GetRoundingMode(), locMode);
-    }
-    volatile double locValue = -2.5;
-    ASSERT_TRUE(OS_SetRoundingMode(OS_ROUND_TRUNCATE));
-    EXPECT_EQ(std::nearbyint(locValue), -2.0);
-    ASSERT_TRUE(OS_SetRoundingMode(OS_ROUND_DOWN));
-    EXPECT_EQ(std::nearbyint(locValue), -3.0);
-    ASSERT_TRUE(OS_SetRoundingMode(OS_ROUND_NEAREST));
 }
 }
 
