@@ -5,7 +5,7 @@
 // [SECTION] The walk
 // [SECTION] Opens and held folders
 // [SECTION] Handles
-// [SECTION] Names on disk, the process and times
+// [SECTION] Names on disk and the working folder
 #include "platform/os/os_file.h"
 #include "platform/os/os_file_local.h"
 #include "platform/os/os_showtext.h"
@@ -47,7 +47,8 @@ bool OS_HasDrive(const std::string& aPath)
     return aPath.size() >= 2 && aPath[1] == ':' && ((aPath[0] | 0x20) >= 'a' && (aPath[0] | 0x20) <= 'z');
 }
 
-std::string OS_NormalisePath(const char* aPath)
+// A path with '/' for '\\' and its drive letter mapped (see OS_ResolvePath), not looked up.
+static std::string locNormalisePath(const char* aPath)
 {
     std::string locPath = locSlashes(aPath ? aPath : "");
     if (OS_HasDrive(locPath))
@@ -63,16 +64,14 @@ std::string OS_NormalisePath(const char* aPath)
 
 namespace
 {
-// Listings of the folders searched without regard to case, so that a folder
-// of many files is read once rather than once per missing name. A listing is
-// read again when the folder's times show a change this process did not note.
+// Listings of the folders searched in any case, read once rather than once per
+// missing name, and again when the folder's times show a change not noted here.
 struct locDirListing
 {
     std::array<int64_t, 4> myTimes;   // modified and changed, seconds and nanoseconds
     // (case-folded name, name on disk): a folded name's spellings in byte order.
     std::set<std::pair<std::string, std::string>> myNames;
-    // Read so soon after the folder's last change that another change within the
-    // clock's tick would leave its times as they are: not trusted.
+    // Read within the clock's tick of the folder's last change: not trusted.
     bool myRacyFlag;
 };
 
@@ -93,8 +92,7 @@ std::array<int64_t, 4> locTimes(const struct stat& aStat)
     return {aStat.st_mtim.tv_sec, aStat.st_mtim.tv_nsec, aStat.st_ctim.tv_sec, aStat.st_ctim.tv_nsec};
 }
 
-// aEach for each name but "." and ".." in the folder open as aDir, until it
-// returns false; false (errno set) when the folder cannot be read to its end.
+// aEach for each name but "." and ".." in aDir until it says stop; false when it cannot be read to its end.
 bool locEachName(int aDir, const std::function<bool(const char*)>& aEach)
 {
     const int locCopy = openat(aDir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -113,8 +111,7 @@ bool locEachName(int aDir, const std::function<bool(const char*)>& aEach)
     return locError == 0;
 }
 
-// The current listing of the folder open as aDirHandle; null when it cannot be
-// read. Called with ourListingMutex held.
+// The current listing of the folder open as aDirHandle, or null; ourListingMutex held.
 locDirListing* locListingOf(int aDirHandle)
 {
     struct stat locStat;
@@ -137,8 +134,7 @@ locDirListing* locListingOf(int aDirHandle)
 }
 }
 
-// The name in the folder open as aDirHandle that equals aName without regard to
-// case (the smallest in byte order when several do).
+// The name in the folder equal to aName in any case (the smallest in byte order of several).
 static bool locFindNoCase(int aDirHandle, const char* aName, std::string* aFound)
 {
     std::lock_guard<std::mutex> locLock(ourListingMutex);
@@ -227,10 +223,9 @@ int locRefuse(const std::string& aPath, std::string aWhy, int anError, unsigned 
     return anError;
 }
 
-// Whether the link aLink (its status aLinkStat) in the folder open as aFolder
-// may be followed; else a console line names it and its owner (unless aQuietFlag).
-// For a write, a folder of another user's is one others may write too: its
-// owner could have put the link there to turn the write onto this user's file.
+// Whether the link aLink in aFolder may be followed; else a console line names it
+// and its owner. For a write a folder of another user's counts as one others may
+// write: its owner could have put the link there to turn the write onto ours.
 bool locLinkAllowed(const std::string& aLink, const struct stat& aLinkStat, int aFolder, bool aQuietFlag,
                     bool aWriteFlag)
 {
@@ -247,9 +242,8 @@ bool locLinkAllowed(const std::string& aLink, const struct stat& aLinkStat, int 
     return false;
 }
 
-// The one case rule: *aName in the folder aDir as written, else as the disk
-// spells it in another case (with aWriteFlag only as this user's own file).
-// aStat gets its status, a link as itself; false (errno set) when none is there.
+// The one case rule: *aName in aDir as written, else as the disk spells it (for a
+// write only as this user's own file); aStat its status, a link as itself.
 bool locFindAt(int aDir, std::string* aName, struct stat* aStat, bool aWriteFlag)
 {
     if (fstatat(aDir, aName->c_str(), aStat, AT_SYMLINK_NOFOLLOW) == 0)
@@ -268,14 +262,12 @@ bool locFindAt(int aDir, std::string* aName, struct stat* aStat, bool aWriteFlag
 }
 
 // [SECTION] The walk
-// Walked through folder handles, a path ends in the folder it checked whatever
-// is renamed later. A link planted in a shared folder never turns a save onto
-// the user's own file, and a FIFO planted at a name never hangs an open.
 
-// The folder aName in the folder open as aAt, opened (O_PATH) without following a link.
-static int locOpenFolderAt(int aAt, const char* aName)
+// The folder aName in aAt, never through a link: open for reading where it may be read, else only to walk.
+static int locOpenFolder(int aAt, const char* aName)
 {
-    return openat(aAt, aName, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const int locHandle = openat(aAt, aName, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    return locHandle >= 0 || errno != EACCES ? locHandle : openat(aAt, aName, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
 }
 
 void OS_WalkedPath::Close()
@@ -285,17 +277,18 @@ void OS_WalkedPath::Close()
     myFolder = -1;
 }
 
-bool OS_WalkFrom(const std::string& aPath, OS_WalkedPath* aWalked, const OS_WalkRequest& aRequest)
+bool OS_WalkPath(const std::string& aPath, OS_WalkedPath* aWalked, const OS_WalkRequest& aRequest)
 {
+    const std::string locPath = aRequest.myFrom ? aPath : locNormalisePath(aPath.c_str());
     const int locStart = aRequest.myFrom ? aRequest.myFrom->GetHandle() : AT_FDCWD;
     // locDone: the part walked, free of links, "" or ending in '/', open as
     // locDir; locRest from locAt: what is left.
-    std::string locDone = aPath.compare(0, 1, "/") == 0 ? "/" : "";
-    std::string locRest = aPath;
+    std::string locDone = locPath.compare(0, 1, "/") == 0 ? "/" : "";
+    std::string locRest = locPath;
     size_t locAt = 0;
     aWalked->Close();
     aWalked->myLeaf.clear();
-    int locDir = locOpenFolderAt(locDone.empty() ? locStart : AT_FDCWD, locDone.empty() ? "." : "/");
+    int locDir = locOpenFolder(locDone.empty() ? locStart : AT_FDCWD, locDone.empty() ? "." : "/");
     auto locMoveTo = [&locDir](int aNext) { close(locDir); locDir = aNext; };
     bool locLastReached = false;
     for (int locLinks = 0; locDir >= 0;)
@@ -315,7 +308,7 @@ bool OS_WalkFrom(const std::string& aPath, OS_WalkedPath* aWalked, const OS_Walk
                 locDone += "../";
             else
                 locDone.resize(locCut);
-            locMoveTo(locOpenFolderAt(locDir, ".."));
+            locMoveTo(locOpenFolder(locDir, ".."));
             continue;
         }
         // A folder on the way opens at once (never through a link); a name that
@@ -323,7 +316,7 @@ bool OS_WalkFrom(const std::string& aPath, OS_WalkedPath* aWalked, const OS_Walk
         struct stat locStat;
         bool locFound = false, locFollow = false;
         int locError = 0;
-        int locNext = locLast ? -1 : locOpenFolderAt(locDir, locPart.c_str());
+        int locNext = locLast ? -1 : locOpenFolder(locDir, locPart.c_str());
         if (locNext < 0)
         {
             locFound = locFindAt(locDir, &locPart, &locStat, aRequest.myWriteFlag && locLast);
@@ -338,7 +331,7 @@ bool OS_WalkFrom(const std::string& aPath, OS_WalkedPath* aWalked, const OS_Walk
                     locFound = fstatat(locDir, locPart.c_str(), &locStat, AT_SYMLINK_NOFOLLOW) == 0;
             }
             locFollow = locFound && S_ISLNK(locStat.st_mode) && !(locLast && aRequest.myNoFollowLast);
-            locNext = locFound && !locLast && !locFollow ? locOpenFolderAt(locDir, locPart.c_str()) : -1;
+            locNext = locFound && !locLast && !locFollow ? locOpenFolder(locDir, locPart.c_str()) : -1;
         }
         if (locNext >= 0)
         {
@@ -377,7 +370,7 @@ bool OS_WalkFrom(const std::string& aPath, OS_WalkedPath* aWalked, const OS_Walk
         locAt = 0;
         if (locLink[0] == '/')
         {
-            locMoveTo(locOpenFolderAt(AT_FDCWD, "/"));
+            locMoveTo(locOpenFolder(AT_FDCWD, "/"));
             locDone = "/";
         }
     }
@@ -389,23 +382,16 @@ bool OS_WalkFrom(const std::string& aPath, OS_WalkedPath* aWalked, const OS_Walk
     return true;
 }
 
-bool OS_WalkPath(const std::string& aPath, OS_WalkedPath* aWalked, const OS_WalkRequest& aRequest)
-{
-    return OS_WalkFrom(aRequest.myFrom ? aPath : OS_NormalisePath(aPath.c_str()), aWalked, aRequest);
-}
-
 namespace
 {
-// Walks aPath to the folder holding its last name; false (errno set) when
-// there is none to act in.
+// Walks aPath to the folder holding its last name; false (errno set) when there is none.
 bool locWalkTo(const char* aPath, OS_WalkedPath* aWalked, const OS_WalkRequest& aRequest = {})
 {
     errno = ENOENT;
     return aPath && aPath[0] && OS_WalkPath(aPath, aWalked, aRequest) && aWalked->myFolder >= 0;
 }
 
-// Walks aPath to its last name, a link there as itself; false (errno set)
-// when there is none.
+// Walks aPath to its last name, a link there as itself.
 bool locWalkToName(const char* aPath, OS_WalkedPath* aWalked, bool aWriteFlag = false)
 {
     if (!locWalkTo(aPath, aWalked, {.myWriteFlag = aWriteFlag, .myNoFollowLast = true}))
@@ -414,16 +400,17 @@ bool locWalkToName(const char* aPath, OS_WalkedPath* aWalked, bool aWriteFlag = 
     return !aWalked->myLeaf.empty();
 }
 
-// The walk's result as a path: aPath's own trailing '/' kept on a folder.
+// The walk's result as a path, aPath's own trailing '/' kept on a folder; false when refused.
 bool locResolved(const std::string& aPath, std::string* aResult)
 {
     OS_WalkedPath locWalked;
-    const bool locWalkedFlag = aPath.empty() || OS_WalkPath(aPath, &locWalked, {.myQuietFlag = true});
-    *aResult = aPath.empty() ? "" : locWalked.myPath;
-    if (locWalkedFlag && locWalked.myFolder >= 0 && !aPath.empty() && (aPath.back() == '/' || aPath.back() == '\\') &&
-        aResult->back() != '/')
+    aResult->clear();
+    if (aPath.empty() || !OS_WalkPath(aPath, &locWalked, {.myQuietFlag = true}))
+        return aPath.empty();
+    *aResult = locWalked.myPath;
+    if (locWalked.myFolder >= 0 && (aPath.back() == '/' || aPath.back() == '\\') && aResult->back() != '/')
         *aResult += '/';
-    return locWalkedFlag;
+    return true;
 }
 
 // aPath without its trailing separators, and its real form where that differs.
@@ -478,11 +465,10 @@ bool OS_DriveFormPath(const char* aPath, char* aResult, size_t aResultSize)
 {
     // '\\' is a separator, and a run of them one: "//" would start a comment in the
     // settings files these paths are written to.
-    const std::string locWritten = locSlashes(aPath ? aPath : "");
+    const std::string locPath = locSlashes(aPath ? aPath : "");
     // A path in a drive's form stays so, whether the drive is mapped here or not.
-    if (OS_HasDrive(locWritten))
-        return locCopyOut(locWritten, aResult, aResultSize);
-    const std::string locPath = OS_NormalisePath(locWritten.c_str());
+    if (OS_HasDrive(locPath))
+        return locCopyOut(locPath, aResult, aResultSize);
     std::string locBest = locPath;
     size_t locBestLength = 0;
     // Relative paths stay relative; of the folders holding the path, the longest names it.
@@ -492,7 +478,7 @@ bool OS_DriveFormPath(const char* aPath, char* aResult, size_t aResultSize)
         if (!locFolder || (locFolder[0] != '/' && locFolder[0] != '\\'))
             continue;
         // The folder as the mapping reads it, so that the drive form names the same file.
-        for (const std::string& locBase : locSpellings(OS_NormalisePath((std::string(1, locLetter) + ":/").c_str())))
+        for (const std::string& locBase : locSpellings(locNormalisePath((std::string(1, locLetter) + ":/").c_str())))
             for (const std::string& locForm : locSpellings(locPath))
             {
                 const size_t n = locBase == "/" ? 0 : locBase.size();
@@ -574,22 +560,14 @@ FILE* OS_OpenStream(const char* aPath, const char* aMode)
     const OS_OpenMode locMode = aMode[0] == 'r' ? OS_OPEN_READ : aMode[0] == 'w' ? OS_OPEN_CREATE_ALWAYS : OS_OPEN_READ_WRITE;
     const OS_FileHandle locHandle = OS_OpenFile(aPath, locMode);
     FILE* locStream = locHandle == OS_INVALID_HANDLE ? nullptr : fdopen(locHandle, aMode);
-    if (!locStream && locHandle != OS_INVALID_HANDLE)
-        close(locHandle);
+    if (!locStream)
+        OS_CloseFile(locHandle);
     return locStream;
 }
 
 namespace
 {
-// The folder aName (none: aAt itself) in aAt, open for reading where it may be read.
-int locOpenFolder(int aAt, const char* aName)
-{
-    const int locHandle = openat(aAt, aName ? aName : ".", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    return locHandle >= 0 || errno != EACCES ? locHandle : locOpenFolderAt(aAt, aName ? aName : ".");
-}
-
-// Each entry of the folder aDir with its info; a link followed where
-// aFollowFlag and the walk's rule allow, else not listed.
+// Each entry of aDir; with aFollowFlag a link as its target where the walk's rule allows, else not listed.
 bool locList(int aDir, const std::string& aPath, bool aFollowFlag, OS_DirCallback aCallback, void* aUserData)
 {
     return locEachName(aDir, [&](const char* aName) {
@@ -612,7 +590,7 @@ bool OS_Folder::Open(const char* aPath, const OS_WalkRequest& aRequest)
     OS_WalkedPath locWalked;
     if (!locWalkTo(aPath, &locWalked, aRequest))
         return false;
-    myHandle = locOpenFolder(locWalked.myFolder, locWalked.myLeaf.empty() ? nullptr : locWalked.myLeaf.c_str());
+    myHandle = locOpenFolder(locWalked.myFolder, locWalked.myLeaf.empty() ? "." : locWalked.myLeaf.c_str());
     myPath = !aRequest.myFrom ? locWalked.myPath
              : locWalked.myPath == "." ? aRequest.myFrom->myPath
                                        : aRequest.myFrom->myPath + "/" + locWalked.myPath;
@@ -741,9 +719,8 @@ void OS_CloseFile(OS_FileHandle aHandle)
         close(aHandle);
 }
 
-// Repeats read or write (pread or pwrite from anOffset) until aCount bytes are
-// done, retrying interrupted calls. A read ends early at the end of the file; a
-// write that moves nothing fails.
+// Reads or writes until aCount bytes are done, retrying interrupted calls; a
+// read ends early at the end of the file, a write that moves nothing fails.
 static int64_t locTransfer(OS_FileHandle aHandle, char* aData, size_t aCount, uint64_t anOffset, bool aWriteFlag)
 {
     size_t locDone = 0;
@@ -789,13 +766,11 @@ bool OS_SeekFile(OS_FileHandle aHandle, int64_t anOffset, int aWhence, uint64_t*
 bool OS_SyncFileSystem(const char* aPath)
 {
     OS_WalkedPath locWalked;
-    if (!locWalkTo(aPath && aPath[0] ? aPath : ".", &locWalked))
-        return false;
-    const int locHandle = openat(locWalked.myFolder, locWalked.myLeaf.empty() ? "." : locWalked.myLeaf.c_str(),
-                                 O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    const int locHandle = !locWalkTo(aPath && aPath[0] ? aPath : ".", &locWalked) ? -1
+                          : openat(locWalked.myFolder, locWalked.myLeaf.empty() ? "." : locWalked.myLeaf.c_str(),
+                                   O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
     const bool locSynced = locHandle >= 0 && syncfs(locHandle) == 0;
-    if (locHandle >= 0)
-        close(locHandle);
+    OS_CloseFile(locHandle);
     return locSynced;
 }
 
@@ -825,7 +800,7 @@ void OS_UnmapFile(const void* anAddress, uint64_t aSize)
 }
 
 
-// [SECTION] Names on disk, the process and times
+// [SECTION] Names on disk and the working folder
 
 bool OS_GetFileInfo(const char* aPath, OS_FileInfo* anInfo, bool aNoFollowFlag)
 {
@@ -887,13 +862,12 @@ bool OS_GetUserDataFolder(const char* aProgram, char* aResult, size_t aResultSiz
     // The XDG rule: a relative XDG_DATA_HOME is invalid and ignored.
     const char* locDataHome = getenv("XDG_DATA_HOME");
     const char* locHome = getenv("HOME");
-    if (!aProgram || !aProgram[0] || strchr(aProgram, '/') ||
-        !((locDataHome && locDataHome[0] == '/') || (locHome && locHome[0] == '/')))
+    const std::string locFolder = locSlashes(locDataHome && locDataHome[0] == '/' ? locDataHome + std::string("/")
+                                             : locHome && locHome[0] == '/'      ? locHome + std::string("/.local/share/")
+                                                                                 : std::string()) +
+                                  (aProgram ? aProgram : "");
+    if (!aProgram || !aProgram[0] || strchr(aProgram, '/') || locFolder[0] != '/')
         return false;
-    std::string locFolder = locDataHome && locDataHome[0] == '/' ? locDataHome : std::string(locHome) + "/.local/share";
-    while (locFolder.size() > 1 && locFolder.back() == '/')
-        locFolder.pop_back();
-    locFolder += "/" + std::string(aProgram);
     // Made on demand, the parents too, private to the user as XDG asks.
     return OS_CreateDirectories(locFolder.c_str(), 0700) && locCopyOut(locFolder, aResult, aResultSize);
 }

@@ -88,7 +88,7 @@ struct OS_WalkedPath
     ~OS_WalkedPath() { Close(); }
     void Close();
 
-    int myFolder = -1;    // holding the last name (O_PATH); -1 when a folder on the way is missing
+    int myFolder = -1;    // holding the last name; -1 when a folder on the way is missing
     std::string myLeaf;   // the last name ("" for a path that names a folder)
     std::string myPath;   // the path walked (the link reached when refused); past a missing name as written
 };

@@ -7,8 +7,6 @@
 
 #include "platform/os/os_file.h"
 
-// OS_WalkPath with aPath taken as it is.
-bool OS_WalkFrom(const std::string& aPath, OS_WalkedPath* aWalked, const OS_WalkRequest& aRequest);
 // OS_OpenFile's open of aLeaf in the folder aFolder; aPath names it in messages.
 OS_FileHandle OS_OpenAt(int aFolder, const std::string& aLeaf, const std::string& aPath, OS_OpenMode aMode,
                         const OS_FileInfo* anExpected);
@@ -21,5 +19,3 @@ std::vector<std::string> OS_TempNamesAt(int aDirHandle, const std::string& aStem
 int OS_RefuseNotRegular(const std::string& aPath, unsigned aMode);
 // Whether aPath starts with a drive letter and its colon ("c:").
 bool OS_HasDrive(const std::string& aPath);
-// '/' for '\\' and the drive letter mapped (see OS_ResolvePath), not looked up.
-std::string OS_NormalisePath(const char* aPath);

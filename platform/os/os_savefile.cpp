@@ -1,9 +1,4 @@
 // The save-file helper: a new file beside the target, renamed over it on commit.
-//
-// Index:
-// [SECTION] Helpers
-// [SECTION] Begin and write
-// [SECTION] Commit, set aside, abandon
 #include "platform/os/os_savefile.h"
 #include "platform/os/os_file_local.h"
 #include "platform/os/os_showtext.h"
@@ -25,8 +20,6 @@
 #include <functional>
 #include <mutex>
 #include <utility>
-
-// [SECTION] Helpers
 
 namespace
 {
@@ -118,7 +111,7 @@ int locReadOnlyError(int aDirHandle, const char* aLeaf, const struct stat& aStat
     return errno == EROFS ? EROFS : EACCES;
 }
 
-// Flushes the folder open (O_PATH) as aDir.
+// Flushes the folder open as aDir (perhaps only to walk).
 void locSyncFolder(int aDir)
 {
     const int locHandle = openat(aDir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -146,11 +139,9 @@ bool locBeneath(const char* aRelativePath, std::string* aPath)
 }
 }
 
-// [SECTION] Begin and write
-
 bool OS_SaveFile::Begin(const char* aTargetPath, bool aMakeFoldersFlag)
 {
-    return Start(OS_NormalisePath(aTargetPath), {.myMakeFolders = aMakeFoldersFlag}, true);
+    return Start(aTargetPath ? aTargetPath : "", {.myMakeFolders = aMakeFoldersFlag}, true) || (Abandon(), false);
 }
 
 bool OS_SaveFile::BeginBeneath(const OS_Folder& aBase, const char* aRelativePath, bool aFlushFlag)
@@ -162,13 +153,27 @@ bool OS_SaveFile::BeginBeneath(const OS_Folder& aBase, const char* aRelativePath
         myError = EINVAL;
         return false;
     }
-    return Start(locPath, {.myMakeFolders = true, .myFrom = &aBase}, aFlushFlag);
+    return Start(locPath, {.myMakeFolders = true, .myFrom = &aBase}, aFlushFlag) || (Abandon(), false);
 }
 
-// The new file beside the target, with the target's permissions and, where
-// allowed, its owner; a file of another user's is not left writable by others.
-bool OS_SaveFile::CreateTemp(bool aBeneathFlag)
+// Walks to the target's folder, keeps it open and makes the new file beside
+// the target, with its permissions and, where allowed, its owner.
+bool OS_SaveFile::Start(const std::string& aPath, OS_WalkRequest aRequest, bool aFlushFlag)
 {
+    const OS_Folder* locBase = aRequest.myFrom;
+    Abandon();
+    myError = 0;
+    myFlushFlag = aFlushFlag;
+    aRequest.myWriteFlag = true;
+    OS_WalkedPath locWalked;
+    if (aPath.empty() || aPath.back() == '/' || aPath.back() == '\\')
+        return Fail(aPath.empty() ? ENOENT : EISDIR);
+    if (!OS_WalkPath(aPath, &locWalked, aRequest) || locWalked.myFolder < 0 || locWalked.myLeaf.empty())
+        // Beneath a folder a file where a folder should be is refused as a link is.
+        return Fail(locWalked.myFolder >= 0 ? EISDIR : locBase && errno == ENOTDIR ? ELOOP : errno);
+    myTargetPath = locBase ? locBase->GetPath() + "/" + locWalked.myPath : locWalked.myPath;
+    std::swap(myDirHandle, locWalked.myFolder);
+    myLeaf = locWalked.myLeaf;
     struct stat locStat;
     const bool locExists = fstatat(myDirHandle, myLeaf.c_str(), &locStat, AT_SYMLINK_NOFOLLOW) == 0;
     const bool locFile = locExists && S_ISREG(locStat.st_mode);
@@ -177,13 +182,14 @@ bool OS_SaveFile::CreateTemp(bool aBeneathFlag)
     // at once beneath a folder.
     int locRefused = locFile ? locReadOnlyError(myDirHandle, myLeaf.c_str(), locStat) : 0;
     if (locExists && !locFile)
-        locRefused = S_ISDIR(locStat.st_mode) ? (aBeneathFlag ? EISDIR : 0)
-                     : aBeneathFlag           ? ELOOP
+        locRefused = S_ISDIR(locStat.st_mode) ? (locBase ? EISDIR : 0)
+                     : locBase                ? ELOOP
                                               : OS_RefuseNotRegular(myTargetPath, locStat.st_mode);
     if (locRefused)
         return Fail(locRefused);
     locRemoveStale(myDirHandle, myLeaf);
     // Hidden and unique in the target's own folder, so the rename stays on one file system.
+    const std::string locFolder = myTargetPath.substr(0, myTargetPath.size() - myLeaf.size());
     if (!OS_ChangeAt(myDirHandle, [&] {
             return locMakeUnique(myLeaf, &myTempLeaf, [&](const char* aName) {
                 return (myHandle = openat(myDirHandle, aName, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666)) >= 0;
@@ -191,13 +197,11 @@ bool OS_SaveFile::CreateTemp(bool aBeneathFlag)
         }, myTempLeaf, ""))
     {
         const int locError = errno;
-        const std::string locFolder = myTargetPath.substr(0, myTargetPath.size() - myLeaf.size());
         fprintf(stderr, "save: the folder '%s' takes no new file (%s); '%s' is left as it is\n",
-                OS_ShowText(locFolder.empty() ? "." : locFolder).c_str(), strerror(locError),
-                OS_ShowText(myLeaf).c_str());
+                OS_ShowText(locFolder.empty() ? "." : locFolder).c_str(), strerror(locError), OS_ShowText(myLeaf).c_str());
         return Fail(locError);
     }
-    myTempPath = myTargetPath.substr(0, myTargetPath.size() - myLeaf.size()) + myTempLeaf;
+    myTempPath = locFolder + myTempLeaf;
     myOtherNames = locFile ? unsigned(locStat.st_nlink - 1) : 0;
     // The owner first, since a change of owner clears the set-id bits; they
     // are kept only with it.
@@ -207,31 +211,6 @@ bool OS_SaveFile::CreateTemp(bool aBeneathFlag)
         fchmod(myHandle, locStat.st_mode & (locOwner ? 07777 : locStat.st_uid == geteuid() ? 0777 : 0755));
     }
     return true;
-}
-
-// Walks to the target's folder and keeps it open; nothing of the last save
-// is held or remembered.
-bool OS_SaveFile::Start(const std::string& aPath, OS_WalkRequest aRequest, bool aFlushFlag)
-{
-    const OS_Folder* locBase = aRequest.myFrom;
-    Abandon();
-    myError = 0;
-    myFlushFlag = aFlushFlag;
-    aRequest.myWriteFlag = true;
-    OS_WalkedPath locWalked;
-    if (aPath.empty() || aPath.back() == '/')
-        Fail(aPath.empty() ? ENOENT : EISDIR);
-    else if (!OS_WalkFrom(aPath, &locWalked, aRequest) ||
-             locWalked.myFolder < 0 || locWalked.myLeaf.empty())
-        // Beneath a folder a file where a folder should be is refused as a link is.
-        Fail(locWalked.myFolder >= 0 ? EISDIR : locBase && errno == ENOTDIR ? ELOOP : errno);
-    myTargetPath = locBase ? locBase->GetPath() + "/" + locWalked.myPath : locWalked.myPath;
-    std::swap(myDirHandle, locWalked.myFolder);
-    myLeaf = locWalked.myLeaf;
-    if (!myError && CreateTemp(locBase != nullptr))
-        return true;
-    Abandon();
-    return false;
 }
 
 bool OS_SaveFile::WriteAt(const void* aData, size_t aCount, uint64_t anOffset)   // UINT64_MAX: at the end
@@ -245,8 +224,6 @@ bool OS_SaveFile::WriteAt(const void* aData, size_t aCount, uint64_t anOffset)  
         myWritten = std::max(myWritten, locAt + aCount);
     return myHandle != OS_INVALID_HANDLE && !myError;
 }
-
-// [SECTION] Commit, set aside, abandon
 
 bool OS_SaveFile::Flush()
 {
@@ -286,10 +263,9 @@ bool OS_SaveFile::Finish(bool aNewFlag, OS_FileInfo* aMade)
     // Said where the user looks: in the program's window (standard error without one).
     if (myOtherNames)
     {
-        char locText[1200]; // a leaf of 255 bytes shown with every byte escaped
-        snprintf(locText, sizeof(locText), "'%s' had %u other name%s; %s the old content", OS_ShowText(myLeaf).c_str(),
-                 myOtherNames, myOtherNames == 1 ? "" : "s", myOtherNames == 1 ? "it keeps" : "they keep");
-        OS_MessageBox(locText, "Saved", OS_MB_OK | OS_MB_ICONINFO);
+        const std::string locText = "'" + OS_ShowText(myLeaf) + "' had " + std::to_string(myOtherNames) +
+                                    (myOtherNames == 1 ? " other name; it keeps" : " other names; they keep") + " the old content";
+        OS_MessageBox(locText.c_str(), "Saved", OS_MB_OK | OS_MB_ICONINFO);
     }
     // The folder and the old file stay for Release or Abandon.
     if (!mySetAside)

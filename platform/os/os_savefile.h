@@ -57,7 +57,6 @@ private:
         return false;
     }
     bool Start(const std::string& aPath, OS_WalkRequest aRequest, bool aFlushFlag);
-    bool CreateTemp(bool aBeneathFlag);
     bool Finish(bool aNewFlag, OS_FileInfo* aMade);
 
     OS_FileHandle myHandle = OS_INVALID_HANDLE;   // the new file
