@@ -277,13 +277,11 @@ bool OS_SaveFile::SetAside()
 {
     if (myError || myDirHandle < 0 || myLeaf.empty() || myCommitted)
         return Fail(EBADF);
+    // Only a file is set aside, once; where none stands, a commit is undone by removing it.
     struct stat locStat;
-    if (mySetAside || fstatat(myDirHandle, myLeaf.c_str(), &locStat, AT_SYMLINK_NOFOLLOW) != 0 ||
-        !S_ISREG(locStat.st_mode))
-        return mySetAside = true;
-    mySetAside = true;
-    return locMakeUnique(myLeaf, &myAsideLeaf,
-                         [&](const char* aName) { return locMoveAt(myDirHandle, myLeaf.c_str(), aName, true); }) ||
+    return std::exchange(mySetAside, true) || fstatat(myDirHandle, myLeaf.c_str(), &locStat, AT_SYMLINK_NOFOLLOW) != 0 ||
+           !S_ISREG(locStat.st_mode) ||
+           locMakeUnique(myLeaf, &myAsideLeaf, [&](const char* aName) { return locMoveAt(myDirHandle, myLeaf.c_str(), aName, true); }) ||
            Fail(errno);
 }
 
