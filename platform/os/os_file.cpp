@@ -126,7 +126,8 @@ locDirListing* locListingOf(int aDirHandle)
                                    (locNow.tv_nsec - locStat.st_ctim.tv_nsec);
     // 100 ms, well above any file system's tick.
     locDirListing locListing{locTimes(locStat), {}, locSinceChange < 100000000};
-    if (!locEachName(aDirHandle, [&](const char* aName) { return locListing.myNames.insert(locFolded(aName)), true; }))
+    if (!locEachName(aDirHandle,
+                     [&](const char* aName) { return locListing.myNames.insert(locFolded(aName)), true; }))
         return nullptr;
     if (locIt == ourListings.end() && ourListings.size() >= locMaxListings)
         ourListings.erase(ourListings.begin());
@@ -156,7 +157,8 @@ bool OS_ChangeAt(int aDir, const std::function<bool()>& aChange, const std::stri
     if (!aChange())
         return false;
     std::lock_guard<std::mutex> locLock(ourListingMutex);
-    auto locIt = fstat(aDir, &locStat) == 0 ? ourListings.find({locStat.st_dev, locStat.st_ino}) : ourListings.end();
+    auto locIt =
+        fstat(aDir, &locStat) == 0 ? ourListings.find({locStat.st_dev, locStat.st_ino}) : ourListings.end();
     // After another program's change the listing's times no longer match: it is read again.
     if (locIt != ourListings.end() && locIt->second.myTimes == locBefore)
     {
@@ -237,8 +239,8 @@ bool locLinkAllowed(const std::string& aLink, const struct stat& aLinkStat, int 
     if (!locOthers || aLinkStat.st_uid == geteuid() || aLinkStat.st_uid == 0)
         return true;
     errno = aQuietFlag ? EACCES
-                       : locRefuse(aLink, "is a link of %s in a folder others may write; it is not followed", EACCES,
-                                   aLinkStat.st_uid);
+                       : locRefuse(aLink, "is a link of %s in a folder others may write; it is not followed",
+                                   EACCES, aLinkStat.st_uid);
     return false;
 }
 
@@ -267,7 +269,9 @@ bool locFindAt(int aDir, std::string* aName, struct stat* aStat, bool aWriteFlag
 static int locOpenFolder(int aAt, const char* aName)
 {
     const int locHandle = openat(aAt, aName, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    return locHandle >= 0 || errno != EACCES ? locHandle : openat(aAt, aName, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    return locHandle >= 0 || errno != EACCES
+               ? locHandle
+               : openat(aAt, aName, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
 }
 
 void OS_WalkedPath::Close()
@@ -400,26 +404,13 @@ bool locWalkToName(const char* aPath, OS_WalkedPath* aWalked, bool aWriteFlag = 
     return !aWalked->myLeaf.empty();
 }
 
-// The walk's result as a path, aPath's own trailing '/' kept on a folder; false when refused.
-bool locResolved(const std::string& aPath, std::string* aResult)
-{
-    OS_WalkedPath locWalked;
-    aResult->clear();
-    if (aPath.empty() || !OS_WalkPath(aPath, &locWalked, {.myQuietFlag = true}))
-        return aPath.empty();
-    *aResult = locWalked.myPath;
-    if (locWalked.myFolder >= 0 && (aPath.back() == '/' || aPath.back() == '\\') && aResult->back() != '/')
-        *aResult += '/';
-    return true;
-}
-
-// aPath without its trailing separators, and its real form where that differs.
+// aPath and its form as walked, without their trailing separators.
 std::vector<std::string> locSpellings(const std::string& aPath)
 {
     std::vector<std::string> locForms(1, aPath);
-    std::string locReal;
-    if (locResolved(aPath, &locReal) && aPath != locReal)
-        locForms.push_back(locReal);
+    OS_WalkedPath locWalked;
+    if (!aPath.empty() && OS_WalkPath(aPath, &locWalked, {.myQuietFlag = true}))
+        locForms.push_back(locWalked.myPath);
     for (std::string& locForm : locForms)
         while (locForm.size() > 1 && locForm.back() == '/')
             locForm.pop_back();
@@ -429,8 +420,16 @@ std::vector<std::string> locSpellings(const std::string& aPath)
 
 bool OS_ResolvePath(const char* aPath, char* aResult, size_t aResultSize)
 {
-    std::string locPath;
-    return locResolved(aPath ? aPath : "", &locPath) && locCopyOut(locPath, aResult, aResultSize);
+    const std::string locGiven = aPath ? aPath : "";
+    OS_WalkedPath locWalked;
+    if (!locGiven.empty() && !OS_WalkPath(locGiven, &locWalked, {.myQuietFlag = true}))
+        return false;
+    // The given path's own trailing '/' is kept on a folder.
+    std::string locPath = locGiven.empty() ? "" : locWalked.myPath;
+    if (locWalked.myFolder >= 0 && (locGiven.back() == '/' || locGiven.back() == '\\') &&
+        locPath.back() != '/')
+        locPath += '/';
+    return locCopyOut(locPath, aResult, aResultSize);
 }
 
 std::string OS_DriveRooted(const char* aPath)
@@ -478,7 +477,8 @@ bool OS_DriveFormPath(const char* aPath, char* aResult, size_t aResultSize)
         if (!locFolder || (locFolder[0] != '/' && locFolder[0] != '\\'))
             continue;
         // The folder as the mapping reads it, so that the drive form names the same file.
-        for (const std::string& locBase : locSpellings(locNormalisePath((std::string(1, locLetter) + ":/").c_str())))
+        for (const std::string& locBase :
+             locSpellings(locNormalisePath((std::string(1, locLetter) + ":/").c_str())))
             for (const std::string& locForm : locSpellings(locPath))
             {
                 const size_t n = locBase == "/" ? 0 : locBase.size();
@@ -513,7 +513,8 @@ OS_FileHandle OS_OpenAt(int aFolder, const std::string& aLeaf, const std::string
     if (unsigned(aMode) > OS_OPEN_CREATE_ALWAYS)
         return OS_INVALID_HANDLE;
     // A link put at the name since the walk is not followed (ELOOP).
-    const int locHandle = openat(aFolder, aLeaf.c_str(), ourFlags[aMode] | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW, 0666);
+    const int locHandle = openat(aFolder, aLeaf.c_str(),
+                                 ourFlags[aMode] | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW, 0666);
     if (locHandle < 0)
         return OS_INVALID_HANDLE;
     struct stat locStat;
@@ -524,7 +525,8 @@ OS_FileHandle OS_OpenAt(int aFolder, const std::string& aLeaf, const std::string
         fstat(locHandle, &locStat) != 0 ? errno
         : S_ISDIR(locStat.st_mode)      ? EISDIR
         : !S_ISREG(locStat.st_mode)     ? OS_RefuseNotRegular(aPath, locStat.st_mode)
-        : anExpected && (uint64_t(locStat.st_dev) != anExpected->myDevice || uint64_t(locStat.st_ino) != anExpected->myInode)
+        : anExpected && (uint64_t(locStat.st_dev) != anExpected->myDevice ||
+                         uint64_t(locStat.st_ino) != anExpected->myInode)
             ? ESTALE
         : locWrite && locStat.st_uid != geteuid()
             ? locRefuse(aPath, "is a file of %s; it is not written", EACCES, locStat.st_uid)
@@ -543,16 +545,13 @@ OS_FileHandle OS_OpenAt(int aFolder, const std::string& aLeaf, const std::string
 
 OS_FileHandle OS_OpenFile(const char* aPath, OS_OpenMode aMode, const OS_FileInfo* anExpected)
 {
-    // A failed walk leaves no folder.
     OS_WalkedPath locWalked;
     if (!locWalkTo(aPath, &locWalked, {.myWriteFlag = aMode != OS_OPEN_READ}))
         return OS_INVALID_HANDLE;
-    if (locWalked.myLeaf.empty())
-    {
-        errno = EISDIR;
-        return OS_INVALID_HANDLE;
-    }
-    return OS_OpenAt(locWalked.myFolder, locWalked.myLeaf, locWalked.myPath, aMode, anExpected);
+    errno = EISDIR;
+    return locWalked.myLeaf.empty()
+               ? OS_INVALID_HANDLE
+               : OS_OpenAt(locWalked.myFolder, locWalked.myLeaf, locWalked.myPath, aMode, anExpected);
 }
 
 FILE* OS_OpenStream(const char* aPath, const char* aMode)
@@ -591,7 +590,7 @@ bool OS_Folder::Open(const char* aPath, const OS_WalkRequest& aRequest)
     if (!locWalkTo(aPath, &locWalked, aRequest))
         return false;
     myHandle = locOpenFolder(locWalked.myFolder, locWalked.myLeaf.empty() ? "." : locWalked.myLeaf.c_str());
-    myPath = !aRequest.myFrom ? locWalked.myPath
+    myPath = !aRequest.myFrom          ? locWalked.myPath
              : locWalked.myPath == "." ? aRequest.myFrom->myPath
                                        : aRequest.myFrom->myPath + "/" + locWalked.myPath;
     return myHandle >= 0;
@@ -707,8 +706,8 @@ bool OS_RemoveTree(const char* aPath)
             }
     }
     OS_WalkedPath locWalked;
-    return locWalkToName(aPath, &locWalked) && locDeleteAt(locWalked.myFolder, locWalked.myLeaf, nullptr, true) &&
-           locRemoved;
+    return locWalkToName(aPath, &locWalked) &&
+           locDeleteAt(locWalked.myFolder, locWalked.myLeaf, nullptr, true) && locRemoved;
 }
 
 // [SECTION] Handles
@@ -721,7 +720,8 @@ void OS_CloseFile(OS_FileHandle aHandle)
 
 // Reads or writes until aCount bytes are done, retrying interrupted calls; a
 // read ends early at the end of the file, a write that moves nothing fails.
-static int64_t locTransfer(OS_FileHandle aHandle, char* aData, size_t aCount, uint64_t anOffset, bool aWriteFlag)
+static int64_t locTransfer(OS_FileHandle aHandle, char* aData, size_t aCount, uint64_t anOffset,
+                           bool aWriteFlag)
 {
     size_t locDone = 0;
     while (locDone < aCount)
@@ -729,10 +729,11 @@ static int64_t locTransfer(OS_FileHandle aHandle, char* aData, size_t aCount, ui
         char* locAt = aData + locDone;
         const size_t locLeft = aCount - locDone;
         const off_t locOffset = static_cast<off_t>(anOffset + locDone);
-        const ssize_t locMoved = anOffset == UINT64_MAX
-                                     ? (aWriteFlag ? write(aHandle, locAt, locLeft) : read(aHandle, locAt, locLeft))
-                                     : (aWriteFlag ? pwrite(aHandle, locAt, locLeft, locOffset)
-                                                   : pread(aHandle, locAt, locLeft, locOffset));
+        const ssize_t locMoved =
+            anOffset == UINT64_MAX
+                ? (aWriteFlag ? write(aHandle, locAt, locLeft) : read(aHandle, locAt, locLeft))
+                : (aWriteFlag ? pwrite(aHandle, locAt, locLeft, locOffset)
+                              : pread(aHandle, locAt, locLeft, locOffset));
         if (locMoved < 0 && errno == EINTR)
             continue;
         if (locMoved < 0 || (locMoved == 0 && aWriteFlag))
@@ -766,9 +767,11 @@ bool OS_SeekFile(OS_FileHandle aHandle, int64_t anOffset, int aWhence, uint64_t*
 bool OS_SyncFileSystem(const char* aPath)
 {
     OS_WalkedPath locWalked;
-    const int locHandle = !locWalkTo(aPath && aPath[0] ? aPath : ".", &locWalked) ? -1
-                          : openat(locWalked.myFolder, locWalked.myLeaf.empty() ? "." : locWalked.myLeaf.c_str(),
-                                   O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    const int locHandle =
+        !locWalkTo(aPath && aPath[0] ? aPath : ".", &locWalked)
+            ? -1
+            : openat(locWalked.myFolder, locWalked.myLeaf.empty() ? "." : locWalked.myLeaf.c_str(),
+                     O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
     const bool locSynced = locHandle >= 0 && syncfs(locHandle) == 0;
     OS_CloseFile(locHandle);
     return locSynced;
@@ -798,7 +801,6 @@ void OS_UnmapFile(const void* anAddress, uint64_t aSize)
     if (anAddress && aSize)
         munmap(const_cast<void*>(anAddress), static_cast<size_t>(aSize));
 }
-
 
 // [SECTION] Names on disk and the working folder
 
@@ -836,7 +838,8 @@ bool OS_CreateDirectories(const char* aPath, unsigned aMode)
     OS_WalkedPath locWalked;
     errno = ENOENT;
     return aPath && aPath[0] &&
-           locWalkTo((std::string(aPath) + "/.").c_str(), &locWalked, {.myMakeFolders = true, .myFolderMode = aMode});
+           locWalkTo((std::string(aPath) + "/.").c_str(), &locWalked,
+                     {.myMakeFolders = true, .myFolderMode = aMode});
 }
 
 bool OS_ListDirectory(const char* aPath, OS_DirCallback aCallback, void* aUserData)
@@ -862,10 +865,11 @@ bool OS_GetUserDataFolder(const char* aProgram, char* aResult, size_t aResultSiz
     // The XDG rule: a relative XDG_DATA_HOME is invalid and ignored.
     const char* locDataHome = getenv("XDG_DATA_HOME");
     const char* locHome = getenv("HOME");
-    const std::string locFolder = locSlashes(locDataHome && locDataHome[0] == '/' ? locDataHome + std::string("/")
-                                             : locHome && locHome[0] == '/'      ? locHome + std::string("/.local/share/")
-                                                                                 : std::string()) +
-                                  (aProgram ? aProgram : "");
+    const std::string locFolder =
+        locSlashes(locDataHome && locDataHome[0] == '/' ? locDataHome + std::string("/")
+                   : locHome && locHome[0] == '/'       ? locHome + std::string("/.local/share/")
+                                                        : std::string()) +
+        (aProgram ? aProgram : "");
     if (!aProgram || !aProgram[0] || strchr(aProgram, '/') || locFolder[0] != '/')
         return false;
     // Made on demand, the parents too, private to the user as XDG asks.

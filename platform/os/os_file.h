@@ -23,7 +23,7 @@ struct OS_FileInfo
 {
     uint64_t mySize = 0;
     int64_t myWriteTime = 0;   // last write, seconds since 1970-01-01 00:00 UTC
-    int32_t myWriteNanoseconds = 0;   // past myWriteTime
+    int32_t myWriteNanoseconds = 0; // past myWriteTime
     bool myIsDirectory = false;
     uint32_t myOwner = 0;      // the owner's user id
     uint32_t myMode = 0;       // stat's st_mode (S_ISLNK, S_ISREG ... apply)
@@ -71,7 +71,8 @@ struct OS_WalkRequest
     bool myMakeFolders = false;   // missing folders on the way made, each through its parent's handle
     bool myNoFollowLast = false;  // a link at the last name is the name reached (to remove or rename it)
     unsigned myFolderMode = 0;    // of the folders made; 0: 0777 less the umask
-    const OS_Folder* myFrom = nullptr;   // a relative path walked from this folder as it is, no link followed (ELOOP)
+    // A relative path walked from this folder as it is, no link followed (ELOOP).
+    const OS_Folder* myFrom = nullptr;
 };
 
 // The one walk of a path, a name at a time through folder handles, so that a
@@ -109,8 +110,8 @@ public:
     bool Open(const char* aPath, const OS_WalkRequest& aRequest = {});
     void Close();
     bool IsOpen() const { return myHandle >= 0; }
-    const std::string& GetPath() const { return myPath; }   // as walked, for messages
-    int GetHandle() const { return myHandle; }               // open for reading, for OS_WaitForLock
+    const std::string& GetPath() const { return myPath; } // as walked, for messages
+    int GetHandle() const { return myHandle; }            // open for reading, for OS_WaitForLock
 
     // The folder itself (aName null) or the name in it, a link as itself.
     bool GetInfo(const char* aName, OS_FileInfo* anInfo) const;

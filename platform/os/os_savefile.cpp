@@ -38,7 +38,8 @@ std::string locToken()
     return locText;
 }
 
-// The start of aLeaf's temporary names: 200 bytes of a long name, so that ".<name>.<pid>-<token>-<n>.tmp" fits.
+// The start of aLeaf's temporary names: of a long name only 200 bytes, so that
+// ".<name>.<pid>-<token>-<n>.tmp" still fits.
 std::string locTempStem(const std::string& aLeaf)
 {
     return "." + aLeaf.substr(0, 200) + ".";
@@ -81,7 +82,7 @@ void locRemove(int aDir, std::string* aName)
     aName->clear();
 }
 
-// Removes aLeaf's temporary files of processes gone: their pid is free, or this process's under another token.
+// Removes aLeaf's temporary files of processes gone: their pid free, or this one's under another token.
 void locRemoveStale(int aDir, const std::string& aLeaf)
 {
     const std::string locStem = locTempStem(aLeaf);
@@ -101,7 +102,7 @@ void locRemoveStale(int aDir, const std::string& aLeaf)
     }
 }
 
-// Windows' read-only attribute: a file no one, or not this user, may write (the mode, as root may write anything).
+// Windows' read-only attribute: a file no one, or not this user, may write (asked of the mode: root may).
 int locReadOnlyError(int aDirHandle, const char* aLeaf, const struct stat& aStat)
 {
     if ((aStat.st_mode & 0222) == 0 || (geteuid() == aStat.st_uid && !(aStat.st_mode & S_IWUSR)))
@@ -141,7 +142,8 @@ bool locBeneath(const char* aRelativePath, std::string* aPath)
 
 bool OS_SaveFile::Begin(const char* aTargetPath, bool aMakeFoldersFlag)
 {
-    return Start(aTargetPath ? aTargetPath : "", {.myMakeFolders = aMakeFoldersFlag}, true) || (Abandon(), false);
+    return Start(aTargetPath ? aTargetPath : "", {.myMakeFolders = aMakeFoldersFlag}, true) ||
+           (Abandon(), false);
 }
 
 bool OS_SaveFile::BeginBeneath(const OS_Folder& aBase, const char* aRelativePath, bool aFlushFlag)
@@ -198,7 +200,8 @@ bool OS_SaveFile::Start(const std::string& aPath, OS_WalkRequest aRequest, bool 
     {
         const int locError = errno;
         fprintf(stderr, "save: the folder '%s' takes no new file (%s); '%s' is left as it is\n",
-                OS_ShowText(locFolder.empty() ? "." : locFolder).c_str(), strerror(locError), OS_ShowText(myLeaf).c_str());
+                OS_ShowText(locFolder.empty() ? "." : locFolder).c_str(), strerror(locError),
+                OS_ShowText(myLeaf).c_str());
         return Fail(locError);
     }
     myTempPath = locFolder + myTempLeaf;
@@ -213,7 +216,7 @@ bool OS_SaveFile::Start(const std::string& aPath, OS_WalkRequest aRequest, bool 
     return true;
 }
 
-bool OS_SaveFile::WriteAt(const void* aData, size_t aCount, uint64_t anOffset)   // UINT64_MAX: at the end
+bool OS_SaveFile::Write(const void* aData, size_t aCount, uint64_t anOffset)
 {
     const uint64_t locAt = anOffset == UINT64_MAX ? myWritten : anOffset;
     if (myHandle == OS_INVALID_HANDLE)
@@ -263,8 +266,9 @@ bool OS_SaveFile::Finish(bool aNewFlag, OS_FileInfo* aMade)
     // Said where the user looks: in the program's window (standard error without one).
     if (myOtherNames)
     {
-        const std::string locText = "'" + OS_ShowText(myLeaf) + "' had " + std::to_string(myOtherNames) +
-                                    (myOtherNames == 1 ? " other name; it keeps" : " other names; they keep") + " the old content";
+        const std::string locText =
+            "'" + OS_ShowText(myLeaf) + "' had " + std::to_string(myOtherNames) +
+            (myOtherNames == 1 ? " other name; it keeps" : " other names; they keep") + " the old content";
         OS_MessageBox(locText.c_str(), "Saved", OS_MB_OK | OS_MB_ICONINFO);
     }
     // The folder and the old file stay for Release or Abandon.
@@ -277,11 +281,13 @@ bool OS_SaveFile::SetAside()
 {
     if (myError || myDirHandle < 0 || myLeaf.empty() || myCommitted)
         return Fail(EBADF);
-    // Only a file is set aside, once; where none stands, a commit is undone by removing it.
     struct stat locStat;
-    return std::exchange(mySetAside, true) || fstatat(myDirHandle, myLeaf.c_str(), &locStat, AT_SYMLINK_NOFOLLOW) != 0 ||
-           !S_ISREG(locStat.st_mode) ||
-           locMakeUnique(myLeaf, &myAsideLeaf, [&](const char* aName) { return locMoveAt(myDirHandle, myLeaf.c_str(), aName, true); }) ||
+    if (mySetAside || fstatat(myDirHandle, myLeaf.c_str(), &locStat, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISREG(locStat.st_mode))
+        return mySetAside = true;
+    mySetAside = true;
+    return locMakeUnique(myLeaf, &myAsideLeaf,
+                         [&](const char* aName) { return locMoveAt(myDirHandle, myLeaf.c_str(), aName, true); }) ||
            Fail(errno);
 }
 

@@ -27,9 +27,9 @@ public:
     // root, drive, "." or ".." (EINVAL). Without aFlushFlag the commit does not
     // wait for the disk: for many files, then one OS_SyncFileSystem.
     bool BeginBeneath(const OS_Folder& aBase, const char* aRelativePath, bool aFlushFlag = true);
-    // Appends after the furthest byte written; after a failure every later call fails.
-    bool Write(const void* aData, size_t aCount) { return WriteAt(aData, aCount, UINT64_MAX); }
-    bool WriteAt(const void* aData, size_t aCount, uint64_t anOffset);
+    // After the furthest byte written, or over bytes written at anOffset; after
+    // a failure every later call fails.
+    bool Write(const void* aData, size_t aCount, uint64_t anOffset = UINT64_MAX);
     // Flushes and closes the new file unrenamed: several files durable before any replaces its target.
     bool Flush();
     // Renames the new file over the target; false (the new file gone) on any failure since Begin.
@@ -45,7 +45,7 @@ public:
     // The file the save replaces, read through the folder's handle (ENOENT when none).
     OS_FileHandle OpenOld() const;
 
-    int GetError() const { return myError; }   // errno of the first failure, 0 when none
+    int GetError() const { return myError; } // errno of the first failure, 0 when none
     // The new file's path while the save is under way; else null.
     const char* GetTempPath() const { return myTempPath.empty() ? nullptr : myTempPath.c_str(); }
 

@@ -933,36 +933,36 @@ TEST_F(OSSaveTest, RefusedSavesBeneathAFolderFailAtBeginAndLeaveNothingOpen)
     EXPECT_TRUE(fs::is_empty(myDir / "outside"));
 }
 
-TEST_F(OSSaveTest, WritesOutsideASaveFailAndWriteAtOverwrites)
+TEST_F(OSSaveTest, WritesOutsideASaveFailAndAWriteAtAnOffsetOverwrites)
 {
     OS_SaveFile locIdle;
     EXPECT_FALSE(locIdle.Write("x", 1));
     EXPECT_EQ(locIdle.GetError(), EBADF);
     OS_SaveFile locIdleAt;
-    EXPECT_FALSE(locIdleAt.WriteAt("x", 1, 0));
+    EXPECT_FALSE(locIdleAt.Write("x", 1, 0));
     EXPECT_EQ(locIdleAt.GetError(), EBADF);
 
-    // WriteAt changes bytes already written.
+    // A write at an offset changes bytes already written.
     const fs::path locFile = myDir / "base" / "pack.sdf";
     WriteDisk(locFile, "old");
     {
         OS_SaveFile locSave;
         ASSERT_TRUE(locSave.Begin(locFile.c_str()));
         ASSERT_TRUE(locSave.Write("header and body", 15));
-        EXPECT_TRUE(locSave.WriteAt("HEADER", 6, 0));
-        EXPECT_TRUE(locSave.WriteAt("BODY", 4, 11));
-        EXPECT_TRUE(locSave.WriteAt("", 0, 100));
+        EXPECT_TRUE(locSave.Write("HEADER", 6, 0));
+        EXPECT_TRUE(locSave.Write("BODY", 4, 11));
+        EXPECT_TRUE(locSave.Write("", 0, 100));
         ASSERT_TRUE(locSave.Write("!", 1));
         ASSERT_TRUE(locSave.Commit());
         EXPECT_EQ(ReadDisk(locFile), "HEADER and BODY!");
     }
-    // After a failed write, WriteAt fails too and the save is not committed.
+    // After a failed write, a write at an offset fails too and the save is not committed.
     OS_SaveFile locSave;
     ASSERT_TRUE(locSave.Begin(locFile.c_str()));
     ourWritesLeft = 0;
-    EXPECT_FALSE(locSave.WriteAt("abc", 3, 0));
+    EXPECT_FALSE(locSave.Write("abc", 3, 0));
     ourWritesLeft = -1;
-    EXPECT_FALSE(locSave.WriteAt("abc", 3, 0));
+    EXPECT_FALSE(locSave.Write("abc", 3, 0));
     EXPECT_EQ(locSave.GetError(), EIO);
     EXPECT_FALSE(locSave.Commit());
     EXPECT_EQ(ReadDisk(locFile), "HEADER and BODY!");
@@ -1593,13 +1593,21 @@ TEST_F(OSSaveTest, EveryCallOnAPathRefusesWhatAnotherUserPlantedAndMakesNothingW
     } locCases[] = {
         {"open", locSub, [&] { return OS_OpenFile((locSub + "/secret").c_str(), OS_OPEN_READ) >= 0; }},
         {"open a link", locFile, [&] { return OS_OpenFile(locFile.c_str(), OS_OPEN_READ) >= 0; }},
-        {"create", locSub, [&] { return OS_OpenFile((locSub + "/new.txt").c_str(), OS_OPEN_CREATE_ALWAYS) >= 0; }},
-        {"save, folders made", locSub, [&] { return locSave.Begin((locSub + "/new/deeper/f.bin").c_str(), true); }},
+        {"create", locSub,
+         [&] { return OS_OpenFile((locSub + "/new.txt").c_str(), OS_OPEN_CREATE_ALWAYS) >= 0; }},
+        {"save, folders made", locSub,
+         [&] { return locSave.Begin((locSub + "/new/deeper/f.bin").c_str(), true); }},
         {"make folders", locSub, [&] { return OS_CreateDirectories((locSub + "/a/b").c_str()); }},
         {"stat", locSub, [&] { return OS_GetFileInfo((locSub + "/secret").c_str(), nullptr); }},
-        {"list", locSub, [&] { return OS_ListDirectory(locSub.c_str(), [](const OS_DirEntry&, void*) { return true; }, nullptr); }},
+        {"list", locSub,
+         [&]
+         {
+             return OS_ListDirectory(
+                 locSub.c_str(), [](const OS_DirEntry&, void*) { return true; }, nullptr);
+         }},
         {"delete", locSub, [&] { return OS_DeleteFile((locSub + "/secret").c_str()); }},
-        {"rename", locSub, [&] { return OS_RenameFile((locSub + "/secret").c_str(), (locShared / "x").c_str()); }},
+        {"rename", locSub,
+         [&] { return OS_RenameFile((locSub + "/secret").c_str(), (locShared / "x").c_str()); }},
         {"remove a folder", locSub, [&] { return OS_RemoveTree((locSub + "/keep").c_str()); }},
         {"change directory", locSub, [&] { return OS_SetCurrentDirectory(locSub.c_str()); }},
         {"lock's folder", locSub, [&] { return locFolder.Open(locSub.c_str()); }},
@@ -1709,7 +1717,7 @@ TEST_F(OSSaveTest, FilesSetAsideOrKeptSurviveRenamesThatFail)
         OS_SaveFile locSave;
         ASSERT_TRUE(locSave.Begin(locFile.c_str()));
         ourWritesLeft = 0;
-        EXPECT_FALSE(locSave.WriteAt("new", 3, 0));
+        EXPECT_FALSE(locSave.Write("new", 3, 0));
         ourWritesLeft = -1;
         EXPECT_FALSE(locSave.SetAside());
         EXPECT_EQ(ReadDisk(locFile), "old");
@@ -1854,7 +1862,7 @@ TEST_F(OSSaveTest, AWriteAfterAWritePastTheEndAppendsAfterItEitherWay)
     for (const fs::path& locFile : {locLinked, myDir / "base" / "single.txt"})
     {
         OS_SaveFile locSave;
-        ASSERT_TRUE(locSave.Begin(locFile.c_str()) && locSave.Write("abc", 3) && locSave.WriteAt("X", 1, 6) &&
+        ASSERT_TRUE(locSave.Begin(locFile.c_str()) && locSave.Write("abc", 3) && locSave.Write("X", 1, 6) &&
                     locSave.Write("yz", 2) && locSave.Commit());
         EXPECT_EQ(ReadDisk(locFile), std::string("abc\0\0\0Xyz", 9)) << locFile;
     }
