@@ -29,6 +29,7 @@
 #include <mutex>
 #include <map>
 #include <set>
+#include <utility>
 
 // [SECTION] Paths and folder listings
 
@@ -276,9 +277,7 @@ static int locOpenFolder(int aAt, const char* aName)
 
 void OS_WalkedPath::Close()
 {
-    if (myFolder >= 0)
-        close(myFolder);
-    myFolder = -1;
+    OS_CloseFile(std::exchange(myFolder, -1));
 }
 
 bool OS_WalkPath(const std::string& aPath, OS_WalkedPath* aWalked, const OS_WalkRequest& aRequest)
@@ -292,9 +291,9 @@ bool OS_WalkPath(const std::string& aPath, OS_WalkedPath* aWalked, const OS_Walk
     size_t locAt = 0;
     aWalked->Close();
     aWalked->myLeaf.clear();
+    aWalked->myPath.clear();
     int locDir = locOpenFolder(locDone.empty() ? locStart : AT_FDCWD, locDone.empty() ? "." : "/");
     auto locMoveTo = [&locDir](int aNext) { close(locDir); locDir = aNext; };
-    bool locLastReached = false;
     for (int locLinks = 0; locDir >= 0;)
     {
         if ((locAt = locRest.find_first_not_of('/', locAt)) == std::string::npos)
@@ -354,7 +353,6 @@ bool OS_WalkPath(const std::string& aPath, OS_WalkedPath* aWalked, const OS_Walk
                 locMoveTo(-1);
                 errno = locError;
             }
-            locLastReached = true;
             break;
         }
         // 40 links at most, as the kernel's own limit. The text needs no NUL: it is taken by its length.
@@ -378,7 +376,7 @@ bool OS_WalkPath(const std::string& aPath, OS_WalkedPath* aWalked, const OS_Walk
             locDone = "/";
         }
     }
-    if (!locLastReached)
+    if (aWalked->myPath.empty())
         aWalked->myPath = locDone.size() > 1 && locDone.back() == '/' ? locDone.substr(0, locDone.size() - 1) : locDone;
     if (aWalked->myPath.empty())
         aWalked->myPath = ".";
@@ -564,25 +562,6 @@ FILE* OS_OpenStream(const char* aPath, const char* aMode)
     return locStream;
 }
 
-namespace
-{
-// Each entry of aDir; with aFollowFlag a link as its target where the walk's rule allows, else not listed.
-bool locList(int aDir, const std::string& aPath, bool aFollowFlag, OS_DirCallback aCallback, void* aUserData)
-{
-    return locEachName(aDir, [&](const char* aName) {
-        struct stat locStat;
-        // An entry that vanished and a dangling link are not listed.
-        if (fstatat(aDir, aName, &locStat, AT_SYMLINK_NOFOLLOW) != 0 ||
-            (aFollowFlag && S_ISLNK(locStat.st_mode) &&
-             (!locLinkAllowed(aPath + "/" + aName, locStat, aDir, true, false) || fstatat(aDir, aName, &locStat, 0) != 0)))
-            return true;
-        OS_DirEntry locItem{aName, {}};
-        locFillInfo(0, locStat, &locItem.myInfo);
-        return aCallback(locItem, aUserData);
-    });
-}
-}
-
 bool OS_Folder::Open(const char* aPath, const OS_WalkRequest& aRequest)
 {
     Close();
@@ -598,9 +577,7 @@ bool OS_Folder::Open(const char* aPath, const OS_WalkRequest& aRequest)
 
 void OS_Folder::Close()
 {
-    if (myHandle >= 0)
-        close(myHandle);
-    myHandle = -1;
+    OS_CloseFile(std::exchange(myHandle, -1));
     myPath.clear();
 }
 
@@ -611,9 +588,20 @@ bool OS_Folder::GetInfo(const char* aName, OS_FileInfo* anInfo) const
     return locFillInfo(aName ? !locFindAt(myHandle, &locName, &locStat, false) : fstat(myHandle, &locStat), locStat, anInfo);
 }
 
-bool OS_Folder::List(OS_DirCallback aCallback, void* aUserData) const
+bool OS_Folder::List(OS_DirCallback aCallback, void* aUserData, bool aFollowFlag) const
 {
-    return locList(myHandle, myPath, false, aCallback, aUserData);
+    return locEachName(myHandle, [&](const char* aName) {
+        struct stat locStat;
+        // An entry that vanished and a dangling link are not listed.
+        if (fstatat(myHandle, aName, &locStat, AT_SYMLINK_NOFOLLOW) != 0 ||
+            (aFollowFlag && S_ISLNK(locStat.st_mode) &&
+             (!locLinkAllowed(myPath + "/" + aName, locStat, myHandle, true, false) ||
+              fstatat(myHandle, aName, &locStat, 0) != 0)))
+            return true;
+        OS_DirEntry locItem{aName, {}};
+        locFillInfo(0, locStat, &locItem.myInfo);
+        return aCallback(locItem, aUserData);
+    });
 }
 
 OS_FileHandle OS_Folder::OpenFile(const char* aName, OS_OpenMode aMode, const OS_FileInfo* anExpected) const
@@ -767,11 +755,10 @@ bool OS_SeekFile(OS_FileHandle aHandle, int64_t anOffset, int aWhence, uint64_t*
 bool OS_SyncFileSystem(const char* aPath)
 {
     OS_WalkedPath locWalked;
-    const int locHandle =
-        !locWalkTo(aPath && aPath[0] ? aPath : ".", &locWalked)
-            ? -1
-            : openat(locWalked.myFolder, locWalked.myLeaf.empty() ? "." : locWalked.myLeaf.c_str(),
-                     O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    if (!locWalkTo(aPath && aPath[0] ? aPath : ".", &locWalked))
+        return false;
+    const int locHandle = openat(locWalked.myFolder, locWalked.myLeaf.empty() ? "." : locWalked.myLeaf.c_str(),
+                                 O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
     const bool locSynced = locHandle >= 0 && syncfs(locHandle) == 0;
     OS_CloseFile(locHandle);
     return locSynced;
@@ -846,7 +833,7 @@ bool OS_ListDirectory(const char* aPath, OS_DirCallback aCallback, void* aUserDa
 {
     OS_Folder locFolder;
     return locFolder.Open(aPath && aPath[0] ? aPath : ".") &&
-           (locList(locFolder.GetHandle(), locFolder.GetPath(), true, aCallback, aUserData) || errno == 0);
+           (locFolder.List(aCallback, aUserData, true) || errno == 0);
 }
 
 bool OS_GetCurrentDirectory(char* aResult, size_t aResultSize)

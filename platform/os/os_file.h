@@ -1,6 +1,5 @@
-// Files, folders and paths over POSIX. Paths may use '\\' and a drive letter
-// ("c:/x"), and a name missing as written is found in any case: data trees come
-// from Windows.
+// Files, folders and paths over POSIX. Paths may use '\\' and a drive letter ("c:/x"),
+// and a name missing as written is found in any case: data trees come from Windows.
 #pragma once
 
 #include <cstddef>
@@ -32,14 +31,12 @@ struct OS_FileInfo
     uint64_t myInode = 0;
 };
 
-// One entry of a directory listing; the name is valid during the callback only.
+// One entry of a listing, its name valid during the callback only; the callback returns false to stop.
 struct OS_DirEntry
 {
     const char* myName = nullptr;
     OS_FileInfo myInfo;
 };
-
-// Return false to stop the listing.
 typedef bool (*OS_DirCallback)(const OS_DirEntry& anEntry, void* aUserData);
 
 // The path as the walk finds it: '\\' as '/', a drive letter as the folder
@@ -95,9 +92,8 @@ struct OS_WalkedPath
 };
 bool OS_WalkPath(const std::string& aPath, OS_WalkedPath* aWalked, const OS_WalkRequest& aRequest = {});
 
-// A folder reached by one walk and held open: the names in it are looked at,
-// listed, opened and removed through its handle, never through its path
-// again, and no link in it is followed. For tools that go through a tree.
+// A folder reached by one walk and held open, for tools that go through a tree: the names
+// in it are looked at, listed, opened and removed through its handle, no link followed.
 class OS_Folder
 {
 public:
@@ -115,8 +111,9 @@ public:
 
     // The folder itself (aName null) or the name in it, a link as itself.
     bool GetInfo(const char* aName, OS_FileInfo* anInfo) const;
-    // Each entry but "." and ".." (a link as itself); false when it cannot be read to its end.
-    bool List(OS_DirCallback aCallback, void* aUserData) const;
+    // Each entry but "." and ".."; a link as itself, or with aFollowFlag as its target where the
+    // walk would follow it (else not listed). False when it cannot be read to its end.
+    bool List(OS_DirCallback aCallback, void* aUserData, bool aFollowFlag = false) const;
     // As OS_OpenFile opens, never through a link.
     OS_FileHandle OpenFile(const char* aName, OS_OpenMode aMode = OS_OPEN_READ,
                            const OS_FileInfo* anExpected = nullptr) const;
@@ -165,8 +162,7 @@ bool OS_CreateDirectories(const char* aPath, unsigned aMode = 0777);
 // Removes aPath and all beneath it, each folder through its own handle, no link
 // followed (a link is removed itself). True when nothing is left at aPath.
 bool OS_RemoveTree(const char* aPath);
-// Each entry but "." and ".." (of the working folder for an empty path); a link
-// as its target where the walk would follow it, else not listed.
+// OS_Folder::List of aPath (the working folder when empty) following links.
 bool OS_ListDirectory(const char* aPath, OS_DirCallback aCallback, void* aUserData);
 
 bool OS_GetCurrentDirectory(char* aResult, size_t aResultSize);

@@ -6,7 +6,6 @@
 #include "platform/os/os_system.h"
 
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -117,10 +116,8 @@ void locSyncFolder(int aDir)
 {
     const int locHandle = openat(aDir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (locHandle >= 0)
-    {
         fsync(locHandle);
-        close(locHandle);
-    }
+    OS_CloseFile(locHandle);
 }
 
 // A path beneath a folder: no root, no drive, no step up or aside; '\\' as '/'.
@@ -253,11 +250,7 @@ bool OS_SaveFile::Finish(bool aNewFlag, OS_FileInfo* aMade)
         return false;
     myTempPath.clear();
     if (!locMoveAt(myDirHandle, myTempLeaf.c_str(), myLeaf.c_str(), aNewFlag))
-    {
-        Fail(errno);
-        Abandon();
-        return false;
-    }
+        return Fail(errno) || (Abandon(), false);
     myTempLeaf.clear();
     myCommitted = true;
     // The rename itself reaches the disk with the folder.
@@ -314,9 +307,8 @@ void OS_SaveFile::Abandon()
         locSyncFolder(myDirHandle);
     else if (mySetAside && myCommitted && myAsideLeaf.empty())
         locRemove(myDirHandle, &myLeaf);
-    for (int* locHandle : {&myHandle, &myDirHandle})
-        if (*locHandle >= 0)
-            close(std::exchange(*locHandle, -1));
+    OS_CloseFile(std::exchange(myHandle, OS_INVALID_HANDLE));
+    OS_CloseFile(std::exchange(myDirHandle, -1));
     myWritten = 0;
     myOtherNames = 0;
     mySetAside = myCommitted = false;
