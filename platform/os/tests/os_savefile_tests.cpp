@@ -142,10 +142,14 @@ static std::atomic<ino_t> ourWatchedInode{0};
 static std::atomic<int> ourWatchedWrites{0};
 // While set, writes to that file take a while each.
 static std::atomic<bool> ourSlowWrites{false};
+// The next this many reads and writes at an offset move 3 bytes only, as a disk may.
+static std::atomic<int> ourShortMoves{0};
 
 extern "C" ssize_t pwrite(int aHandle, const void* aData, size_t aCount, off_t anOffset)
 {
     OS_TestChange();
+    if (aCount > 3 && ourShortMoves.load() > 0 && ourShortMoves.fetch_sub(1) > 0)
+        aCount = 3;
     const int64_t locLeft = ourWritesLeft.load();
     if (locLeft == 0)
     {
@@ -194,6 +198,8 @@ static std::atomic<int> ourReadsToPass{-1};
 
 extern "C" ssize_t pread(int aHandle, void* aData, size_t aCount, off_t anOffset)
 {
+    if (aCount > 3 && ourShortMoves.load() > 0 && ourShortMoves.fetch_sub(1) > 0)
+        aCount = 3;
     if (ourReadsToPass.load() >= 0 && ourReadsToPass.fetch_sub(1) == 0)
     {
         errno = EIO;
@@ -931,6 +937,23 @@ TEST_F(OSSaveTest, RefusedSavesBeneathAFolderFailAtBeginAndLeaveNothingOpen)
     }
     EXPECT_EQ(ReadDisk(myDir / "base" / "locked.txt"), "old");
     EXPECT_TRUE(fs::is_empty(myDir / "outside"));
+}
+
+TEST_F(OSSaveTest, ReadsAndWritesGoOnAfterAShortOne)
+{
+    const fs::path locFile = myDir / "base" / "short.bin";
+    WriteDisk(locFile, "0123456789abcdefghij");
+    const OS_FileHandle locHandle = OS_OpenFile(locFile.c_str(), OS_OPEN_READ_WRITE);
+    ASSERT_NE(locHandle, OS_INVALID_HANDLE);
+    char locRead[12] = {};
+    ourShortMoves = 1;
+    EXPECT_EQ(OS_ReadFile(locHandle, locRead, 11, 2), 11);
+    EXPECT_STREQ(locRead, "23456789abc");
+    ourShortMoves = 1;
+    EXPECT_EQ(OS_WriteFile(locHandle, "ABCDEFGHIJK", 11, 4), 11);
+    ourShortMoves = 0;
+    OS_CloseFile(locHandle);
+    EXPECT_EQ(ReadDisk(locFile), "0123ABCDEFGHIJKfghij");
 }
 
 TEST_F(OSSaveTest, WritesOutsideASaveFailAndAWriteAtAnOffsetOverwrites)

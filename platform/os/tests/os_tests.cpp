@@ -454,6 +454,7 @@ TEST_F(OSFileTest, HandlesReadWriteAndMapWholeFiles)
     uint64_t locPos = 0;
     EXPECT_TRUE(OS_SeekFile(locHandle, -5, 2, &locPos));
     EXPECT_EQ(locPos, 6u);
+    EXPECT_FALSE(OS_SeekFile(locHandle, 0, 3));   // only the three starts there are
     EXPECT_EQ(ftruncate(locHandle, 5), 0);
     const void* locView = nullptr;
     uint64_t locSize = 0;
