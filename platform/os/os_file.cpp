@@ -275,9 +275,9 @@ static int locOpenFolder(int aAt, const char* aName)
                : openat(aAt, aName, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
 }
 
-void OS_WalkedPath::Close()
+OS_WalkedPath::~OS_WalkedPath()
 {
-    OS_CloseFile(std::exchange(myFolder, -1));
+    OS_CloseFile(myFolder);
 }
 
 bool OS_WalkPath(const std::string& aPath, OS_WalkedPath* aWalked, const OS_WalkRequest& aRequest)
@@ -289,7 +289,7 @@ bool OS_WalkPath(const std::string& aPath, OS_WalkedPath* aWalked, const OS_Walk
     std::string locDone = locPath.compare(0, 1, "/") == 0 ? "/" : "";
     std::string locRest = locPath;
     size_t locAt = 0;
-    aWalked->Close();
+    OS_CloseFile(std::exchange(aWalked->myFolder, -1));
     aWalked->myLeaf.clear();
     aWalked->myPath.clear();
     int locDir = locOpenFolder(locDone.empty() ? locStart : AT_FDCWD, locDone.empty() ? "." : "/");

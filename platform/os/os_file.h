@@ -83,8 +83,7 @@ struct OS_WalkedPath
     OS_WalkedPath() = default;
     OS_WalkedPath(const OS_WalkedPath&) = delete;
     OS_WalkedPath& operator=(const OS_WalkedPath&) = delete;
-    ~OS_WalkedPath() { Close(); }
-    void Close();
+    ~OS_WalkedPath();
 
     int myFolder = -1;    // holding the last name; -1 when a folder on the way is missing
     std::string myLeaf;   // the last name ("" for a path that names a folder)
@@ -129,11 +128,10 @@ private:
 // missing: a program's per-user, machine-local files.
 bool OS_GetUserDataFolder(const char* aProgram, char* aResult, size_t aResultSize);
 
-// Opens walk the path and open through the folder's handle: never waiting, never
-// through a link put at the name since, a regular file only (else a console line
-// and EINVAL; EISDIR). A write refuses another user's file (EACCES) and a file
-// with other names (EMLINK: a planted hard link would take the writes); files
-// replaced whole go through OS_SaveFile. With anExpected only that file (ESTALE).
+// Through the walked folder's handle, never waiting or through a link put there since, a
+// regular file only (else EINVAL and a console line; EISDIR). A write refuses another user's
+// file (EACCES) and one with other names (EMLINK: a planted hard link would take the writes);
+// files replaced whole go through OS_SaveFile. With anExpected only that file (ESTALE).
 OS_FileHandle OS_OpenFile(const char* aPath, OS_OpenMode aMode, const OS_FileInfo* anExpected = nullptr);
 // The same as a stdio stream, for logs: "r" reads, "w" empties or makes, "a" appends.
 FILE* OS_OpenStream(const char* aPath, const char* aMode);

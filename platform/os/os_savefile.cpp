@@ -145,13 +145,10 @@ bool OS_SaveFile::Begin(const char* aTargetPath, bool aMakeFoldersFlag)
 
 bool OS_SaveFile::BeginBeneath(const OS_Folder& aBase, const char* aRelativePath, bool aFlushFlag)
 {
+    // A path that leaves the folder goes on as none: EINVAL.
     std::string locPath;
     if (!aBase.IsOpen() || !locBeneath(aRelativePath, &locPath))
-    {
-        Abandon();
-        myError = EINVAL;
-        return false;
-    }
+        locPath.clear();
     return Start(locPath, {.myMakeFolders = true, .myFrom = &aBase}, aFlushFlag) || (Abandon(), false);
 }
 
@@ -166,7 +163,7 @@ bool OS_SaveFile::Start(const std::string& aPath, OS_WalkRequest aRequest, bool 
     aRequest.myWriteFlag = true;
     OS_WalkedPath locWalked;
     if (aPath.empty() || aPath.back() == '/' || aPath.back() == '\\')
-        return Fail(aPath.empty() ? ENOENT : EISDIR);
+        return Fail(aPath.empty() ? (locBase ? EINVAL : ENOENT) : EISDIR);
     if (!OS_WalkPath(aPath, &locWalked, aRequest) || locWalked.myFolder < 0 || locWalked.myLeaf.empty())
         // Beneath a folder a file where a folder should be is refused as a link is.
         return Fail(locWalked.myFolder >= 0 ? EISDIR : locBase && errno == ENOTDIR ? ELOOP : errno);

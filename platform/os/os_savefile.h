@@ -1,10 +1,9 @@
-// The one way a user's file is replaced: a new file beside the target, every
-// write checked, renamed over it through the folder's handle only when whole
-// and flushed, so that an abandoned save leaves the target untouched. A link
-// the walk follows stays (its target gets the contents); a name in another case
-// is replaced only as this user's file; the mode is kept, set-id bits only with
-// the owner, another user's file not left writable by others; other hard links
-// keep the old content (a message box says so). A file or folder the user may
+// The one way a user's file is replaced: a new file beside it, every write checked,
+// renamed over it through the folder's handle only when whole and flushed, so that an
+// abandoned save leaves it untouched. A link the walk follows stays (its target gets the
+// contents); a name in another case is replaced only as this user's file; the mode stays,
+// set-id bits only with the owner, another user's file not left writable by others; other
+// hard links keep the old content (a message box says so). A file or folder the user may
 // not write fails Begin (EACCES). Temporary files of ended saves are removed.
 #pragma once
 
