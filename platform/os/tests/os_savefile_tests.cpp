@@ -144,6 +144,8 @@ static std::atomic<int> ourWatchedWrites{0};
 static std::atomic<bool> ourSlowWrites{false};
 // The next this many reads and writes at an offset move 3 bytes only, as a disk may.
 static std::atomic<int> ourShortMoves{0};
+// The next this many reads at an offset are interrupted by a signal.
+static std::atomic<int> ourInterrupts{0};
 
 extern "C" ssize_t pwrite(int aHandle, const void* aData, size_t aCount, off_t anOffset)
 {
@@ -198,6 +200,11 @@ static std::atomic<int> ourReadsToPass{-1};
 
 extern "C" ssize_t pread(int aHandle, void* aData, size_t aCount, off_t anOffset)
 {
+    if (ourInterrupts.load() > 0 && ourInterrupts.fetch_sub(1) > 0)
+    {
+        errno = EINTR;
+        return -1;
+    }
     if (aCount > 3 && ourShortMoves.load() > 0 && ourShortMoves.fetch_sub(1) > 0)
         aCount = 3;
     if (ourReadsToPass.load() >= 0 && ourReadsToPass.fetch_sub(1) == 0)
@@ -939,7 +946,7 @@ TEST_F(OSSaveTest, RefusedSavesBeneathAFolderFailAtBeginAndLeaveNothingOpen)
     EXPECT_TRUE(fs::is_empty(myDir / "outside"));
 }
 
-TEST_F(OSSaveTest, ReadsAndWritesGoOnAfterAShortOne)
+TEST_F(OSSaveTest, ReadsAndWritesGoOnAfterAShortOrInterruptedOne)
 {
     const fs::path locFile = myDir / "base" / "short.bin";
     WriteDisk(locFile, "0123456789abcdefghij");
@@ -952,8 +959,13 @@ TEST_F(OSSaveTest, ReadsAndWritesGoOnAfterAShortOne)
     ourShortMoves = 1;
     EXPECT_EQ(OS_WriteFile(locHandle, "ABCDEFGHIJK", 11, 4), 11);
     ourShortMoves = 0;
+    char locAll[32] = {};
+    ourInterrupts = 1;
+    EXPECT_EQ(OS_ReadFile(locHandle, locAll, sizeof(locAll), 0), 20);
+    EXPECT_STREQ(locAll, "0123ABCDEFGHIJKfghij");
+    ourReadsToPass = 0;
+    EXPECT_EQ(OS_ReadFile(locHandle, locAll, 4, 0), -1);
     OS_CloseFile(locHandle);
-    EXPECT_EQ(ReadDisk(locFile), "0123ABCDEFGHIJKfghij");
 }
 
 TEST_F(OSSaveTest, WritesOutsideASaveFailAndAWriteAtAnOffsetOverwrites)
