@@ -501,7 +501,8 @@ bool SaveQRE(CommandHandler& aHandler, const QC_String& aFileName)
         return false;
     };
     // A folder standing at the name is not a file to replace.
-    if (OS_IsDirectory(aFileName))
+    OS_FileInfo locInfo;
+    if (OS_GetFileInfo(aFileName, &locInfo) && locInfo.myIsDirectory)
         return locFail(EISDIR);
     if (!locSave.Begin(aFileName))
         return locFail(locSave.GetError());

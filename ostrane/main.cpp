@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cfenv>
 #include <climits>
 #include <cstdarg>
 #include <cstdio>
@@ -761,14 +762,14 @@ intptr_t OstraneDlgProc(UI_Dialog* aDialog, const UI_Message& aMessage)
 static void locIdleCheck(void*)
 {
     static bool locAssertIgnoreFlag = false;
-    if (OS_GetRoundingMode() != OS_ROUND_TRUNCATE && !locAssertIgnoreFlag)
+    if (fegetround() != FE_TOWARDZERO && !locAssertIgnoreFlag)
         QC_Mem::AssertionFailed(__FILE__, __LINE__, "(_controlfp(0, 0) & _MCW_RC) == _RC_CHOP",
                                 &locAssertIgnoreFlag);
 }
 
 bool OstraneStart(const char* aCommandLine)
 {
-    OS_SetRoundingMode(OS_ROUND_TRUNCATE);
+    fesetround(FE_TOWARDZERO);
     char locDirectory[4096];
     ourStartDirectory = OS_GetCurrentDirectory(locDirectory, sizeof(locDirectory)) ? locDirectory : "";
     ourOstraneDialog = OstraneCreateDialog(IDD_OSTRANE_DIALOG, OstraneDlgProc, nullptr, IDI_OSTRANE_ICON);

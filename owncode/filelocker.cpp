@@ -210,7 +210,7 @@ bool locTakeOver(const LockPlace& aPlace, const std::string& aBytes, LockRead* a
     // Its own open of the folder: the folder's lock goes with it.
     OS_Folder locLocked;
     bool locTaken = false;
-    if (locLocked.Open(aPlace.myFolder, ".") && OS_WaitForLock(locLocked.GetHandle(), LOCK_EX))
+    if (locLocked.Open(".", {.myFrom = &aPlace.myFolder}) && OS_WaitForLock(locLocked.GetHandle(), LOCK_EX))
     {
         *aRead = locReadLock(aPlace);
         // Only the stale lock read: one made in its place since stays.
@@ -295,8 +295,7 @@ std::string FileLocker::ShowOwner(const std::string& anOwner)
 std::string FileLocker::GetComputerName()
 {
     char locName[257] = {};
-    OS_GetComputerName(locName, sizeof(locName));
-    return locName[0] ? std::string(locName) : std::string("UNKNOWN");
+    return gethostname(locName, sizeof(locName) - 1) == 0 && locName[0] ? std::string(locName) : std::string("UNKNOWN");
 }
 
 std::string FileLocker::GetLockName(const char* aPath)

@@ -47,7 +47,7 @@ bool locLoadTable(ReadAtFunction aRead, void* aContext, uint64_t aFileSize);
 bool locReadFile(void* aContext, uint64_t anOffset, void* aDestination, size_t aSize)
 {
     OS_FileHandle locFile = *static_cast<OS_FileHandle*>(aContext);
-    return OS_ReadFileAt(locFile, aDestination, aSize, anOffset) == static_cast<int64_t>(aSize);
+    return OS_ReadFile(locFile, aDestination, aSize, anOffset) == static_cast<int64_t>(aSize);
 }
 
 // The file through the platform layer, read from its end (the table trails it).
@@ -184,8 +184,11 @@ void locFindProgram()
 {
     if (!ourHaveProgramStart)
         dl_iterate_phdr(locFindMainProgram, nullptr);
-    if (!ourExePath[0] && !OS_GetProgramPath(ourExePath, sizeof(ourExePath)))
-        ourExePath[0] = 0;
+    if (!ourExePath[0])
+    {
+        const ssize_t locLength = readlink("/proc/self/exe", ourExePath, sizeof(ourExePath) - 1);
+        ourExePath[locLength > 0 ? locLength : 0] = 0;
+    }
 }
 
 void locCopyName(char* aDestination, const char* aSource)

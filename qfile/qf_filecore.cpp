@@ -61,7 +61,7 @@ bool QF_ReadWhole(OS_FileHandle aHandle, uint32_t aSize, uint8_t** aBuffer, uint
     *aBuffer = static_cast<uint8_t*>(anAllocate(aSize ? aSize : 1));
     if (!*aBuffer)
         return false;
-    int64_t locRead = aSize ? OS_ReadFileAt(aHandle, *aBuffer, aSize, 0) : 0;
+    int64_t locRead = aSize ? OS_ReadFile(aHandle, *aBuffer, aSize, 0) : 0;
     *aRead = locRead > 0 ? uint32_t(locRead) : 0;
     return locRead == int64_t(aSize);
 }

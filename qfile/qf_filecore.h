@@ -11,6 +11,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <time.h>
 
 #include <algorithm>
 #include <type_traits>
@@ -345,11 +346,13 @@ public:
     // A file time (seconds since 1970, UTC) packed; 0 when it cannot be.
     static uint32_t PackTime(int64_t aTime)
     {
-        OS_DateTime locDate;
+        const time_t locTime = time_t(aTime);
+        struct tm locDate;
         uint32_t locPacked = 0;
-        return OS_TimeToDateTime(aTime, &locDate) && PackDateTime(locDate.myYear, locDate.myMonth, locDate.myDay,
-                                                                  locDate.myHour, locDate.myMinute, locDate.mySecond,
-                                                                  &locPacked)
+        // A leap second reads as 59.
+        return gmtime_r(&locTime, &locDate) && PackDateTime(locDate.tm_year + 1900, locDate.tm_mon + 1, locDate.tm_mday,
+                                                            locDate.tm_hour, locDate.tm_min, std::min(locDate.tm_sec, 59),
+                                                            &locPacked)
                    ? locPacked
                    : 0;
     }

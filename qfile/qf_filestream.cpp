@@ -111,7 +111,7 @@ int64_t QF_FileStream::Read(void* aDestination, uint32_t aCount)
     {
         if (locWanted == 0)
             return 0;
-        int64_t locRead = OS_ReadFileAt(myHandle, aDestination, locWanted, myOffset);
+        int64_t locRead = OS_ReadFile(myHandle, aDestination, locWanted, myOffset);
         if (locRead != int64_t(locWanted))
             return ReadFailed();
         myOffset += locWanted;
@@ -128,7 +128,7 @@ int64_t QF_FileStream::Read(void* aDestination, uint32_t aCount)
         if (myInputPos == myInputLength && myStoredLeft > 0)
         {
             uint32_t locPiece = myStoredLeft < locPieceSize ? myStoredLeft : locPieceSize;
-            if (OS_ReadFileAt(myHandle, myInput, locPiece, myOffset) != int64_t(locPiece))
+            if (OS_ReadFile(myHandle, myInput, locPiece, myOffset) != int64_t(locPiece))
                 return ReadFailed();
             myOffset += locPiece;
             myStoredLeft -= locPiece;

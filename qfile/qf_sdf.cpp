@@ -519,7 +519,7 @@ bool QF_SDF::Open(QF_SDFArchive* anArchive, const char* aPath, uint8_t aPriority
         return locOpenFailed(QF_ERROR_NOT_FOUND, strerror(errno));
 
     uint8_t locHeader[QF_SDF_HEADER_SIZE];
-    if (OS_ReadFileAt(anArchive->myFileHand, locHeader, sizeof(locHeader), 0) != int64_t(sizeof(locHeader)))
+    if (OS_ReadFile(anArchive->myFileHand, locHeader, sizeof(locHeader), 0) != int64_t(sizeof(locHeader)))
         return locOpenFailed(QF_ERROR_READ, "the header is cut short");
     if (QC_GetLE32(locHeader) != QF_SDF_MAGIC)
         return locOpenFailed(QF_ERROR_NOT_SDF, "not an SDF archive");
@@ -531,7 +531,7 @@ bool QF_SDF::Open(QF_SDFArchive* anArchive, const char* aPath, uint8_t aPriority
     const uint32_t locFatBlock = QC_GetLE32(locHeader + 4);
     uint8_t locBlockHeader[QF_SDF_FAT_HEADER_SIZE];
     if (locFatBlock < QF_SDF_HEADER_SIZE || uint64_t(locFatBlock) + QF_SDF_FAT_HEADER_SIZE > locInfo.mySize ||
-        OS_ReadFileAt(anArchive->myFileHand, locBlockHeader, sizeof(locBlockHeader), locFatBlock) !=
+        OS_ReadFile(anArchive->myFileHand, locBlockHeader, sizeof(locBlockHeader), locFatBlock) !=
             int64_t(sizeof(locBlockHeader)))
         return locOpenFailed(QF_ERROR_READ, "the table's block lies outside the file");
     const uint32_t locUnpackedSize = QC_GetLE32(locBlockHeader);
@@ -552,7 +552,7 @@ bool QF_SDF::Open(QF_SDFArchive* anArchive, const char* aPath, uint8_t aPriority
     uint8_t* locStored = static_cast<uint8_t*>(malloc(locStoredSize ? locStoredSize : 1));
     if (!locStored)
         return locOpenFailed(QF_ERROR_READ, "no memory for the table");
-    if (OS_ReadFileAt(anArchive->myFileHand, locStored, locStoredSize, locStoredAt) != int64_t(locStoredSize))
+    if (OS_ReadFile(anArchive->myFileHand, locStored, locStoredSize, locStoredAt) != int64_t(locStoredSize))
     {
         free(locStored);
         return locOpenFailed(QF_ERROR_READ, "the table cannot be read");
@@ -772,7 +772,7 @@ bool QF_SDF::LoadEntry(QF_SDFArchive* anArchive, const QF_SDFFileRecord& aRecord
     }
     if (locMethod == QF_SDF_STORED)
     {
-        if (OS_ReadFileAt(anArchive->myFileHand, aFile->myBuffer, aRecord.mySize, aRecord.myDataOffset) !=
+        if (OS_ReadFile(anArchive->myFileHand, aFile->myBuffer, aRecord.mySize, aRecord.myDataOffset) !=
             int64_t(aRecord.mySize))
             return locArchiveReadFailed(anArchive);
         return true;
@@ -783,7 +783,7 @@ bool QF_SDF::LoadEntry(QF_SDFArchive* anArchive, const QF_SDFFileRecord& aRecord
         QF_ErrorCode = QF_ERROR_READ;
         return false;
     }
-    if (OS_ReadFileAt(anArchive->myFileHand, locPacked, locStored, aRecord.myDataOffset) != int64_t(locStored))
+    if (OS_ReadFile(anArchive->myFileHand, locPacked, locStored, aRecord.myDataOffset) != int64_t(locStored))
     {
         free(locPacked);
         return locArchiveReadFailed(anArchive);

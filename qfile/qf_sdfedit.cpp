@@ -873,7 +873,7 @@ bool QF_SDFEdit::Write(const char* anArchivePath, bool aReplaceFlag)
 
     // An existing file is left untouched unless the caller chose to replace it.
     OS_SaveFile locOutput;
-    if (!aReplaceFlag && OS_FileExists(anArchivePath))
+    if (!aReplaceFlag && OS_GetFileInfo(anArchivePath, nullptr))
         return FailOutput(QF_SDFEDIT_CANNOT_CREATE, EEXIST);
     if (!locOutput.Begin(anArchivePath))
         return FailOutput(QF_SDFEDIT_CANNOT_CREATE, locOutput.GetError());
@@ -889,7 +889,7 @@ bool QF_SDFEdit::Write(const char* anArchivePath, bool aReplaceFlag)
 
     // The FAT offset goes into the header last, before the file replaces the target.
     QC_PutLE32(locHeader + 4, locFatOffset);
-    if (!locOutput.WriteAt(locHeader + 4, 4, 4) || !locOutput.Commit())
+    if (!locOutput.Write(locHeader + 4, 4, 4) || !locOutput.Commit())
         return FailOutput(QF_SDFEDIT_WRITE_FAILED, locOutput.GetError());
     return true;
 }

@@ -622,7 +622,7 @@ int ViewerStartUp(int argc, char** argv, const char* aProgramDir)
     std::string locArg = argc > 1 && argv[1] ? argv[1] : "";
     if (locArg.size() > 1 && (locArg.back() == '/' || locArg.back() == '\\'))
         locArg.pop_back();
-    if (!locArg.empty() && (QF_File::IsDirectory(locArg.c_str()) || OS_IsDirectory(locArg.c_str())))
+    if (!locArg.empty() && QF_File::IsDirectory(locArg.c_str()))
         ViewerScanDirectory(locArg.c_str());
     else if (!locArg.empty() && QF_File::Exists(locArg.c_str()) &&
              (locHasExtension(locArg.c_str(), ".qrb") || locHasExtension(locArg.c_str(), ".dds")))

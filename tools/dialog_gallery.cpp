@@ -97,7 +97,8 @@ int main(int argc, char** argv)
         return OS_RefuseCommandLine(ourLine, "an output folder and at most a sample folder");
     OS_CreateDirectories(argv[1]);
     const std::string locOut = locAbsolute(argv[1]);
-    if (locOut.empty() || !OS_IsDirectory(locOut.c_str()))
+    OS_FileInfo locInfo;
+    if (locOut.empty() || !OS_GetFileInfo(locOut.c_str(), &locInfo) || !locInfo.myIsDirectory)
     {
         fprintf(stderr, "dialog_gallery: cannot make %s\n", argv[1]);
         return 2;

@@ -319,14 +319,14 @@ bool LT_StripBlocks(const char* aPath, uint64_t anEnd, uint64_t* aKeptSize, std:
     for (;;)
     {
         uint8_t locTrailer[8];
-        if (locPos < anEnd + 8 || OS_ReadFileAt(locFile, locTrailer, 8, locPos - 8) != 8)
+        if (locPos < anEnd + 8 || OS_ReadFile(locFile, locTrailer, 8, locPos - 8) != 8)
             break;
         uint32_t locLength = QC_GetLE32(locTrailer);
         if ((QC_GetLE32(locTrailer + 4) & 0xFFFFFF) != QC_StackTrace::TRAILER_MARKER || locLength > locPos - 8 - anEnd)
             break;
         locPos -= static_cast<uint64_t>(locLength) + 8;
     }
-    bool locOk = locPos == locInfo.mySize || OS_TruncateFile(locFile, locPos);
+    bool locOk = locPos == locInfo.mySize || ftruncate(locFile, off_t(locPos)) == 0;
     OS_CloseFile(locFile);
     if (!locOk)
         *anError = std::string("cannot truncate ") + aPath;

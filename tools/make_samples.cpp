@@ -102,7 +102,7 @@ bool locOpenInKorrinth(const std::string& aProgram, const std::string& aVelkDir,
 int CheckEditors(const std::string& aDir)
 {
     const std::string locKorrinth = TOOL_OwnFolder() + "../korrinth/Korrinth";
-    if (!OS_FileExists(locKorrinth.c_str()))
+    if (!OS_GetFileInfo(locKorrinth.c_str(), nullptr))
     {
         printf("check: Korrinth not built, its editors left out\n");
         return 0;

@@ -103,7 +103,7 @@ void locList(Walk* aWalk, const Pending& aFolder, std::vector<Pending>* aPending
     {
         auto locChild = std::make_unique<OS_Folder>();
         OS_FileInfo locInfo;
-        if (!locChild->Open(*aWalk->myFolders[locIndex], aFolder.myName.c_str()) ||
+        if (!locChild->Open(aFolder.myName.c_str(), {.myFrom = aWalk->myFolders[locIndex].get()}) ||
             !locChild->GetInfo(nullptr, &locInfo))
         {
             aWalk->myRefused.push_back(locShown(locShownFolder) + ": a folder that cannot be listed (" +
@@ -398,7 +398,7 @@ int main(int argc, char** argv)
         return 1;
     const std::string locOut = "sdf_pack: cannot write " + locShown(locPath) + ": ";
     // An archive already there is replaced, any other file is left alone.
-    const bool locReplace = OS_FileExists(locPath.c_str());
+    const bool locReplace = OS_GetFileInfo(locPath.c_str(), nullptr);
     if (locReplace && !QF_SDF::OpenByName(locPath.c_str(), 0))
         return TOOL_Fail("%sthe file there is not replaced: %s\n", locOut.c_str(), QF_SDFErrorText);
     QF_SDF::Close(nullptr);

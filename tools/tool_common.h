@@ -32,9 +32,10 @@ inline int TOOL_Fail(const char* aFormat, ...)
 inline std::string TOOL_OwnFolder()
 {
     char locProgram[PATH_MAX];
-    if (!OS_GetProgramPath(locProgram, sizeof(locProgram)))
+    const ssize_t n = readlink("/proc/self/exe", locProgram, sizeof(locProgram) - 1);
+    if (n <= 0)
         return std::string();
-    const std::string locPath = locProgram;
+    const std::string locPath(locProgram, size_t(n));
     return locPath.substr(0, locPath.rfind('/') + 1);
 }
 

@@ -532,7 +532,7 @@ void CLeftView::OnFileExport()
     std::string locQRB = locBase + ".qrb";
     int locAnswer = OS_ID_YES;
     // Asked whenever the save would replace a file: the name found as the save finds it, in any case.
-    if (OS_FileExists(locQRE.c_str()))
+    if (OS_GetFileInfo(locQRE.c_str(), nullptr))
         locAnswer = UI_MessageBox(
             PRANVEL_CAPTION, "QRE file already exist, overwrite it? Pressing Cancel will abort the QRB/QRE save entirely.",
             OS_MB_YESNOCANCEL);

@@ -476,7 +476,8 @@ bool COptionsDlg::OnOK(UI_Dialog* aDialog)
     UI_GetControlText(aDialog, IDC_OPT_WORKDIR, &locFolder);
     // A folder that is not there would leave the scene on a working directory
     // the process is not in; a degenerate projection draws nothing.
-    if (!locFolder.empty() && !OS_IsDirectory(locFolder.c_str()))
+    OS_FileInfo locInfo;
+    if (!locFolder.empty() && !(OS_GetFileInfo(locFolder.c_str(), &locInfo) && locInfo.myIsDirectory))
     {
         UI_MessageBox(PRANVEL_CAPTION, "The working folder does not exist.", OS_MB_OK | OS_MB_ICONWARNING);
         return false;

@@ -15,6 +15,7 @@
 #include "qfile/tests/sdf_test_util.h"
 
 #include <QEvent>
+#include <cfenv>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -81,7 +82,7 @@ protected:
         OstraneShutdown();
         UI_ClearQuitMessage();
         UI_SetPromptService(nullptr);
-        OS_SetRoundingMode(OS_ROUND_NEAREST);
+        fesetround(FE_TONEAREST);
         fs::current_path(myOldDirectory);
     }
 
@@ -483,7 +484,7 @@ TEST_F(OstraneTest, ClosingWithChangesAsksFirst)
 {
     locWriteFile(myWork / "a.txt", "alpha");
     Start();
-    EXPECT_EQ(OS_GetRoundingMode(), OS_ROUND_TRUNCATE);
+    EXPECT_EQ(fegetround(), FE_TOWARDZERO);
     Drop(myWork / "a.txt");
     myPrompts.AnswerBox(OS_ID_CANCEL);
     UI_GetDialogWidget(ourOstraneDialog)->close();

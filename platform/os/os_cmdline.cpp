@@ -23,13 +23,6 @@ const OS_Option* locFind(const OS_Option* anOptions, int aCount, const char* aNa
             return &anOptions[i];
     return nullptr;
 }
-
-void locPrintUsage(const OS_CommandLine& aLine, FILE* aStream)
-{
-    if (aLine.myUsage)
-        fputs(aLine.myUsage, aStream);
-    fflush(aStream);
-}
 }
 
 bool OS_Arguments::Has(const char* aName) const
@@ -49,8 +42,8 @@ const char* OS_Arguments::Get(const char* aName) const
 
 int OS_RefuseCommandLine(const OS_CommandLine& aLine, const char* aReason)
 {
-    fprintf(stderr, "%s: %s\n", aLine.myProgram ? aLine.myProgram : "program", aReason);
-    locPrintUsage(aLine, stderr);
+    fprintf(stderr, "%s: %s\n%s", aLine.myProgram ? aLine.myProgram : "program", aReason,
+            aLine.myUsage ? aLine.myUsage : "");
     return OS_EXIT_USAGE;
 }
 
@@ -70,7 +63,8 @@ int OS_ReadCommandLine(const OS_CommandLine& aLine, int argc, char** argv, OS_Ar
             continue;
         if (strcmp(locArgument, "--help") == 0 || strcmp(locArgument, "-h") == 0)
         {
-            locPrintUsage(aLine, stdout);
+            fputs(aLine.myUsage ? aLine.myUsage : "", stdout);
+            fflush(stdout);
             return 0;
         }
         const char* locEquals = strchr(locArgument, '=');

@@ -43,13 +43,10 @@ enum
     OS_EXIT_USAGE = 2,
 };
 
-// OS_COMMAND_LINE_GO_ON when the program may start, with anArguments filled;
-// otherwise the exit code to return at once: 0 after the usage was asked for
-// (on standard output), OS_EXIT_USAGE after an unknown option, a missing
-// value or a count of operands refused (the usage on standard error). After "--" nothing is an option, nor
-// is a lone "-". Toolkit options are accepted and left out of anArguments.
+// OS_COMMAND_LINE_GO_ON when the program may start, else the exit code: 0 after
+// the usage asked for, OS_EXIT_USAGE after a line refused. After "--" nothing
+// is an option, nor is a lone "-"; toolkit options are left out of anArguments.
 int OS_ReadCommandLine(const OS_CommandLine& aLine, int argc, char** argv, OS_Arguments* anArguments);
 
-// For a line that reads but does not fit: the reason and the usage on
-// standard error; returns OS_EXIT_USAGE.
+// The reason and the usage on standard error; OS_EXIT_USAGE.
 int OS_RefuseCommandLine(const OS_CommandLine& aLine, const char* aReason);

@@ -5,7 +5,7 @@
 // [SECTION] The walk
 // [SECTION] Opens and held folders
 // [SECTION] Handles
-// [SECTION] Names on disk, the process and times
+// [SECTION] Names on disk and the working folder
 #include "platform/os/os_file.h"
 #include "platform/os/os_file_local.h"
 #include "platform/os/os_showtext.h"
@@ -27,7 +27,9 @@
 #include <deque>
 #include <functional>
 #include <mutex>
-#include <unordered_map>
+#include <map>
+#include <set>
+#include <utility>
 
 // [SECTION] Paths and folder listings
 
@@ -46,7 +48,8 @@ bool OS_HasDrive(const std::string& aPath)
     return aPath.size() >= 2 && aPath[1] == ':' && ((aPath[0] | 0x20) >= 'a' && (aPath[0] | 0x20) <= 'z');
 }
 
-std::string OS_NormalisePath(const char* aPath)
+// A path with '/' for '\\' and its drive letter mapped (see OS_ResolvePath), not looked up.
+static std::string locNormalisePath(const char* aPath)
 {
     std::string locPath = locSlashes(aPath ? aPath : "");
     if (OS_HasDrive(locPath))
@@ -62,33 +65,27 @@ std::string OS_NormalisePath(const char* aPath)
 
 namespace
 {
-// Listings of the folders searched without regard to case, so that a folder
-// of many files is read once rather than once per missing name. A listing is
-// read again when the folder's times show a change this process did not note.
+// Listings of the folders searched in any case, read once rather than once per
+// missing name, and again when the folder's times show a change not noted here.
 struct locDirListing
 {
     std::array<int64_t, 4> myTimes;   // modified and changed, seconds and nanoseconds
-    // Case-folded name -> the names on disk with that spelling in any case.
-    std::unordered_map<std::string, std::vector<std::string>> myNames;
-    // Read so soon after the folder's last change that another change within the
-    // clock's tick would leave its times as they are: not trusted.
+    // (case-folded name, name on disk): a folded name's spellings in byte order.
+    std::set<std::pair<std::string, std::string>> myNames;
+    // Read within the clock's tick of the folder's last change: not trusted.
     bool myRacyFlag;
 };
 
 std::mutex ourListingMutex;
-std::unordered_map<std::string, locDirListing> ourListings;   // by "<device>:<inode>"
+std::map<std::pair<dev_t, ino_t>, locDirListing> ourListings;
 constexpr size_t locMaxListings = 16;
 
-std::string locFoldKey(const char* aName)
+std::pair<std::string, std::string> locFolded(const std::string& aName)
 {
-    std::string locKey(strlen(aName) + 1, '\0');
-    OS_NormaliseName(aName, locKey.data(), locKey.size(), OS_NAME_LOWER);
+    std::string locKey(aName.size() + 1, '\0');
+    OS_NormaliseName(aName.c_str(), locKey.data(), locKey.size(), OS_NAME_LOWER);
     locKey.pop_back();
-    return locKey;
-}
-std::string locListingKey(const struct stat& aStat)
-{
-    return std::to_string(aStat.st_dev) + ":" + std::to_string(aStat.st_ino);
+    return {locKey, aName};
 }
 
 std::array<int64_t, 4> locTimes(const struct stat& aStat)
@@ -96,25 +93,7 @@ std::array<int64_t, 4> locTimes(const struct stat& aStat)
     return {aStat.st_mtim.tv_sec, aStat.st_mtim.tv_nsec, aStat.st_ctim.tv_sec, aStat.st_ctim.tv_nsec};
 }
 
-void locAddName(locDirListing* aListing, const char* aName)
-{
-    std::vector<std::string>& locSpellings = aListing->myNames[locFoldKey(aName)];
-    if (std::find(locSpellings.begin(), locSpellings.end(), aName) == locSpellings.end())
-        locSpellings.push_back(aName);
-}
-
-void locRemoveName(locDirListing* aListing, const char* aName)
-{
-    auto locIt = aListing->myNames.find(locFoldKey(aName));
-    if (locIt == aListing->myNames.end())
-        return;
-    std::erase(locIt->second, aName);
-    if (locIt->second.empty())
-        aListing->myNames.erase(locIt);
-}
-
-// aEach for each name but "." and ".." in the folder open as aDir, until it
-// returns false; false (errno set) when the folder cannot be read to its end.
+// aEach for each name but "." and ".." in aDir until it says stop; false when it cannot be read to its end.
 bool locEachName(int aDir, const std::function<bool(const char*)>& aEach)
 {
     const int locCopy = openat(aDir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -133,15 +112,13 @@ bool locEachName(int aDir, const std::function<bool(const char*)>& aEach)
     return locError == 0;
 }
 
-// The current listing of the folder open as aDirHandle; null when it cannot be
-// read. Called with ourListingMutex held.
+// The current listing of the folder open as aDirHandle, or null; ourListingMutex held.
 locDirListing* locListingOf(int aDirHandle)
 {
     struct stat locStat;
     if (fstat(aDirHandle, &locStat) != 0 || !S_ISDIR(locStat.st_mode))
         return nullptr;
-    const std::string locKey = locListingKey(locStat);
-    auto locIt = ourListings.find(locKey);
+    auto locIt = ourListings.find({locStat.st_dev, locStat.st_ino});
     if (locIt != ourListings.end() && !locIt->second.myRacyFlag && locIt->second.myTimes == locTimes(locStat))
         return &locIt->second;
     struct timespec locNow;
@@ -150,26 +127,27 @@ locDirListing* locListingOf(int aDirHandle)
                                    (locNow.tv_nsec - locStat.st_ctim.tv_nsec);
     // 100 ms, well above any file system's tick.
     locDirListing locListing{locTimes(locStat), {}, locSinceChange < 100000000};
-    if (!locEachName(aDirHandle, [&](const char* aName) { return locAddName(&locListing, aName), true; }))
+    if (!locEachName(aDirHandle,
+                     [&](const char* aName) { return locListing.myNames.insert(locFolded(aName)), true; }))
         return nullptr;
     if (locIt == ourListings.end() && ourListings.size() >= locMaxListings)
         ourListings.erase(ourListings.begin());
-    return &(ourListings[locKey] = std::move(locListing));
+    return &(ourListings[{locStat.st_dev, locStat.st_ino}] = std::move(locListing));
 }
 }
 
-// The name in the folder open as aDirHandle that equals aName without regard to
-// case (the smallest in byte order when several do).
+// The name in the folder equal to aName in any case (the smallest in byte order of several).
 static bool locFindNoCase(int aDirHandle, const char* aName, std::string* aFound)
 {
     std::lock_guard<std::mutex> locLock(ourListingMutex);
     locDirListing* locListing = locListingOf(aDirHandle);
+    const std::string locKey = locFolded(aName).first;
     if (!locListing)
         return false;
-    auto locIt = locListing->myNames.find(locFoldKey(aName));
-    if (locIt == locListing->myNames.end())
+    auto locIt = locListing->myNames.lower_bound({locKey, ""});
+    if (locIt == locListing->myNames.end() || locIt->first != locKey)
         return false;
-    *aFound = *std::min_element(locIt->second.begin(), locIt->second.end());
+    *aFound = locIt->second;
     return true;
 }
 
@@ -180,14 +158,15 @@ bool OS_ChangeAt(int aDir, const std::function<bool()>& aChange, const std::stri
     if (!aChange())
         return false;
     std::lock_guard<std::mutex> locLock(ourListingMutex);
-    auto locIt = fstat(aDir, &locStat) == 0 ? ourListings.find(locListingKey(locStat)) : ourListings.end();
+    auto locIt =
+        fstat(aDir, &locStat) == 0 ? ourListings.find({locStat.st_dev, locStat.st_ino}) : ourListings.end();
     // After another program's change the listing's times no longer match: it is read again.
     if (locIt != ourListings.end() && locIt->second.myTimes == locBefore)
     {
         if (!anAdded.empty())
-            locAddName(&locIt->second, anAdded.c_str());
+            locIt->second.myNames.insert(locFolded(anAdded));
         if (!aRemoved.empty())
-            locRemoveName(&locIt->second, aRemoved.c_str());
+            locIt->second.myNames.erase(locFolded(aRemoved));
         locIt->second.myTimes = locTimes(locStat);
         // The listing holds this process's own change: trusted until the times move.
         locIt->second.myRacyFlag = false;
@@ -200,10 +179,9 @@ std::vector<std::string> OS_TempNamesAt(int aDirHandle, const std::string& aStem
     std::lock_guard<std::mutex> locLock(ourListingMutex);
     std::vector<std::string> locNames;
     if (locDirListing* locListing = locListingOf(aDirHandle))
-        for (const auto& locEntry : locListing->myNames)
-            for (const std::string& locName : locEntry.second)
-                if (locName.size() > aStem.size() + 4 && locName.starts_with(aStem) && locName.ends_with(".tmp"))
-                    locNames.push_back(locName.substr(aStem.size(), locName.size() - aStem.size() - 4));
+        for (const auto& [locFold, locName] : locListing->myNames)
+            if (locName.size() > aStem.size() + 4 && locName.starts_with(aStem) && locName.ends_with(".tmp"))
+                locNames.push_back(locName.substr(aStem.size(), locName.size() - aStem.size() - 4));
     return locNames;
 }
 
@@ -233,19 +211,24 @@ bool locCopyOut(const std::string& aText, char* aResult, size_t aResultSize)
     return aResult && aText.size() < aResultSize;
 }
 
-// A user's name as messages show it ("uid N" when unknown).
-std::string locOwnerName(unsigned aUser)
+// The console line that refuses aPath, "open: '<aPath>' <aWhy>", with the
+// name of the owner aUser ("uid N" when unknown) for the "%s" in aWhy; anError.
+int locRefuse(const std::string& aPath, std::string aWhy, int anError, unsigned aUser = 0)
 {
-    struct passwd locEntry, *locUser = nullptr;
-    char locBuffer[1024];
-    getpwuid_r(uid_t(aUser), &locEntry, locBuffer, sizeof(locBuffer), &locUser);
-    return locUser ? OS_ShowText(locUser->pw_name) : "uid " + std::to_string(aUser);
+    if (const size_t locAt = aWhy.find("%s"); locAt != std::string::npos)
+    {
+        struct passwd locEntry, *locUser = nullptr;
+        char locBuffer[1024];
+        getpwuid_r(uid_t(aUser), &locEntry, locBuffer, sizeof(locBuffer), &locUser);
+        aWhy.replace(locAt, 2, locUser ? OS_ShowText(locUser->pw_name) : "uid " + std::to_string(aUser));
+    }
+    fprintf(stderr, "open: '%s' %s\n", OS_ShowText(aPath).c_str(), aWhy.c_str());
+    return anError;
 }
 
-// Whether the link aLink (its status aLinkStat) in the folder open as aFolder
-// may be followed; else a console line names it and its owner (unless aQuietFlag).
-// For a write, a folder of another user's is one others may write too: its
-// owner could have put the link there to turn the write onto this user's file.
+// Whether the link aLink in aFolder may be followed; else a console line names it
+// and its owner. For a write a folder of another user's counts as one others may
+// write: its owner could have put the link there to turn the write onto ours.
 bool locLinkAllowed(const std::string& aLink, const struct stat& aLinkStat, int aFolder, bool aQuietFlag,
                     bool aWriteFlag)
 {
@@ -256,16 +239,14 @@ bool locLinkAllowed(const std::string& aLink, const struct stat& aLinkStat, int 
                            (aWriteFlag && locFolder.st_uid != geteuid() && locFolder.st_uid != 0);
     if (!locOthers || aLinkStat.st_uid == geteuid() || aLinkStat.st_uid == 0)
         return true;
-    if (!aQuietFlag)
-        fprintf(stderr, "open: '%s' is a link of %s in a folder others may write; it is not followed\n",
-                OS_ShowText(aLink).c_str(), locOwnerName(aLinkStat.st_uid).c_str());
-    errno = EACCES;
+    errno = aQuietFlag ? EACCES
+                       : locRefuse(aLink, "is a link of %s in a folder others may write; it is not followed",
+                                   EACCES, aLinkStat.st_uid);
     return false;
 }
 
-// The one case rule: *aName in the folder aDir as written, else as the disk
-// spells it in another case (with aWriteFlag only as this user's own file).
-// aStat gets its status, a link as itself; false (errno set) when none is there.
+// The one case rule: *aName in aDir as written, else as the disk spells it (for a
+// write only as this user's own file); aStat its status, a link as itself.
 bool locFindAt(int aDir, std::string* aName, struct stat* aStat, bool aWriteFlag)
 {
     if (fstatat(aDir, aName->c_str(), aStat, AT_SYMLINK_NOFOLLOW) == 0)
@@ -284,35 +265,35 @@ bool locFindAt(int aDir, std::string* aName, struct stat* aStat, bool aWriteFlag
 }
 
 // [SECTION] The walk
-// Walked through folder handles, a path ends in the folder it checked whatever
-// is renamed later. A link planted in a shared folder never turns a save onto
-// the user's own file, and a FIFO planted at a name never hangs an open.
 
-// The folder aName in the folder open as aAt, opened (O_PATH) without following a link.
-static int locOpenFolderAt(int aAt, const char* aName)
+// The folder aName in aAt, never through a link: open for reading where it may be read, else only to walk.
+static int locOpenFolder(int aAt, const char* aName)
 {
-    return openat(aAt, aName, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const int locHandle = openat(aAt, aName, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    return locHandle >= 0 || errno != EACCES
+               ? locHandle
+               : openat(aAt, aName, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
 }
 
-void OS_WalkedPath::Close()
+OS_WalkedPath::~OS_WalkedPath()
 {
-    if (myFolder >= 0)
-        close(myFolder);
-    myFolder = -1;
+    OS_CloseFile(myFolder);
 }
 
-bool OS_WalkFrom(int aStart, const std::string& aPath, OS_WalkedPath* aWalked, const OS_WalkRequest& aRequest)
+bool OS_WalkPath(const std::string& aPath, OS_WalkedPath* aWalked, const OS_WalkRequest& aRequest)
 {
+    const std::string locPath = aRequest.myFrom ? aPath : locNormalisePath(aPath.c_str());
+    const int locStart = aRequest.myFrom ? aRequest.myFrom->GetHandle() : AT_FDCWD;
     // locDone: the part walked, free of links, "" or ending in '/', open as
     // locDir; locRest from locAt: what is left.
-    std::string locDone = aPath.compare(0, 1, "/") == 0 ? "/" : "";
-    std::string locRest = aPath;
+    std::string locDone = locPath.compare(0, 1, "/") == 0 ? "/" : "";
+    std::string locRest = locPath;
     size_t locAt = 0;
-    aWalked->Close();
+    OS_CloseFile(std::exchange(aWalked->myFolder, -1));
     aWalked->myLeaf.clear();
-    int locDir = locOpenFolderAt(locDone.empty() ? aStart : AT_FDCWD, locDone.empty() ? "." : "/");
+    aWalked->myPath.clear();
+    int locDir = locOpenFolder(locDone.empty() ? locStart : AT_FDCWD, locDone.empty() ? "." : "/");
     auto locMoveTo = [&locDir](int aNext) { close(locDir); locDir = aNext; };
-    bool locLastReached = false;
     for (int locLinks = 0; locDir >= 0;)
     {
         if ((locAt = locRest.find_first_not_of('/', locAt)) == std::string::npos)
@@ -330,7 +311,7 @@ bool OS_WalkFrom(int aStart, const std::string& aPath, OS_WalkedPath* aWalked, c
                 locDone += "../";
             else
                 locDone.resize(locCut);
-            locMoveTo(locOpenFolderAt(locDir, ".."));
+            locMoveTo(locOpenFolder(locDir, ".."));
             continue;
         }
         // A folder on the way opens at once (never through a link); a name that
@@ -338,7 +319,7 @@ bool OS_WalkFrom(int aStart, const std::string& aPath, OS_WalkedPath* aWalked, c
         struct stat locStat;
         bool locFound = false, locFollow = false;
         int locError = 0;
-        int locNext = locLast ? -1 : locOpenFolderAt(locDir, locPart.c_str());
+        int locNext = locLast ? -1 : locOpenFolder(locDir, locPart.c_str());
         if (locNext < 0)
         {
             locFound = locFindAt(locDir, &locPart, &locStat, aRequest.myWriteFlag && locLast);
@@ -353,7 +334,7 @@ bool OS_WalkFrom(int aStart, const std::string& aPath, OS_WalkedPath* aWalked, c
                     locFound = fstatat(locDir, locPart.c_str(), &locStat, AT_SYMLINK_NOFOLLOW) == 0;
             }
             locFollow = locFound && S_ISLNK(locStat.st_mode) && !(locLast && aRequest.myNoFollowLast);
-            locNext = locFound && !locLast && !locFollow ? locOpenFolderAt(locDir, locPart.c_str()) : -1;
+            locNext = locFound && !locLast && !locFollow ? locOpenFolder(locDir, locPart.c_str()) : -1;
         }
         if (locNext >= 0)
         {
@@ -372,14 +353,13 @@ bool OS_WalkFrom(int aStart, const std::string& aPath, OS_WalkedPath* aWalked, c
                 locMoveTo(-1);
                 errno = locError;
             }
-            locLastReached = true;
             break;
         }
         // 40 links at most, as the kernel's own limit. The text needs no NUL: it is taken by its length.
         char locLink[PATH_MAX];
         const std::string locLinkPath = locDone + locPart;
         errno = ELOOP;
-        const ssize_t locLength = ++locLinks > 40 || aRequest.myNoLinks
+        const ssize_t locLength = ++locLinks > 40 || aRequest.myFrom
                                       ? -1
                                       : readlinkat(locDir, locPart.c_str(), locLink, sizeof(locLink));
         if (locLength <= 0 || !locLinkAllowed(locLinkPath, locStat, locDir, aRequest.myQuietFlag, aRequest.myWriteFlag))
@@ -392,11 +372,11 @@ bool OS_WalkFrom(int aStart, const std::string& aPath, OS_WalkedPath* aWalked, c
         locAt = 0;
         if (locLink[0] == '/')
         {
-            locMoveTo(locOpenFolderAt(AT_FDCWD, "/"));
+            locMoveTo(locOpenFolder(AT_FDCWD, "/"));
             locDone = "/";
         }
     }
-    if (!locLastReached)
+    if (aWalked->myPath.empty())
         aWalked->myPath = locDone.size() > 1 && locDone.back() == '/' ? locDone.substr(0, locDone.size() - 1) : locDone;
     if (aWalked->myPath.empty())
         aWalked->myPath = ".";
@@ -404,40 +384,31 @@ bool OS_WalkFrom(int aStart, const std::string& aPath, OS_WalkedPath* aWalked, c
     return true;
 }
 
-bool OS_WalkPath(const std::string& aPath, OS_WalkedPath* aWalked, const OS_WalkRequest& aRequest)
-{
-    return OS_WalkFrom(AT_FDCWD, OS_NormalisePath(aPath.c_str()), aWalked, aRequest);
-}
-
 namespace
 {
-// Walks aPath to the folder holding its last name; false (errno set) when
-// there is none to act in.
+// Walks aPath to the folder holding its last name; false (errno set) when there is none.
 bool locWalkTo(const char* aPath, OS_WalkedPath* aWalked, const OS_WalkRequest& aRequest = {})
 {
     errno = ENOENT;
     return aPath && aPath[0] && OS_WalkPath(aPath, aWalked, aRequest) && aWalked->myFolder >= 0;
 }
 
-// The walk's result as a path: aPath's own trailing '/' kept on a folder.
-bool locResolved(const std::string& aPath, std::string* aResult)
+// Walks aPath to its last name, a link there as itself.
+bool locWalkToName(const char* aPath, OS_WalkedPath* aWalked, bool aWriteFlag = false)
 {
-    OS_WalkedPath locWalked;
-    const bool locWalkedFlag = aPath.empty() || OS_WalkPath(aPath, &locWalked, {.myQuietFlag = true});
-    *aResult = aPath.empty() ? "" : locWalked.myPath;
-    if (locWalkedFlag && locWalked.myFolder >= 0 && !aPath.empty() && (aPath.back() == '/' || aPath.back() == '\\') &&
-        aResult->back() != '/')
-        *aResult += '/';
-    return locWalkedFlag;
+    if (!locWalkTo(aPath, aWalked, {.myWriteFlag = aWriteFlag, .myNoFollowLast = true}))
+        return false;
+    errno = aWalked->myLeaf.empty() ? EBUSY : 0;
+    return !aWalked->myLeaf.empty();
 }
 
-// aPath without its trailing separators, and its real form where that differs.
+// aPath and its form as walked, without their trailing separators.
 std::vector<std::string> locSpellings(const std::string& aPath)
 {
     std::vector<std::string> locForms(1, aPath);
-    std::string locReal;
-    if (locResolved(aPath, &locReal) && aPath != locReal)
-        locForms.push_back(locReal);
+    OS_WalkedPath locWalked;
+    if (!aPath.empty() && OS_WalkPath(aPath, &locWalked, {.myQuietFlag = true}))
+        locForms.push_back(locWalked.myPath);
     for (std::string& locForm : locForms)
         while (locForm.size() > 1 && locForm.back() == '/')
             locForm.pop_back();
@@ -447,8 +418,16 @@ std::vector<std::string> locSpellings(const std::string& aPath)
 
 bool OS_ResolvePath(const char* aPath, char* aResult, size_t aResultSize)
 {
-    std::string locPath;
-    return locResolved(aPath ? aPath : "", &locPath) && locCopyOut(locPath, aResult, aResultSize);
+    const std::string locGiven = aPath ? aPath : "";
+    OS_WalkedPath locWalked;
+    if (!locGiven.empty() && !OS_WalkPath(locGiven, &locWalked, {.myQuietFlag = true}))
+        return false;
+    // The given path's own trailing '/' is kept on a folder.
+    std::string locPath = locGiven.empty() ? "" : locWalked.myPath;
+    if (locWalked.myFolder >= 0 && (locGiven.back() == '/' || locGiven.back() == '\\') &&
+        locPath.back() != '/')
+        locPath += '/';
+    return locCopyOut(locPath, aResult, aResultSize);
 }
 
 std::string OS_DriveRooted(const char* aPath)
@@ -483,11 +462,10 @@ bool OS_DriveFormPath(const char* aPath, char* aResult, size_t aResultSize)
 {
     // '\\' is a separator, and a run of them one: "//" would start a comment in the
     // settings files these paths are written to.
-    const std::string locWritten = locSlashes(aPath ? aPath : "");
+    const std::string locPath = locSlashes(aPath ? aPath : "");
     // A path in a drive's form stays so, whether the drive is mapped here or not.
-    if (OS_HasDrive(locWritten))
-        return locCopyOut(locWritten, aResult, aResultSize);
-    const std::string locPath = OS_NormalisePath(locWritten.c_str());
+    if (OS_HasDrive(locPath))
+        return locCopyOut(locPath, aResult, aResultSize);
     std::string locBest = locPath;
     size_t locBestLength = 0;
     // Relative paths stay relative; of the folders holding the path, the longest names it.
@@ -497,7 +475,8 @@ bool OS_DriveFormPath(const char* aPath, char* aResult, size_t aResultSize)
         if (!locFolder || (locFolder[0] != '/' && locFolder[0] != '\\'))
             continue;
         // The folder as the mapping reads it, so that the drive form names the same file.
-        for (const std::string& locBase : locSpellings(OS_NormalisePath((std::string(1, locLetter) + ":/").c_str())))
+        for (const std::string& locBase :
+             locSpellings(locNormalisePath((std::string(1, locLetter) + ":/").c_str())))
             for (const std::string& locForm : locSpellings(locPath))
             {
                 const size_t n = locBase == "/" ? 0 : locBase.size();
@@ -520,8 +499,7 @@ bool OS_DriveFormPath(const char* aPath, char* aResult, size_t aResultSize)
 int OS_RefuseNotRegular(const std::string& aPath, unsigned aMode)
 {
     const char* locKind = S_ISFIFO(aMode) ? "a FIFO" : S_ISSOCK(aMode) ? "a socket" : S_ISLNK(aMode) ? "a link" : "a device";
-    fprintf(stderr, "open: '%s' is %s, not a regular file; it is not opened\n", OS_ShowText(aPath).c_str(), locKind);
-    return EINVAL;
+    return locRefuse(aPath, std::string("is ") + locKind + ", not a regular file; it is not opened", EINVAL);
 }
 
 OS_FileHandle OS_OpenAt(int aFolder, const std::string& aLeaf, const std::string& aPath, OS_OpenMode aMode,
@@ -533,33 +511,27 @@ OS_FileHandle OS_OpenAt(int aFolder, const std::string& aLeaf, const std::string
     if (unsigned(aMode) > OS_OPEN_CREATE_ALWAYS)
         return OS_INVALID_HANDLE;
     // A link put at the name since the walk is not followed (ELOOP).
-    int locHandle = openat(aFolder, aLeaf.c_str(), ourFlags[aMode] | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW, 0666);
+    const int locHandle = openat(aFolder, aLeaf.c_str(),
+                                 ourFlags[aMode] | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW, 0666);
     if (locHandle < 0)
         return OS_INVALID_HANDLE;
     struct stat locStat;
-    int locError = fstat(locHandle, &locStat) != 0 ? errno
-                   : S_ISDIR(locStat.st_mode)      ? EISDIR
-                   : !S_ISREG(locStat.st_mode)     ? OS_RefuseNotRegular(aPath, locStat.st_mode)
-                                                   : 0;
-    if (!locError && anExpected &&
-        (uint64_t(locStat.st_dev) != anExpected->myDevice || uint64_t(locStat.st_ino) != anExpected->myInode))
-        locError = ESTALE;
-    // Never written into: another user's file.
-    if (!locError && aMode != OS_OPEN_READ && locStat.st_uid != geteuid())
-    {
-        fprintf(stderr, "open: '%s' is a file of %s; it is not written\n", OS_ShowText(aPath).c_str(),
-                locOwnerName(locStat.st_uid).c_str());
-        locError = EACCES;
-    }
-    // Nor one with other names: a hard link another user planted would take the writes.
-    if (!locError && aMode != OS_OPEN_READ && locStat.st_nlink > 1)
-    {
-        fprintf(stderr, "open: '%s' has other names (hard links); it is not written in place\n",
-                OS_ShowText(aPath).c_str());
-        locError = EMLINK;
-    }
-    if (!locError && aMode == OS_OPEN_CREATE_ALWAYS && ftruncate(locHandle, 0) != 0)
-        locError = errno;
+    const bool locWrite = aMode != OS_OPEN_READ;
+    // Never written into: another user's file, nor one with other names (a
+    // hard link another user planted would take the writes).
+    const int locError =
+        fstat(locHandle, &locStat) != 0 ? errno
+        : S_ISDIR(locStat.st_mode)      ? EISDIR
+        : !S_ISREG(locStat.st_mode)     ? OS_RefuseNotRegular(aPath, locStat.st_mode)
+        : anExpected && (uint64_t(locStat.st_dev) != anExpected->myDevice ||
+                         uint64_t(locStat.st_ino) != anExpected->myInode)
+            ? ESTALE
+        : locWrite && locStat.st_uid != geteuid()
+            ? locRefuse(aPath, "is a file of %s; it is not written", EACCES, locStat.st_uid)
+        : locWrite && locStat.st_nlink > 1
+            ? locRefuse(aPath, "has other names (hard links); it is not written in place", EMLINK)
+        : aMode == OS_OPEN_CREATE_ALWAYS && ftruncate(locHandle, 0) != 0 ? errno
+                                                                         : 0;
     if (locError || fcntl(locHandle, F_SETFL, fcntl(locHandle, F_GETFL) & ~O_NONBLOCK) != 0)
     {
         close(locHandle);
@@ -571,16 +543,13 @@ OS_FileHandle OS_OpenAt(int aFolder, const std::string& aLeaf, const std::string
 
 OS_FileHandle OS_OpenFile(const char* aPath, OS_OpenMode aMode, const OS_FileInfo* anExpected)
 {
-    // A failed walk leaves no folder.
     OS_WalkedPath locWalked;
     if (!locWalkTo(aPath, &locWalked, {.myWriteFlag = aMode != OS_OPEN_READ}))
         return OS_INVALID_HANDLE;
-    if (locWalked.myLeaf.empty())
-    {
-        errno = EISDIR;
-        return OS_INVALID_HANDLE;
-    }
-    return OS_OpenAt(locWalked.myFolder, locWalked.myLeaf, locWalked.myPath, aMode, anExpected);
+    errno = EISDIR;
+    return locWalked.myLeaf.empty()
+               ? OS_INVALID_HANDLE
+               : OS_OpenAt(locWalked.myFolder, locWalked.myLeaf, locWalked.myPath, aMode, anExpected);
 }
 
 FILE* OS_OpenStream(const char* aPath, const char* aMode)
@@ -588,36 +557,9 @@ FILE* OS_OpenStream(const char* aPath, const char* aMode)
     const OS_OpenMode locMode = aMode[0] == 'r' ? OS_OPEN_READ : aMode[0] == 'w' ? OS_OPEN_CREATE_ALWAYS : OS_OPEN_READ_WRITE;
     const OS_FileHandle locHandle = OS_OpenFile(aPath, locMode);
     FILE* locStream = locHandle == OS_INVALID_HANDLE ? nullptr : fdopen(locHandle, aMode);
-    if (!locStream && locHandle != OS_INVALID_HANDLE)
-        close(locHandle);
+    if (!locStream)
+        OS_CloseFile(locHandle);
     return locStream;
-}
-
-namespace
-{
-// The folder aName (none: aAt itself) in aAt, open for reading where it may be read.
-int locOpenFolder(int aAt, const char* aName)
-{
-    const int locHandle = openat(aAt, aName ? aName : ".", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    return locHandle >= 0 || errno != EACCES ? locHandle : locOpenFolderAt(aAt, aName ? aName : ".");
-}
-
-// Each entry of the folder aDir with its info; a link followed where
-// aFollowFlag and the walk's rule allow, else not listed.
-bool locList(int aDir, const std::string& aPath, bool aFollowFlag, OS_DirCallback aCallback, void* aUserData)
-{
-    return locEachName(aDir, [&](const char* aName) {
-        struct stat locStat;
-        // An entry that vanished and a dangling link are not listed.
-        if (fstatat(aDir, aName, &locStat, AT_SYMLINK_NOFOLLOW) != 0 ||
-            (aFollowFlag && S_ISLNK(locStat.st_mode) &&
-             (!locLinkAllowed(aPath + "/" + aName, locStat, aDir, true, false) || fstatat(aDir, aName, &locStat, 0) != 0)))
-            return true;
-        OS_DirEntry locItem{aName, {}};
-        locFillInfo(0, locStat, &locItem.myInfo);
-        return aCallback(locItem, aUserData);
-    });
-}
 }
 
 bool OS_Folder::Open(const char* aPath, const OS_WalkRequest& aRequest)
@@ -626,31 +568,16 @@ bool OS_Folder::Open(const char* aPath, const OS_WalkRequest& aRequest)
     OS_WalkedPath locWalked;
     if (!locWalkTo(aPath, &locWalked, aRequest))
         return false;
-    myHandle = locOpenFolder(locWalked.myFolder, locWalked.myLeaf.empty() ? nullptr : locWalked.myLeaf.c_str());
-    myPath = locWalked.myPath;
-    return myHandle >= 0;
-}
-
-bool OS_Folder::Open(const OS_Folder& aParent, const char* aName)
-{
-    Close();
-    std::string locName = aName ? aName : "";
-    struct stat locStat = {};
-    errno = EINVAL;
-    if (locName.empty() || locName.find('/') != std::string::npos ||
-        (locName != "." && !locFindAt(aParent.myHandle, &locName, &locStat, false)))
-        return false;
-    myHandle = locOpenFolder(aParent.myHandle, locName.c_str());
-    myPath = locName == "." ? aParent.myPath : aParent.myPath + "/" + locName;
-    errno = myHandle < 0 && errno == ENOTDIR && S_ISLNK(locStat.st_mode) ? ELOOP : errno;
+    myHandle = locOpenFolder(locWalked.myFolder, locWalked.myLeaf.empty() ? "." : locWalked.myLeaf.c_str());
+    myPath = !aRequest.myFrom          ? locWalked.myPath
+             : locWalked.myPath == "." ? aRequest.myFrom->myPath
+                                       : aRequest.myFrom->myPath + "/" + locWalked.myPath;
     return myHandle >= 0;
 }
 
 void OS_Folder::Close()
 {
-    if (myHandle >= 0)
-        close(myHandle);
-    myHandle = -1;
+    OS_CloseFile(std::exchange(myHandle, -1));
     myPath.clear();
 }
 
@@ -661,9 +588,20 @@ bool OS_Folder::GetInfo(const char* aName, OS_FileInfo* anInfo) const
     return locFillInfo(aName ? !locFindAt(myHandle, &locName, &locStat, false) : fstat(myHandle, &locStat), locStat, anInfo);
 }
 
-bool OS_Folder::List(OS_DirCallback aCallback, void* aUserData) const
+bool OS_Folder::List(OS_DirCallback aCallback, void* aUserData, bool aFollowFlag) const
 {
-    return locList(myHandle, myPath, false, aCallback, aUserData);
+    return locEachName(myHandle, [&](const char* aName) {
+        struct stat locStat;
+        // An entry that vanished and a dangling link are not listed.
+        if (fstatat(myHandle, aName, &locStat, AT_SYMLINK_NOFOLLOW) != 0 ||
+            (aFollowFlag && S_ISLNK(locStat.st_mode) &&
+             (!locLinkAllowed(myPath + "/" + aName, locStat, myHandle, true, false) ||
+              fstatat(myHandle, aName, &locStat, 0) != 0)))
+            return true;
+        OS_DirEntry locItem{aName, {}};
+        locFillInfo(0, locStat, &locItem.myInfo);
+        return aCallback(locItem, aUserData);
+    });
 }
 
 OS_FileHandle OS_Folder::OpenFile(const char* aName, OS_OpenMode aMode, const OS_FileInfo* anExpected) const
@@ -722,7 +660,8 @@ bool OS_RemoveTree(const char* aPath)
         locTreeLevel* locUp = locLevels.empty() ? nullptr : &locLevels.back();
         locTreeLevel& l = locLevels.emplace_back();
         l.myName = locName;
-        if (!(locUp ? l.myFolder.Open(locUp->myFolder, locName.c_str()) : l.myFolder.Open(aPath)))
+        if (!(locUp ? l.myFolder.Open(locName.c_str(), {.myFrom = &locUp->myFolder})
+                    : l.myFolder.Open(aPath)))
         {
             locLevels.pop_back();
             if (!locUp)
@@ -754,7 +693,9 @@ bool OS_RemoveTree(const char* aPath)
                 locLevels.back().myFolders.pop_back();
             }
     }
-    return OS_RemoveDirectory(aPath) && locRemoved;
+    OS_WalkedPath locWalked;
+    return locWalkToName(aPath, &locWalked) &&
+           locDeleteAt(locWalked.myFolder, locWalked.myLeaf, nullptr, true) && locRemoved;
 }
 
 // [SECTION] Handles
@@ -765,15 +706,22 @@ void OS_CloseFile(OS_FileHandle aHandle)
         close(aHandle);
 }
 
-// Repeats aStep (bytes done so far -> bytes moved, or -1) until aCount bytes are done,
-// retrying interrupted calls. A read ends early at the end of the file; a write that
-// moves nothing fails.
-template <class Step> static int64_t locTransfer(size_t aCount, bool aWriteFlag, Step aStep)
+// Reads or writes until aCount bytes are done, retrying interrupted calls; a
+// read ends early at the end of the file, a write that moves nothing fails.
+static int64_t locTransfer(OS_FileHandle aHandle, char* aData, size_t aCount, uint64_t anOffset,
+                           bool aWriteFlag)
 {
     size_t locDone = 0;
     while (locDone < aCount)
     {
-        ssize_t locMoved = aStep(locDone);
+        char* locAt = aData + locDone;
+        const size_t locLeft = aCount - locDone;
+        const off_t locOffset = static_cast<off_t>(anOffset + locDone);
+        const ssize_t locMoved =
+            anOffset == UINT64_MAX
+                ? (aWriteFlag ? write(aHandle, locAt, locLeft) : read(aHandle, locAt, locLeft))
+                : (aWriteFlag ? pwrite(aHandle, locAt, locLeft, locOffset)
+                              : pread(aHandle, locAt, locLeft, locOffset));
         if (locMoved < 0 && errno == EINTR)
             continue;
         if (locMoved < 0 || (locMoved == 0 && aWriteFlag))
@@ -785,33 +733,14 @@ template <class Step> static int64_t locTransfer(size_t aCount, bool aWriteFlag,
     return static_cast<int64_t>(locDone);
 }
 
-int64_t OS_ReadFile(OS_FileHandle aHandle, void* aDst, size_t aCount)
+int64_t OS_ReadFile(OS_FileHandle aHandle, void* aDst, size_t aCount, uint64_t anOffset)
 {
-    return locTransfer(aCount, false, [&](size_t aDone) {
-        return read(aHandle, static_cast<char*>(aDst) + aDone, aCount - aDone);
-    });
+    return locTransfer(aHandle, static_cast<char*>(aDst), aCount, anOffset, false);
 }
 
-int64_t OS_ReadFileAt(OS_FileHandle aHandle, void* aDst, size_t aCount, uint64_t anOffset)
+int64_t OS_WriteFile(OS_FileHandle aHandle, const void* aSrc, size_t aCount, uint64_t anOffset)
 {
-    return locTransfer(aCount, false, [&](size_t aDone) {
-        return pread(aHandle, static_cast<char*>(aDst) + aDone, aCount - aDone, static_cast<off_t>(anOffset + aDone));
-    });
-}
-
-int64_t OS_WriteFile(OS_FileHandle aHandle, const void* aSrc, size_t aCount)
-{
-    return locTransfer(aCount, true, [&](size_t aDone) {
-        return write(aHandle, static_cast<const char*>(aSrc) + aDone, aCount - aDone);
-    });
-}
-
-int64_t OS_WriteFileAt(OS_FileHandle aHandle, const void* aSrc, size_t aCount, uint64_t anOffset)
-{
-    return locTransfer(aCount, true, [&](size_t aDone) {
-        return pwrite(aHandle, static_cast<const char*>(aSrc) + aDone, aCount - aDone,
-                      static_cast<off_t>(anOffset + aDone));
-    });
+    return locTransfer(aHandle, const_cast<char*>(static_cast<const char*>(aSrc)), aCount, anOffset, true);
 }
 
 bool OS_SeekFile(OS_FileHandle aHandle, int64_t anOffset, int aWhence, uint64_t* aNewPosition)
@@ -823,14 +752,6 @@ bool OS_SeekFile(OS_FileHandle aHandle, int64_t anOffset, int aWhence, uint64_t*
     return locPos >= 0;
 }
 
-bool OS_TruncateFile(OS_FileHandle aHandle, uint64_t aSize)
-{
-    while (ftruncate(aHandle, static_cast<off_t>(aSize)) != 0)
-        if (errno != EINTR)
-            return false;
-    return true;
-}
-
 bool OS_SyncFileSystem(const char* aPath)
 {
     OS_WalkedPath locWalked;
@@ -839,8 +760,7 @@ bool OS_SyncFileSystem(const char* aPath)
     const int locHandle = openat(locWalked.myFolder, locWalked.myLeaf.empty() ? "." : locWalked.myLeaf.c_str(),
                                  O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
     const bool locSynced = locHandle >= 0 && syncfs(locHandle) == 0;
-    if (locHandle >= 0)
-        close(locHandle);
+    OS_CloseFile(locHandle);
     return locSynced;
 }
 
@@ -869,8 +789,7 @@ void OS_UnmapFile(const void* anAddress, uint64_t aSize)
         munmap(const_cast<void*>(anAddress), static_cast<size_t>(aSize));
 }
 
-
-// [SECTION] Names on disk, the process and times
+// [SECTION] Names on disk and the working folder
 
 bool OS_GetFileInfo(const char* aPath, OS_FileInfo* anInfo, bool aNoFollowFlag)
 {
@@ -880,30 +799,6 @@ bool OS_GetFileInfo(const char* aPath, OS_FileInfo* anInfo, bool aNoFollowFlag)
            locFillInfo(locWalked.myLeaf.empty() ? fstat(locWalked.myFolder, &locStat)
                                                 : fstatat(locWalked.myFolder, locWalked.myLeaf.c_str(), &locStat, AT_SYMLINK_NOFOLLOW),
                        locStat, anInfo);
-}
-
-bool OS_FileExists(const char* aPath)
-{
-    return OS_GetFileInfo(aPath, nullptr);
-}
-
-bool OS_IsDirectory(const char* aPath)
-{
-    OS_FileInfo locInfo;
-    return OS_GetFileInfo(aPath, &locInfo) && locInfo.myIsDirectory;
-}
-
-namespace
-{
-// Walks aPath to its last name, a link there as itself; false (errno set)
-// when there is none.
-bool locWalkToName(const char* aPath, OS_WalkedPath* aWalked, bool aWriteFlag = false)
-{
-    if (!locWalkTo(aPath, aWalked, {.myWriteFlag = aWriteFlag, .myNoFollowLast = true}))
-        return false;
-    errno = aWalked->myLeaf.empty() ? EBUSY : 0;
-    return !aWalked->myLeaf.empty();
-}
 }
 
 bool OS_DeleteFile(const char* aPath, const OS_FileInfo* anExpected)
@@ -926,28 +821,19 @@ bool OS_RenameFile(const char* anOldPath, const char* aNewPath)
 
 bool OS_CreateDirectories(const char* aPath, unsigned aMode)
 {
+    // Walked to "<aPath>/.": its last name is a folder on the way, made as the others are.
     OS_WalkedPath locWalked;
-    struct stat locStat;
-    if (!locWalkTo(aPath, &locWalked, {.myMakeFolders = true, .myFolderMode = aMode}))
-        return false;
-    errno = EEXIST;
-    return (!locWalked.myLeaf.empty() && fstatat(locWalked.myFolder, locWalked.myLeaf.c_str(), &locStat, 0) != 0 &&
-            OS_ChangeAt(locWalked.myFolder, [&] { return mkdirat(locWalked.myFolder, locWalked.myLeaf.c_str(), aMode) == 0; },
-                        locWalked.myLeaf, "")) ||
-           (errno == EEXIST && OS_IsDirectory(aPath));
-}
-
-bool OS_RemoveDirectory(const char* aPath)
-{
-    OS_WalkedPath locWalked;
-    return locWalkToName(aPath, &locWalked) && locDeleteAt(locWalked.myFolder, locWalked.myLeaf, nullptr, true);
+    errno = ENOENT;
+    return aPath && aPath[0] &&
+           locWalkTo((std::string(aPath) + "/.").c_str(), &locWalked,
+                     {.myMakeFolders = true, .myFolderMode = aMode});
 }
 
 bool OS_ListDirectory(const char* aPath, OS_DirCallback aCallback, void* aUserData)
 {
     OS_Folder locFolder;
     return locFolder.Open(aPath && aPath[0] ? aPath : ".") &&
-           (locList(locFolder.GetHandle(), locFolder.GetPath(), true, aCallback, aUserData) || errno == 0);
+           (locFolder.List(aCallback, aUserData, true) || errno == 0);
 }
 
 bool OS_GetCurrentDirectory(char* aResult, size_t aResultSize)
@@ -961,40 +847,18 @@ bool OS_SetCurrentDirectory(const char* aPath)
     return locFolder.Open(aPath) && fchdir(locFolder.GetHandle()) == 0;
 }
 
-bool OS_GetProgramPath(char* aResult, size_t aResultSize)
-{
-    char locBuffer[PATH_MAX];
-    const ssize_t locLength = readlink("/proc/self/exe", locBuffer, sizeof(locBuffer) - 1);
-    return locLength > 0 && locCopyOut(std::string(locBuffer, size_t(locLength)), aResult, aResultSize);
-}
-
 bool OS_GetUserDataFolder(const char* aProgram, char* aResult, size_t aResultSize)
 {
     // The XDG rule: a relative XDG_DATA_HOME is invalid and ignored.
     const char* locDataHome = getenv("XDG_DATA_HOME");
     const char* locHome = getenv("HOME");
-    if (!aProgram || !aProgram[0] || strchr(aProgram, '/') ||
-        !((locDataHome && locDataHome[0] == '/') || (locHome && locHome[0] == '/')))
+    const std::string locFolder =
+        locSlashes(locDataHome && locDataHome[0] == '/' ? locDataHome + std::string("/")
+                   : locHome && locHome[0] == '/'       ? locHome + std::string("/.local/share/")
+                                                        : std::string()) +
+        (aProgram ? aProgram : "");
+    if (!aProgram || !aProgram[0] || strchr(aProgram, '/') || locFolder[0] != '/')
         return false;
-    std::string locFolder = locDataHome && locDataHome[0] == '/' ? locDataHome : std::string(locHome) + "/.local/share";
-    while (locFolder.size() > 1 && locFolder.back() == '/')
-        locFolder.pop_back();
-    locFolder += "/" + std::string(aProgram);
     // Made on demand, the parents too, private to the user as XDG asks.
     return OS_CreateDirectories(locFolder.c_str(), 0700) && locCopyOut(locFolder, aResult, aResultSize);
-}
-
-bool OS_TimeToDateTime(int64_t aTime, OS_DateTime* aDateTime)
-{
-    time_t locTime = static_cast<time_t>(aTime);
-    struct tm locTm;
-    if (!gmtime_r(&locTime, &locTm))
-        return false;
-    aDateTime->myYear = locTm.tm_year + 1900;
-    aDateTime->myMonth = locTm.tm_mon + 1;
-    aDateTime->myDay = locTm.tm_mday;
-    aDateTime->myHour = locTm.tm_hour;
-    aDateTime->myMinute = locTm.tm_min;
-    aDateTime->mySecond = locTm.tm_sec > 59 ? 59 : locTm.tm_sec;
-    return true;
 }

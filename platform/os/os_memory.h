@@ -1,9 +1,7 @@
-// Memory for large blocks that are filled once and freed whole (arenas, cell
-// pools, whole-file buffers): taken straight from the system, in whole pages,
-// and given back to it at once when freed. Small requests go to the heap.
-// Every build takes this path: pools cutting pieces from these blocks mark the
-// room not handed out through <sanitizer/asan_interface.h> (nothing in other
-// builds) and unmark a block before they free it.
+// Large blocks filled once and freed whole (arenas, pools, whole files), in
+// whole pages from the system and given back at once; small ones from the heap.
+// Every build takes this path: pools mark the room not handed out through
+// <sanitizer/asan_interface.h> and unmark a block before they free it.
 #pragma once
 
 #include <cstddef>
@@ -16,22 +14,16 @@ constexpr size_t OS_LARGE_MIN = 1024 * 1024;
 void* OS_AllocLarge(size_t aSize) noexcept;
 // aSize as given to OS_AllocLarge. Null is ignored.
 void OS_FreeLarge(void* aBlock, size_t aSize) noexcept;
-// Gives the system back the memory of the whole pages within
-// aBlock[aFrom, aTo) of a block of aSize bytes from OS_AllocLarge, which then
-// read as zeros: for a block that is done with from its start on (a text read
-// line by line). Nothing happens for blocks from the heap.
+// Gives back the whole pages within aBlock[aFrom, aTo), which then read as
+// zeros: for a block done with from its start on (a text read line by line).
 void OS_DiscardLarge(void* aBlock, size_t aSize, size_t aFrom, size_t aTo) noexcept;
-// Brings the whole pages within [aBlock, aBlock + aSize) into memory, writable,
-// with one call to the system rather than a page fault each: for memory about
-// to be filled anyway. Contents stay. False when the system does not do it
-// (before Linux 5.14): the pages then come as touched.
+// The whole pages of [aBlock, aBlock + aSize) in memory, writable, in one call
+// rather than a fault each, for memory about to be filled; false before Linux 5.14.
 bool OS_FaultIn(void* aBlock, size_t aSize) noexcept;
-// The size OS_AllocLarge really sets aside for aSize: callers that cut a
-// block into pieces may use all of it (and pass it back to OS_FreeLarge).
+// The size OS_AllocLarge really sets aside for aSize: all of it may be used.
 size_t OS_LargeSize(size_t aSize) noexcept;
 
-// A standard allocator over OS_AllocLarge whose containers leave new elements
-// uninitialised (a buffer resized to be read into is not cleared first).
+// An allocator over OS_AllocLarge that leaves new elements uninitialised (a buffer to read into).
 template <class T> struct OS_LargeAllocator
 {
     using value_type = T;

@@ -1,9 +1,4 @@
 // The save-file helper: a new file beside the target, renamed over it on commit.
-//
-// Index:
-// [SECTION] Helpers
-// [SECTION] Begin and write
-// [SECTION] Commit, set aside, abandon
 #include "platform/os/os_savefile.h"
 #include "platform/os/os_file_local.h"
 #include "platform/os/os_showtext.h"
@@ -11,7 +6,6 @@
 #include "platform/os/os_system.h"
 
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -26,14 +20,11 @@
 #include <mutex>
 #include <utility>
 
-// [SECTION] Helpers
-
 namespace
 {
 std::atomic<unsigned> ourUnique{0};
 
-// This process's token, made anew in a forked child: a pid again in use by a
-// later process does not make its names this one's.
+// This process's token, anew in a forked child: a pid used again later does not make its names this one's.
 std::string locToken()
 {
     static std::mutex ourTokenMutex;
@@ -46,16 +37,15 @@ std::string locToken()
     return locText;
 }
 
-// The start of the names of aLeaf's temporary files: of a long name only 200
-// bytes, so that ".<name>.<pid>-<token>-<n>.tmp" still fits.
+// The start of aLeaf's temporary names: of a long name only 200 bytes, so that
+// ".<name>.<pid>-<token>-<n>.tmp" still fits.
 std::string locTempStem(const std::string& aLeaf)
 {
     return "." + aLeaf.substr(0, 200) + ".";
 }
 
-// The one way temporary names are made: aMake runs on names
-// "<stem><pid>-<token>-<n>.tmp" until one is not taken (EEXIST), the name it
-// took in *aName; false (errno set, *aName empty) when it failed otherwise.
+// aMake on temporary names "<stem><pid>-<token>-<n>.tmp" until one is not taken
+// (EEXIST), that name in *aName; false (errno set, *aName empty) on another failure.
 bool locMakeUnique(const std::string& aLeaf, std::string* aName, const std::function<bool(const char*)>& aMake)
 {
     errno = EEXIST;
@@ -91,8 +81,7 @@ void locRemove(int aDir, std::string* aName)
     aName->clear();
 }
 
-// Removes from the folder the temporary files of aLeaf that processes gone left:
-// no process has their pid, or this one has it under another token.
+// Removes aLeaf's temporary files of processes gone: their pid free, or this one's under another token.
 void locRemoveStale(int aDir, const std::string& aLeaf)
 {
     const std::string locStem = locTempStem(aLeaf);
@@ -112,8 +101,7 @@ void locRemoveStale(int aDir, const std::string& aLeaf)
     }
 }
 
-// Windows' read-only attribute: a file that no one may write, or that this
-// user may not. Root may write anything, so the mode is asked, not the system.
+// Windows' read-only attribute: a file no one, or not this user, may write (asked of the mode: root may).
 int locReadOnlyError(int aDirHandle, const char* aLeaf, const struct stat& aStat)
 {
     if ((aStat.st_mode & 0222) == 0 || (geteuid() == aStat.st_uid && !(aStat.st_mode & S_IWUSR)))
@@ -123,15 +111,13 @@ int locReadOnlyError(int aDirHandle, const char* aLeaf, const struct stat& aStat
     return errno == EROFS ? EROFS : EACCES;
 }
 
-// Flushes the folder open (O_PATH) as aDir.
+// Flushes the folder open as aDir (perhaps only to walk).
 void locSyncFolder(int aDir)
 {
     const int locHandle = openat(aDir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (locHandle >= 0)
-    {
         fsync(locHandle);
-        close(locHandle);
-    }
+    OS_CloseFile(locHandle);
 }
 
 // A path beneath a folder: no root, no drive, no step up or aside; '\\' as '/'.
@@ -151,29 +137,39 @@ bool locBeneath(const char* aRelativePath, std::string* aPath)
 }
 }
 
-// [SECTION] Begin and write
-
 bool OS_SaveFile::Begin(const char* aTargetPath, bool aMakeFoldersFlag)
 {
-    return Start(nullptr, OS_NormalisePath(aTargetPath), {.myMakeFolders = aMakeFoldersFlag}, true);
+    return Start(aTargetPath ? aTargetPath : "", {.myMakeFolders = aMakeFoldersFlag}, true) ||
+           (Abandon(), false);
 }
 
 bool OS_SaveFile::BeginBeneath(const OS_Folder& aBase, const char* aRelativePath, bool aFlushFlag)
 {
+    // A path that leaves the folder goes on as none: EINVAL.
     std::string locPath;
     if (!aBase.IsOpen() || !locBeneath(aRelativePath, &locPath))
-    {
-        Abandon();
-        myError = EINVAL;
-        return false;
-    }
-    return Start(&aBase, locPath, {.myMakeFolders = true, .myNoLinks = true}, aFlushFlag);
+        locPath.clear();
+    return Start(locPath, {.myMakeFolders = true, .myFrom = &aBase}, aFlushFlag) || (Abandon(), false);
 }
 
-// The new file beside the target, with the target's permissions and, where
-// allowed, its owner; a file of another user's is not left writable by others.
-bool OS_SaveFile::CreateTemp(bool aBeneathFlag)
+// Walks to the target's folder, keeps it open and makes the new file beside
+// the target, with its permissions and, where allowed, its owner.
+bool OS_SaveFile::Start(const std::string& aPath, OS_WalkRequest aRequest, bool aFlushFlag)
 {
+    const OS_Folder* locBase = aRequest.myFrom;
+    Abandon();
+    myError = 0;
+    myFlushFlag = aFlushFlag;
+    aRequest.myWriteFlag = true;
+    OS_WalkedPath locWalked;
+    if (aPath.empty() || aPath.back() == '/' || aPath.back() == '\\')
+        return Fail(aPath.empty() ? (locBase ? EINVAL : ENOENT) : EISDIR);
+    if (!OS_WalkPath(aPath, &locWalked, aRequest) || locWalked.myFolder < 0 || locWalked.myLeaf.empty())
+        // Beneath a folder a file where a folder should be is refused as a link is.
+        return Fail(locWalked.myFolder >= 0 ? EISDIR : locBase && errno == ENOTDIR ? ELOOP : errno);
+    myTargetPath = locBase ? locBase->GetPath() + "/" + locWalked.myPath : locWalked.myPath;
+    std::swap(myDirHandle, locWalked.myFolder);
+    myLeaf = locWalked.myLeaf;
     struct stat locStat;
     const bool locExists = fstatat(myDirHandle, myLeaf.c_str(), &locStat, AT_SYMLINK_NOFOLLOW) == 0;
     const bool locFile = locExists && S_ISREG(locStat.st_mode);
@@ -182,13 +178,14 @@ bool OS_SaveFile::CreateTemp(bool aBeneathFlag)
     // at once beneath a folder.
     int locRefused = locFile ? locReadOnlyError(myDirHandle, myLeaf.c_str(), locStat) : 0;
     if (locExists && !locFile)
-        locRefused = S_ISDIR(locStat.st_mode) ? (aBeneathFlag ? EISDIR : 0)
-                     : aBeneathFlag           ? ELOOP
+        locRefused = S_ISDIR(locStat.st_mode) ? (locBase ? EISDIR : 0)
+                     : locBase                ? ELOOP
                                               : OS_RefuseNotRegular(myTargetPath, locStat.st_mode);
     if (locRefused)
         return Fail(locRefused);
     locRemoveStale(myDirHandle, myLeaf);
     // Hidden and unique in the target's own folder, so the rename stays on one file system.
+    const std::string locFolder = myTargetPath.substr(0, myTargetPath.size() - myLeaf.size());
     if (!OS_ChangeAt(myDirHandle, [&] {
             return locMakeUnique(myLeaf, &myTempLeaf, [&](const char* aName) {
                 return (myHandle = openat(myDirHandle, aName, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666)) >= 0;
@@ -196,13 +193,12 @@ bool OS_SaveFile::CreateTemp(bool aBeneathFlag)
         }, myTempLeaf, ""))
     {
         const int locError = errno;
-        const std::string locFolder = myTargetPath.substr(0, myTargetPath.size() - myLeaf.size());
         fprintf(stderr, "save: the folder '%s' takes no new file (%s); '%s' is left as it is\n",
                 OS_ShowText(locFolder.empty() ? "." : locFolder).c_str(), strerror(locError),
                 OS_ShowText(myLeaf).c_str());
         return Fail(locError);
     }
-    myTempPath = myTargetPath.substr(0, myTargetPath.size() - myLeaf.size()) + myTempLeaf;
+    myTempPath = locFolder + myTempLeaf;
     myOtherNames = locFile ? unsigned(locStat.st_nlink - 1) : 0;
     // The owner first, since a change of owner clears the set-id bits; they
     // are kept only with it.
@@ -214,43 +210,17 @@ bool OS_SaveFile::CreateTemp(bool aBeneathFlag)
     return true;
 }
 
-// Walks to the target's folder and keeps it open; nothing of the last save
-// is held or remembered.
-bool OS_SaveFile::Start(const OS_Folder* aBase, const std::string& aPath, OS_WalkRequest aRequest, bool aFlushFlag)
-{
-    Abandon();
-    myError = 0;
-    myFlushFlag = aFlushFlag;
-    aRequest.myWriteFlag = true;
-    OS_WalkedPath locWalked;
-    if (aPath.empty() || aPath.back() == '/')
-        Fail(aPath.empty() ? ENOENT : EISDIR);
-    else if (!OS_WalkFrom(aBase ? aBase->GetHandle() : AT_FDCWD, aPath, &locWalked, aRequest) ||
-             locWalked.myFolder < 0 || locWalked.myLeaf.empty())
-        // Beneath a folder a file where a folder should be is refused as a link is.
-        Fail(locWalked.myFolder >= 0 ? EISDIR : aBase && errno == ENOTDIR ? ELOOP : errno);
-    myTargetPath = aBase ? aBase->GetPath() + "/" + locWalked.myPath : locWalked.myPath;
-    std::swap(myDirHandle, locWalked.myFolder);
-    myLeaf = locWalked.myLeaf;
-    if (!myError && CreateTemp(aBase != nullptr))
-        return true;
-    Abandon();
-    return false;
-}
-
-bool OS_SaveFile::WriteAt(const void* aData, size_t aCount, uint64_t anOffset)   // UINT64_MAX: at the end
+bool OS_SaveFile::Write(const void* aData, size_t aCount, uint64_t anOffset)
 {
     const uint64_t locAt = anOffset == UINT64_MAX ? myWritten : anOffset;
     if (myHandle == OS_INVALID_HANDLE)
         Fail(EBADF);
-    else if (!myError && aCount && OS_WriteFileAt(myHandle, aData, aCount, locAt) != int64_t(aCount))
+    else if (!myError && aCount && OS_WriteFile(myHandle, aData, aCount, locAt) != int64_t(aCount))
         Fail(errno);
     else if (aCount)
         myWritten = std::max(myWritten, locAt + aCount);
     return myHandle != OS_INVALID_HANDLE && !myError;
 }
-
-// [SECTION] Commit, set aside, abandon
 
 bool OS_SaveFile::Flush()
 {
@@ -277,11 +247,7 @@ bool OS_SaveFile::Finish(bool aNewFlag, OS_FileInfo* aMade)
         return false;
     myTempPath.clear();
     if (!locMoveAt(myDirHandle, myTempLeaf.c_str(), myLeaf.c_str(), aNewFlag))
-    {
-        Fail(errno);
-        Abandon();
-        return false;
-    }
+        return Fail(errno) || (Abandon(), false);
     myTempLeaf.clear();
     myCommitted = true;
     // The rename itself reaches the disk with the folder.
@@ -290,10 +256,10 @@ bool OS_SaveFile::Finish(bool aNewFlag, OS_FileInfo* aMade)
     // Said where the user looks: in the program's window (standard error without one).
     if (myOtherNames)
     {
-        char locText[1200]; // a leaf of 255 bytes shown with every byte escaped
-        snprintf(locText, sizeof(locText), "'%s' had %u other name%s; %s the old content", OS_ShowText(myLeaf).c_str(),
-                 myOtherNames, myOtherNames == 1 ? "" : "s", myOtherNames == 1 ? "it keeps" : "they keep");
-        OS_MessageBox(locText, "Saved", OS_MB_OK | OS_MB_ICONINFO);
+        const std::string locText =
+            "'" + OS_ShowText(myLeaf) + "' had " + std::to_string(myOtherNames) +
+            (myOtherNames == 1 ? " other name; it keeps" : " other names; they keep") + " the old content";
+        OS_MessageBox(locText.c_str(), "Saved", OS_MB_OK | OS_MB_ICONINFO);
     }
     // The folder and the old file stay for Release or Abandon.
     if (!mySetAside)
@@ -338,9 +304,8 @@ void OS_SaveFile::Abandon()
         locSyncFolder(myDirHandle);
     else if (mySetAside && myCommitted && myAsideLeaf.empty())
         locRemove(myDirHandle, &myLeaf);
-    for (int* locHandle : {&myHandle, &myDirHandle})
-        if (*locHandle >= 0)
-            close(std::exchange(*locHandle, -1));
+    OS_CloseFile(std::exchange(myHandle, OS_INVALID_HANDLE));
+    OS_CloseFile(std::exchange(myDirHandle, -1));
     myWritten = 0;
     myOtherNames = 0;
     mySetAside = myCommitted = false;

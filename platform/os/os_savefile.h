@@ -1,16 +1,10 @@
-// The one way a user's file is replaced: a new file beside the target, every
-// write checked, renamed over it only when complete and flushed; nothing is
-// rewritten in place, and an abandoned save leaves the target untouched. The
-// folder is reached by one walk of the path (OS_WalkPath); the new file and the
-// rename go through its handle, never through the name again. A link the walk
-// follows stays (its target gets the contents); a name in another case is
-// replaced only when it is this user's file; the mode is kept, the set-id bits
-// only with the owner, and another user's file is not left writable by others.
-// Other hard links of the target keep the old content (a message box says so).
-// A folder the user may not write fails Begin (EACCES; a console line names it
-// and the reason), as does a file the user may not write (Windows' read-only
-// attribute). Temporary files a save left beside it whose process ended (a
-// zombie's too) are removed.
+// The one way a user's file is replaced: a new file beside it, every write checked,
+// renamed over it through the folder's handle only when whole and flushed, so that an
+// abandoned save leaves it untouched. A link the walk follows stays (its target gets the
+// contents); a name in another case is replaced only as this user's file; the mode stays,
+// set-id bits only with the owner, another user's file not left writable by others; other
+// hard links keep the old content (a message box says so). A file or folder the user may
+// not write fails Begin (EACCES). Temporary files of ended saves are removed.
 #pragma once
 
 #include <cerrno>
@@ -25,47 +19,32 @@ public:
     OS_SaveFile(const OS_SaveFile&) = delete;
     OS_SaveFile& operator=(const OS_SaveFile&) = delete;
 
-    // Creates the temporary file beside aTargetPath (walked like every path;
-    // with aMakeFoldersFlag its missing folders made by the walk).
+    // The temporary file beside aTargetPath, walked (its missing folders made
+    // with aMakeFoldersFlag).
     bool Begin(const char* aTargetPath, bool aMakeFoldersFlag = false);
-    // The same for aRelativePath beneath the folder aBase, walked one component
-    // at a time without following any symbolic link: folders are made as
-    // needed; a path that is absolute, holds a drive letter, an empty, "." or
-    // ".." component, passes a link or ends at a link or a folder fails (ELOOP,
-    // EINVAL, EISDIR). Without aFlushFlag the commit does not wait for the
-    // disk: for saving many files, followed by one OS_SyncFileSystem.
+    // The same beneath aBase, its folders made, no link followed (ELOOP), no
+    // root, drive, "." or ".." (EINVAL). Without aFlushFlag the commit does not
+    // wait for the disk: for many files, then one OS_SyncFileSystem.
     bool BeginBeneath(const OS_Folder& aBase, const char* aRelativePath, bool aFlushFlag = true);
-    // Appends after the furthest byte written; after one failure every later
-    // write and the commit fail too.
-    bool Write(const void* aData, size_t aCount) { return WriteAt(aData, aCount, UINT64_MAX); }
-    // Overwrites bytes already written, at anOffset from the start.
-    bool WriteAt(const void* aData, size_t aCount, uint64_t anOffset);
-    // Flushes and closes the temporary file without renaming it, so that several
-    // files are durable before any replaces its target. Fails as Commit does.
+    // After the furthest byte written, or over bytes written at anOffset; after
+    // a failure every later call fails.
+    bool Write(const void* aData, size_t aCount, uint64_t anOffset = UINT64_MAX);
+    // Flushes and closes the new file unrenamed: several files durable before any replaces its target.
     bool Flush();
-    // Flushes (unless done), closes and renames over the target; false (and the
-    // temporary file removed) when anything failed since Begin.
+    // Renames the new file over the target; false (the new file gone) on any failure since Begin.
     bool Commit() { return Finish(false, nullptr); }
-    // Commit only where no file has the target's name then (else EEXIST, the
-    // one there untouched): a file made whole, of racing callers one only (a
-    // lock file). aMade gets the file's info.
+    // Commit only where no file has the name (else EEXIST): of racing lock makers one wins.
     bool CommitNew(OS_FileInfo* aMade = nullptr) { return Finish(true, aMade); }
-    // Moves the existing target aside under a temporary name: for files
-    // replaced together. Until Commit none stands at its name; after it the
-    // old file stays aside until Release drops it or Abandon puts it back over
-    // the new one, so a later failure undoes the earlier commits.
+    // For files replaced together: the old file aside until Release drops it or
+    // Abandon puts it back, so a later failure undoes the earlier commits.
     bool SetAside();
-    // After Commit of a file set aside: the old file goes, the commit stands.
     void Release();
-    // Removes the temporary file; the target stays or comes back as it was
-    // (a file set aside goes back, a committed one too).
+    // Removes the new file; the target stays or comes back as it was.
     void Abandon();
-    // The file the save replaces, opened for reading through the folder's
-    // handle (as OS_OpenFile opens); OS_INVALID_HANDLE (errno ENOENT) when none.
+    // The file the save replaces, read through the folder's handle (ENOENT when none).
     OS_FileHandle OpenOld() const;
 
-    // errno of the first failure, 0 when none.
-    int GetError() const { return myError; }
+    int GetError() const { return myError; } // errno of the first failure, 0 when none
     // The new file's path while the save is under way; else null.
     const char* GetTempPath() const { return myTempPath.empty() ? nullptr : myTempPath.c_str(); }
 
@@ -76,8 +55,7 @@ private:
         myError = myError ? myError : (anError ? anError : EIO);
         return false;
     }
-    bool Start(const OS_Folder* aBase, const std::string& aPath, OS_WalkRequest aRequest, bool aFlushFlag);
-    bool CreateTemp(bool aBeneathFlag);
+    bool Start(const std::string& aPath, OS_WalkRequest aRequest, bool aFlushFlag);
     bool Finish(bool aNewFlag, OS_FileInfo* aMade);
 
     OS_FileHandle myHandle = OS_INVALID_HANDLE;   // the new file

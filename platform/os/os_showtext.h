@@ -9,29 +9,23 @@
 // No cut: a path the user gave is shown whole, however long.
 constexpr size_t OS_SHOW_TEXT_WHOLE = SIZE_MAX;
 
-// aText as text that cannot act on a terminal or on the line around it:
-// printable UTF-8 as it is; C0 and C1 controls, DEL, bytes that are not UTF-8
-// (broken, over-long, surrogates), line and paragraph separators, direction
-// marks and zero-width marks as "\xNN" for each of their bytes; a backslash as
-// "\\", so that every shown text reads back to one byte string. At most the
-// first aMaxBytes bytes of aText are shown (a limit for text read from files),
-// cut between whole characters and followed by "…" when there are more. The
-// result is UTF-8.
+// aText as UTF-8 that cannot act on a terminal or the line around it: bytes
+// that are no UTF-8 and acting characters (controls, separators, direction and
+// zero-width marks) as "\xNN" each, a backslash as "\\", so that a shown text
+// reads back to one byte string. At most aMaxBytes of it, cut between
+// characters and followed by "…" (a limit for text read from files).
 std::string OS_ShowText(const char* aText, size_t aLength, size_t aMaxBytes = OS_SHOW_TEXT_WHOLE);
 std::string OS_ShowText(const std::string& aText, size_t aMaxBytes = OS_SHOW_TEXT_WHOLE);
 // A NUL-terminated text; null shows as "".
 std::string OS_ShowText(const char* aText);
 
-// The length of the UTF-8 character at aText (aLength bytes left) and its code
-// point; 0 when the bytes there are no character (broken, over-long, a
-// surrogate, past U+10FFFF).
+// The length of the UTF-8 character at aText and its code point; 0 when broken,
+// over-long, a surrogate or past U+10FFFF.
 size_t OS_Utf8CharacterAt(const char* aText, size_t aLength, uint32_t* aCode);
-// True when the aLength bytes at aText are all whole characters by that rule.
+// Whether the aLength bytes at aText are all whole characters by that rule.
 bool OS_IsUtf8(const char* aText, size_t aLength);
-// The code point (up to U+10FFFF) as UTF-8, written at anOut (room for 4 bytes;
-// returns the end) or appended to aText.
+// The code point as UTF-8 at anOut (room for 4 bytes; returns the end) or after aText.
 char* OS_PutUtf8(char* anOut, uint32_t aCode);
 void OS_AppendUtf8(std::string* aText, uint32_t aCode);
-// True for the characters OS_ShowText writes as bytes: they act on a terminal
-// or on the line instead of showing.
+// The characters OS_ShowText writes as bytes: they act on a terminal instead of showing.
 bool OS_IsActingCharacter(uint32_t aCode);

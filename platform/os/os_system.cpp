@@ -1,4 +1,4 @@
-// Computer name and floating-point rounding mode.
+// Locks, processes and the stop request.
 #include "platform/os/os_system.h"
 
 #include <fcntl.h>
@@ -6,39 +6,10 @@
 #include <sys/file.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
-#include <cfenv>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <string>
-
-void OS_GetComputerName(char* aResult, size_t aResultSize)
-{
-    if (!aResult || !aResultSize)
-        return;
-    char locName[256] = {};
-    const bool locNamed = gethostname(locName, sizeof(locName) - 1) == 0 && locName[0];
-    snprintf(aResult, aResultSize, "%s", locNamed ? locName : "UNKNOWN");
-}
-
-namespace
-{
-// The system's rounding modes in the order of OS_RoundingMode.
-const int ourModes[] = {FE_TONEAREST, FE_DOWNWARD, FE_UPWARD, FE_TOWARDZERO};
-}
-
-bool OS_SetRoundingMode(OS_RoundingMode aMode)
-{
-    return fesetround(unsigned(aMode) < 4 ? ourModes[aMode] : FE_TONEAREST) == 0;
-}
-
-OS_RoundingMode OS_GetRoundingMode()
-{
-    const int* locMode = std::find(ourModes, ourModes + 4, fegetround());
-    return locMode == ourModes + 4 ? OS_ROUND_NEAREST : OS_RoundingMode(locMode - ourModes);
-}
 
 // Written from a signal handler, read by the loops of whatever thread loads.
 static volatile sig_atomic_t ourStopRequested = 0;

@@ -1,34 +1,14 @@
-// Machine and processor settings: the computer's name and the floating-point
-// rounding mode; the one bounded wait for a lock.
+// Processes: the one bounded wait for a lock, a dead holder, a request to stop.
 #pragma once
 
-#include <cstddef>
-
-// The host name, or "UNKNOWN" when none can be had. Always NUL-terminated.
-void OS_GetComputerName(char* aResult, size_t aResultSize);
-
-enum OS_RoundingMode
-{
-    OS_ROUND_NEAREST = 0,
-    OS_ROUND_DOWN = 1,       // towards minus infinity
-    OS_ROUND_UP = 2,         // towards plus infinity
-    OS_ROUND_TRUNCATE = 3,   // towards zero
-};
-
-// flock's aKind (LOCK_SH, LOCK_EX) on aHandle, waited for a bounded time (5 s),
-// as every wait of a program is bounded; false with errno EBUSY when another
-// program holds it longer, else flock's errno.
+// flock's aKind (LOCK_SH, LOCK_EX) on aHandle, waited for 5 s at most, as every
+// wait is bounded (else EBUSY).
 bool OS_WaitForLock(int aHandle, int aKind);
-// Whether no process of this computer has the id aProcessId, or only a zombie
-// (ended, not yet reaped): what a dead holder of a lock or a temporary name is.
+// Whether no process has the id aProcessId, or only a zombie: a dead holder of a lock or temporary name.
 bool OS_ProcessGone(long aProcessId);
 
-bool OS_SetRoundingMode(OS_RoundingMode aMode);
-OS_RoundingMode OS_GetRoundingMode();
-
-// A request that the program end (a termination signal): long loads and
-// compiles look at it in their loops and give up, so that the program's end is
-// not held up by them. Setting it is async-signal-safe.
+// A request that the program end (async-signal-safe): long loads and compiles
+// give up, so that they do not hold the end up.
 void OS_RequestStop();
 bool OS_IsStopRequested();
 void OS_ClearStopRequest();

@@ -1,6 +1,5 @@
-// Message boxes and the clipboard as the libraries see them. A user-interface
-// layer fills the hooks; without one, boxes go to standard error and answer
-// their default button. Tests install scripted answers through the same hooks.
+// Message boxes and the clipboard as the libraries see them: a user interface
+// (or a test) fills the hooks; without one, boxes go to standard error.
 #pragma once
 
 // Buttons and icons of a message box (flag values, combinable).
@@ -27,8 +26,7 @@ enum OS_MessageBoxResult
 
 typedef int (*OS_MessageBoxHook)(const char* aText, const char* aCaption, int aFlags);
 typedef bool (*OS_ClipboardHook)(const char* aText);
-// Puts the desktop back before a fatal error is shown: display mode, the active
-// window moved to the bottom and hidden, the cursor clip released.
+// Puts the desktop back (display mode, windows, cursor) before a fatal error is shown.
 typedef void (*OS_RestoreDisplayHook)();
 
 // Shows a message box with no owner window; returns the OS_ID_* of the button.
@@ -36,7 +34,6 @@ int OS_MessageBox(const char* aText, const char* aCaption, int aFlags);
 // Puts text on the clipboard; false when no clipboard is reachable.
 bool OS_SetClipboardText(const char* aText);
 
-// Runs the restore-display hook; nothing happens without a user interface.
 void OS_RestoreDisplay();
 
 // A null hook restores the standard-error fallback. Returns the previous hook.

@@ -33,7 +33,7 @@ bool locFail(QF_ArchiveEntry* anEntry, int anError)
 bool locReadAt(QF_ArchiveEntry* anEntry, void* aDestination, uint64_t aCount, uint64_t anOffset)
 {
     return anOffset + aCount <= anEntry->myFileSize &&
-           OS_ReadFileAt(*anEntry->myFileHandle, aDestination, aCount, anOffset) == (int64_t)aCount;
+           OS_ReadFile(*anEntry->myFileHandle, aDestination, aCount, anOffset) == (int64_t)aCount;
 }
 
 // A scrambled 4-byte unit of the directory structure.

@@ -274,7 +274,7 @@ bool QF_File::SaveContents()
 
 uint32_t QF_File::ReadStreamed(void* aDestination, uint32_t aCount)
 {
-    int64_t locRead = OS_ReadFileAt(*myFileHandle, aDestination, aCount, myStreamBase + myFilePos);
+    int64_t locRead = OS_ReadFile(*myFileHandle, aDestination, aCount, myStreamBase + myFilePos);
     return locRead < 0 ? 0 : (uint32_t)locRead;
 }
 
@@ -378,34 +378,21 @@ bool QF_File::Exists(const char* aName, bool aRefreshArchives)
 
 bool QF_File::IsDirectory(const char* aName)
 {
-    return (aName && OS_IsDirectory(aName)) || Fail(QF_ERROR_NOT_FOUND);
+    OS_FileInfo locInfo;
+    return (aName && OS_GetFileInfo(aName, &locInfo) && locInfo.myIsDirectory) || Fail(QF_ERROR_NOT_FOUND);
 }
 
 bool QF_File::Move(const char* aFrom, const char* aTo)
 {
     // A move does not replace an existing file.
-    return aFrom && aTo && !OS_FileExists(aTo) && OS_RenameFile(aFrom, aTo);
+    return aFrom && aTo && !OS_GetFileInfo(aTo, nullptr) && OS_RenameFile(aFrom, aTo);
 }
-
-namespace
-{
-bool locDeleteEntry(const OS_DirEntry& anEntry, void* aDirectory)
-{
-    char locPath[1024];
-    if (snprintf(locPath, sizeof(locPath), "%s/%s", (const char*)aDirectory, anEntry.myName) >= (int)sizeof(locPath))
-        return true;
-    if (anEntry.myInfo.myIsDirectory)
-        QF_File::DeleteDirectory(locPath);
-    else
-        OS_DeleteFile(locPath);
-    return true;
-}
-} // namespace
 
 bool QF_File::DeleteDirectory(const char* aDirectory)
 {
-    if (!aDirectory || !OS_IsDirectory(aDirectory) || !OS_ListDirectory(aDirectory, locDeleteEntry, (void*)aDirectory))
+    OS_FileInfo locInfo;
+    if (!aDirectory || !OS_GetFileInfo(aDirectory, &locInfo) || !locInfo.myIsDirectory)
         return Fail(QF_ERROR_NOT_FOUND);
-    OS_RemoveDirectory(aDirectory);
+    OS_RemoveTree(aDirectory);
     return true;
 }

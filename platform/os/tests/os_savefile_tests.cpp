@@ -142,10 +142,16 @@ static std::atomic<ino_t> ourWatchedInode{0};
 static std::atomic<int> ourWatchedWrites{0};
 // While set, writes to that file take a while each.
 static std::atomic<bool> ourSlowWrites{false};
+// The next this many reads and writes at an offset move 3 bytes only, as a disk may.
+static std::atomic<int> ourShortMoves{0};
+// The next this many reads at an offset are interrupted by a signal.
+static std::atomic<int> ourInterrupts{0};
 
 extern "C" ssize_t pwrite(int aHandle, const void* aData, size_t aCount, off_t anOffset)
 {
     OS_TestChange();
+    if (aCount > 3 && ourShortMoves.load() > 0 && ourShortMoves.fetch_sub(1) > 0)
+        aCount = 3;
     const int64_t locLeft = ourWritesLeft.load();
     if (locLeft == 0)
     {
@@ -194,6 +200,13 @@ static std::atomic<int> ourReadsToPass{-1};
 
 extern "C" ssize_t pread(int aHandle, void* aData, size_t aCount, off_t anOffset)
 {
+    if (ourInterrupts.load() > 0 && ourInterrupts.fetch_sub(1) > 0)
+    {
+        errno = EINTR;
+        return -1;
+    }
+    if (aCount > 3 && ourShortMoves.load() > 0 && ourShortMoves.fetch_sub(1) > 0)
+        aCount = 3;
     if (ourReadsToPass.load() >= 0 && ourReadsToPass.fetch_sub(1) == 0)
     {
         errno = EIO;
@@ -933,36 +946,58 @@ TEST_F(OSSaveTest, RefusedSavesBeneathAFolderFailAtBeginAndLeaveNothingOpen)
     EXPECT_TRUE(fs::is_empty(myDir / "outside"));
 }
 
-TEST_F(OSSaveTest, WritesOutsideASaveFailAndWriteAtOverwrites)
+TEST_F(OSSaveTest, ReadsAndWritesGoOnAfterAShortOrInterruptedOne)
+{
+    const fs::path locFile = myDir / "base" / "short.bin";
+    WriteDisk(locFile, "0123456789abcdefghij");
+    const OS_FileHandle locHandle = OS_OpenFile(locFile.c_str(), OS_OPEN_READ_WRITE);
+    ASSERT_NE(locHandle, OS_INVALID_HANDLE);
+    char locRead[12] = {};
+    ourShortMoves = 1;
+    EXPECT_EQ(OS_ReadFile(locHandle, locRead, 11, 2), 11);
+    EXPECT_STREQ(locRead, "23456789abc");
+    ourShortMoves = 1;
+    EXPECT_EQ(OS_WriteFile(locHandle, "ABCDEFGHIJK", 11, 4), 11);
+    ourShortMoves = 0;
+    char locAll[32] = {};
+    ourInterrupts = 1;
+    EXPECT_EQ(OS_ReadFile(locHandle, locAll, sizeof(locAll), 0), 20);
+    EXPECT_STREQ(locAll, "0123ABCDEFGHIJKfghij");
+    ourReadsToPass = 0;
+    EXPECT_EQ(OS_ReadFile(locHandle, locAll, 4, 0), -1);
+    OS_CloseFile(locHandle);
+}
+
+TEST_F(OSSaveTest, WritesOutsideASaveFailAndAWriteAtAnOffsetOverwrites)
 {
     OS_SaveFile locIdle;
     EXPECT_FALSE(locIdle.Write("x", 1));
     EXPECT_EQ(locIdle.GetError(), EBADF);
     OS_SaveFile locIdleAt;
-    EXPECT_FALSE(locIdleAt.WriteAt("x", 1, 0));
+    EXPECT_FALSE(locIdleAt.Write("x", 1, 0));
     EXPECT_EQ(locIdleAt.GetError(), EBADF);
 
-    // WriteAt changes bytes already written.
+    // A write at an offset changes bytes already written.
     const fs::path locFile = myDir / "base" / "pack.sdf";
     WriteDisk(locFile, "old");
     {
         OS_SaveFile locSave;
         ASSERT_TRUE(locSave.Begin(locFile.c_str()));
         ASSERT_TRUE(locSave.Write("header and body", 15));
-        EXPECT_TRUE(locSave.WriteAt("HEADER", 6, 0));
-        EXPECT_TRUE(locSave.WriteAt("BODY", 4, 11));
-        EXPECT_TRUE(locSave.WriteAt("", 0, 100));
+        EXPECT_TRUE(locSave.Write("HEADER", 6, 0));
+        EXPECT_TRUE(locSave.Write("BODY", 4, 11));
+        EXPECT_TRUE(locSave.Write("", 0, 100));
         ASSERT_TRUE(locSave.Write("!", 1));
         ASSERT_TRUE(locSave.Commit());
         EXPECT_EQ(ReadDisk(locFile), "HEADER and BODY!");
     }
-    // After a failed write, WriteAt fails too and the save is not committed.
+    // After a failed write, a write at an offset fails too and the save is not committed.
     OS_SaveFile locSave;
     ASSERT_TRUE(locSave.Begin(locFile.c_str()));
     ourWritesLeft = 0;
-    EXPECT_FALSE(locSave.WriteAt("abc", 3, 0));
+    EXPECT_FALSE(locSave.Write("abc", 3, 0));
     ourWritesLeft = -1;
-    EXPECT_FALSE(locSave.WriteAt("abc", 3, 0));
+    EXPECT_FALSE(locSave.Write("abc", 3, 0));
     EXPECT_EQ(locSave.GetError(), EIO);
     EXPECT_FALSE(locSave.Commit());
     EXPECT_EQ(ReadDisk(locFile), "HEADER and BODY!");
@@ -1593,14 +1628,22 @@ TEST_F(OSSaveTest, EveryCallOnAPathRefusesWhatAnotherUserPlantedAndMakesNothingW
     } locCases[] = {
         {"open", locSub, [&] { return OS_OpenFile((locSub + "/secret").c_str(), OS_OPEN_READ) >= 0; }},
         {"open a link", locFile, [&] { return OS_OpenFile(locFile.c_str(), OS_OPEN_READ) >= 0; }},
-        {"create", locSub, [&] { return OS_OpenFile((locSub + "/new.txt").c_str(), OS_OPEN_CREATE_ALWAYS) >= 0; }},
-        {"save, folders made", locSub, [&] { return locSave.Begin((locSub + "/new/deeper/f.bin").c_str(), true); }},
+        {"create", locSub,
+         [&] { return OS_OpenFile((locSub + "/new.txt").c_str(), OS_OPEN_CREATE_ALWAYS) >= 0; }},
+        {"save, folders made", locSub,
+         [&] { return locSave.Begin((locSub + "/new/deeper/f.bin").c_str(), true); }},
         {"make folders", locSub, [&] { return OS_CreateDirectories((locSub + "/a/b").c_str()); }},
-        {"stat", locSub, [&] { return OS_FileExists((locSub + "/secret").c_str()); }},
-        {"list", locSub, [&] { return OS_ListDirectory(locSub.c_str(), [](const OS_DirEntry&, void*) { return true; }, nullptr); }},
+        {"stat", locSub, [&] { return OS_GetFileInfo((locSub + "/secret").c_str(), nullptr); }},
+        {"list", locSub,
+         [&]
+         {
+             return OS_ListDirectory(
+                 locSub.c_str(), [](const OS_DirEntry&, void*) { return true; }, nullptr);
+         }},
         {"delete", locSub, [&] { return OS_DeleteFile((locSub + "/secret").c_str()); }},
-        {"rename", locSub, [&] { return OS_RenameFile((locSub + "/secret").c_str(), (locShared / "x").c_str()); }},
-        {"remove a folder", locSub, [&] { return OS_RemoveDirectory((locSub + "/keep").c_str()); }},
+        {"rename", locSub,
+         [&] { return OS_RenameFile((locSub + "/secret").c_str(), (locShared / "x").c_str()); }},
+        {"remove a folder", locSub, [&] { return OS_RemoveTree((locSub + "/keep").c_str()); }},
         {"change directory", locSub, [&] { return OS_SetCurrentDirectory(locSub.c_str()); }},
         {"lock's folder", locSub, [&] { return locFolder.Open(locSub.c_str()); }},
         {"open a FIFO", locPipe, [&] { return OS_OpenFile(locPipe.c_str(), OS_OPEN_READ) >= 0; }},
@@ -1709,7 +1752,7 @@ TEST_F(OSSaveTest, FilesSetAsideOrKeptSurviveRenamesThatFail)
         OS_SaveFile locSave;
         ASSERT_TRUE(locSave.Begin(locFile.c_str()));
         ourWritesLeft = 0;
-        EXPECT_FALSE(locSave.WriteAt("new", 3, 0));
+        EXPECT_FALSE(locSave.Write("new", 3, 0));
         ourWritesLeft = -1;
         EXPECT_FALSE(locSave.SetAside());
         EXPECT_EQ(ReadDisk(locFile), "old");
@@ -1854,7 +1897,7 @@ TEST_F(OSSaveTest, AWriteAfterAWritePastTheEndAppendsAfterItEitherWay)
     for (const fs::path& locFile : {locLinked, myDir / "base" / "single.txt"})
     {
         OS_SaveFile locSave;
-        ASSERT_TRUE(locSave.Begin(locFile.c_str()) && locSave.Write("abc", 3) && locSave.WriteAt("X", 1, 6) &&
+        ASSERT_TRUE(locSave.Begin(locFile.c_str()) && locSave.Write("abc", 3) && locSave.Write("X", 1, 6) &&
                     locSave.Write("yz", 2) && locSave.Commit());
         EXPECT_EQ(ReadDisk(locFile), std::string("abc\0\0\0Xyz", 9)) << locFile;
     }

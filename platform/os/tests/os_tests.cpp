@@ -83,8 +83,8 @@ TEST_F(OSFileTest, PathsResolveComponentByComponentWithoutCase)
     ASSERT_TRUE(OS_GetFileInfo((locBase + "\\levels\\forest\\TREES.dat").c_str(), &locInfo));
     EXPECT_EQ(locInfo.mySize, 1u);
     EXPECT_FALSE(locInfo.myIsDirectory);
-    EXPECT_TRUE(OS_IsDirectory((locBase + "/LEVELS/forest").c_str()));
-    EXPECT_FALSE(OS_FileExists((locBase + "/levels/forest/bushes.dat").c_str()));
+    EXPECT_TRUE(OS_GetFileInfo((locBase + "/LEVELS/forest").c_str(), &locInfo) && locInfo.myIsDirectory);
+    EXPECT_FALSE(OS_GetFileInfo((locBase + "/levels/forest/bushes.dat").c_str(), nullptr));
 }
 
 TEST_F(OSFileTest, DriveLettersMapToTheirFolderOrAreDropped)
@@ -98,7 +98,7 @@ TEST_F(OSFileTest, DriveLettersMapToTheirFolderOrAreDropped)
     EXPECT_EQ(Resolve("T:\\Data\\ship.lwo"), locBase + "/Game/Data/Ship.lwo");
     EXPECT_EQ(Resolve("t:data"), locBase + "/Game/Data");
     EXPECT_EQ(Resolve("t:"), locBase + "/Game/");
-    EXPECT_TRUE(OS_FileExists("t:/DATA/ship.lwo"));
+    EXPECT_TRUE(OS_GetFileInfo("t:/DATA/ship.lwo", nullptr));
     // The folder itself is found without regard to case, given with '\\' too.
     setenv("Q_DRIVE_T", (locBase + "\\game\\").c_str(), 1);
     EXPECT_EQ(Resolve("t:/data/ship.lwo"), locBase + "/Game/Data/Ship.lwo");
@@ -259,12 +259,12 @@ TEST_F(OSFileTest, AHeldFolderListsAndOpensThroughItsHandleAndFollowsNoLink)
     int locSeen = 0;
     EXPECT_TRUE(locTree.List([](const OS_DirEntry&, void* aSeen) { return ++*static_cast<int*>(aSeen) > 1; }, &locSeen));
     EXPECT_EQ(locSeen, 1);   // the callback stops the listing
-    // Beneath it: no link followed, a name in another case found, no path as a name.
+    // Beneath it: no link followed, a name in another case found.
     EXPECT_EQ(locTree.OpenFile("link.txt"), OS_INVALID_HANDLE);
-    EXPECT_FALSE(locSub.Open(locTree, "sublink"));
+    const OS_WalkRequest locBeneath = {.myFrom = &locTree};
+    EXPECT_FALSE(locSub.Open("sublink", locBeneath));
     EXPECT_EQ(errno, ELOOP);
-    EXPECT_FALSE(locSub.Open(locTree, "sub/x"));
-    ASSERT_TRUE(locSub.Open(locTree, "SUB"));
+    ASSERT_TRUE(locSub.Open("SUB", locBeneath));
     EXPECT_EQ(locSub.GetPath(), (myDir / "tree/sub").string());
     const OS_FileHandle locHandle = locSub.OpenFile("A.TXT");
     ASSERT_NE(locHandle, OS_INVALID_HANDLE);
@@ -316,7 +316,7 @@ TEST_F(OSFileTest, ExactSpellingWinsAndTwinsAreNotCreated)
     EXPECT_TRUE(OS_CreateDirectories((myDir / "A/New").string().c_str()));
     EXPECT_TRUE(fs::is_directory(myDir / "a/New"));
     EXPECT_EQ(Names(myDir), (std::set<std::string>{"a"}));
-    EXPECT_TRUE(OS_RemoveDirectory((myDir / "A/NEW").string().c_str()));
+    EXPECT_TRUE(OS_RemoveTree((myDir / "A/NEW").string().c_str()));
     EXPECT_TRUE(OS_DeleteFile((myDir / "A/file.txt").string().c_str()));
     EXPECT_EQ(Names(myDir / "a"), (std::set<std::string>{"File.txt"}));
     // A name removed leaves the folder's listing: the other spelling is found then.
@@ -447,14 +447,15 @@ TEST_F(OSFileTest, HandlesReadWriteAndMapWholeFiles)
     OS_FileHandle locHandle = OS_OpenFile(locPath.c_str(), OS_OPEN_CREATE_ALWAYS);
     ASSERT_NE(locHandle, OS_INVALID_HANDLE);
     EXPECT_EQ(OS_WriteFile(locHandle, "hello world", 11), 11);
-    EXPECT_EQ(OS_WriteFileAt(locHandle, "W", 1, 6), 1);
+    EXPECT_EQ(OS_WriteFile(locHandle, "W", 1, 6), 1);
     char locBuffer[16] = {};
-    EXPECT_EQ(OS_ReadFileAt(locHandle, locBuffer, 16, 0), 11);
+    EXPECT_EQ(OS_ReadFile(locHandle, locBuffer, 16, 0), 11);
     EXPECT_STREQ(locBuffer, "hello World");
     uint64_t locPos = 0;
     EXPECT_TRUE(OS_SeekFile(locHandle, -5, 2, &locPos));
     EXPECT_EQ(locPos, 6u);
-    EXPECT_TRUE(OS_TruncateFile(locHandle, 5));
+    EXPECT_FALSE(OS_SeekFile(locHandle, 0, 3));   // only the three starts there are
+    EXPECT_EQ(ftruncate(locHandle, 5), 0);
     const void* locView = nullptr;
     uint64_t locSize = 0;
     ASSERT_TRUE(OS_MapFile(locHandle, &locView, &locSize));
@@ -543,45 +544,11 @@ TEST_F(OSFileTest, FailedWriteFailsTheCommit)
     EXPECT_EQ(Names(myDir), (std::set<std::string>{"t.txt"}));
 }
 
-TEST(OSSystem, ProcessAndTimes)
+TEST(OSSystem, WorkingFolder)
 {
     char locPath[4096];
-    ASSERT_TRUE(OS_GetProgramPath(locPath, sizeof(locPath)));
-    EXPECT_EQ(fs::path(locPath).filename(), "platform_os_tests");
     ASSERT_TRUE(OS_GetCurrentDirectory(locPath, sizeof(locPath)));
     EXPECT_EQ(fs::path(locPath), fs::current_path());
-
-    OS_DateTime locDate;
-    ASSERT_TRUE(OS_TimeToDateTime(946684800 + 86399, &locDate));
-    EXPECT_EQ(locDate.myYear, 2000);
-    EXPECT_EQ(locDate.myMonth, 1);
-    EXPECT_EQ(locDate.myDay, 1);
-    EXPECT_EQ(locDate.myHour, 23);
-    EXPECT_EQ(locDate.myMinute, 59);
-    EXPECT_EQ(locDate.mySecond, 59);
-
-    char locName[256];
-    OS_GetComputerName(locName, sizeof(locName));
-    EXPECT_GT(strlen(locName), 0u);
-    char locShort[4];
-    OS_GetComputerName(locShort, sizeof(locShort));
-    EXPECT_LE(strlen(locShort), 3u);
-}
-
-TEST(OSSystem, RoundingModeRoundTripsAndTakesEffect)
-{
-    const OS_RoundingMode locModes[] = {OS_ROUND_DOWN, OS_ROUND_UP, OS_ROUND_TRUNCATE, OS_ROUND_NEAREST};
-    for (OS_RoundingMode locMode : locModes)
-    {
-        ASSERT_TRUE(OS_SetRoundingMode(locMode));
-        EXPECT_EQ(OS_GetRoundingMode(), locMode);
-    }
-    volatile double locValue = -2.5;
-    ASSERT_TRUE(OS_SetRoundingMode(OS_ROUND_TRUNCATE));
-    EXPECT_EQ(std::nearbyint(locValue), -2.0);
-    ASSERT_TRUE(OS_SetRoundingMode(OS_ROUND_DOWN));
-    EXPECT_EQ(std::nearbyint(locValue), -3.0);
-    ASSERT_TRUE(OS_SetRoundingMode(OS_ROUND_NEAREST));
 }
 }
 
