@@ -64,33 +64,19 @@ bool Priv_HasOpenQuote(const char* aValue)
 }
 }
 
-bool VelkType::Priv_NameFromText(ParseTool& aParseTool, const char* aText, bool aWholeFlag, const char*& aValue)
+bool VelkType::Priv_NameFromText(ParseTool& aParseTool, const char* aName, int aLength)
 {
-    aValue = aWholeFlag ? "" : aText;
-    if (aText == nullptr || aText[0] == 0)
-        return true;
-    const int locLength = (int)strlen(aText);
-    int locNameLength = locLength;
-    if (!aWholeFlag)
-    {
-        const char* locRest = "";
-        locNameLength = ParseTool::SplitFirst(aText, locLength, locRest);
-        if (locRest[0] == 0)
-            return true;
-        aValue = locRest;
-    }
     // A member of another name than its class declares could not be saved.
     VelkClass* locOwner = GetParent();
-    const std::string_view locName(aText, (size_t)locNameLength);
-    if (locOwner && !locOwner->IsScriptClass() && !locOwner->Priv_Declares(locName))
+    if (locOwner && !locOwner->IsScriptClass() && !locOwner->Priv_Declares(std::string_view(aName, (size_t)aLength)))
     {
         VelkLog::ParseError(aParseTool, "Member '%s' of '%s' would be renamed '%.*s' by its line, a name class type '%s' "
                                         "does not declare",
-                            Velk_Text(myName), Velk_Text(locOwner->GetName()), locNameLength, aText,
+                            Velk_Text(myName), Velk_Text(locOwner->GetName()), aLength, aName,
                             Velk_Text(locOwner->GetTypeName()));
         return false;
     }
-    SetName(VelkWord(aText, locNameLength).Get());
+    SetName(VelkWord(aName, aLength).Get());
     return true;
 }
 
@@ -103,17 +89,27 @@ bool VelkType::Assign(ParseTool& aParseTool, const char* aText, VelkTypeManager&
     // A first word followed by more names the object; the rest is its value.
     // A quote left open by the end of the text: the file was cut inside the
     // value, which holds no name then when the text begins with the quote.
-    const bool locTextEnds = aParseTool.IsEOF() && aParseTool.WasLineUnended();
+    const bool locTextEnds = aParseTool.WasLineUnended() && aParseTool.IsEOF();
     const char* locValue = aText;
-    if (!(locTextEnds && Priv_HasOpenQuote(aText)) && !Priv_NameFromText(aParseTool, aText, false, locValue))
-        return false;
+    int locValueLength = (int)strlen(aText);
+    if (!(locTextEnds && Priv_HasOpenQuote(aText)))
+    {
+        const char* locRest = "";
+        const int locNameLength = ParseTool::SplitFirst(aText, locValueLength, locRest);
+        if (locRest[0] != 0)
+        {
+            if (!Priv_NameFromText(aParseTool, aText, locNameLength))
+                return false;
+            locValueLength -= (int)(locRest - aText);
+            locValue = locRest;
+        }
+    }
     if (locTextEnds && (Priv_HasOpenQuote(aText) || Priv_HasOpenQuote(locValue)))
     {
         VelkLog::ParseError(aParseTool, "The file ends inside the quoted value of '%s' of type '%s'",
                             Velk_Text(myName), Velk_Text(GetTypeName()));
         return false;
     }
-    int locValueLength = (int)strlen(locValue);
     if (locValueLength > 0 && locValue[0] == '"')
     {
         locValue++;
@@ -141,8 +137,7 @@ bool VelkClass::Assign(ParseTool& aParseTool, const char* aText, VelkTypeManager
                        VelkInstanceIgnorer* anIgnorer)
 {
     // The whole text names the class; its members follow in a block.
-    const char* locValue = "";
-    if (!Priv_NameFromText(aParseTool, aText, true, locValue))
+    if (aText && aText[0] != 0 && !Priv_NameFromText(aParseTool, aText, (int)strlen(aText)))
         return false;
     return Priv_AssignBlock(aParseTool, aTypeManager, anIgnorer);
 }
@@ -160,7 +155,7 @@ bool VelkType::Priv_AssignBlock(ParseTool& aParseTool, VelkTypeManager& aTypeMan
     // Member blocks nest through script classes that may hold their own type:
     // bounded, so a malformed file cannot exhaust the stack.
     int& locDepth = aParseTool.GetLimits().myBlockDepth;
-    if (!VelkLimits::CheckBlockDepth(&aParseTool, locDepth + 1, Velk_Text(myName), Velk_Text(GetTypeName())))
+    if (!VelkLimits::CheckBlockDepth(&aParseTool, locDepth + 1, this, nullptr))
         return false;
     const VelkLimits::DepthGuard locDepthGuard(locDepth);
 

@@ -4,8 +4,10 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "velk/velk_local.h"
 #include "velk/velk_log.h"
 #include "velk/velk_parsetool.h"
+#include "velk/velk_type.h"
 #include "velk/velk_typemanager.h"
 
 void VelkLimits::SetTextSize(size_t aSize)
@@ -38,13 +40,13 @@ bool VelkLimits::TakeObjects(const ParseTool& aParseTool, const VelkTypeSize& aS
     return Refuse(&aParseTool, "Instance '%s' of type '%s' would %s", myRootName.c_str(), myRootType.c_str(), locText);
 }
 
-bool VelkLimits::CheckBlockDepth(const ParseTool* aParseTool, int aDepth, const char* anInstance, const char* aType)
+bool VelkLimits::CheckBlockDepth(const ParseTool* aParseTool, int aDepth, const VelkType* anInstance, const char* aType)
 {
     if (aDepth <= BLOCK_DEPTH)
         return true;
     if (anInstance)
         return Refuse(aParseTool, "Blocks nested deeper than %d levels in instantiation of '%s' of class type '%s'",
-                      BLOCK_DEPTH, anInstance, aType);
+                      BLOCK_DEPTH, Velk_Text(anInstance->GetName()), Velk_Text(anInstance->GetTypeName()));
     return Refuse(aParseTool, "Type '%s' nests %d levels of member blocks, more than the %d a .velk file may hold", aType,
                   aDepth, BLOCK_DEPTH);
 }

@@ -10,6 +10,7 @@
 #include <string>
 
 class ParseTool;
+class VelkType;
 struct VelkTypeSize;
 
 struct VelkLimits
@@ -56,9 +57,9 @@ struct VelkLimits
     // Objects of that size more: a root (aMemberType null) or a script-class
     // member of that type in the root being made.
     bool TakeObjects(const ParseTool& aParseTool, const VelkTypeSize& aSize, const char* aMemberType);
-    // A member block aDepth deep: in the instance anInstance of aType, or, with
+    // A member block aDepth deep: in the object anInstance, or, with
     // anInstance null, in every instance of the type aType.
-    static bool CheckBlockDepth(const ParseTool* aParseTool, int aDepth, const char* anInstance, const char* aType);
+    static bool CheckBlockDepth(const ParseTool* aParseTool, int aDepth, const VelkType* anInstance, const char* aType);
     // A type of that size declared beside types of aTypeObjects objects and aTypeBytes bytes.
     static bool CheckTypeSize(const ParseTool* aParseTool, const char* aTypeName, const VelkTypeSize& aSize,
                               uint64_t aTypeObjects, uint64_t aTypeBytes);

@@ -345,12 +345,12 @@ bool Priv_IsBlank(char aChar)
 
 // The first blank (space or TAB), or null. Lines are short, and the first word
 // ends within a few characters: one pass byte by byte beats a library call.
+// Blanks, controls and the end all lie below '!': most bytes take one test.
 const char* Priv_FindSeparator(const char* aText)
 {
-    for (const char* locAt = aText; *locAt; locAt++)
-        if (Priv_IsBlank(*locAt))
-            return locAt;
-    return nullptr;
+    for (const char* locAt = aText;; locAt++)
+        if ((unsigned char)*locAt <= ' ' && (Priv_IsBlank(*locAt) || *locAt == 0))
+            return *locAt ? locAt : nullptr;
 }
 
 // The rest after a separator: a run of blanks is one separator, so values
@@ -377,22 +377,13 @@ int ParseTool::SplitFirst(const char* aLine, int aLength, const char*& aRest)
 
 QC_String ParseTool::GetFirst(const QC_String& aLine)
 {
-    const char* locText = Velk_Text(aLine);
-    if (Priv_IsQuotedWord(locText, Velk_Length(aLine)))
-        return aLine;
-    const char* locSeparator = Priv_FindSeparator(locText);
-    if (locSeparator == nullptr)
-        return aLine;
-    return aLine.Left((int)(locSeparator - locText));
+    const char* locRest = "";
+    return aLine.Left(SplitFirst(Velk_Text(aLine), Velk_Length(aLine), locRest));
 }
 
 QC_String ParseTool::GetRest(const QC_String& aLine)
 {
-    const char* locText = Velk_Text(aLine);
-    if (Priv_IsQuotedWord(locText, Velk_Length(aLine)))
-        return QC_String();
-    const char* locSeparator = Priv_FindSeparator(locText);
-    if (locSeparator == nullptr)
-        return QC_String();
-    return QC_String(Priv_SkipBlanks(locSeparator));
+    const char* locRest = "";
+    SplitFirst(Velk_Text(aLine), Velk_Length(aLine), locRest);
+    return QC_String(locRest);
 }

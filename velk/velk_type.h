@@ -304,11 +304,11 @@ protected:
     // anArena's keeping and is laid out as a string's own, so it may be kept
     // without a copy. As AssignValue otherwise.
     virtual bool Priv_AssignText(VelkArena* anArena, char* aText, int aLength);
-    // Names the object after the text of its line, as Assign reads it: the
-    // whole text (aWholeFlag, a class), else its first word when more follows;
-    // aValue is the value text left. False, said, when a class's member would
-    // take a name its class does not declare.
-    bool Priv_NameFromText(ParseTool& aParseTool, const char* aText, bool aWholeFlag, const char*& aValue);
+    // Names the object by the first aLength characters of aName, read from its
+    // line as Assign reads it: a class's whole text, else the first word of a
+    // text that holds more. False, said, when a class's member would take a
+    // name its class does not declare.
+    bool Priv_NameFromText(ParseTool& aParseTool, const char* aName, int aLength);
     // Reads a member block: "{", then member lines up to "}".
     bool Priv_AssignBlock(ParseTool& aParseTool, VelkTypeManager& aTypeManager, VelkInstanceIgnorer* anIgnorer);
 

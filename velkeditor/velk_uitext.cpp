@@ -1,6 +1,7 @@
 // Velk text (Latin-1) to and from the UI layer's UTF-8.
 #include "velkeditor/velk_uitext.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -14,14 +15,20 @@ std::string VelkText_ToUI(const char* aText)
     std::string locText;
     for (const unsigned char* locChar = reinterpret_cast<const unsigned char*>(aText ? aText : ""); *locChar;
          locChar++)
-        OS_AppendUtf8(&locText, *locChar);
+        if (*locChar < 0x80)
+            locText += char(*locChar);
+        else
+            OS_AppendUtf8(&locText, *locChar);
     return locText;
 }
 
 std::string VelkText_LineToUI(const char* aLine)
 {
     const char* locLine = aLine ? aLine : "";
-    return OS_IsUtf8(locLine, strlen(locLine)) ? locLine : VelkText_ToUI(locLine);
+    const char* locEnd = locLine + strlen(locLine);
+    // ASCII reads the same in both: the check starts past the run of it.
+    const char* locRest = std::find_if(locLine, locEnd, [](unsigned char aByte) { return aByte >= 0x80; });
+    return OS_IsUtf8(locRest, size_t(locEnd - locRest)) ? locLine : VelkText_ToUI(locLine);
 }
 
 bool VelkText_FromUI(const std::string& aText, QC_String& anOut, std::string* aWhy)

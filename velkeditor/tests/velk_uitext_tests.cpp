@@ -31,8 +31,9 @@ TEST(VelkUIText, LogLinesKeepUtf8PathsAndShowLatin1Names)
     // A Velk name in Latin-1 (no UTF-8), alone or beside a UTF-8 path: Latin-1.
     EXPECT_EQ(VelkText_LineToUI("Rename: '\xe9" "claireur' is taken"), "Rename: '\xc3\xa9" "claireur' is taken");
     EXPECT_EQ(VelkText_LineToUI("'\xe9t\xe9' in 'caf\xc3\xa9.velk'"), "'\xc3\xa9t\xc3\xa9' in 'caf\xc3\x83\xc2\xa9.velk'");
-    // A sequence cut at the end is no UTF-8.
+    // A sequence cut at the end is no UTF-8, nor is a lone continuation byte.
     EXPECT_EQ(VelkText_LineToUI("x\xc3"), "x\xc3\x83");
+    EXPECT_EQ(VelkText_LineToUI("x\x80"), "x\xc2\x80");
     // So is a surrogate's code written as UTF-8.
     EXPECT_EQ(VelkText_LineToUI("\xed\xa0\x80"), "\xc3\xad\xc2\xa0\xc2\x80");
     EXPECT_EQ(VelkText_LineToUI(nullptr), "");
