@@ -11,6 +11,7 @@
 #include "velkeditor/velk_editor.h"
 #include "velkeditor/velk_editorfactory.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -200,8 +201,10 @@ protected:
         char locOld[4096];
         ASSERT_NE(getcwd(locOld, sizeof(locOld)), nullptr);
         myOldDir = locOld;
-        myDir = fs::temp_directory_path() / ("korrinth_" + std::to_string(getpid()) + "_" +
-                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        // A parameterised test's name holds a '/': one folder, not a folder left behind inside another.
+        std::string locName = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::replace(locName.begin(), locName.end(), '/', '_');
+        myDir = fs::temp_directory_path() / ("korrinth_" + std::to_string(getpid()) + "_" + locName);
         fs::remove_all(myDir);
         fs::create_directories(myDir / "config");
         setenv("XDG_CONFIG_HOME", (myDir / "config").c_str(), 1);
