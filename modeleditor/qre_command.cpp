@@ -376,8 +376,25 @@ bool locLineOf(QRECommand& aCommand, QC_String& aLine)
     return true;
 }
 
+// False with *aWriteFailed clear when the line cannot be built (left out).
+bool locWriteCommand(QRECommand& aCommand, QF_File& aFile, bool* aWriteFailed)
+{
+    *aWriteFailed = false;
+    QC_String locLine;
+    if (!locLineOf(aCommand, locLine))
+        return false;
+    *aWriteFailed = !aFile.Write(locLine.GetBuffer(), locLine.GetLength()) || !aFile.Write("\r\n", 2);
+    return !*aWriteFailed;
+}
+
 // Lines go to the file in pieces of about this size.
 constexpr size_t locSavePiece = 256 * 1024;
+}
+
+bool WriteQRECommand(QRECommand& aCommand, QF_File& aFile)
+{
+    bool locWriteFailed = false;
+    return locWriteCommand(aCommand, aFile, &locWriteFailed);
 }
 
 bool ParseQRECommand(QRECommand& aCommand, char* aLine, uint32_t aVersion)

@@ -8,6 +8,8 @@
 #include "qcommon/qc_list.h"
 #include "qcommon/qc_string.h"
 
+class QF_File;
+
 enum QREParamType : uint32_t
 {
     QRE_PARAM_FLOAT = 0,     // float, "%.3f"
@@ -108,6 +110,7 @@ QRECommand* QRE_CreateCommand(const char* aKeyword, uint32_t aLength);
 // cannot describe its values. *aReadableFlag (optional) answers whether the
 // loader can read the line back as written.
 bool QRE_FormatCommand(QRECommand& aCommand, QC_String& aLine, bool* aReadableFlag);
+bool WriteQRECommand(QRECommand& aCommand, QF_File& aFile);
 // Fills the command's values from a line of aVersion; the line is split in
 // place. A line that holds fewer values than the version lists fails
 // (EditorError 42).

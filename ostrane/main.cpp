@@ -210,6 +210,12 @@ static void locAddListFile(const char* aPath)
     locSDFChangedFlag = true;
 }
 
+void OstraneAddListFile(const char* aPath)
+{
+    locAddListFile(aPath);
+    locReportRefused();
+}
+
 static void locRemoveListEntry(int anIndex)
 {
     std::string locText;
@@ -225,8 +231,11 @@ static void locRemoveListEntry(int anIndex)
 
 // Every file the archive's table holds, whatever its directory records say, so
 // that a file and a folder of one name are both listed. Returns the number listed.
-static int locListArchiveFiles(QF_SDFArchive* anArchive)
+static int locListArchiveFiles(QF_SDFArchive* anArchive, const char* aPath)
 {
+    std::string locPrefix = locListKey(aPath);
+    if (!locPrefix.empty())
+        locPrefix += '/';
     int locListed = 0;
     const uint32_t locCount = QF_SDF::GetFATWord(anArchive, anArchive->myFileTable);
     for (uint32_t i = 0; i < locCount; i++)
@@ -237,8 +246,8 @@ static int locListArchiveFiles(QF_SDFArchive* anArchive)
             continue;
         std::string locStored = locRecord.myDirectory[0] ? std::string(locRecord.myDirectory) + "/" + locRecord.myName
                                                          : std::string(locRecord.myName);
-        // Longer paths cannot be read back.
-        if (locStored.size() > ourMaxArchivePath)
+        // Longer paths cannot be read back; a second spelling of a path names the same entry.
+        if (locStored.size() > ourMaxArchivePath || locListKey(locStored.c_str()).compare(0, locPrefix.size(), locPrefix))
             continue;
         std::string locShown = QF_SDFNameToUtf8(locStored.c_str());
         if (!locListFile(locShown.c_str()))
@@ -257,6 +266,15 @@ static int locListArchiveFiles(QF_SDFArchive* anArchive)
     return locListed;
 }
 
+void OstraneListSdfDir(QF_SDFArchive* anArchive, const char* aPath)
+{
+    if (locListArchiveFiles(anArchive, aPath) == 0)
+        return;
+    locSDFChangedFlag = true;
+    OstraneEnableItem(IDC_SAVE_SDF, true);
+    OstraneEnableItem(IDC_EXTRACT_FILES, false);
+}
+
 bool OstraneLoadSdf(const char* aPath)
 {
     std::string locPath = aPath;
@@ -269,7 +287,7 @@ bool OstraneLoadSdf(const char* aPath)
                            QF_SDFErrorText[0] ? QF_SDFErrorText : "cannot be read");
         return false;
     }
-    int locListed = locListArchiveFiles(locArchive);
+    int locListed = locListArchiveFiles(locArchive, "");
     ourHiddenEntries = std::max(0, (int) QF_SDF::GetFATWord(locArchive, locArchive->myFileTable) - locListed);
     QF_SDF::Close(nullptr);
     OstraneSetTitle(locPath.c_str());

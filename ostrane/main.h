@@ -6,6 +6,7 @@
 
 #include "platform/ui/ui_dialog.h"
 
+struct QF_SDFArchive;
 struct QF_SDFEditProgress;
 
 // The program: start-up, the message loop until the quit message; returns 0.
@@ -22,6 +23,8 @@ intptr_t OstraneDlgProc(UI_Dialog* aDialog, const UI_Message& aMessage);
 
 void OstraneSetTitle(const char* aName);
 void OstraneNewSdf();
+void OstraneAddListFile(const char* aPath);
+void OstraneListSdfDir(QF_SDFArchive* anArchive, const char* aPath);
 bool OstraneLoadSdf(const char* aPath);
 void OstraneAddPath(const char* aRelativePath);
 bool OstraneAddDirectory(const char* aRelativeDirectory);

@@ -47,9 +47,19 @@ void OstraneListDelete(int anId, int anIndex)
     UI_ListDelete(locDialogWith(anId), anId, anIndex);
 }
 
+bool OstraneListFind(int anId, const char* aText)
+{
+    return UI_ListFindExact(locDialogWith(anId), anId, aText) >= 0;
+}
+
 bool OstraneListGetText(int anId, int anIndex, std::string* aText)
 {
     return UI_ListGetText(locDialogWith(anId), anId, anIndex, aText);
+}
+
+int OstraneListGetCurSel(int anId)
+{
+    return UI_ListGetCurSel(locDialogWith(anId), anId);
 }
 
 int OstraneListGetSelItems(int anId, int* aBuffer, int aMaxNumSelections)

@@ -15,7 +15,9 @@ void OstraneListReset(int anId);
 // At most 1,023 characters of the text are kept.
 void OstraneListAdd(int anId, const char* aText);
 void OstraneListDelete(int anId, int anIndex);
+bool OstraneListFind(int anId, const char* aText);
 bool OstraneListGetText(int anId, int anIndex, std::string* aText);
+int OstraneListGetCurSel(int anId);
 int OstraneListGetSelItems(int anId, int* aBuffer, int aMaxNumSelections);
 
 void OstraneMessageBox(const char* aCaption, const char* aText);

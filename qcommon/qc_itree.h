@@ -117,5 +117,5 @@ public:
     {
     }
 
-    T GetCurrent() { return this->myStack.back()->myData; }
+    T GetCurrent() override { return this->myStack.Top()->myData; }
 };

@@ -182,6 +182,6 @@ public:
     {
     }
 
-    T GetCurrent() { return this->myStack.back()->myValue; }
-    K GetCurrentKey() { return this->myStack.back()->myKey; }
+    T GetCurrent() override { return this->myStack.Top()->myValue; }
+    K GetCurrentKey() { return this->myStack.Top()->myKey; }
 };

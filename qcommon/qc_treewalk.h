@@ -2,7 +2,8 @@
 // node at the end of its search path, freeing a subtree, the in-order walk.
 #pragma once
 
-#include <vector>
+#include "qcommon/qc_iterator.h"
+#include "qcommon/qc_stacklist.h"
 
 // Walks down from aRoot by anOrder(node): 0 goes left, 1 right, 2 refuses (an
 // equal key); the node aMake() gives hangs where the walk ends. False when
@@ -41,7 +42,7 @@ void QC_TreeFree(Node* aNode, Each anEach)
 // Walks a tree in ascending order; the subclass says what a node yields. The
 // tree must not change during the walk.
 template <class T, class Node>
-class QC_TreeInorderIterator
+class QC_TreeInorderIterator : public QC_Iterator<T>
 {
 public:
     explicit QC_TreeInorderIterator(Node* const* aRoot)
@@ -49,35 +50,29 @@ public:
     {
     }
 
-    // True when there is a first item.
-    bool First()
+    bool First() override
     {
-        myStack.clear();
+        myStack.Clear();
         PushLeftPath(*myRoot);
-        return !myStack.empty();
+        return !myStack.IsEmpty();
     }
 
-    // True when there is no current item.
-    bool IsDone() { return myStack.empty(); }
+    bool IsDone() override { return myStack.IsEmpty(); }
 
-    bool Next()
+    bool Next() override
     {
-        if (!myStack.empty())
-        {
-            Node* locDone = myStack.back();
-            myStack.pop_back();
-            PushLeftPath(locDone->myRightChild);
-        }
-        return !myStack.empty();
+        if (!myStack.IsEmpty())
+            PushLeftPath(myStack.Pop()->myRightChild);
+        return !myStack.IsEmpty();
     }
 
     Node** myRoot;
-    std::vector<Node*> myStack;   // the path still to visit, the current node last
+    QC_StackList<Node*> myStack;
 
 private:
     void PushLeftPath(Node* aNode)
     {
         for (; aNode; aNode = aNode->myLeftChild)
-            myStack.push_back(aNode);
+            myStack.Push(aNode);
     }
 };

@@ -29,6 +29,16 @@ public:
         return *this;
     }
 
+    // The caller guarantees a non-zero vector.
+    QC_Vector& FastNormalize()
+    {
+        float locInverse = 1.0f / sqrtf(x * x + y * y + z * z);
+        x *= locInverse;
+        y *= locInverse;
+        z *= locInverse;
+        return *this;
+    }
+
     static QC_Vector Cross(const QC_Vector& a, const QC_Vector& b)
     {
         return QC_Vector(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x);

@@ -68,6 +68,11 @@ const char* GetFileKindFilter(int aKind)
     return aKind >= 0 && aKind < PATHS_NUM_KINDS ? ourFilters[aKind] : "";
 }
 
+bool IsWindows2000OrLater()
+{
+    return true;
+}
+
 bool OpenFileDialog(int aKind, PathsFile* aStore, bool anOpenFlag, QC_String* aPath, QC_String* aFileName)
 {
     QC_String locWorkDir = PranvelScene::ourInstance ? PranvelScene::ourInstance->GetWorkDir() : QC_String();

@@ -24,3 +24,5 @@ const char* GetFileKindFilter(int aKind);
 // empties both. aFileName's text on entry is the proposed name.
 bool OpenFileDialog(int aKind, PathsFile* aStore, bool anOpenFlag, QC_String* aPath, QC_String* aFileName);
 
+// Every system this runs on is newer than Windows 2000.
+bool IsWindows2000OrLater();

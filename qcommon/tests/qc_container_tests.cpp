@@ -3,6 +3,7 @@
 #include "qcommon/qc_list.h"
 #include "qcommon/qc_listiterator.h"
 #include "qcommon/qc_locstring.h"
+#include "qcommon/qc_stacklist.h"
 #include "qcommon/qc_string.h"
 
 #include <gtest/gtest.h>
@@ -206,12 +207,33 @@ TEST(QC_ListDeathTest, MisuseIsFatal)
         testing::ExitedWithCode(102), "Assertion \\(myFirstLink\\) failed");
     EXPECT_EXIT(
         {
+            QC_ListIterator<int> locIterator;
+            locIterator.First();
+        },
+        testing::ExitedWithCode(102), "Assertion \\(myList\\) failed");
+    EXPECT_EXIT(
+        {
             QC_List<int> locList;
             QC_ListIterator<int> locIterator(&locList);
             locIterator.First();
             locIterator.GetCurrent();
         },
         testing::ExitedWithCode(102), "Assertion \\(myList && myCurrentLink\\) failed");
+}
+
+TEST(QC_StackListDeathTest, PopsInReverseOrderAndNotWhenEmpty)
+{
+    QC_StackList<int> locStack;
+    EXPECT_TRUE(locStack.IsEmpty());
+    locStack.Push(1);
+    locStack.Push(2);
+    locStack.Push(3);
+    EXPECT_EQ(locStack.Top(), 3);
+    EXPECT_EQ(locStack.Pop(), 3);
+    EXPECT_EQ(locStack.Pop(), 2);
+    locStack.Clear();
+    EXPECT_TRUE(locStack.IsEmpty());
+    EXPECT_EXIT(locStack.Pop(), testing::ExitedWithCode(102), "Assertion \\(myFirstLink\\) failed");
 }
 
 TEST(QC_LocStringTest, CopiesSixteenBitText)
