@@ -229,19 +229,21 @@ bool AppFacade::OpenFile(const char* aPath)
     std::string locReason;
     if (!Priv_CheckPath(aPath, ".velk", locRelative, &locReason))
         return Priv_TellFailure("Failed to open file.", aPath, locReason);
-    VelkNameSpace locNameSpace;
-    VelkTypeManager locTypeManager;
-    myConsole->Clear();
-    if (!Priv_CompileAside(locRelative, locNameSpace, locTypeManager))
-        return Priv_TellFailure("Failed to open file.", aPath);
-    myLocker.Unlock();
-    Priv_DeleteEditor();
-    myTypeVis.Clear();
-    // The compiled file and its types take the open ones' place, not copied;
-    // the open file is freed before the tree is built.
-    myNameSpace.Swap(locNameSpace);
-    myTypeManager.Swap(locTypeManager);
-    locNameSpace.Clear();
+    {
+        VelkNameSpace locNameSpace;
+        VelkTypeManager locTypeManager;
+        myConsole->Clear();
+        if (!Priv_CompileAside(locRelative, locNameSpace, locTypeManager))
+            return Priv_TellFailure("Failed to open file.", aPath);
+        myLocker.Unlock();
+        Priv_DeleteEditor();
+        myTypeVis.Clear();
+        // The compiled file and its types take the open ones' place, not copied;
+        // the open file is freed before the tree is built.
+        myNameSpace.Swap(locNameSpace);
+        myTypeManager.Swap(locTypeManager);
+        locNameSpace.Clear();
+    }
     Priv_Lock(locRelative);
     Priv_RebuildTree();
     return true;
