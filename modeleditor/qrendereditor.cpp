@@ -573,10 +573,23 @@ bool QRenderEditor::TogglePointLight()
 
 // [SECTION] Settings -----------------------------------------------------------------------
 
+void QRenderEditor::GetObjectColor(uint32_t anIndex, uint8_t* r, uint8_t* g, uint8_t* b) const
+{
+    uint32_t c = GetObjectColor(anIndex);
+    *r = (uint8_t)(c >> 16);
+    *g = (uint8_t)(c >> 8);
+    *b = (uint8_t)c;
+}
+
 void QRenderEditor::SetObjectColor(uint32_t anIndex, uint32_t aColor)
 {
     if (anIndex < 8)
         myObjectColors[anIndex] = aColor & 0xFFFFFF;
+}
+
+void QRenderEditor::SetObjectColor(uint32_t anIndex, uint8_t r, uint8_t g, uint8_t b)
+{
+    SetObjectColor(anIndex, (uint32_t)r << 16 | (uint32_t)g << 8 | b);
 }
 
 void QRenderEditor::SetObjectColorIndex(uint32_t anIndex)

@@ -102,8 +102,11 @@ public:
     // [Settings]
     uint32_t GetBgColor() const { return myBgColor; }
     void SetBgColor(uint32_t aColor) { myBgColor = aColor & 0xFFFFFF; }
+    void SetBgColor(uint8_t r, uint8_t g, uint8_t b) { myBgColor = (uint32_t)r << 16 | g << 8 | b; }
     uint32_t GetObjectColor(uint32_t anIndex) const { return anIndex < 8 ? myObjectColors[anIndex] : 0; }
+    void GetObjectColor(uint32_t anIndex, uint8_t* r, uint8_t* g, uint8_t* b) const;
     void SetObjectColor(uint32_t anIndex, uint32_t aColor);
+    void SetObjectColor(uint32_t anIndex, uint8_t r, uint8_t g, uint8_t b);
     void SetObjectColorIndex(uint32_t anIndex);
     uint32_t GetAmbientColor() const;
     void SetAmbientColor(uint32_t aColor);
