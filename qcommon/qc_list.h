@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <new>
 #include <type_traits>
+#include <utility>
 
 #include "qcommon/qc_cellpool.h"
 
@@ -55,6 +56,14 @@ public:
     }
 
     virtual ~QC_List() { RemoveAll(); }
+
+    // Exchanges the links of two lists: nothing is copied, nothing can fail.
+    void Swap(QC_List& anOther)
+    {
+        std::swap(myFirstLink, anOther.myFirstLink);
+        std::swap(myLastLink, anOther.myLastLink);
+        std::swap(myCount, anOther.myCount);
+    }
 
     // Appends at the end; false when no link can be allocated.
     bool Add(const T& anItem)

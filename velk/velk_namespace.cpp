@@ -467,7 +467,7 @@ void VelkNameSpace::Clear()
 void VelkNameSpace::Swap(VelkNameSpace& anOther)
 {
     myInstances.Swap(anOther.myInstances);
-    std::swap(myIncludes, anOther.myIncludes);
+    myIncludes.Swap(anOther.myIncludes);
     myRootIndex.swap(anOther.myRootIndex);
     std::swap(myArena, anOther.myArena);
     for (VelkType* locRoot : myInstances)

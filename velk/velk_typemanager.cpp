@@ -88,10 +88,10 @@ void VelkTypeManager::Reset()
 
 void VelkTypeManager::Swap(VelkTypeManager& anOther)
 {
-    std::swap(myTypes, anOther.myTypes);
-    std::swap(myRefTypes, anOther.myRefTypes);
-    std::swap(myCompiledFiles, anOther.myCompiledFiles);
-    std::swap(myIncludedFiles, anOther.myIncludedFiles);
+    myTypes.Swap(anOther.myTypes);
+    myRefTypes.Swap(anOther.myRefTypes);
+    myCompiledFiles.Swap(anOther.myCompiledFiles);
+    myIncludedFiles.Swap(anOther.myIncludedFiles);
     myTypeNameIndex.swap(anOther.myTypeNameIndex);
     myTypeIndex.swap(anOther.myTypeIndex);
     myRefTypeIndex.swap(anOther.myRefTypeIndex);
