@@ -160,8 +160,10 @@ bool OS_ChangeAt(int aDir, const std::function<bool()>& aChange, const std::stri
     std::lock_guard<std::mutex> locLock(ourListingMutex);
     auto locIt =
         fstat(aDir, &locStat) == 0 ? ourListings.find({locStat.st_dev, locStat.st_ino}) : ourListings.end();
-    // After another program's change the listing's times no longer match: it is read again.
-    if (locIt != ourListings.end() && locIt->second.myTimes == locBefore)
+    // After another change (another program's, or one nested in this) the listing is read again.
+    if (locIt != ourListings.end() && locIt->second.myTimes != locBefore)
+        ourListings.erase(locIt);
+    else if (locIt != ourListings.end())
     {
         if (!anAdded.empty())
             locIt->second.myNames.insert(locFolded(anAdded));
@@ -832,8 +834,7 @@ bool OS_CreateDirectories(const char* aPath, unsigned aMode)
 bool OS_ListDirectory(const char* aPath, OS_DirCallback aCallback, void* aUserData)
 {
     OS_Folder locFolder;
-    return locFolder.Open(aPath && aPath[0] ? aPath : ".") &&
-           (locFolder.List(aCallback, aUserData, true) || errno == 0);
+    return locFolder.Open(aPath && aPath[0] ? aPath : ".") && locFolder.List(aCallback, aUserData, true);
 }
 
 bool OS_GetCurrentDirectory(char* aResult, size_t aResultSize)
