@@ -13,8 +13,10 @@
 // order, then the split copies in the order they were made.
 #include "modeleditor/lw_mesh.h"
 
+#include <limits.h>
 #include <math.h>
 #include <string.h>
+#include <strings.h>
 
 #include <algorithm>
 
@@ -847,6 +849,16 @@ struct LoadFailure
     uint32_t myCode;
 };
 std::vector<LoadFailure> ourFailures;
+
+// The file a name reaches: a relative name from the working folder, which a WORKDIR line moves
+// while the caches are held.
+std::string locCacheKey(const char* aFileName)
+{
+    char locHere[PATH_MAX];
+    if (aFileName[0] == '/' || !OS_GetCurrentDirectory(locHere, sizeof(locHere)))
+        return aFileName;
+    return std::string(locHere) + "/" + aFileName;
+}
 } // namespace
 
 int LWCache::ourHolds = 0;
@@ -864,14 +876,15 @@ void LWCache::Clear()
 bool FindOrLoadLWObject(const char* aFileName, int aLayer, bool aByNumber)
 {
     LWObject* locObject = nullptr;
+    const std::string locKey = locCacheKey(aFileName);
     for (const std::unique_ptr<LWObject>& locCached : LWCache::ourObjects)
-        if (!locObject && locCached->myName.CompareNoCase(aFileName) == 0)
+        if (!locObject && strcasecmp(locCached->myCacheKey.c_str(), locKey.c_str()) == 0)
             locObject = locCached.get();
     if (!locObject)
     {
         // A file that did not load fails again the same way without another look.
         for (const LoadFailure& locFailure : ourFailures)
-            if (locFailure.myName.CompareNoCase(aFileName) == 0)
+            if (locFailure.myName.CompareNoCase(locKey.c_str()) == 0)
             {
                 EditorError::Set(locFailure.myCode);
                 SetErrorDetail("%s", locFailure.myDetail.GetBuffer());
@@ -880,9 +893,10 @@ bool FindOrLoadLWObject(const char* aFileName, int aLayer, bool aByNumber)
         locObject = LoadLWO2(aFileName);
         if (!locObject)
         {
-            ourFailures.push_back({QC_String(aFileName), QC_String(EditorError::GetDetail()), EditorError::Get()});
+            ourFailures.push_back({QC_String(locKey.c_str()), QC_String(EditorError::GetDetail()), EditorError::Get()});
             return false;
         }
+        locObject->myCacheKey = locKey;
         LWCache::ourObjects.emplace_back(locObject);
     }
     int locNumber = aLayer;

@@ -275,6 +275,7 @@ public:
     std::vector<std::unique_ptr<LWLayer>> myLayers;
     LWLayer* myCurrentLayer; // owned by myLayers
     QC_String myName;        // the file name as passed, upper-cased
+    std::string myCacheKey;  // the file the name reached, for the held caches
     // IDs of unknown chunks and sub-chunks that were skipped, and of known
     // sub-chunks shorter than their fields, each once, in the order met.
     std::vector<uint32_t> mySkippedChunks;

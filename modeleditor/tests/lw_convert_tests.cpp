@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <math.h>
+#include <unistd.h>
 
 #include "lw_test_util.h"
 #include "modeleditor/lw_mesh.h"
@@ -572,5 +573,31 @@ TEST(LWCache, AFileThatDidNotLoadIsNotReadAgainUntilTheCachesAreCleared)
     ASSERT_TRUE(FindOrLoadLWObject(locPath.c_str(), 0, false));
     EXPECT_EQ(LWCache::GetLastMesh()->myBatches[0].GetNumTriangles(), 12u);
     LWCache::Clear();
+}
+
+// A relative name is the file it reaches from the working folder of the moment, which a
+// WORKDIR line moves while the caches are held.
+TEST(LWCache, ARelativeNameIsTheFileItReachesFromTheWorkingFolder)
+{
+    LWCache::Clear();
+    char locHere[4096];
+    ASSERT_NE(getcwd(locHere, sizeof(locHere)), nullptr);
+    for (const char* locFolder : {"one", "two"})
+    {
+        mkdir(TestPath(locFolder).c_str(), 0755);
+        LWO2Writer locWriter;
+        locWriter.Tags({"S"});
+        WriteCube(locWriter, locFolder[0] == 'o' ? 1.0f : 2.0f);
+        ASSERT_TRUE(locWriter.Save((TestPath(locFolder) + "/rel.lwo").c_str()));
+    }
+    LWCache::Hold locHold;
+    for (float locSide : {1.0f, 2.0f, 1.0f})
+    {
+        ASSERT_EQ(chdir(TestPath(locSide == 1.0f ? "one" : "two").c_str()), 0);
+        ASSERT_TRUE(FindOrLoadLWObject("rel.lwo", 0, false));
+        EXPECT_NEAR(LWCache::GetLastMesh()->myRadius, locSide * sqrtf(3), 1e-5);
+    }
+    EXPECT_EQ(LWCache::ourObjects.size(), 2u);
+    ASSERT_EQ(chdir(locHere), 0);
 }
 } // namespace
