@@ -127,7 +127,7 @@ int main(int argc, char** argv)
     if (!getenv("XDG_RUNTIME_DIR"))
     {
         std::string locRuntime = locOut + "/runtime";
-        OS_CreateDirectories(locRuntime.c_str());
+        OS_CreateDirectories(locRuntime.c_str(), 0700);
         setenv("XDG_RUNTIME_DIR", locRuntime.c_str(), 1);
     }
 

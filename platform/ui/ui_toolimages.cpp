@@ -43,9 +43,10 @@ UI_Image locImageFromArt(const char* const aRows[15])
     locImage.myWidth = 16;
     locImage.myHeight = 15;
     for (int y = 0; y < 15; y++)
-        for (int x = 0; x < 16; x++)
+        for (size_t x = 0, locLength = strnlen(aRows[y], 16); x < 16; x++)
         {
-            const char* locAt = aRows[y][x] ? std::strchr(ourLetters, aRows[y][x]) : nullptr;
+            // A row shorter than the picture is clear to its end.
+            const char* locAt = x < locLength ? std::strchr(ourLetters, aRows[y][x]) : nullptr;
             locImage.myPixels.push_back(locAt ? ourColours[locAt - ourLetters] : 0x00000000);
         }
     return locImage;

@@ -15,10 +15,12 @@ echo inside-two > tree/b.txt
 echo OUTSIDE-SECRET > outside/secret.txt
 ln -s "$PWD/outside/secret.txt" spare/link
 python3 -c '
-import ctypes, sys
+import ctypes, os, sys
 libc = ctypes.CDLL(None, use_errno=True)
-while True:
-    libc.renameat2(-100, sys.argv[1].encode(), -100, sys.argv[2].encode(), 2)
+swaps = 0
+while not os.path.exists("stop"):
+    swaps += libc.renameat2(-100, sys.argv[1].encode(), -100, sys.argv[2].encode(), 2) == 0
+open("swaps", "w").write(str(swaps))
 ' tree/a.txt spare/link &
 locRacer=$!
 locPacked=0 locOutside=0
@@ -29,7 +31,9 @@ for ((i = 0; i < locRuns; i++)); do
     grep -aq OUTSIDE-SECRET out.sdf && locOutside=$((locOutside + 1))
   fi
 done
-kill $locRacer
+touch stop
 wait $locRacer 2> /dev/null
-echo "sdf_pack race: $locRuns runs, $locPacked archives, $locOutside with the outside file's text"
-[ $locOutside = 0 ] && echo "sdf_pack race: passed"
+locSwaps=$(cat swaps 2> /dev/null || echo 0)
+echo "sdf_pack race: $locRuns runs, $locSwaps swaps, $locPacked archives, $locOutside with the outside file's text"
+# Only a race that swapped and archives that were written show anything.
+[ "$locSwaps" -gt 0 ] && [ $locPacked -gt 0 ] && [ $locOutside = 0 ] && echo "sdf_pack race: passed"
