@@ -324,6 +324,11 @@ TEST_F(OSFileTest, ExactSpellingWinsAndTwinsAreNotCreated)
     EXPECT_EQ(Resolve((myDir / "a/FILE.TXT").string()), (myDir / "a/File.txt").string());
     EXPECT_TRUE(OS_DeleteFile((myDir / "a/File.txt").string().c_str()));
     EXPECT_EQ(Resolve((myDir / "a/FILE.TXT").string()), (myDir / "a/file.txt").string());
+    // A rename within the folder leaves no stale spelling behind it.
+    WriteDisk(myDir / "a/File.txt", "upper");
+    EXPECT_EQ(Resolve((myDir / "a/FILE.TXT").string()), (myDir / "a/File.txt").string());
+    EXPECT_TRUE(OS_RenameFile((myDir / "a/File.txt").string().c_str(), (myDir / "a/other.txt").string().c_str()));
+    EXPECT_EQ(Resolve((myDir / "a/FILE.TXT").string()), (myDir / "a/file.txt").string());
 }
 
 TEST_F(OSFileTest, LinksOnEveryPartOfAPathAreFollowedAsTheSystemFollowsThem)
